@@ -1,0 +1,122 @@
+#include "protocol/PulseShape.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace irt {
+
+namespace {
+
+int32_t clampCount(const UserStrArray& list, int32_t count) {
+    return std::clamp<int32_t>(count, 0, static_cast<int32_t>(list.size()));
+}
+
+// Sums saturate instead of wrapping on absurd inputs.
+int32_t addSat(int32_t a, int32_t b) {
+    int64_t s = int64_t(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+void MergeSameSign(const UserStrArray& List, int32_t Count, UserStrArray& Out) {
+    Count = clampCount(List, Count);
+    if (Count == 0) return;
+    Out.clear();
+    int32_t r = List[0];
+    bool markRun = r > 0;
+    for (int32_t i = 1; i < Count; ++i) {
+        int32_t v = List[i];
+        bool joins = markRun ? v > 0 : v < 0;
+        if (joins) {
+            r = addSat(r, v);
+        } else {
+            Out.push_back(r);
+            r = v;
+            markRun = !markRun;
+        }
+    }
+    Out.push_back(r);
+}
+
+int32_t CountSameSignRuns(const UserStrArray& List, int32_t Count) {
+    UserStrArray out;
+    MergeSameSign(List, Count, out);
+    return clampCount(List, Count) == 0 ? 0 : static_cast<int32_t>(out.size());
+}
+
+void MergePulsesFromMark(const UserStrArray& List, int32_t Count, UserStrArray& Out) {
+    Count = clampCount(List, Count);
+    if (Count == 0) return;
+    Out.clear();
+    int32_t start = 0;
+    while (start < Count && List[start] <= 0) ++start;
+    if (start == Count) start = 0;
+    int32_t r = List[start];
+    for (int32_t i = start + 1; i < Count; ++i) {
+        int32_t v = List[i];
+        if (v == 0) continue;
+        if ((v > 0) == (r > 0)) {
+            r = addSat(r, v);
+        } else {
+            Out.push_back(r);
+            r = v;
+        }
+    }
+    if (r >= 0) Out.push_back(r);
+}
+
+void PulsePeriods(const UserStrArray& List, UserStrArray& Periods) {
+    Periods.clear();
+    int32_t n = static_cast<int32_t>(List.size());
+    if (n < 2) return;
+    int32_t s = List[0] < 0 ? 1 : 0;
+    int32_t u = n - 1 + (List[n - 1] <= 0 ? 1 : 0) - s;
+    if (u <= 1) return;
+    Periods.reserve(size_t(u / 2));
+    for (int32_t i = 0; i < u / 2; ++i)
+        Periods.push_back(static_cast<int32_t>(std::min<int64_t>(
+            std::abs(int64_t(List[s + 2 * i])) + std::abs(int64_t(List[s + 2 * i + 1])), INT32_MAX)));
+}
+
+void MergedPeriods(const UserStrArray& List, int32_t Count, UserStrArray& Periods) {
+    UserStrArray merged;
+    MergeSameSign(List, Count, merged);
+    PulsePeriods(merged, Periods);
+}
+
+int32_t CountToLastMark(const UserStrArray& List) {
+    if (List.empty()) return 0;
+    int32_t n = static_cast<int32_t>(List.size());
+    return List.back() >= 0 ? n : n - 1;
+}
+
+void PrependValue(const UserStrArray& List, int32_t Value, UserStrArray& Out) {
+    UserStrArray out;
+    out.reserve(List.size() + 1);
+    out.push_back(Value);
+    out.insert(out.end(), List.begin(), List.end());
+    Out = std::move(out);
+}
+
+void FoldCarrierGaps(const UserStrArray& Pulses, int32_t TicksPerUs, UserStrArray& Out) {
+    Out.clear();
+    int64_t limit = int64_t(TicksPerUs) * 60;
+    int32_t sum = 0, prevMark = 0;
+    for (int32_t v : Pulses) {
+        if (v > 0) {
+            sum = addSat(sum, v);
+            prevMark = v;
+        } else if (int64_t(std::abs(int64_t(v))) + prevMark < limit) {
+            sum = addSat(sum, static_cast<int32_t>(std::abs(int64_t(v))));
+            prevMark = 0;
+        } else {
+            Out.push_back(sum);
+            Out.push_back(v);
+            sum = 0;
+        }
+    }
+    if (sum > 0) Out.push_back(sum);
+}
+
+} // namespace irt

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "protocol/IrPub.h"
+#include "protocol/PartNames.h"
+#include "protocol/PulseShape.h"
+
+using namespace irt;
+
+TEST(MergeSameSign, Cases) {
+    struct {
+        UserStrArray in, out;
+    } cases[] = {
+        {{5, 3, -2, 0, -4, 6}, {8, -2, 0, -4, 6}},
+        {{5, -2, 0, 3}, {5, -2, 3}},
+        {{5, 0, -3}, {5, -3}},
+        {{-1, -2, 3, 4}, {-3, 7}},
+        {{7}, {7}},
+    };
+    for (const auto& c : cases) {
+        UserStrArray out = {99};
+        MergeSameSign(c.in, int32_t(c.in.size()), out);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(CountSameSignRuns(c.in, int32_t(c.in.size())), int32_t(c.out.size()));
+    }
+    UserStrArray out = {99};
+    MergeSameSign({1, 2}, 0, out);
+    EXPECT_EQ(out, UserStrArray{99});
+    EXPECT_EQ(CountSameSignRuns({1, 2}, 0), 0);
+    MergeSameSign({1, 2, -3}, 2, out); // only the counted values
+    EXPECT_EQ(out, UserStrArray{3});
+}
+
+TEST(MergePulsesFromMark, StartsAtFirstMarkSkipsZerosDropsTrailingSpace) {
+    UserStrArray out;
+    MergePulsesFromMark({-5, 0, 10, 0, 5, -3, -2, 4, -100}, 9, out);
+    EXPECT_EQ(out, (UserStrArray{15, -5, 4}));
+    MergePulsesFromMark({-5, -6}, 2, out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(PulsePeriods, Cases) {
+    UserStrArray p;
+    PulsePeriods({-100, 500, -500, 600, -600, 700}, p);
+    EXPECT_EQ(p, (UserStrArray{1000, 1200}));
+    PulsePeriods({500}, p);
+    EXPECT_TRUE(p.empty());
+    PulsePeriods({500, -500}, p);
+    EXPECT_EQ(p, UserStrArray{1000});
+    MergedPeriods({300, 200, -500, 400, -100, -500}, 6, p);
+    EXPECT_EQ(p, (UserStrArray{1000, 1000}));
+}
+
+TEST(PulseLists, SmallHelpers) {
+    EXPECT_EQ(CountToLastMark({1, -2, 3}), 3);
+    EXPECT_EQ(CountToLastMark({1, -2}), 1);
+    EXPECT_EQ(CountToLastMark({}), 0);
+    UserStrArray out;
+    PrependValue({2, 3}, 1, out);
+    EXPECT_EQ(out, (UserStrArray{1, 2, 3}));
+}
+
+TEST(FoldCarrierGaps, FoldsShortGapsIntoTheMark) {
+    UserStrArray out;
+    FoldCarrierGaps({10, -8, 10, -8, 10, -5000}, 18, out);
+    EXPECT_EQ(out, (UserStrArray{46, -5000}));
+    FoldCarrierGaps({10, -8, 10, -5000, 20, -8, 20}, 18, out);
+    EXPECT_EQ(out, (UserStrArray{28, -5000, 48}));
+}
+
+TEST(PartNames, TranslationFollowsTheLocale) {
+    std::string name = std::string(PartNamesChinese[0]) + "1";
+    EXPECT_EQ(TranslatePartName(name), name);
+    EXPECT_EQ(TranslatePartNameFor(name, 1033), "Leader code1");
+    std::string two = std::string(PartNamesChinese[9]) + PartNamesChinese[9];
+    EXPECT_EQ(TranslatePartNameFor(two, 1033), std::string("R.") + PartNamesChinese[9]); // first only
+}
+
+TEST(IrPub, PidToNumber) {
+    EXPECT_EQ(PidToNumber("pid0019"), 19);
+    EXPECT_EQ(PidToNumber("PID9999"), 9999);
+    EXPECT_EQ(PidToNumber("PID19"), -1);
+    EXPECT_EQ(PidToNumber("PIDabcd"), -1);
+    EXPECT_EQ(PidToNumber("XID0019"), -1);
+    EXPECT_EQ(PidToNumber("PID-019"), -1);
+}
+
+TEST(IrPub, ExternalWavePayloadAndDefaultSink) {
+    auto bytes = ExternalWavePayload({90000, -45000}, 38000);
+    ASSERT_EQ(bytes.size(), 12u);
+    EXPECT_EQ(bytes[0], 0x90);
+    EXPECT_EQ(bytes[8], 0x70); // 38000 = 0x9470
+    SendWaveToExternalTool({1}, 0); // no tool installed: nothing happens
+    struct Capture : IExternalWaveSink {
+        TSSByteArray got;
+        void Send(const TSSByteArray& p) override { got = p; }
+    };
+    auto sink = std::make_shared<Capture>();
+    SetExternalWaveSink(sink);
+    SendWaveToExternalTool({90000, -45000}, 38000);
+    SetExternalWaveSink(nullptr);
+    EXPECT_EQ(sink->got, bytes);
+}
