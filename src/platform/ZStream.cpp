@@ -2,10 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 namespace irt {
 
@@ -47,37 +43,6 @@ Bytes DeflateBytes(const Bytes& in) {
     if (compress2(out.data(), &len, in.data(), in.size(), Z_BEST_COMPRESSION) != Z_OK) return {};
     out.resize(len);
     return out;
-}
-
-bool ReadWholeFile(const std::string& path, Bytes& out, size_t cap) {
-    out.clear();
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.seekg(0, std::ios::end);
-    std::streamoff n = f.tellg();
-    if (n < 0 || size_t(n) > cap) return false;
-    f.seekg(0);
-    out.resize(size_t(n));
-    return bool(f.read(reinterpret_cast<char*>(out.data()), n));
-}
-
-bool WriteFileAtomic(const std::string& path, const Bytes& data) {
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        f.flush();
-        if (!f) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace irt

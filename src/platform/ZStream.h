@@ -17,9 +17,4 @@ inline bool InflateBytes(const Bytes& in, Bytes& out, size_t cap = DefaultInflat
 }
 Bytes DeflateBytes(const Bytes& in);
 
-// The whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, Bytes& out, size_t cap = DefaultInflateCap);
-// Writes a temporary file beside the target and renames it over the target.
-bool WriteFileAtomic(const std::string& path, const Bytes& data);
-
 } // namespace irt

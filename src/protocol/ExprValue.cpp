@@ -279,7 +279,8 @@ TExprValue Multiply(const TExprValue& A, const TExprValue& B) { return arithmeti
 
 TExprValue Divide(const TExprValue& A, const TExprValue& B) {
     double a = needReal(A), b = needReal(B);
-    if (b == 0) return 0.0;
+    // A check value divided by zero has no meaning: fail rather than send 0.
+    if (b == 0) throw EExprError("division by zero");
     return realResult(a / b);
 }
 

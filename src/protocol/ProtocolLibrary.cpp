@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/AtomicFile.h"
 #include "platform/ZStream.h"
 #include "protocol/CryptLib.h"
 #include "protocol/DurationText.h"
@@ -254,7 +255,7 @@ int16_t readLibraryFile(const std::string& path, bool checkKeyed, std::vector<TP
     if (!std::filesystem::is_regular_file(path, ec)) return LibMissing;
     Bytes raw, content;
     // A file that does not decompress is a damaged file, not an empty library.
-    if (!ReadWholeFile(path, raw) || !InflateBytes(raw, content)) return LibDamaged;
+    if (!ReadWholeFile(path, raw, DefaultInflateCap) || !InflateBytes(raw, content)) return LibDamaged;
     return parseLibrary(content, checkKeyed, out);
 }
 

@@ -39,7 +39,7 @@ TEST(MyParser, DocumentedValues) {
     const NumberCase cases[] = {
         {"(3+4)*2", 14},       {"3+4*2", 11},          {"10-4-3", 3},     {"255 XOR 15 + 1", 241},
         {"1 OR 2 * 3", 9},     {"-5+2", -3},           {"NOT 0", 1},      {"NOT 7", 0},
-        {"5>3", 1},            {"5<>5", 0},            {"7/0", 0},        {"INT(2.9999999999999)", 3},
+        {"5>3", 1},            {"5<>5", 0},            {"INT(2.9999999999999)", 3},
         {"FRAC(2.25)", 0.25},  {"ROUND(2.5)", 2},      {"IF(0.5, 1, 2)", 2}, {"1,5+1", 2.5},
     };
     expectNumbers(std::begin(cases), std::end(cases));
@@ -67,7 +67,7 @@ TEST(MyParser, RanksAndAssociativity) {
         {"INT(-2.9)", -2},     {"FRAC(-2.25)", -0.25}, {"ROUND(3.5)", 4},    {"ROUND(-2.5)", -2},
         {"INT(2.99)", 2},      {"FRAC(3.00000000001)", 0},
         {"-1 AND 255", -1},    {"(-1) AND 255", 255}, {"(-1) SHR 60", 15},      {"1 SHL 63 SHR 63", 1},
-        {"0/0", 0},            {"'10' + 5", 15},       {"1E3 + 1", 1001},   {".5 + ,25", 0.75},
+        {"'10' + 5", 15},       {"1E3 + 1", 1001},   {".5 + ,25", 0.75},
     };
     expectNumbers(std::begin(cases), std::end(cases));
 }
@@ -179,7 +179,7 @@ TEST(MyParser, Failures) {
         // unterminated quotes, brackets and calls
         "'abc", "[abc", "arr[1", "COPY('abc', 1, 2", "IF(1, ')', 2",
         // integer division by zero and shifts outside 0..63
-        "7 MOD 0", "7 MOD 0.4", "1 SHL 64", "1 SHR 64", "1 SHL -1", "1 SHR 100",
+        "7 MOD 0", "7/0", "0/0", "7 MOD 0.4", "1 SHL 64", "1 SHR 64", "1 SHL -1", "1 SHR 100",
         // dates and times that do not exist
         "STRTODATE('2023-02-29')", "STRTODATE('2023-13-01')", "STRTODATE('x')", "STRTOTIME('24:00')",
     };

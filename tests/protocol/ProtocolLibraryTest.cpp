@@ -60,7 +60,7 @@ void writeRaw(const std::string& path, const Bytes& b) {
 } // namespace
 
 TEST(ProtocolLibrary, WrittenFileLoadsWithEveryField) {
-    TempDir dir("lib");
+    TempDir dir;
     ASSERT_TRUE(WriteLibraryFile(dir.file("sys02.lib"), twoProtocols(), {}));
     TMyClientGsList lib;
     ASSERT_EQ(LoadProtocolLibrary(dir.file("sys02.lib"), lib), LibOk);
@@ -98,7 +98,7 @@ TEST(ProtocolLibrary, BlobRoundTripIsByteExact) {
 }
 
 TEST(ProtocolLibrary, LoaderResultCodes) {
-    TempDir dir("libcodes");
+    TempDir dir;
     TMyClientGsList lib;
     EXPECT_EQ(LoadProtocolLibrary(dir.file("none.lib"), lib), LibMissing);
 
@@ -129,7 +129,7 @@ TEST(ProtocolLibrary, LoaderResultCodes) {
 }
 
 TEST(ProtocolLibrary, KeyedCheckGuardsOnlyTheBuiltInFile) {
-    TempDir dir("libcheck");
+    TempDir dir;
     LibraryFileOptions opts;
     opts.Name = "Factory protocols";
     Bytes content = BuildLibraryContent(twoProtocols(), opts);
@@ -145,7 +145,7 @@ TEST(ProtocolLibrary, KeyedCheckGuardsOnlyTheBuiltInFile) {
 }
 
 TEST(ProtocolLibrary, DamagedCountsAndLengthsAreRefused) {
-    TempDir dir("libdamage");
+    TempDir dir;
     TMyClientGsList lib;
     LibraryFileOptions user;
     user.WithCheck = false;
@@ -168,7 +168,7 @@ TEST(ProtocolLibrary, DamagedCountsAndLengthsAreRefused) {
 }
 
 TEST(ProtocolLibrary, UserFileAppendsWithKindZeroAndIndexNumbers) {
-    TempDir dir("libuser");
+    TempDir dir;
     TMyClientGsList user;
     auto a = sircEntry("PID0100");
     a.Kind = 2;

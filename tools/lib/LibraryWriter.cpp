@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/ZStream.h"
 #include "protocol/DurationText.h"
 
