@@ -47,6 +47,16 @@ public:
     EncodeResult Encode();
     bool EncodeOk() { return Encode() == EncodeResult::Ok; }
     int32_t FramePulseCount() const;
+
+    // Finds the parameter values of the current protocol that reproduce a capture
+    // (tenths of a microsecond) within the tolerances; Params receives them.
+    // Periods is the capture's period list, read only for protocols without carrier.
+    // MaxRepeat and GapMode are the caller's settings and stay as they are.
+    bool Decode(const UserStrArray& Capture, const UserStrArray& Periods, float SpaceTol, float MarkTol,
+                float LengthTol, TTrueParaArray& Params, bool HasCarrier, bool SpaceFirst, int32_t LeadGap,
+                bool MarkFirst);
+    // The final result code of the last Decode (0 or more: match).
+    int32_t LastDecodeCode = 0;
     // The generated pulses as a list of their own.
     UserStrArray Output() const { return UserStrArray(Pulses.begin(), Pulses.begin() + PulseCount); }
 
