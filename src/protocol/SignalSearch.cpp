@@ -1,0 +1,186 @@
+#include "protocol/SignalSearch.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "protocol/PulseCompare.h"
+#include "protocol/PulseShape.h"
+
+namespace irt {
+
+namespace {
+
+// Days between 30 December 1899 and 1 January 1970.
+constexpr double UnixEpochDays = 25569.0;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Protocols without carrier are decoded on periods; the period list is made
+// only for signals whose carrier was not measured or lies below 1000 Hz.
+UserStrArray periodsFor(const UserStrArray& wave, int32_t carrier) {
+    UserStrArray periods;
+    if (carrier == NoCarrierMeasured || (carrier >= 0 && carrier <= 999))
+        MergedPeriods(wave, int32_t(wave.size()), periods);
+    return periods;
+}
+
+const TProtocolRootRec* rootOf(const TProtocolEntry& entry) {
+    return entry.View ? entry.View->RootRec() : nullptr;
+}
+
+// One decode of Wave with the entry on GlobalDecoder; Params receives the values.
+bool decodeEntry(TProtocolEntry& entry, const UserStrArray& wave, const UserStrArray& periods, double spaceTol,
+                 double markTol, double lengthTol, TTrueParaArray& params) {
+    params.clear();
+    TIRDecoding& d = GlobalDecoder();
+    d.SetProtocol(entry.View.get());
+    return d.Decode(wave, periods, float(spaceTol), float(markTol), float(lengthTol), params,
+                    rootOf(entry)->Carrier > 1000, entry.SpaceFirst, entry.LeadGap, entry.MarkFirst);
+}
+
+TMyParamsList matchItem(int32_t index, const TProtocolRootRec& root, int32_t carrier, double time,
+                        TTrueParaArray params) {
+    TMyParamsList item;
+    item.LibIndex = index;
+    item.PID = root.PID.view();
+    item.Name = root.Name.view();
+    item.Carrier = carrier;
+    item.RepeatCount = GlobalDecoder().RepeatCount;
+    item.MatchTime = time;
+    item.Params = std::move(params);
+    return item;
+}
+
+bool kindSelected(uint8_t kind, bool learnedKinds) { return learnedKinds ? kind >= 3 : kind <= 2; }
+
+} // namespace
+
+double NowAsDateTime() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const double seconds = duration<double>(now.time_since_epoch()).count() + double(local.tm_gmtoff);
+    return UnixEpochDays + seconds / 86400.0;
+}
+
+bool CarrierFilterPasses(int32_t Measured, int32_t Protocol, double CarrierTol) {
+    if (Measured == NoCarrierMeasured) return true;
+    // Both are compared as unsigned values: a negative carrier counts as a huge one.
+    const uint32_t c = uint32_t(Measured), e = uint32_t(Protocol);
+    if (c <= 1000) return e <= 1000;
+    return e >= 1000 && WithinTolerance(Protocol, Measured, float(CarrierTol), float(CarrierTol));
+}
+
+int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyParamsListArr& Results,
+                          int32_t Carrier, double SpaceTol, double MarkTol, double LengthTol, double CarrierTol,
+                          bool LearnedKinds) {
+    Results.clear();
+    const UserStrArray periods = periodsFor(Wave, Carrier);
+    const double time = NowAsDateTime();
+    const bool gapMode = GlobalDecoder().GapMode;
+    TTrueParaArray params;
+    for (size_t i = 0; i < Library.size(); ++i) {
+        TProtocolEntry& entry = Library[i];
+        const TProtocolRootRec* root = rootOf(entry);
+        if (!root || !entry.Usable) continue;
+        if (gapMode && entry.SingleValueSymbol) continue;
+        if (!kindSelected(entry.Kind, LearnedKinds)) continue;
+        if (!CarrierFilterPasses(Carrier, root->Carrier, CarrierTol)) continue;
+        if (!decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params)) continue;
+        Results.push_back(matchItem(int32_t(i), *root, Carrier, time, std::move(params)));
+    }
+    return 1;
+}
+
+int32_t SearchProtocols(const UserStrArray& Wave, TMyParamsListArr& Results, int32_t Carrier, double SpaceTol,
+                        double MarkTol, double LengthTol, double CarrierTol, bool LearnedKinds) {
+    return SearchProtocolsIn(ProtocolLibrary, Wave, Results, Carrier, SpaceTol, MarkTol, LengthTol, CarrierTol,
+                             LearnedKinds);
+}
+
+bool MatchProtocolIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyParamsListArr& Results,
+                     int32_t Carrier, double SpaceTol, double MarkTol, double LengthTol, double CarrierTol,
+                     int32_t LibIndex, bool KeepFailure) {
+    Results.clear();
+    if (LibIndex < 0 || size_t(LibIndex) >= Library.size()) return false;
+    TProtocolEntry& entry = Library[size_t(LibIndex)];
+    const TProtocolRootRec* root = rootOf(entry);
+    if (!root || !CarrierFilterPasses(Carrier, root->Carrier, CarrierTol)) return false;
+    const UserStrArray periods = periodsFor(Wave, Carrier);
+    TTrueParaArray params;
+    // A protocol that cannot be encoded decodes nothing.
+    if (entry.Usable && decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params)) {
+        Results.push_back(matchItem(LibIndex, *root, Carrier, NowAsDateTime(), std::move(params)));
+    } else if (KeepFailure) {
+        TMyParamsList failure;
+        failure.RepeatCount = entry.Usable ? GlobalDecoder().RepeatCount : 0;
+        failure.Params = std::move(params);
+        Results.push_back(std::move(failure));
+    }
+    return true;
+}
+
+bool MatchProtocol(const UserStrArray& Wave, TMyParamsListArr& Results, int32_t Carrier, double SpaceTol,
+                   double MarkTol, double LengthTol, double CarrierTol, int32_t LibIndex, bool KeepFailure) {
+    return MatchProtocolIn(ProtocolLibrary, Wave, Results, Carrier, SpaceTol, MarkTol, LengthTol, CarrierTol,
+                           LibIndex, KeepFailure);
+}
+
+bool IsPid0043Family(std::string_view Pid) {
+    return equalsIgnoringCase(Pid, "PID0043") || equalsIgnoringCase(Pid, "PID0044") ||
+           equalsIgnoringCase(Pid, "PID0045");
+}
+
+namespace {
+
+// Mean of the first six durations, a duration above 1.2 ms counting twice.
+int64_t leadingMean(const UserStrArray& wave) {
+    int64_t sum = 0, n = 0;
+    for (size_t i = 0; i < wave.size() && i < 6; ++i) {
+        const int64_t v = std::llabs(int64_t(wave[i]));
+        sum += v;
+        n += v > 12000 ? 2 : 1;
+    }
+    return n == 0 ? 0 : sum / n;
+}
+
+int32_t firstWithPid(const TMyParamsListArr& results, std::string_view pid) {
+    for (size_t i = 0; i < results.size(); ++i)
+        if (equalsIgnoringCase(results[i].PID.view(), pid)) return int32_t(i);
+    return -1;
+}
+
+} // namespace
+
+void ResolvePid0043Family(const UserStrArray& Wave, TMyParamsListArr& Results) {
+    int32_t family = -1;
+    for (size_t i = 0; i < Results.size() && family < 0; ++i)
+        if (IsPid0043Family(Results[i].PID.view())) family = int32_t(i);
+    if (family < 0) return;
+
+    // The three differ in half-bit (889 or 844 us) and carrier (36 or 38 kHz).
+    const int64_t m = leadingMean(Wave);
+    const char* chosen = "PID0044";
+    if (std::llabs(m - 8890) < std::llabs(m - 8440)) {
+        const int64_t carrier = Results[0].Carrier;
+        chosen = std::llabs(carrier - 38000) < carrier - 36000 ? "PID0045" : "PID0043";
+    }
+    int32_t keep = firstWithPid(Results, chosen);
+    if (keep < 0) keep = family;
+    if (keep > 0) Results[0] = Results[size_t(keep)];
+    Results.resize(1);
+}
+
+} // namespace irt

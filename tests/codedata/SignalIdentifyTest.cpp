@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "codedata/MessageBoxes.h"
+#include "codedata/SignalIdentify.h"
+#include "codedata/uIRLanguage.h"
+#include "platform/AppPaths.h"
+#include "support/SearchFixtures.h"
+#include "support/TempDir.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+struct ShownBox {
+    std::string text, caption;
+    TMsgButtons buttons;
+};
+
+class RecordingBoxes : public IMessageBoxes {
+public:
+    TMsgAnswer Show(const std::string& Text, const std::string& Caption, TMsgButtons Buttons) override {
+        shown.push_back({Text, Caption, Buttons});
+        return TMsgAnswer::Ok;
+    }
+    std::vector<ShownBox> shown;
+};
+
+// Which of the four tries a tolerance set is; -1 for none.
+int tryIndex(const TIdentifyTry& t) {
+    for (size_t i = 0; i < IdentifyTries.size(); ++i) {
+        const TIdentifyTry& k = IdentifyTries[i];
+        if (k.MaxRepeat == t.MaxRepeat && k.SpaceTol == t.SpaceTol && k.MarkTol == t.MarkTol &&
+            k.LengthTol == t.LengthTol && k.CarrierTol == t.CarrierTol)
+            return int(i);
+    }
+    return -1;
+}
+
+TMyParamsList match(const char* pid) {
+    TMyParamsList r;
+    r.PID = pid;
+    r.Carrier = 38000;
+    return r;
+}
+
+class SignalIdentifyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxes(boxes);
+        GlobalDecoder().MaxRepeat = 2;
+        GlobalDecoder().GapMode = false;
+    }
+    void TearDown() override {
+        SetMessageBoxes(nullptr);
+        ReleaseLangTexts();
+        GlobalDecoder().MaxRepeat = 2;
+        GlobalDecoder().GapMode = false;
+    }
+
+    // Identifies with the real search over Library; Tries receives the tries that ran.
+    TMyParamsListArr identify(TMyClientGsList& library, const UserStrArray& wave, int32_t carrier,
+                              std::vector<int>& tries) {
+        TMyParamsListArr results;
+        auto search = [&](const UserStrArray& w, int32_t c, const TIdentifyTry& t, TMyParamsListArr& r) {
+            tries.push_back(tryIndex(t));
+            SearchProtocolsIn(library, w, r, c, t.SpaceTol, t.MarkTol, t.LengthTol, t.CarrierTol, false);
+        };
+        IdentifySignalWith(search, wave, carrier, results);
+        return results;
+    }
+
+    std::shared_ptr<RecordingBoxes> boxes = std::make_shared<RecordingBoxes>();
+};
+
+} // namespace
+
+TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
+    struct Case {
+        int matchingTry; // -1: none matches
+        int expectedCalls;
+        int32_t maxRepeatLeft;
+    };
+    const Case cases[] = {{0, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 1}, {-1, 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.matchingTry);
+        GlobalDecoder().GapMode = false;
+        struct Call {
+            int tryIndex;
+            int32_t maxRepeat;
+            bool gapMode;
+        };
+        std::vector<Call> calls;
+        auto search = [&](const UserStrArray&, int32_t carrier, const TIdentifyTry& t, TMyParamsListArr& r) {
+            EXPECT_EQ(carrier, 36000);
+            EXPECT_TRUE(r.empty());
+            calls.push_back({tryIndex(t), GlobalDecoder().MaxRepeat, GlobalDecoder().GapMode});
+            if (tryIndex(t) == c.matchingTry) r.push_back(match("PID0001"));
+        };
+        TMyParamsListArr results{match("PID0009")};
+        IdentifySignalWith(search, {9000, -4500, 560}, 36000, results);
+
+        ASSERT_EQ(int(calls.size()), c.expectedCalls);
+        for (int i = 0; i < c.expectedCalls; ++i) {
+            EXPECT_EQ(calls[size_t(i)].tryIndex, i);
+            EXPECT_EQ(calls[size_t(i)].maxRepeat, IdentifyTries[size_t(i)].MaxRepeat);
+            EXPECT_TRUE(calls[size_t(i)].gapMode);
+        }
+        EXPECT_EQ(results.size(), c.matchingTry < 0 ? 0u : 1u);
+        EXPECT_TRUE(GlobalDecoder().GapMode);
+        EXPECT_EQ(GlobalDecoder().MaxRepeat, c.maxRepeatLeft);
+    }
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+TEST_F(SignalIdentifyTest, ToleranceSetsAreThoseOfTheFourTries) {
+    EXPECT_EQ(tryIndex({3, 0.15, 0.15, 0.8, 0.8}), 0);
+    EXPECT_EQ(tryIndex({3, 0.3, 0.3, 0.9, 0.8}), 1);
+    EXPECT_EQ(tryIndex({3, 0.4, 0.4, 0.9, 0.8}), 2);
+    EXPECT_EQ(tryIndex({1, 0.3, 0.3, 0.9, 0.8}), 3);
+}
+
+TEST_F(SignalIdentifyTest, FamilyIsSettledAfterTheSearch) {
+    auto search = [](const UserStrArray&, int32_t, const TIdentifyTry&, TMyParamsListArr& r) {
+        r = {match("PID0044"), match("PID0045"), match("PID0001")};
+    };
+    TMyParamsListArr results;
+    IdentifySignalWith(search, {17800, -8900, 8900, -8900, 8900, -8900}, 38000, results);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].PID.str(), "PID0045");
+}
+
+TEST_F(SignalIdentifyTest, AnErrorShowsTextNineteenAndGivesNoResults) {
+    TempDir dir;
+    ScopedValue<std::string> app{AppPath, dir.folder()};
+    // The text is data: its % signs must reach the box as they stand.
+    dir.write("data/Language.ini", "[1]\ncon_str019=Search failed: %s %d %n\n");
+    ReleaseLangTexts();
+
+    int calls = 0;
+    auto search = [&](const UserStrArray&, int32_t, const TIdentifyTry&, TMyParamsListArr& r) {
+        ++calls;
+        r.push_back(match("PID0045")); // found before the failure
+        throw std::runtime_error("a malformed protocol");
+    };
+    TMyParamsListArr results{match("PID0001")};
+    IdentifySignalWith(search, {8890, -8890, 8890}, 38000, results);
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(results.empty());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "Search failed: %s %d %n");
+    EXPECT_EQ(boxes->shown[0].caption, "Error");
+    EXPECT_EQ(boxes->shown[0].buttons, TMsgButtons::Ok);
+    EXPECT_TRUE(GlobalDecoder().GapMode);
+}
+
+TEST_F(SignalIdentifyTest, DurationsOffByAQuarterMatchInTheSecondTry) {
+    TMyClientGsList lib;
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
+    const UserStrArray clean = encodeWave(*lib[0].View, {0x59, 0xA3});
+    struct Case {
+        double factor;
+        int matchingTry; // -1: none
+    };
+    const Case cases[] = {{1.0, 0}, {1.12, 0}, {0.89, 0}, {1.25, 1}, {0.78, 1},
+                          {1.35, 2}, {0.67, 2}, {1.6, -1}, {0.5, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        std::vector<int> tries;
+        TMyParamsListArr results = identify(lib, scaled(clean, c.factor), 38000, tries);
+        if (c.matchingTry < 0) {
+            EXPECT_TRUE(results.empty());
+            EXPECT_EQ(tries.size(), 4u);
+            continue;
+        }
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(tries.back(), c.matchingTry);
+        EXPECT_EQ(int(tries.size()), c.matchingTry + 1);
+        ASSERT_EQ(results[0].Params.size(), 2u);
+        EXPECT_EQ(results[0].Params[0].Value, 0x59);
+        EXPECT_EQ(results[0].Params[1].Value, 0xA3);
+    }
+}
+
+TEST_F(SignalIdentifyTest, FirstFrameSetWithABrokenRepeatMatchesOnlyInTheLastTry) {
+    TMyClientGsList lib;
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
+    UserStrArray wave = encodeWave(*lib[0].View, {0x10, 0xEF}, 2);
+    // The second ditto's space is 1 ms instead of 2.256 ms.
+    ASSERT_EQ(wave[wave.size() - 3], -22560);
+    wave[wave.size() - 3] = -10000;
+    std::vector<int> tries;
+    TMyParamsListArr results = identify(lib, wave, 38000, tries);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(tries, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(results[0].RepeatCount, 1);
+    EXPECT_EQ(results[0].Params[1].Value, 0xEF);
+    EXPECT_EQ(GlobalDecoder().MaxRepeat, 1);
+}
+
+TEST_F(SignalIdentifyTest, LearnedProtocolsAreNotSearched) {
+    TMyClientGsList lib;
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v, "PID5000"); }, 3));
+    const UserStrArray wave = encodeWave(*lib[0].View, {0x10, 0x20});
+    std::vector<int> tries;
+    EXPECT_TRUE(identify(lib, wave, 38000, tries).empty());
+    EXPECT_EQ(tries.size(), 4u);
+}
+
+TEST_F(SignalIdentifyTest, Rc5FamilyByHalfBitAndCarrier) {
+    TMyClientGsList lib;
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5Variant(v, "PID0043", 36000, 889, 113778); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5Variant(v, "PID0044", 38000, 844, 108032); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5Variant(v, "PID0045", 38000, 889, 113778); }));
+    struct Case {
+        size_t source;
+        int32_t carrier;
+        const char* expected;
+    };
+    const Case cases[] = {{0, 36000, "PID0043"}, {2, 38000, "PID0045"}, {1, 38000, "PID0044"},
+                          {0, 37000, "PID0043"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        UserStrArray wave = encodeWave(*lib[c.source].View, {0x05, 0x21});
+        ASSERT_LT(wave[0], 0);
+        wave.erase(wave.begin()); // a capture starts with the first mark
+        TMyParamsListArr results;
+        IdentifySignalIn(lib, wave, c.carrier, results);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].PID.str(), c.expected);
+        EXPECT_EQ(results[0].Carrier, c.carrier);
+        ASSERT_GE(results[0].Params.size(), 3u);
+        EXPECT_EQ(results[0].Params[1].Value, 0x05);
+        EXPECT_EQ(results[0].Params[2].Value, 0x21);
+    }
+}
