@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/ZStream.h"
 #include "protocol/CryptLib.h"
@@ -19,21 +20,10 @@ TIRDecoding& GlobalDecoder() {
     return decoder;
 }
 
-namespace {
-
-std::string upperPid(std::string_view pid) {
-    std::string s(pid);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-} // namespace
-
 int32_t TMyClientGsList::Append(TProtocolEntry entry) {
     int32_t index = int32_t(items_.size());
     if (const auto* root = entry.View ? entry.View->RootRec() : nullptr)
-        byPid_.try_emplace(upperPid(root->PID.view()), index);
+        byPid_.try_emplace(ToUpperAscii(root->PID.view()), index);
     items_.push_back(std::move(entry));
     return index;
 }
@@ -44,7 +34,7 @@ void TMyClientGsList::Clear() {
 }
 
 int32_t TMyClientGsList::IndexOf(std::string_view Pid) const {
-    auto it = byPid_.find(upperPid(Pid));
+    auto it = byPid_.find(ToUpperAscii(Pid));
     return it == byPid_.end() ? -1 : it->second;
 }
 
