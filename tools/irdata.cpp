@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/KeyAliasText.h"
 #include "lib/LibraryWriter.h"
+#include "lib/ModelsText.h"
 #include "lib/ProtocolSource.h"
 #include "protocol/ProtocolLibrary.h"
 
@@ -19,6 +21,8 @@ int usage() {
     std::cerr << "usage:\n"
                  "  irdata protocols <source> <library>          write a built-in protocol library file\n"
                  "  irdata user-protocols <source> <library>     write a user protocol library file\n"
+                 "  irdata models <source> <model file>          write the model file\n"
+                 "  irdata aliases <source> <alias file>         write a key-name alias file\n"
                  "  irdata encode <library> <PID> [value ...]   print the carrier and pulse list (microseconds)\n";
     return 2;
 }
@@ -102,6 +106,17 @@ int protocolsVerb(const std::vector<std::string>& args, bool builtIn) {
     return 0;
 }
 
+int convertVerb(const std::vector<std::string>& args,
+                bool (*convert)(const std::string&, const std::string&, std::string&)) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!convert(args[0], args[1], error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +126,7 @@ int main(int argc, char** argv) {
     if (verb == "encode") return encodeVerb(args);
     if (verb == "protocols") return protocolsVerb(args, true);
     if (verb == "user-protocols") return protocolsVerb(args, false);
+    if (verb == "models") return convertVerb(args, ConvertModelsSource);
+    if (verb == "aliases") return convertVerb(args, ConvertKeyAliasSource);
     return usage();
 }

@@ -1,7 +1,5 @@
 #include "protocol/ProtocolLibrary.h"
 
-#include <filesystem>
-
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/ZStream.h"
@@ -241,8 +239,7 @@ int16_t parseLibrary(const Bytes& content, bool checkKeyed, std::vector<TProtoco
 }
 
 int16_t readLibraryFile(const std::string& path, bool checkKeyed, std::vector<TProtocolEntry>& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return LibMissing;
+    if (!IsRegularFile(path)) return LibMissing;
     Bytes raw, content;
     // A file that does not decompress is a damaged file, not an empty library.
     if (!ReadWholeFile(path, raw, DefaultInflateCap) || !InflateBytes(raw, content)) return LibDamaged;
