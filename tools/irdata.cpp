@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "codedata/MessageBoxes.h"
+#include "codedata/SignalIdentify.h"
+#include "lib/CaptureText.h"
 #include "lib/KeyAliasText.h"
 #include "lib/LibraryWriter.h"
 #include "lib/ModelsText.h"
 #include "lib/ProtocolSource.h"
+#include "lib/SourceText.h"
 #include "protocol/ProtocolLibrary.h"
 
 using namespace irt;
@@ -23,7 +27,10 @@ int usage() {
                  "  irdata user-protocols <source> <library>     write a user protocol library file\n"
                  "  irdata models <source> <model file>          write the model file\n"
                  "  irdata aliases <source> <alias file>         write a key-name alias file\n"
-                 "  irdata encode <library> <PID> [value ...]   print the carrier and pulse list (microseconds)\n";
+                 "  irdata encode <library> <PID> [value ...]   print the carrier and pulse list (microseconds)\n"
+                 "  irdata identify <library> <carrier> <us> ... identify one capture (signed microseconds)\n"
+                 "  irdata identify <library> --file <file>      identify each line: carrier, then microseconds\n"
+                 "  (a capture is taken as a receiver sees it: from its first mark, neighbours of one sign merged)\n";
     return 2;
 }
 
@@ -66,6 +73,67 @@ int encodeVerb(const std::vector<std::string>& args) {
     std::cout << lib[size_t(index)].View->RootRec()->Carrier;
     for (int32_t i = 0; i < d.PulseCount; ++i) std::cout << ' ' << d.Pulses[size_t(i)] / 10;
     std::cout << '\n';
+    return 0;
+}
+
+// Message boxes of the core go to the error stream.
+class StreamBoxes : public IMessageBoxes {
+public:
+    TMsgAnswer Show(const std::string& Text, const std::string& Caption, TMsgButtons) override {
+        std::cerr << Caption << ": " << Text << "\n";
+        return TMsgAnswer::Ok;
+    }
+};
+
+void printMatches(const TCaptureText& c, const TMyParamsListArr& results) {
+    std::cout << "capture";
+    if (c.Line > 0) std::cout << " at line " << c.Line;
+    std::cout << " (" << c.Carrier << " Hz, " << c.Wave.size() << " durations):";
+    if (results.empty()) std::cout << " no protocol";
+    std::cout << "\n";
+    for (const auto& r : results) {
+        std::cout << "  " << r.PID.str() << " " << r.Name.str() << ", repeat " << int(r.RepeatCount) << ":";
+        for (const auto& p : r.Params) std::cout << " " << p.Name << "=" << p.Value << (p.OnRequest ? "*" : "");
+        std::cout << "\n";
+    }
+}
+
+int identifyVerb(const std::vector<std::string>& args) {
+    if (args.size() < 2) return usage();
+    std::vector<TCaptureText> captures;
+    std::string error;
+    if (args[1] == "--file") {
+        std::string text;
+        if (args.size() != 3 || !ReadTextFile(args[2], text)) {
+            std::cerr << "cannot read " << (args.size() > 2 ? args[2] : "the capture file") << "\n";
+            return args.size() == 3 ? 1 : usage();
+        }
+        if (!ParseCaptureText(text, captures, error)) {
+            std::cerr << args[2] << ": " << error << "\n";
+            return 2;
+        }
+    } else {
+        std::string line;
+        for (size_t i = 1; i < args.size(); ++i) line += args[i] + " ";
+        TCaptureText c;
+        if (!ParseCaptureLine(line, c, error)) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+        captures.push_back(std::move(c));
+    }
+    TMyClientGsList lib;
+    if (int16_t rc = LoadProtocolLibrary(args[0], lib); rc != LibOk) {
+        std::cerr << "cannot load " << args[0] << ": result " << rc << "\n";
+        return 1;
+    }
+    SetMessageBoxes(std::make_shared<StreamBoxes>());
+    for (auto& c : captures) {
+        c.Wave = AsReceived(c.Wave);
+        TMyParamsListArr results;
+        IdentifySignalIn(lib, c.Wave, c.Carrier, results);
+        printMatches(c, results);
+    }
     return 0;
 }
 
@@ -124,6 +192,7 @@ int main(int argc, char** argv) {
     std::string verb = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
     if (verb == "encode") return encodeVerb(args);
+    if (verb == "identify") return identifyVerb(args);
     if (verb == "protocols") return protocolsVerb(args, true);
     if (verb == "user-protocols") return protocolsVerb(args, false);
     if (verb == "models") return convertVerb(args, ConvertModelsSource);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/AsciiCase.h"
 #include "protocol/PulseCompare.h"
 #include "protocol/PulseShape.h"
 
@@ -13,17 +14,6 @@ namespace {
 
 // Days between 30 December 1899 and 1 January 1970.
 constexpr double UnixEpochDays = 25569.0;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Protocols without carrier are decoded on periods; the period list is made
 // only for signals whose carrier was not measured or lies below 1000 Hz.
@@ -139,8 +129,8 @@ bool MatchProtocol(const UserStrArray& Wave, TMyParamsListArr& Results, int32_t 
 }
 
 bool IsPid0043Family(std::string_view Pid) {
-    return equalsIgnoringCase(Pid, "PID0043") || equalsIgnoringCase(Pid, "PID0044") ||
-           equalsIgnoringCase(Pid, "PID0045");
+    return EqualsNoCaseAscii(Pid, "PID0043") || EqualsNoCaseAscii(Pid, "PID0044") ||
+           EqualsNoCaseAscii(Pid, "PID0045");
 }
 
 namespace {
@@ -158,7 +148,7 @@ int64_t leadingMean(const UserStrArray& wave) {
 
 int32_t firstWithPid(const TMyParamsListArr& results, std::string_view pid) {
     for (size_t i = 0; i < results.size(); ++i)
-        if (equalsIgnoringCase(results[i].PID.view(), pid)) return int32_t(i);
+        if (EqualsNoCaseAscii(results[i].PID.view(), pid)) return int32_t(i);
     return -1;
 }
 

@@ -40,7 +40,8 @@ struct ElementShape {
     const char* durations;
 };
 
-void expectElements(const TMyTeeView& v, const std::vector<ElementShape>& shapes) {
+// Element records as built; Decoded: the data elements hold decoded values.
+void expectElements(const TMyTeeView& v, const std::vector<ElementShape>& shapes, bool decoded = false) {
     ASSERT_EQ(v.FrameCount(), 1u);
     TMyTeeMode* frame = v.Frame(0);
     ASSERT_EQ(frame->Count(), shapes.size());
@@ -58,7 +59,9 @@ void expectElements(const TMyTeeView& v, const std::vector<ElementShape>& shapes
         EXPECT_EQ(e->Settable, shapes[i].data ? 1 : 0);
         EXPECT_EQ(e->SameAsElement, -1);
         EXPECT_EQ(e->InverseOfElement, -1);
-        EXPECT_EQ(e->Value, 0);
+        if (!decoded) {
+            EXPECT_EQ(e->Value, 0);
+        }
         EXPECT_TRUE(e->DigitRange.empty());
         EXPECT_TRUE(e->Expression.empty());
     }
@@ -289,4 +292,96 @@ TEST(LearnProtocol, RefusesSignalsThatDoNotFitALearnedProtocol) {
         EXPECT_TRUE(values.empty());
         EXPECT_EQ(GlobalDecoder().MaxRepeat, 1);
     }
+}
+
+namespace {
+
+// A NEC capture (frame and one ditto) in tenths of a microsecond.
+UserStrArray necCapture(int64_t d, int64_t f) {
+    TMyTeeView v;
+    buildNec(v);
+    return encodeWave(v, {d, f});
+}
+
+} // namespace
+
+TEST(LearnProtocol, BuildsAProtocolThatDecodesTheSignal) {
+    TMyClientGsList lib;
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v); })); // not learned: never tried here
+    GlobalDecoder().GapMode = false;
+    TInt64Arr values;
+    const UserStrArray wave = necCapture(0x04, 0x08);
+    ASSERT_EQ(LearnProtocol(wave, 38000, lib, values), 1);
+    ASSERT_EQ(lib.size(), 2u);
+
+    const TProtocolEntry& e = lib[1];
+    EXPECT_EQ(e.Kind, 3);
+    EXPECT_EQ(e.View->RootRec()->PID.str(), "PID5000");
+    EXPECT_EQ(e.View->RootRec()->Carrier, 38000);
+    EXPECT_TRUE(e.MarkFirst);
+    EXPECT_FALSE(e.SpaceFirst);
+    EXPECT_TRUE(e.Number == 0 && e.Name.empty() && e.Description.empty() && e.Selectable.empty());
+    EXPECT_GT(e.PulseCount, 0); // one frame, symbols of a mark and a space: a simple protocol
+    // The first data pair is a 0 (D = 0x04): on a tie of uses it is symbol 0.
+    EXPECT_EQ(e.View->RootRec()->Symbols[0].str(), "564,-564");
+    expectElements(*e.View, {{"Wave0", false, "9024,-4512"},
+                             {"Wave1", true, "16"},
+                             {"Wave2", true, "16"},
+                             {"Wave3", false, "564,-39756"},
+                             {"Wave4", false, "9024,-2256"},
+                             {"Wave5", false, "564,-96156"}},
+                   true);
+    // Least significant digit first: D and ~D, then F and ~F.
+    EXPECT_EQ(values, (TInt64Arr{0xFB04, 0xF708}));
+    EXPECT_EQ(GlobalDecoder().MaxRepeat, 1);
+    EXPECT_FALSE(GlobalDecoder().GapMode);
+}
+
+TEST(LearnProtocol, SecondSignalOfTheSameRemoteUsesTheFirstProtocol) {
+    TMyClientGsList lib;
+    TInt64Arr first, second;
+    ASSERT_EQ(LearnProtocol(necCapture(0x04, 0x08), 38000, lib, first), 0);
+    // Another key, timing 5 % off at random, carrier 10 % off.
+    const UserStrArray other = jittered(necCapture(0x04, 0x15), 0.05, 3);
+    EXPECT_EQ(LearnProtocol(other, 34500, lib, second), 0);
+    EXPECT_EQ(lib.size(), 1u);
+    EXPECT_EQ(second, (TInt64Arr{0xFB04, 0xEA15}));
+
+    // A carrier 30 % away or a different structure makes a new protocol, numbered on.
+    EXPECT_EQ(LearnProtocol(necCapture(0x04, 0x15), 56000, lib, second), 1);
+    EXPECT_EQ(lib[1].View->RootRec()->PID.str(), "PID5001");
+}
+
+TEST(LearnProtocol, CaptureEndingWithAMarkGetsItsFirstSpace) {
+    // Leader, eight bits, stop mark: the last pair borrows the leader's space.
+    UserStrArray us = distanceCode(0x35, 8);
+    us.push_back(560);
+    TMyClientGsList lib;
+    TInt64Arr values;
+    ASSERT_EQ(LearnProtocol(tenths(us), 38000, lib, values), 0);
+    expectElements(*lib[0].View,
+                   {{"Wave0", false, "9000,-4500"}, {"Wave1", true, "8"}, {"Wave2", false, "560,-4500"}}, true);
+    // Four 1s and four 0s: on the tie the pair seen first (a 1, 560/1690) is symbol 0.
+    EXPECT_EQ(values, TInt64Arr{0x35 ^ 0xFF});
+}
+
+TEST(DecodeWithEntry, OnRequestValuesComeLastAsZeros) {
+    TProtocolEntry rc5 = makeEntry([](TMyTeeView& v) { buildRc5(v); });
+    UserStrArray wave = encodeWave(*rc5.View, {1, 0x05, 0x21}, 1, true); // T = 1
+    wave.erase(wave.begin()); // a capture starts with the first mark
+    for (bool gapMode : {false, true}) {
+        GlobalDecoder().GapMode = gapMode;
+        GlobalDecoder().MaxRepeat = 4;
+        TInt64Arr values{9, 9};
+        EXPECT_TRUE(DecodeWithEntry(wave, rc5, values, 36000));
+        EXPECT_EQ(values, (TInt64Arr{0x05, 0x21, 0}));
+        EXPECT_EQ(GlobalDecoder().MaxRepeat, 1);
+        EXPECT_EQ(GlobalDecoder().GapMode, gapMode);
+    }
+    GlobalDecoder().GapMode = false;
+    GlobalDecoder().MaxRepeat = 2;
+
+    TInt64Arr values{9};
+    EXPECT_FALSE(DecodeWithEntry(necCapture(1, 2), rc5, values, 36000));
+    EXPECT_TRUE(values.empty());
 }

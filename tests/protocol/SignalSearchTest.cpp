@@ -220,6 +220,9 @@ TEST(SearchProtocols, FindsEveryDecodingProtocolInLibraryOrder) {
     EXPECT_TRUE(results.empty());
     SearchProtocolsIn(lib, wave, results, 56000, 0.15, 0.15, 0.8, 0.8, false);
     EXPECT_EQ(results.size(), 2u);
+    // The decoder's settings are the caller's.
+    EXPECT_EQ(GlobalDecoder().MaxRepeat, 3);
+    EXPECT_TRUE(GlobalDecoder().GapMode);
 }
 
 TEST(SearchProtocols, GapModeSkipsSingleValueSymbols) {
@@ -277,4 +280,6 @@ TEST(MatchProtocol, DecodesWithTheOneProtocol) {
     EXPECT_TRUE(MatchProtocolIn(lib, pctv, results, 38000, 0.15, 0.15, 0.8, 0.8, 0, true));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].LibIndex, -1);
+    EXPECT_EQ(GlobalDecoder().MaxRepeat, 3);
+    EXPECT_TRUE(GlobalDecoder().GapMode);
 }

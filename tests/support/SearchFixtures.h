@@ -6,6 +6,7 @@
 #include <random>
 
 #include "protocol/ProtocolLibrary.h"
+#include "protocol/PulseShape.h"
 #include "support/SampleProtocols.h"
 
 namespace irt::test {
@@ -56,7 +57,8 @@ TProtocolEntry makeEntry(Build build, uint8_t kind = 0) {
     return e;
 }
 
-// The pulse list of a protocol with these values (tenths of a microsecond).
+// The signal of a protocol with these values as a receiver sees it: neighbours
+// of the same sign merged (tenths of a microsecond).
 inline UserStrArray encodeWave(TMyTeeView& v, const TInt64Arr& values, uint8_t repeat = 1,
                                bool includeOnRequest = false) {
     TIRDecoding& d = GlobalDecoder();
@@ -64,7 +66,9 @@ inline UserStrArray encodeWave(TMyTeeView& v, const TInt64Arr& values, uint8_t r
     d.SetParams(values, includeOnRequest);
     d.RepeatCount = repeat;
     if (d.Encode() != TIRDecoding::EncodeResult::Ok) return {};
-    return d.Output();
+    UserStrArray merged;
+    MergeSameSign(d.Pulses, d.PulseCount, merged);
+    return merged;
 }
 
 // Every duration multiplied by Factor.

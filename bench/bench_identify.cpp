@@ -1,0 +1,84 @@
+// Identification of one capture against the shipped library and against a
+// library of 200 protocols: a clean NEC capture (found in the first try) and a
+// capture that matches nothing (all four tries run).
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "codedata/SignalIdentify.h"
+#include "support/SearchFixtures.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+TMyClientGsList& shipped() {
+    static TMyClientGsList lib;
+    static const bool loaded = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib) == LibOk;
+    if (!loaded) std::abort();
+    return lib;
+}
+
+// The shipped protocols replicated under distinct PIDs up to 200 entries.
+TMyClientGsList& twoHundred() {
+    static TMyClientGsList lib;
+    if (lib.empty()) {
+        const TMyClientGsList& src = shipped();
+        for (int n = 0; lib.size() < 200; ++n) {
+            TProtocolEntry e;
+            CopyProtocolEntry(src[size_t(n) % src.size()], e);
+            std::string pid = std::to_string(1000 + n);
+            e.View->RootRec()->PID = "PID" + pid;
+            lib.Append(std::move(e));
+        }
+    }
+    return lib;
+}
+
+UserStrArray necCapture() {
+    TMyClientGsList& lib = shipped();
+    const int32_t i = FindProtocolIndexIn(lib, "PID0001");
+    if (i < 0) std::abort();
+    return encodeWave(*lib[size_t(i)].View, {0x04, 0x08});
+}
+
+// 100 durations with leader-like and bit-like values that no protocol decodes.
+UserStrArray noiseCapture() {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> mark(300, 3000), space(300, 9000);
+    UserStrArray w;
+    for (int i = 0; i < 50; ++i) {
+        w.push_back(mark(rng) * 10);
+        w.push_back(-space(rng) * 10);
+    }
+    return w;
+}
+
+void identify(benchmark::State& state, TMyClientGsList& lib, const UserStrArray& wave, bool expectMatch) {
+    TMyParamsListArr results;
+    IdentifySignalIn(lib, wave, 38000, results);
+    if (results.empty() == expectMatch) {
+        state.SkipWithError("unexpected identification result");
+        return;
+    }
+    for (auto _ : state) {
+        IdentifySignalIn(lib, wave, 38000, results);
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["protocols"] = double(lib.size());
+}
+
+} // namespace
+
+static void BM_IdentifyNec_Shipped(benchmark::State& s) { identify(s, shipped(), necCapture(), true); }
+static void BM_IdentifyNec_200(benchmark::State& s) { identify(s, twoHundred(), necCapture(), true); }
+static void BM_IdentifyNoMatch_Shipped(benchmark::State& s) { identify(s, shipped(), noiseCapture(), false); }
+static void BM_IdentifyNoMatch_200(benchmark::State& s) { identify(s, twoHundred(), noiseCapture(), false); }
+
+BENCHMARK(BM_IdentifyNec_Shipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifyNec_200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifyNoMatch_Shipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifyNoMatch_200)->Unit(benchmark::kMicrosecond);
