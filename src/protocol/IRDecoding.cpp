@@ -43,11 +43,10 @@ void TIRDecoding::indexTree() {
     for (size_t f = 0; f < View->FrameCount(); ++f) {
         TMyTeeMode* frame = View->Frame(f);
         if (const auto* fr = frame->FrameRec()) frameIndex_.try_emplace(fr->Id, frame);
-        // Within a frame the first element counts; a later frame replaces an earlier one.
-        std::unordered_map<int32_t, TMyTeeMode*> local;
-        for (size_t e = 0; e < frame->Count(); ++e)
-            if (const auto* er = frame->GetChild(e)->ElementRec()) local.try_emplace(er->Id, frame->GetChild(e));
-        for (auto& [id, node] : local) elementIndex_[id] = node;
+        // Within a frame the first element counts (walked backwards, it is written
+        // last); a later frame replaces an earlier one.
+        for (size_t e = frame->Count(); e-- > 0;)
+            if (const auto* er = frame->GetChild(e)->ElementRec()) elementIndex_[er->Id] = frame->GetChild(e);
     }
 }
 
@@ -67,7 +66,10 @@ void TIRDecoding::SetProtocol(TMyTeeView* NewView) {
     BitsPerSymbol = 1;
     AltIndex = 0; // an alternative chosen for the previous protocol means nothing here
     indexTree();
-    for (auto& s : symbols_) s = {false, {}};
+    for (auto& s : symbols_) {
+        s.first = false;
+        s.second.clear(); // keeps its storage: a search sets one protocol after another
+    }
     const TProtocolRootRec* root = View ? View->RootRec() : nullptr;
     if (!root) return;
     for (size_t i = 0; i < 16; ++i) {

@@ -1,6 +1,7 @@
 #include "protocol/SignalSearch.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -65,12 +66,30 @@ double NowAsDateTime() {
     return UnixEpochDays + seconds / 86400.0;
 }
 
-bool CarrierFilterPasses(int32_t Measured, int32_t Protocol, double CarrierTol) {
-    if (Measured == NoCarrierMeasured) return true;
+TCarrierFilter::TCarrierFilter(int32_t Measured, double CarrierTol) : measured_(Measured) {
+    // The allowance of WithinTolerance for a positive value against this
+    // reference, worked out once for the whole search.
+    const float tol = float(CarrierTol);
+    const long double allowance = tol >= 1 ? std::nearbyint(static_cast<long double>(tol))
+                                           : std::nearbyint(static_cast<long double>(Measured) * tol);
+    const long double ref = std::fabs(static_cast<long double>(Measured));
+    low_ = ref - allowance;
+    high_ = ref + allowance;
+}
+
+bool TCarrierFilter::Passes(int32_t Protocol) const {
+    if (measured_ == NoCarrierMeasured) return true;
     // Both are compared as unsigned values: a negative carrier counts as a huge one.
-    const uint32_t c = uint32_t(Measured), e = uint32_t(Protocol);
+    const uint32_t c = uint32_t(measured_), e = uint32_t(Protocol);
     if (c <= 1000) return e <= 1000;
-    return e >= 1000 && WithinTolerance(Protocol, Measured, float(CarrierTol), float(CarrierTol));
+    if (e < 1000) return false;
+    // Here the measured carrier is above 1000 and the protocol's at least 1000.
+    const long double v = static_cast<long double>(Protocol);
+    return Protocol == measured_ || (low_ <= v && v <= high_);
+}
+
+bool CarrierFilterPasses(int32_t Measured, int32_t Protocol, double CarrierTol) {
+    return TCarrierFilter(Measured, CarrierTol).Passes(Protocol);
 }
 
 int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyParamsListArr& Results,
@@ -80,6 +99,7 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
     const UserStrArray periods = periodsFor(Wave, Carrier);
     const double time = NowAsDateTime();
     const bool gapMode = GlobalDecoder().GapMode;
+    const TCarrierFilter carrierFilter(Carrier, CarrierTol);
     TTrueParaArray params;
     for (size_t i = 0; i < Library.size(); ++i) {
         TProtocolEntry& entry = Library[i];
@@ -87,7 +107,7 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
         if (!root || !entry.Usable) continue;
         if (gapMode && entry.SingleValueSymbol) continue;
         if (!kindSelected(entry.Kind, LearnedKinds)) continue;
-        if (!CarrierFilterPasses(Carrier, root->Carrier, CarrierTol)) continue;
+        if (!carrierFilter.Passes(root->Carrier)) continue;
         if (!decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params)) continue;
         Results.push_back(matchItem(int32_t(i), *root, Carrier, time, std::move(params)));
     }

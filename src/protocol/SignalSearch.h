@@ -38,6 +38,18 @@ inline constexpr int32_t NoCarrierMeasured = -1;
 // 38,000 Hz with 0.8 admits protocols from 7,600 to 68,400 Hz.
 bool CarrierFilterPasses(int32_t Measured, int32_t Protocol, double CarrierTol);
 
+// The same filter with the tolerance bounds worked out once, for a search that
+// applies it to every protocol.
+class TCarrierFilter {
+public:
+    TCarrierFilter(int32_t Measured, double CarrierTol);
+    bool Passes(int32_t Protocol) const;
+
+private:
+    int32_t measured_;
+    long double low_ = 0, high_ = 0;
+};
+
 // Tries every usable protocol of the kinds selected (LearnedKinds false: kinds
 // 0 to 2; true: 3 and above) that passes the carrier filter; with GapMode on,
 // protocols with a single-value symbol are skipped. Results receives every

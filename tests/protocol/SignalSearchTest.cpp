@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "protocol/PulseCompare.h"
 #include "protocol/SignalSearch.h"
 #include "support/SearchFixtures.h"
 
@@ -76,6 +77,18 @@ TEST(CarrierFilter, MeasuredCarrierIsTheReference) {
     for (const auto& c : cases)
         EXPECT_EQ(CarrierFilterPasses(c.measured, c.protocol, c.tol), c.passes)
             << c.measured << " against " << c.protocol;
+}
+
+TEST(CarrierFilter, WorkedOutOnceItAgreesWithTheToleranceRule) {
+    for (int32_t measured : {1001, 2000, 36000, 37917, 38000, 56000, 455000})
+        for (double tol : {0.8, 0.3, 0.2, 0.15, 0.125, 0.0, 1.0, 2500.0}) {
+            const TCarrierFilter filter(measured, tol);
+            for (int32_t e = 1000; e <= 1000000; e += 97) {
+                const bool rule = WithinTolerance(e, measured, float(tol), float(tol));
+                ASSERT_EQ(filter.Passes(e), rule) << measured << " " << tol << " " << e;
+                ASSERT_EQ(CarrierFilterPasses(measured, e, tol), rule);
+            }
+        }
 }
 
 TEST(ResolvePid0043Family, KeepsTheMemberThatTimingAndCarrierPointTo) {
