@@ -1,0 +1,24 @@
+#pragma once
+// Program-wide globals that every part reads without owning. The program folder
+// AppPath lives in platform/AppPaths.h.
+
+#include <string>
+
+#include "codedata/InstallInfo.h"
+#include "platform/AppPaths.h"
+
+namespace irt {
+
+// Base address of the update site; a file's address is UpdateBaseURL + "/" + name.
+// Set once at start-up from the installation settings.
+extern std::string UpdateBaseURL;
+// Base address of the share and web server; set once at start-up.
+extern std::string WebServerURL;
+// Identify the model of a memory image read from a remote (config.ini).
+extern bool AutoIdentify;
+// The administrator log-in of share service B has succeeded since start-up.
+extern bool AdminLoggedIn;
+// The installation settings, filled at start-up (LoadInstallation).
+extern TInstallInfo InstallInfo;
+
+} // namespace irt

@@ -1,0 +1,116 @@
+#pragma once
+// Tolerance comparisons of a generated pulse list G against a captured one C.
+//
+// Tolerances: a value below 1 is a fraction of the reference, 1 or more an
+// absolute allowance in tenths of a microsecond. The space tolerance decides
+// which reading applies to both. Arguments travel as space, then mark.
+//
+// Lists are taken as spans so that a caller can compare the used part of a
+// buffer it keeps larger than its contents. Every comparison costs time in
+// proportion to the stretch it looks at and allocates nothing.
+
+#include <cstdint>
+#include <span>
+
+namespace irt {
+
+using PulseSpan = std::span<const int32_t>;
+
+// Comparison results: positive is a match, every mismatch is negative, and
+// no routine returns 0. A mismatch inside the lists is reported as
+// MismatchAt(i), which lies below every other code, so a mismatch at
+// position 0 can never be taken for a match nor for one of the kinds below.
+namespace cmp {
+inline constexpr int32_t Match = 1;
+inline constexpr int32_t CapturedGoesOn = 2;      // match, the capture holds more values
+inline constexpr int32_t TotalsDiffer = -1;       // total lengths out of tolerance
+inline constexpr int32_t CapturedShort = -2;      // capture short by more than one value
+inline constexpr int32_t LastSignDiffers = -3;    // last common value of the other sign
+inline constexpr int32_t LastOutOfTolerance = -4; // last common value out of tolerance
+inline constexpr int32_t GeneratedLonger = -5;    // G holds two or more values more
+inline constexpr int32_t GeneratedExtraMark = -6; // G holds one value more, a mark
+inline constexpr int32_t PositionBase = 1000000;
+} // namespace cmp
+
+// Code of a mismatch inside the lists at Index: -(1,000,000 + Index).
+constexpr int32_t MismatchAt(int32_t Index) {
+    if (Index < 0) Index = 0;
+    if (Index > INT32_MAX - cmp::PositionBase) Index = INT32_MAX - cmp::PositionBase;
+    return -cmp::PositionBase - Index;
+}
+constexpr bool IsPositionMismatch(int32_t Code) { return Code <= -cmp::PositionBase; }
+// The position of a MismatchAt code; -1 for any other code.
+constexpr int32_t MismatchPosition(int32_t Code) {
+    return IsPositionMismatch(Code) ? -(Code + cmp::PositionBase) : -1;
+}
+
+// What BestFitDeviation and PeriodDeviation report when nothing fits.
+inline constexpr float NoFitDeviation = 3.4e38f;
+// From this highest index on, a final space of G accepts a capture that ends
+// on a value of either sign (long captures are cut off by the device).
+inline constexpr int32_t LongListLastIndex = 409;
+
+// One duration against one reference. A zero Value counts as a space.
+bool WithinTolerance(int32_t Value, int32_t Reference, float SpaceTol, float MarkTol);
+// True when A - 2 < B < A + 2.
+bool IsNear(int32_t A, int32_t B);
+
+// G against C from Start up to the last common position, the last common
+// value judged by how the lengths compare. CapturedMayRun accepts a longer
+// capture without checking G's last value (a trailing gap). Index receives
+// the position of a mismatch and is left alone on a match.
+int32_t ComparePulseLists(PulseSpan G, PulseSpan C, int32_t Start, float SpaceTol, float MarkTol,
+                          int32_t& Index, bool CapturedMayRun);
+// Positions Start .. m - 1 only (m the last common position); a space of G
+// above SkipAbove is not compared. Match or MismatchAt.
+int32_t ComparePulseListsSkipping(PulseSpan G, PulseSpan C, int32_t Start, float SpaceTol,
+                                  float MarkTol, int32_t& Index, int32_t SkipAbove);
+
+// Largest deviation of C from G over Start .. m, absolute or relative as the
+// space tolerance says. Which: 0 scores spaces, 1 marks, any other value both.
+// False (Deviation NoFitDeviation) when a value has the other sign or lies
+// outside its tolerance.
+bool BestFitDeviation(PulseSpan G, PulseSpan C, int32_t Start, float SpaceTol, float MarkTol,
+                      uint8_t Which, float& Deviation);
+
+// C (captured periods) against the mark + space periods of G (see PulsePeriods).
+// Match, CapturedShort or MismatchAt. SkipLast leaves out the last period.
+int32_t ComparePeriods(PulseSpan G, PulseSpan C, int32_t Start, float Tol, bool SkipLast);
+bool PeriodDeviation(PulseSpan G, PulseSpan C, int32_t Start, float Tol, float& Deviation);
+
+// Value against value from Start. Match, CapturedShort or MismatchAt.
+int32_t CompareFromIndex(PulseSpan G, PulseSpan C, int32_t Start, float Tol, int32_t& Index);
+// The same, but positions where G holds Skip are not compared.
+int32_t CompareFromIndexExcept(PulseSpan G, PulseSpan C, int32_t Start, float Tol, int32_t& Index,
+                               int32_t Skip);
+
+// Total length of G against that of C (the reference), both without the last
+// common value and anything after it. Match or TotalsDiffer.
+int32_t CompareTotals(PulseSpan G, PulseSpan C, float Tol);
+// Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
+int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);
+
+// The decoder's reading position: a flag and eleven integers. It keeps two,
+// a pending and a saved point, for one step of backtracking.
+struct TDecodeCursor {
+    uint8_t Valid = 0;
+    int32_t OrderPos = 0;     // position in the frame order
+    int32_t ElementIndex = 0;
+    int32_t PulseCount = 0;
+    int32_t SegmentCount = 0;
+    int32_t ParamCount = 0;
+    int32_t FrameSum = 0;
+    int32_t FrameStart = 0;
+    int32_t ElementStart = 0;
+    int32_t CapturePos = 0;   // position in the capture
+    int32_t DataDigits = 0;   // the frame's data-digit count so far
+    int32_t ElementSum = 0;
+    bool operator==(const TDecodeCursor&) const = default;
+};
+
+void ClearCursorPair(TDecodeCursor& A, TDecodeCursor& B);
+void CopyCursor(const TDecodeCursor& From, TDecodeCursor& To);
+// Copies From into To, then clears From.
+void MoveCursor(TDecodeCursor& From, TDecodeCursor& To);
+
+} // namespace irt

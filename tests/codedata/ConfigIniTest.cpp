@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "codedata/ConfigIni.h"
+#include "codedata/uIRLanguage.h"
+#include "codedata/uPubFunction.h"
+#include "platform/AppPaths.h"
+#include "support/TempDir.h"
+
+using namespace irt;
+using irt::test::ScopedValue;
+using irt::test::TempDir;
+
+namespace {
+
+class ConfigIniTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedValue<std::string> app{AppPath, dir.folder()};
+};
+
+const char* const TwoLanguages =
+    "[Language names]\nLanguage_1=English\nLanguage_2=\xD6\xD0\xCE\xC4\n";
+
+} // namespace
+
+TEST_F(ConfigIniTest, MissingFileGivesEveryDefault) {
+    struct B {
+        BoolSetting s;
+        bool expected;
+    };
+    for (const B& b : {B{CfgIgnoreKey, true}, B{CfgAutoIdentify, false}, B{CfgAutoSearch, false},
+                       B{CfgBrandLeft, true}, B{CfgTypeByPage, false}, B{CfgDirect, true},
+                       B{CfgNoModelQuestion, false}})
+        EXPECT_EQ(ReadSetting(b.s), b.expected) << b.s.Key;
+    struct I {
+        IntSetting s;
+        int32_t expected;
+    };
+    for (const I& i : {I{CfgLang, 0}, I{CfgModelIdx, 0}, I{CfgModelUSBIdx, 0}, I{CfgProxyPort, 8000}})
+        EXPECT_EQ(ReadSetting(i.s), i.expected) << i.s.Key;
+    struct T {
+        TextSetting s;
+        const char* expected;
+    };
+    for (const T& t : {T{CfgIgnore, "202D2E"}, T{CfgProxyServer, ""}, T{CfgProxyPortText, "8000"},
+                       T{CfgAppDate, "19/06/2017"}, T{CfgKeysDataDate, "2016-11-15"}})
+        EXPECT_EQ(ReadSetting(t.s), t.expected) << t.s.Key;
+    EXPECT_EQ(HexTextToStr(ReadSetting(CfgIgnore)), " -.");
+    EXPECT_EQ(ReadConfigInt("Config", "lang"), 0);
+    EXPECT_EQ(ConfiguredLanguageNumber(), 1);
+}
+
+TEST_F(ConfigIniTest, WrittenSettingsReadBackFromTheProgramFolder) {
+    ASSERT_TRUE(WriteSetting(CfgIgnoreKey, false));
+    ASSERT_TRUE(WriteSetting(CfgProxyPort, 3128));
+    ASSERT_TRUE(WriteSetting(CfgProxyServer, "proxy.lan"));
+    ASSERT_TRUE(WriteSetting(CfgIgnore, StrToHexText(" _")));
+    EXPECT_FALSE(ReadSetting(CfgIgnoreKey));
+    EXPECT_EQ(ReadSetting(CfgProxyPort), 3128);
+    EXPECT_EQ(ReadSetting(CfgProxyPortText), "3128");
+    EXPECT_EQ(ReadConfigInt("CONFIG", "proxtport"), 3128);
+    EXPECT_EQ(ReadSetting(CfgProxyServer), "proxy.lan");
+    EXPECT_EQ(HexTextToStr(ReadSetting(CfgIgnore)), " _");
+    EXPECT_NE(dir.read("config.ini").find("[Config]"), std::string::npos);
+}
+
+TEST_F(ConfigIniTest, ReadConfigIntGivesZeroForWhatIsNoNumber) {
+    dir.write("config.ini", "[Config]\nModelIdx=abc\nModelUSBIdx=12\n");
+    EXPECT_EQ(ReadConfigInt("Config", "ModelIdx"), 0);
+    EXPECT_EQ(ReadConfigInt("Config", "ModelUSBIdx"), 12);
+    EXPECT_EQ(ReadConfigInt("Nowhere", "ModelUSBIdx"), 0);
+}
+
+TEST_F(ConfigIniTest, LanguageFallsBackToOneOutsideTheListedLanguages) {
+    struct Case {
+        const char* config; // nullptr: no config.ini
+        bool languages;     // whether Data\Language.sil lists two languages
+        int expected;
+    };
+    const Case cases[] = {
+        {nullptr, true, 1},
+        {"[Config]\n", true, 1},
+        {"[Config]\nlang=0\n", true, 1},
+        {"[Config]\nlang=1\n", true, 1},
+        {"[Config]\nlang=2\n", true, 2},
+        {"[Config]\nlang=3\n", true, 1},
+        {"[Config]\nlang=-1\n", true, 1},
+        {"[Config]\nlang=258\n", true, 1}, // must not wrap to 2 in a byte
+        {"[Config]\nlang=x\n", true, 1},
+        {"[Config]\nlang=2\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        ScopedValue<std::string> app(AppPath, d.folder());
+        if (c.config) d.write("config.ini", c.config);
+        if (c.languages) d.write("Data/Language.sil", TwoLanguages);
+        EXPECT_EQ(ConfiguredLanguageNumber(), c.expected) << (c.config ? c.config : "(none)") << c.languages;
+    }
+}

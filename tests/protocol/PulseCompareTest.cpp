@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+
+#include "protocol/PulseCompare.h"
+#include "protocol/PulseShape.h"
+
+using namespace irt;
+
+namespace {
+
+constexpr int32_t Untouched = 777;
+
+// A pulse list of n values alternating 560 / -560 that ends with a space.
+UserStrArray alternatingEndingInSpace(int n) {
+    UserStrArray v(size_t(n), 0);
+    for (int i = 0; i < n; ++i) v[size_t(i)] = (n - 1 - i) % 2 == 0 ? -560 : 560;
+    return v;
+}
+
+} // namespace
+
+TEST(WithinTolerance, Cases) {
+    struct {
+        int32_t value, reference;
+        float spaceTol, markTol;
+        bool expected;
+    } cases[] = {
+        {-5600, -5000, 0.15f, 0.15f, true},  // allowance 750
+        {5800, 5000, 0.15f, 0.15f, false},
+        {5600, 5000, 600, 100, false},       // absolute: the mark allowance is 100
+        {-5600, -5000, 600, 100, true},      // absolute: the space allowance is 600, bound inclusive
+        {5750, 5000, 0.15f, 0.15f, true},    // both bounds inclusive
+        {4250, 5000, 0.15f, 0.15f, true},
+        {4249, 5000, 0.15f, 0.15f, false},
+        {-4249, -5000, 0.15f, 0.15f, false},
+        {5000, 5000, 0, 0, true},            // equal always matches
+        {0, 0, 0, 0, true},
+        {5000, -5000, 1e6f, 1e6f, false},    // opposite signs never match
+        {-100, 100, 0.9f, 0.9f, false},
+        {5600, 5000, 0.5f, 700, true},       // space tolerance below 1: the mark's is a fraction too
+        {5001, 5000, 1, 0.5f, false},        // absolute 0.5 rounds to 0 (half to even)
+        {5002, 5000, 10, 2.5f, true},        // 2.5 rounds to 2
+        {5003, 5000, 10, 2.5f, false},
+        {5004, 5000, 10, 3.5f, true},        // 3.5 rounds to 4
+        {7, 5, 0.5f, 0.5f, true},            // 5 x 0.5 = 2.5 rounds to 2
+        {8, 5, 0.5f, 0.5f, false},
+        {11, 7, 0.5f, 0.5f, true},           // 7 x 0.5 = 3.5 rounds to 4
+        {0, 5000, 0.15f, 0.15f, false},      // a zero is judged as a space
+        {0, 50, 100, 10, true},              // ... with the space allowance
+        {0, -50, 100, 10, true},
+        {0, -1, 0.6f, 0.6f, true},           // allowance round(0.6) = 1 reaches zero
+        {0, -1, 0.4f, 0.4f, false},
+        {INT32_MIN, -INT32_MAX, 0.15f, 0.15f, true}, // extremes do not overflow
+        {INT32_MAX, 1, 1e30f, 1e30f, true},
+        {INT32_MAX, 1, 0.15f, 0.15f, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithinTolerance(c.value, c.reference, c.spaceTol, c.markTol), c.expected)
+            << c.value << " vs " << c.reference << " tol " << c.spaceTol << "/" << c.markTol;
+}
+
+TEST(IsNear, StrictlyWithinTwo) {
+    struct {
+        int32_t a, b;
+        bool expected;
+    } cases[] = {
+        {10, 8, false}, {10, 9, true}, {10, 10, true}, {10, 11, true}, {10, 12, false},
+        {INT32_MAX, INT32_MAX, true}, {INT32_MIN, INT32_MIN + 1, true}, {INT32_MIN, INT32_MAX, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsNear(c.a, c.b), c.expected) << c.a << ", " << c.b;
+}
+
+TEST(MismatchCodes, DistinctFromMatchesKindsAndEachOther) {
+    const int32_t kinds[] = {cmp::TotalsDiffer, cmp::CapturedShort, cmp::LastSignDiffers,
+                             cmp::LastOutOfTolerance, cmp::GeneratedLonger, cmp::GeneratedExtraMark};
+    for (int32_t i : {0, 1, 3, 4, 5, 6, 409, 1000000}) {
+        const int32_t code = MismatchAt(i);
+        EXPECT_LT(code, 0);
+        EXPECT_TRUE(IsPositionMismatch(code));
+        EXPECT_EQ(MismatchPosition(code), i);
+        for (int32_t k : kinds) EXPECT_LT(code, k);
+        EXPECT_NE(MismatchAt(i + 1), code);
+    }
+    for (int32_t k : kinds) {
+        EXPECT_FALSE(IsPositionMismatch(k));
+        EXPECT_EQ(MismatchPosition(k), -1);
+    }
+    EXPECT_FALSE(IsPositionMismatch(cmp::Match));
+    EXPECT_FALSE(IsPositionMismatch(cmp::CapturedGoesOn));
+    EXPECT_LT(MismatchAt(INT32_MAX), 0); // no wrap at the top
+}
+
+TEST(ComparePulseLists, Cases) {
+    const UserStrArray nec = {9000, -4500, 560, -40000};
+    const UserStrArray necMark = {9000, -4500, 560};
+    struct {
+        const char* what;
+        UserStrArray g, c;
+        int32_t start;
+        bool mayRun;
+        int32_t expected, index;
+    } cases[] = {
+        {"final space of G matches any length", nec, {9050, -4480, 550, -90000}, 0, false, 1, Untouched},
+        {"one space more in G, last common value in tolerance", nec, {9050, -4480, 550}, 0, false, 1, Untouched},
+        {"two values more in G", nec, {9050, -4480}, 0, false, cmp::GeneratedLonger, 1},
+        {"mismatch at the first value", nec, {-9050, -4480, 550, -90000}, 0, false, MismatchAt(0), 0},
+        {"mismatch inside", nec, {9050, -4480, 700, -90000}, 0, false, MismatchAt(2), 2},
+        {"start skips earlier values", nec, {1, -4480, 550, -90000}, 1, false, 1, Untouched},
+        {"negative start counts as 0", nec, {1, -4480, 550, -90000}, -5, false, MismatchAt(0), 0},
+        {"start beyond the lists still judges the end", nec, {9050, -4480}, 10, false, cmp::GeneratedLonger, 1},
+        {"capture longer, generated shorter at the end", nec, {9050, -4480, 550, -90000, 9000}, 0, false,
+         cmp::CapturedGoesOn, Untouched},
+        {"capture longer, last value in tolerance", nec, {9050, -4480, 550, -40000, 9000}, 0, false, 1, Untouched},
+        {"capture longer, last value too short", nec, {9050, -4480, 550, -20000, 9000}, 0, false,
+         cmp::LastOutOfTolerance, 3},
+        {"capture longer and may run", nec, {9050, -4480, 550, -20000, 9000}, 0, true, cmp::CapturedGoesOn,
+         Untouched},
+        {"capture longer, last sign differs", nec, {9050, -4480, 550, 9000, -40000}, 0, true,
+         cmp::LastSignDiffers, 3},
+        {"same length, final mark longer in C", necMark, {9050, -4480, 600}, 0, false, 1, Untouched},
+        {"same length, final mark in tolerance", necMark, {9050, -4480, 500}, 0, false, 1, Untouched},
+        {"same length, final mark too short", necMark, {9050, -4480, 400}, 0, false, cmp::LastOutOfTolerance, 2},
+        {"same length, final sign differs", necMark, {9050, -4480, -560}, 0, false, cmp::LastSignDiffers, 2},
+        {"one mark more in G", necMark, {9050, -4480}, 0, false, cmp::GeneratedExtraMark, 1},
+        {"one space more in G, last common out of tolerance", nec, {9050, -4480, 400}, 0, false,
+         cmp::LastOutOfTolerance, 2},
+        {"both empty", {}, {}, 0, false, 1, Untouched},
+        {"nothing generated yet", {}, {100}, 0, false, cmp::CapturedGoesOn, Untouched},
+        {"nothing captured, G two values", {100, -50}, {}, 0, false, cmp::GeneratedLonger, 0},
+        {"nothing captured, G one mark", {100}, {}, 0, false, cmp::GeneratedExtraMark, 0},
+        {"nothing captured, G one space", {-100}, {}, 0, false, 1, Untouched},
+    };
+    for (const auto& c : cases) {
+        int32_t index = Untouched;
+        EXPECT_EQ(ComparePulseLists(c.g, c.c, c.start, 0.15f, 0.15f, index, c.mayRun), c.expected) << c.what;
+        EXPECT_EQ(index, c.index) << c.what;
+    }
+}
+
+TEST(ComparePulseLists, LongListsAcceptAnyFinalValueAfterASpace) {
+    // From 410 values on, a capture cut off on a mark still matches a final space.
+    for (int n : {409, 410, 600}) {
+        const UserStrArray g = alternatingEndingInSpace(n);
+        UserStrArray c = g;
+        c.back() = 560;
+        int32_t index = Untouched;
+        const int32_t r = ComparePulseLists(g, c, 0, 0.15f, 0.15f, index, false);
+        if (n < 410) {
+            EXPECT_EQ(r, cmp::LastSignDiffers) << n;
+            EXPECT_EQ(index, n - 1) << n;
+        } else {
+            EXPECT_EQ(r, cmp::Match) << n;
+            EXPECT_EQ(index, Untouched) << n;
+        }
+        // Values before the last are still compared.
+        c[5] = -2000;
+        EXPECT_EQ(ComparePulseLists(g, c, 0, 0.15f, 0.15f, index, false), MismatchAt(5)) << n;
+    }
+    // A long list that ends with a mark keeps the ordinary last-value rules.
+    UserStrArray g = alternatingEndingInSpace(411);
+    g.pop_back();
+    UserStrArray c = g;
+    c.back() = -560;
+    int32_t index = Untouched;
+    EXPECT_EQ(ComparePulseLists(g, c, 0, 0.15f, 0.15f, index, false), cmp::LastSignDiffers);
+}
+
+TEST(ComparePulseListsSkipping, Cases) {
+    const UserStrArray g = {9000, -4500, 560, -560, 560, -40000};
+    struct {
+        const char* what;
+        UserStrArray c;
+        int32_t skipAbove;
+        int32_t expected, index;
+    } cases[] = {
+        {"positive limit checks every space", {9050, -4480, 550, -2000, 550, -90000}, 100000, MismatchAt(3), 3},
+        {"negative limit skips shorter spaces", {9050, -4480, 550, -2000, 550, -90000}, -1000, 1, Untouched},
+        {"longer spaces still checked", {9050, -9000, 550, -2000, 550, -90000}, -1000, MismatchAt(1), 1},
+        {"marks always checked", {9050, -4480, 700, -2000, 550, -90000}, -1000, MismatchAt(2), 2},
+        {"last common value not compared", {9050, -4480, 550, -560, 550, 9000}, 100000, 1, Untouched},
+        {"mismatch at the first value", {-9050, -4480, 550, -560, 550, -40000}, 100000, MismatchAt(0), 0},
+        {"shorter capture compares up to its last but one", {9050, -4480, 550, -9999}, 100000, 1, Untouched},
+    };
+    for (const auto& c : cases) {
+        int32_t index = Untouched;
+        EXPECT_EQ(ComparePulseListsSkipping(g, c.c, 0, 0.15f, 0.15f, index, c.skipAbove), c.expected) << c.what;
+        EXPECT_EQ(index, c.index) << c.what;
+    }
+}
+
+TEST(BestFitDeviation, Cases) {
+    const UserStrArray g = {560, -560, 560, -1690};
+    const UserStrArray c = {600, -500, 540, -1700};
+    struct {
+        const char* what;
+        UserStrArray g, c;
+        int32_t start;
+        float spaceTol, markTol;
+        uint8_t which;
+        bool fits;
+        float deviation;
+    } cases[] = {
+        {"spaces only", g, c, 0, 0.15f, 0.15f, 0, true, 60.f / 560.f},
+        {"marks only", g, c, 0, 0.15f, 0.15f, 1, true, 40.f / 560.f},
+        {"both", g, c, 0, 0.15f, 0.15f, 2, true, 60.f / 560.f},
+        {"from a start", g, c, 2, 0.15f, 0.15f, 2, true, 20.f / 560.f},
+        {"up to the shorter list", g, {600, -500}, 0, 0.15f, 0.15f, 1, true, 40.f / 560.f},
+        {"start beyond both lists", g, c, 4, 0.15f, 0.15f, 2, true, 0},
+        {"out of tolerance whatever is scored", g, c, 0, 0.1f, 0.1f, 1, false, NoFitDeviation},
+        {"opposite signs", g, {600, 500, 540, -1700}, 0, 0.5f, 0.5f, 2, false, NoFitDeviation},
+        {"absolute", g, c, 0, 100, 50, 2, true, 60},
+        {"absolute, mark beyond its allowance", g, c, 0, 100, 30, 2, false, NoFitDeviation},
+        {"zero in G is a space", {560, 0}, {560, -30}, 0, 50, 10, 0, true, 30},
+        {"zero in G, space allowance exceeded", {560, 0}, {560, -30}, 0, 20, 100, 0, false, NoFitDeviation},
+        {"zero in G is not divided by", {560, 0}, {560, 0}, 0, 0.15f, 0.15f, 2, true, 0},
+    };
+    for (const auto& t : cases) {
+        float deviation = -1;
+        EXPECT_EQ(BestFitDeviation(t.g, t.c, t.start, t.spaceTol, t.markTol, t.which, deviation), t.fits)
+            << t.what;
+        EXPECT_FLOAT_EQ(deviation, t.deviation) << t.what;
+    }
+}
+
+TEST(ComparePeriods, Cases) {
+    // Periods of g: 13500, 1120, 2250, 40560.
+    const UserStrArray g = {9000, -4500, 560, -560, 560, -1690, 560, -40000};
+    struct {
+        const char* what;
+        UserStrArray g, c;
+        int32_t start;
+        bool skipLast;
+        int32_t expected;
+    } cases[] = {
+        {"all periods", g, {13500, 1120, 2250, 40560}, 0, false, 1},
+        {"last period differs", g, {13500, 1120, 2250, 90000}, 0, false, MismatchAt(3)},
+        {"last period left out", g, {13500, 1120, 2250, 90000}, 0, true, 1},
+        {"capture one period short", g, {13500, 1120, 2250}, 0, false, 1},
+        {"capture two periods short", g, {13500, 1120}, 0, false, cmp::CapturedShort},
+        {"mismatch inside", g, {13500, 2000, 2250, 40560}, 0, false, MismatchAt(1)},
+        {"mismatch at the first period", g, {20000, 1120, 2250, 40560}, 0, false, MismatchAt(0)},
+        {"negative start counts as 0", g, {20000, 1120, 2250, 40560}, -3, false, MismatchAt(0)},
+        {"start skips earlier periods", g, {20000, 1120, 2250, 40560}, 1, false, 1},
+        {"leading space and trailing mark take no part", {-100, 9000, -4500, 560, -560, 560},
+         {13500, 1120}, 0, false, 1},
+        {"too few values for a period", {9000}, {5}, 0, false, 1},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(ComparePeriods(t.g, t.c, t.start, 0.15f, t.skipLast), t.expected) << t.what;
+}
+
+TEST(ComparePeriods, PairsValuesAsPulsePeriodsDoes) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> len(0, 40), dur(1, 30000), coin(0, 1);
+    for (int round = 0; round < 200; ++round) {
+        UserStrArray g(size_t(len(rng)));
+        int32_t sign = coin(rng) ? 1 : -1;
+        for (auto& v : g) {
+            v = sign * dur(rng);
+            sign = -sign;
+        }
+        UserStrArray p;
+        PulsePeriods(g, p);
+        float deviation = -1;
+        EXPECT_EQ(ComparePeriods(g, p, 0, 0.01f, false), cmp::Match);
+        EXPECT_TRUE(PeriodDeviation(g, p, 0, 0.01f, deviation));
+        EXPECT_EQ(deviation, 0.f);
+        if (p.empty()) continue;
+        const size_t j = size_t(round) % p.size();
+        p[j] += 100000;
+        EXPECT_EQ(ComparePeriods(g, p, 0, 0.01f, false), MismatchAt(int32_t(j)));
+        EXPECT_FALSE(PeriodDeviation(g, p, 0, 0.01f, deviation));
+    }
+}
+
+TEST(PeriodDeviation, Cases) {
+    const UserStrArray g = {9000, -4500, 560, -560, 560, -1690, 560, -40000};
+    struct {
+        const char* what;
+        UserStrArray c;
+        int32_t start;
+        float tol;
+        bool fits;
+        float deviation;
+    } cases[] = {
+        {"relative", {13000, 1200, 2250}, 0, 0.15f, true, 80.f / 1120.f},
+        {"from a start", {13000, 1200, 2250}, 2, 0.15f, true, 0},
+        {"beyond the capture", {13000, 1200, 2250}, 3, 0.15f, true, 0},
+        {"negative start counts as 0", {13000, 1200}, -2, 0.15f, true, 80.f / 1120.f},
+        {"absolute", {13000, 1200, 2250}, 0, 600, true, 500},
+        {"out of tolerance", {13000, 1200, 2250}, 0, 0.05f, false, NoFitDeviation},
+        {"a negative captured period", {-13500, 1120}, 0, 0.15f, false, NoFitDeviation},
+    };
+    for (const auto& t : cases) {
+        float deviation = -1;
+        EXPECT_EQ(PeriodDeviation(g, t.c, t.start, t.tol, deviation), t.fits) << t.what;
+        EXPECT_FLOAT_EQ(deviation, t.deviation) << t.what;
+    }
+}
+
+TEST(CompareFromIndex, Cases) {
+    const UserStrArray g = {1000, 2000, 3000, 4000};
+    struct {
+        const char* what;
+        UserStrArray c;
+        int32_t start;
+        int32_t expected, index;
+    } cases[] = {
+        {"equal", {1000, 2000, 3000, 4000}, 0, 1, Untouched},
+        {"within tolerance", {1050, 1900, 3100, 4200}, 0, 1, Untouched},
+        {"capture one short: its last value is not compared", {1000, 2000, 9999}, 0, 1, Untouched},
+        {"capture two short", {1000, 2000}, 0, cmp::CapturedShort, Untouched},
+        {"capture longer", {1000, 2000, 3000, 4000, 9999}, 0, 1, Untouched},
+        {"mismatch inside", {1000, 2500, 3000, 4000}, 0, MismatchAt(1), 1},
+        {"mismatch at the first value", {5000, 2000, 3000, 4000}, 0, MismatchAt(0), 0},
+        {"negative start counts as 0", {5000, 2000, 3000, 4000}, -1, MismatchAt(0), 0},
+        {"start skips earlier values", {5000, 2000, 3000, 4000}, 1, 1, Untouched},
+        {"empty capture", {}, 0, cmp::CapturedShort, Untouched},
+    };
+    for (const auto& t : cases) {
+        int32_t index = Untouched;
+        EXPECT_EQ(CompareFromIndex(g, t.c, t.start, 0.1f, index), t.expected) << t.what;
+        EXPECT_EQ(index, t.index) << t.what;
+    }
+}
+
+TEST(CompareFromIndexExcept, SkipsTheGivenValueOnly) {
+    const UserStrArray g = {1000, -7, 3000, 4000};
+    int32_t index = Untouched;
+    EXPECT_EQ(CompareFromIndexExcept(g, UserStrArray{1000, 55555, 3000, 4000}, 0, 0.1f, index, -7), cmp::Match);
+    EXPECT_EQ(index, Untouched);
+    EXPECT_EQ(CompareFromIndex(g, UserStrArray{1000, 55555, 3000, 4000}, 0, 0.1f, index), MismatchAt(1));
+    EXPECT_EQ(CompareFromIndexExcept(g, UserStrArray{1000, 55555, 9000, 4000}, 0, 0.1f, index, -7), MismatchAt(2));
+    EXPECT_EQ(index, 2);
+}
+
+TEST(CompareTotals, Cases) {
+    struct {
+        const char* what;
+        UserStrArray g, c;
+        float tol;
+        int32_t expected;
+    } cases[] = {
+        {"last common value takes no part", {9000, -4500, 560, -40000}, {9050, -4480, 550, -90000}, 0.15f, 1},
+        {"longer capture", {9000, -4500, 560}, {9050, -4480, 99999, -5}, 0.15f, 1},
+        {"out of tolerance", {9000, -4500, 560, -40000}, {12000, -4480, 550}, 0.15f, cmp::TotalsDiffer},
+        {"captured total is the reference", {10000, 1}, {8500, 1}, 0.15f, cmp::TotalsDiffer},
+        {"generated total within the captured one", {8500, 1}, {10000, 1}, 0.15f, 1},
+        {"absolute", {9000, -4500, 1}, {9000, -4700, 1}, 300, 1},
+        {"single values", {9000}, {1}, 0.15f, 1},
+        {"empty", {}, {}, 0.15f, 1},
+        // Totals past 2^31 tenths of a microsecond are judged on their full value.
+        {"long totals", {2000000000, -147483748, 1}, {2000000000, -147483548, 1}, 0.15f, 1},
+        {"long totals out of tolerance", {2000000000, -2000000000, 1}, {1000, -1000, 1}, 0.15f, cmp::TotalsDiffer},
+    };
+    for (const auto& t : cases) EXPECT_EQ(CompareTotals(t.g, t.c, t.tol), t.expected) << t.what;
+}
+
+TEST(SumMagnitudes, Cases) {
+    const UserStrArray list = {5, -3, 2};
+    EXPECT_EQ(SumMagnitudes(list, 1), 8);
+    EXPECT_EQ(SumMagnitudes(list, 2), 10);
+    EXPECT_EQ(SumMagnitudes(list, 10), 10);
+    EXPECT_EQ(SumMagnitudes(list, -1), 0);
+    EXPECT_EQ(SumMagnitudes(UserStrArray{INT32_MIN, INT32_MIN}, 1), int64_t(1) << 32);
+}
+
+TEST(ComparisonSpans, UseOnlyTheGivenPart) {
+    // A buffer kept larger than its contents: only the first values count.
+    const UserStrArray buffer = {9000, -4500, 560, -40000, 12345, 678};
+    const UserStrArray c = {9050, -4480, 550, -90000};
+    int32_t index = Untouched;
+    EXPECT_EQ(ComparePulseLists(PulseSpan(buffer).first(4), c, 0, 0.15f, 0.15f, index, false), cmp::Match);
+    EXPECT_EQ(ComparePulseLists(buffer, c, 0, 0.15f, 0.15f, index, false), cmp::GeneratedLonger);
+}
+
+TEST(DecodeCursor, ClearCopyMove) {
+    TDecodeCursor a, b;
+    a.Valid = 1;
+    a.OrderPos = 3;
+    a.CapturePos = 17;
+    a.ElementSum = 9;
+    b = a;
+    ClearCursorPair(a, b);
+    EXPECT_EQ(a, TDecodeCursor{});
+    EXPECT_EQ(b, TDecodeCursor{});
+
+    a.Valid = 1;
+    a.PulseCount = 42;
+    CopyCursor(a, b);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(a.PulseCount, 42);
+
+    TDecodeCursor saved;
+    MoveCursor(a, saved);
+    EXPECT_EQ(saved.PulseCount, 42);
+    EXPECT_EQ(saved.Valid, 1);
+    EXPECT_EQ(a, TDecodeCursor{});
+}
