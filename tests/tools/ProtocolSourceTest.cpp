@@ -314,6 +314,8 @@ TEST(ProtocolSource, FaultsAreReportedWithTheirLine) {
         {Head + "  frame F\n    par 0 D\n", "t.txt:10: par: missing 1 of 3 values (par ID NAME <digit count>)"},
         {Head + "  frame F\n    par 0 D 8 9\n", "par: unexpected value \"9\""},
         {Head + "  frame F\n    par 0 D 8 colour=1\n", "unknown element setting \"colour\""},
+        {Head + "  frame F\n    par 0 D 8 caption=x 9\n", "t.txt:10: value \"9\" after the key=value settings"},
+        {Head + "  frame F period=5 x\n    par 0 D 8\n", "t.txt:9: value \"x\" after the key=value settings"},
         {Head + "  frame F colour=1\n    par 0 D 8\n", "unknown frame setting \"colour\""},
         {Head + "  frame F\n    par 0 \" D\" 8\n", "element caption \" D\" begins with a blank"},
         {Head + "  frame F\n    par 0 D 8 caption=\"a\\x0Ab\"\n", "holds a control character"},
