@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/KeyAliasText.h"
+#include "lib/LibraryWriter.h"
+#include "lib/ModelsText.h"
+#include "lib/ProtocolSource.h"
 #include "protocol/ProtocolLibrary.h"
 
 using namespace irt;
@@ -15,7 +19,11 @@ namespace {
 
 int usage() {
     std::cerr << "usage:\n"
-                 "  irdata encode <library> <PID> [value ...]   print the pulse list (microseconds)\n";
+                 "  irdata protocols <source> <library>          write a built-in protocol library file\n"
+                 "  irdata user-protocols <source> <library>     write a user protocol library file\n"
+                 "  irdata models <source> <model file>          write the model file\n"
+                 "  irdata aliases <source> <alias file>         write a key-name alias file\n"
+                 "  irdata encode <library> <PID> [value ...]   print the carrier and pulse list (microseconds)\n";
     return 2;
 }
 
@@ -61,6 +69,54 @@ int encodeVerb(const std::vector<std::string>& args) {
     return 0;
 }
 
+int protocolsVerb(const std::vector<std::string>& args, bool builtIn) {
+    if (args.size() != 2) return usage();
+    ProtocolSourceEntries sources;
+    std::vector<std::string> errors;
+    if (!LoadProtocolSourceFile(args[0], sources, errors)) {
+        for (const auto& e : errors) std::cerr << e << "\n";
+        return 1;
+    }
+    TMyClientGsList lib;
+    for (auto& s : sources) {
+        TProtocolEntry e;
+        *e.View = std::move(s.View);
+        e.Name = s.IndexName;
+        e.Description = s.Description;
+        e.Selectable = s.Selectable;
+        e.IndexValue = s.IndexValue;
+        e.Kind = s.Kind;
+        e.Number = s.Number;
+        lib.Append(std::move(e));
+    }
+    LibraryFileOptions opts;
+    opts.WithCheck = builtIn;
+    if (!builtIn) opts.Name = "User protocols";
+    if (!WriteLibraryFile(args[1], lib, opts)) {
+        std::cerr << "cannot write " << args[1] << "\n";
+        return 1;
+    }
+    // Read back what was written: a file the program cannot load must not ship.
+    TMyClientGsList check;
+    int16_t rc = builtIn ? LoadProtocolLibrary(args[1], check) : AppendProtocolLibrary(args[1], check);
+    if (rc != LibOk || check.size() != lib.size()) {
+        std::cerr << args[1] << " does not load back (result " << rc << ")\n";
+        return 1;
+    }
+    return 0;
+}
+
+int convertVerb(const std::vector<std::string>& args,
+                bool (*convert)(const std::string&, const std::string&, std::string&)) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!convert(args[0], args[1], error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,5 +124,9 @@ int main(int argc, char** argv) {
     std::string verb = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
     if (verb == "encode") return encodeVerb(args);
+    if (verb == "protocols") return protocolsVerb(args, true);
+    if (verb == "user-protocols") return protocolsVerb(args, false);
+    if (verb == "models") return convertVerb(args, ConvertModelsSource);
+    if (verb == "aliases") return convertVerb(args, ConvertKeyAliasSource);
     return usage();
 }

@@ -2,6 +2,7 @@
 
 #include "codedata/upub.h"
 #include "platform/AppPaths.h"
+#include "platform/AsciiCase.h"
 #include "platform/IniFile.h"
 
 namespace irt {
@@ -26,17 +27,6 @@ T inRange(int32_t v, int32_t max) {
     return v >= 0 && v <= max ? T(v) : T(0);
 }
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool LoadInstallInfo(const std::string& FileName, TInstallInfo& Info, TInstallServers& Servers) {
@@ -59,7 +49,7 @@ bool LoadInstallInfo(const std::string& FileName, TInstallInfo& Info, TInstallSe
 }
 
 std::string ChooseWebServerURL(const TInstallInfo& Info, const TInstallServers& Servers) {
-    if (!Servers.FixedOwnerName.empty() && sameNoCase(Info.OwnerName, Servers.FixedOwnerName))
+    if (!Servers.FixedOwnerName.empty() && EqualsNoCaseAscii(Info.OwnerName, Servers.FixedOwnerName))
         return Servers.OwnerServer;
     if (Info.EditionFlag != 0) return Servers.EditionServer;
     return Servers.DefaultServer;

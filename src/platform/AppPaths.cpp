@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/ExePath.h"
 
 namespace irt {
@@ -11,17 +12,6 @@ namespace irt {
 std::string AppPath = GetExePath();
 
 namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::vector<std::string> components(std::string_view p) {
     std::vector<std::string> out;
@@ -53,7 +43,7 @@ std::string ResolvePathIn(std::string_view Base, std::string_view WinPath) {
         }
         fs::path match;
         for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
-            if (equalsNoCase(it->path().filename().string(), comp)) {
+            if (EqualsNoCaseAscii(it->path().filename().string(), comp)) {
                 match = it->path();
                 break;
             }

@@ -75,6 +75,11 @@ bool WriteFileAtomic(const std::string& Path, std::string_view Data, std::option
     return ok;
 }
 
+bool IsRegularFile(const std::string& Path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(Path, ec);
+}
+
 bool ReadWholeFile(const std::string& Path, Bytes& Out, size_t MaxBytes) {
     std::string text;
     bool ok = ReadWholeFile(Path, text, MaxBytes);

@@ -20,6 +20,8 @@ bool ReadWholeFile(const std::string& Path, std::string& Out, size_t MaxBytes);
 bool WriteFileAtomic(const std::string& Path, std::string_view Data,
                      std::optional<unsigned> Mode = std::nullopt);
 
+bool IsRegularFile(const std::string& Path);
+
 // The same for binary data.
 bool ReadWholeFile(const std::string& Path, Bytes& Out, size_t MaxBytes);
 bool WriteFileAtomic(const std::string& Path, const Bytes& Data, std::optional<unsigned> Mode = std::nullopt);

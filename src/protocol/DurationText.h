@@ -12,6 +12,12 @@ constexpr size_t MaxDurationValues = 10240;
 
 // Trims characters up to and including blank from both ends.
 std::string TrimBlanks(std::string_view s);
+// True for an empty text or one of blanks and control characters only.
+inline bool IsBlankText(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+}
 
 // Parses a duration string. "|" (alternatives) is refused with List untouched;
 // blank text empties List; a malformed text sets Ok false and List must not be used.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace irt {
 
 namespace {
@@ -78,12 +80,11 @@ constexpr std::array<TKeyword, 11> Keywords = {{
     {"SHR", TExprOp::Shr}, {"SHL", TExprOp::Shl}, {"MOD", TExprOp::Mod},
 }};
 
-char upperAscii(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
 
 bool sameLetters(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
     for (size_t i = 0; i < A.size(); ++i)
-        if (upperAscii(A[i]) != upperAscii(B[i])) return false;
+        if (UpperAscii(A[i]) != UpperAscii(B[i])) return false;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "protocol/ProtocolLibrary.h"
 
-#include <filesystem>
-
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/ZStream.h"
 #include "protocol/CryptLib.h"
@@ -19,21 +18,10 @@ TIRDecoding& GlobalDecoder() {
     return decoder;
 }
 
-namespace {
-
-std::string upperPid(std::string_view pid) {
-    std::string s(pid);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-} // namespace
-
 int32_t TMyClientGsList::Append(TProtocolEntry entry) {
     int32_t index = int32_t(items_.size());
     if (const auto* root = entry.View ? entry.View->RootRec() : nullptr)
-        byPid_.try_emplace(upperPid(root->PID.view()), index);
+        byPid_.try_emplace(ToUpperAscii(root->PID.view()), index);
     items_.push_back(std::move(entry));
     return index;
 }
@@ -44,7 +32,7 @@ void TMyClientGsList::Clear() {
 }
 
 int32_t TMyClientGsList::IndexOf(std::string_view Pid) const {
-    auto it = byPid_.find(upperPid(Pid));
+    auto it = byPid_.find(ToUpperAscii(Pid));
     return it == byPid_.end() ? -1 : it->second;
 }
 
@@ -251,8 +239,7 @@ int16_t parseLibrary(const Bytes& content, bool checkKeyed, std::vector<TProtoco
 }
 
 int16_t readLibraryFile(const std::string& path, bool checkKeyed, std::vector<TProtocolEntry>& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return LibMissing;
+    if (!IsRegularFile(path)) return LibMissing;
     Bytes raw, content;
     // A file that does not decompress is a damaged file, not an empty library.
     if (!ReadWholeFile(path, raw, DefaultInflateCap) || !InflateBytes(raw, content)) return LibDamaged;

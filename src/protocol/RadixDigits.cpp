@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
 #include "protocol/DurationText.h"
 
 namespace irt {
@@ -12,7 +13,7 @@ bool validRadix(uint8_t r) { return r >= 2 && r <= 36; }
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    c = UpperAscii(c);
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return -1;
 }

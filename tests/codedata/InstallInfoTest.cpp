@@ -116,7 +116,7 @@ TEST(InstallInfo, MissingFileLeavesNoAddresses) {
 TEST(InstallInfo, ShippedFileIsComplete) {
     TInstallInfo info;
     TInstallServers servers;
-    ASSERT_TRUE(LoadInstallInfo(IRT_DATA_SRC_DIR "/install.ini", info, servers));
+    ASSERT_TRUE(LoadInstallInfo(IRT_DATASRC_DIR "/install.ini", info, servers));
     EXPECT_FALSE(info.UpdateURL.empty());
     EXPECT_FALSE(servers.OwnerServer.empty());
     EXPECT_FALSE(servers.EditionServer.empty());

@@ -6,7 +6,7 @@
 #include "platform/ZStream.h"
 #include "protocol/ProtocolLibrary.h"
 #include "support/TempDir.h"
-#include "support/TreeBuilder.h"
+#include "support/SampleProtocols.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -15,13 +15,7 @@ namespace {
 
 TProtocolEntry sircEntry(const char* pid = "PID0019") {
     TProtocolEntry e;
-    TMyTeeView& v = *e.View;
-    setRoot(v, pid, "SIRC12", 40000, 600, {"1,-1", "2,-1"}, 1);
-    auto* f = addFrame(v, 0, "Data", 45000, true);
-    lit(v, f, 0, "2400,-600");
-    par(v, f, 1, "F", 7);
-    par(v, f, 2, "D", 5);
-    lit(v, f, 3, "-x");
+    buildSirc12(*e.View, pid);
     e.Name = "SIRC";
     e.Description = "Sony 12 bit";
     e.Selectable = "1";
@@ -33,13 +27,7 @@ TProtocolEntry sircEntry(const char* pid = "PID0019") {
 
 TProtocolEntry rc5Entry() {
     TProtocolEntry e;
-    TMyTeeView& v = *e.View;
-    setRoot(v, "PID0043", "RC5", 36000, 889, {"1,-1", "-1,1"}, 0);
-    auto* f = addFrame(v, 0, "Data", 113778, true);
-    fix(v, f, 0, 2, 3);
-    par(v, f, 1, "D", 5);
-    par(v, f, 2, "F", 6);
-    lit(v, f, 3, "-x");
+    buildRc5(*e.View);
     e.Name = "RC5";
     e.Number = 43;
     e.Kind = 2;

@@ -1,30 +1,43 @@
-// The shipped sources written as a library file and loaded back, as the program
-// loads data/sys02.lib.
-
 #include <gtest/gtest.h>
 
-#include <string>
+#include <random>
 
-#include "lib/LibraryWriter.h"
-#include "support/TempDir.h"
+#include "protocol/ProtocolLibrary.h"
 #include "tools/ShippedSources.h"
 
 using namespace irt;
-using namespace irt::test;
+
+// The library the build wrote from data-src: it loads and every protocol encodes.
+TEST(ShippedLibrary, LoadsAndEveryProtocolEncodes) {
+    TMyClientGsList lib;
+    ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib), LibOk);
+    ASSERT_GE(lib.size(), 20u);
+    for (const char* pid : {"PID0001", "PID0019", "PID0043", "PID0044", "PID0045", "PID0051", "PID0119", "PID0292",
+                            "PID0338", "PID6667"})
+        EXPECT_GE(FindProtocolIndexIn(lib, pid), 0) << pid;
+
+    std::mt19937_64 rng(42);
+    TIRDecoding d;
+    for (auto& e : lib) {
+        const std::string pid = e.View->RootRec()->PID.str();
+        EXPECT_TRUE(e.Usable) << pid;
+        TTrueParaArray params;
+        ASSERT_TRUE(GetUserParams(*e.View, false, params)) << pid;
+        TInt64Arr values;
+        for (const auto& p : params) values.push_back(int64_t(rng() & ((uint64_t(1) << p.DigitCount) - 1)));
+        d.SetProtocol(e.View.get());
+        d.SetParams(values);
+        d.RepeatCount = 1;
+        ASSERT_EQ(d.Encode(), TIRDecoding::EncodeResult::Ok) << pid;
+        EXPECT_GT(d.PulseCount, 0) << pid;
+        // Every frame of the order is labelled.
+        int frames = 0;
+        for (int32_t i = 0; i < d.SegmentCount; ++i) frames += d.Segments[size_t(i)].Kind == TWaveSpitItem::KindFrame;
+        EXPECT_GE(frames, 1) << pid;
+    }
+}
 
 namespace {
-
-TProtocolEntry ToLibraryEntry(const ProtocolSourceEntry& s) {
-    TProtocolEntry e;
-    *e.View = s.View;
-    e.Name = s.IndexName;
-    e.Description = s.Description;
-    e.Selectable = s.Selectable;
-    e.IndexValue = s.IndexValue;
-    e.Kind = s.Kind;
-    e.Number = s.Number;
-    return e;
-}
 
 // The blob without what each encoding writes (the loader encodes simple protocols).
 Bytes StableBlob(TMyTeeView View) {
@@ -42,17 +55,12 @@ Bytes StableBlob(TMyTeeView View) {
 
 } // namespace
 
-TEST(ShippedLibrary, LoadsBackUnchanged) {
-    const auto& sources = ShippedProtocols();
+// The written library holds the sources' protocols in their order, unchanged.
+TEST(ShippedLibrary, HoldsTheSourcesUnchanged) {
+    const auto& sources = irt::test::ShippedProtocols();
     ASSERT_FALSE(sources.empty());
-    TMyClientGsList written;
-    for (const auto& s : sources) written.Append(ToLibraryEntry(s));
-
-    TempDir dir;
-    ASSERT_TRUE(WriteLibraryFile(dir.file("sys02.lib"), written, {}));
     TMyClientGsList loaded;
-    ASSERT_EQ(LoadProtocolLibrary(dir.file("sys02.lib"), loaded), LibOk);
-
+    ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", loaded), LibOk);
     ASSERT_EQ(loaded.size(), sources.size());
     for (size_t i = 0; i < loaded.size(); ++i) {
         const auto& s = sources[i];
@@ -65,7 +73,6 @@ TEST(ShippedLibrary, LoadsBackUnchanged) {
         EXPECT_EQ(e.IndexValue, s.IndexValue);
         EXPECT_EQ(e.Kind, s.Kind);
         EXPECT_EQ(e.Number, s.Number);
-        EXPECT_TRUE(e.Usable);
         EXPECT_EQ(FindProtocolIndexIn(loaded, s.View.RootRec()->PID.view()), int32_t(i));
         // The loader encodes a simple protocol once for its merged pulse count.
         if (IsSimpleProtocol(s.View)) {

@@ -8,7 +8,7 @@
 
 namespace irt::test {
 
-inline std::string ShippedProtocolsPath() { return std::string(IRT_DATA_SRC_DIR) + "/protocols.txt"; }
+inline std::string ShippedProtocolsPath() { return std::string(IRT_DATASRC_DIR) + "/protocols.txt"; }
 
 // The parsed entries; Errors lists the parser's messages when it failed.
 inline const ProtocolSourceEntries& ShippedProtocols(std::string* Errors = nullptr) {

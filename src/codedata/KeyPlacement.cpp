@@ -1,0 +1,150 @@
+#include "codedata/KeyPlacement.h"
+
+#include <vector>
+
+#include "codedata/KeyAliases.h"
+#include "codedata/KeyNameSets.h"
+#include "platform/AsciiCase.h"
+#include "protocol/DurationText.h"
+
+namespace irt {
+
+namespace {
+
+int32_t slotCount(const TCurrCodeInfo& Info, int32_t Page) {
+    return Info.HasSlot(Page, 0) ? static_cast<int32_t>(Info.KeySlots[Page].size()) : 0;
+}
+
+std::string_view definitionName(const TCurrCodeInfo& Info, int32_t Slot) {
+    return static_cast<size_t>(Slot) < Info.NetKeys.size() ? Info.NetKeys[Slot].KeyName.view() : std::string_view();
+}
+
+// The first free slot i whose alias item (AliasItemOfSlot(i)) holds Name.
+template <typename AliasItemOf>
+int32_t findSlotByAliasWith(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name, AliasItemOf AliasItemOfSlot) {
+    if (IsBlankText(Name)) return -1;
+    for (int32_t i = 0; i < slotCount(Info, Page); ++i) {
+        if (Info.IsSlotAssigned(Page, i)) continue;
+        int32_t item = AliasItemOfSlot(i);
+        if (item >= 0 && NameInAliasItem(Name, item)) return i;
+    }
+    return -1;
+}
+
+class PagePlacer {
+public:
+    PagePlacer(TCurrCodeInfo& info, _TPX_Keys& keys, int32_t page) : info_(info), keys_(keys), page_(page) {}
+
+    void run(bool byKeyId) {
+        info_.ClearPageKeys(page_, false);
+        for (auto& k : keys_) k.Assigned = false;
+        if (byKeyId) keyIdPass();
+        // Sorting by name fills every slot an alias names; only macro slots can be taken then.
+        aliasPass(byKeyId);
+        eachUnplaced([&](const _TPX_Key& k) { return FindSlotByName(info_, page_, k.KeyName.view()); });
+        aliasNamePass();
+        eachUnplaced([&](const _TPX_Key& k) { return FindSlotByStandardName(info_, page_, k.KeyName.view()); });
+        eachUnplaced([&](const _TPX_Key&) { return FirstFreeSlot(info_, page_); });
+    }
+
+private:
+    void place(_TPX_Key& key, int32_t slot) {
+        info_.StoreKeyInSlot(page_, slot, key);
+        key.Assigned = true;
+    }
+
+    template <typename SlotOf>
+    void eachUnplaced(SlotOf slotOf) {
+        for (auto& key : keys_) {
+            if (key.Assigned) continue;
+            int32_t slot = slotOf(key);
+            if (slot >= 0) place(key, slot);
+        }
+    }
+
+    void keyIdPass() {
+        for (auto& key : keys_) {
+            int32_t slot = FindSlotByKeyId(info_, page_, key.KeyId);
+            if (slot >= 0) place(key, slot);
+        }
+    }
+
+    void aliasPass(bool onlyFreeSlots) {
+        for (int32_t i = 0; i < slotCount(info_, page_); ++i) {
+            if (onlyFreeSlots && info_.IsSlotAssigned(page_, i)) continue;
+            int32_t k = FindKeyByAliasItem(keys_, i);
+            if (k >= 0) place(keys_[k], i);
+        }
+    }
+
+    // Each slot's alias item is looked up once, not once per key.
+    void aliasNamePass() {
+        std::vector<int32_t> itemOfSlot(slotCount(info_, page_));
+        for (size_t i = 0; i < itemOfSlot.size(); ++i)
+            itemOfSlot[i] = FindKeyAliasItem(definitionName(info_, static_cast<int32_t>(i)));
+        eachUnplaced([&](const _TPX_Key& k) {
+            return findSlotByAliasWith(info_, page_, k.KeyName.view(), [&](int32_t i) { return itemOfSlot[i]; });
+        });
+    }
+
+    TCurrCodeInfo& info_;
+    _TPX_Keys& keys_;
+    int32_t page_;
+};
+
+} // namespace
+
+void AssignKeysToPage(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) { PagePlacer(Info, Keys, Page).run(true); }
+
+void AssignKeysByName(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) { PagePlacer(Info, Keys, Page).run(false); }
+
+void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) {
+    Info.ClearPageKeys(Page, false);
+    for (const auto& key : Keys)
+        if (key.KeyId >= 0 && Info.HasSlot(Page, key.KeyId)) Info.StoreKeyInSlot(Page, key.KeyId, key);
+}
+
+int32_t FindKeyByAliasItem(const _TPX_Keys& Keys, int32_t ItemIndex) {
+    for (size_t k = 0; k < Keys.size(); ++k) {
+        if (Keys[k].Assigned) continue;
+        std::string name = TrimBlanks(Keys[k].KeyName.view());
+        if (!name.empty() && IsKeyNameOfItem(name, ItemIndex)) return static_cast<int32_t>(k);
+    }
+    return -1;
+}
+
+int32_t FindSlotByName(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name) {
+    if (IsBlankText(Name)) return -1;
+    for (int32_t i = 0; i < slotCount(Info, Page); ++i)
+        if (!Info.IsSlotAssigned(Page, i) && EqualsNoCaseAscii(definitionName(Info, i), Name)) return i;
+    return -1;
+}
+
+int32_t FindSlotByAlias(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name) {
+    return findSlotByAliasWith(Info, Page, Name,
+                               [&](int32_t i) { return FindKeyAliasItem(definitionName(Info, i)); });
+}
+
+int32_t FindSlotByStandardName(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name) {
+    if (IsBlankText(Name)) return -1;
+    for (int32_t i = 0; i < slotCount(Info, Page); ++i) {
+        if (Info.IsSlotAssigned(Page, i) || static_cast<size_t>(i) >= Info.NetKeys.size()) continue;
+        if (IsKeyNameAt(Name, Info.NetKeys[i].DefaultKeyId)) return i;
+    }
+    return -1;
+}
+
+int32_t FirstFreeSlot(const TCurrCodeInfo& Info, int32_t Page) {
+    for (int32_t i = 0; i < slotCount(Info, Page); ++i)
+        if (!Info.IsSlotAssigned(Page, i)) return i;
+    return -1;
+}
+
+int32_t FindSlotByKeyId(const TCurrCodeInfo& Info, int32_t Page, int32_t KeyId) {
+    // Slot i belongs to definition i; a definition without a slot on this page is no slot.
+    for (int32_t i = 0; i < slotCount(Info, Page) && static_cast<size_t>(i) < Info.NetKeys.size(); ++i)
+        if (Info.GetPageKeyId(Page, i) == KeyId) return i;
+    return -1;
+}
+
+} // namespace irt

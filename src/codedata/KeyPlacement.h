@@ -1,0 +1,29 @@
+#pragma once
+// Placing a key list on a device page of a code set: by key id, by the alias
+// table of the current model, by name, by standard key name, then first free slot.
+
+#include <cstdint>
+#include <string_view>
+
+#include "codedata/CodeSet.h"
+#include "codedata/KeyRecords.h"
+
+namespace irt {
+
+// The standard placement: clearing step, then the key-id, alias, name,
+// alias-name, standard-name and first-free passes.
+void AssignKeysToPage(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
+// The same without the key-id pass (sorting by name).
+void AssignKeysByName(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
+// Each key with a key id that is a slot index goes to that slot.
+void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
+
+int32_t FindKeyByAliasItem(const _TPX_Keys& Keys, int32_t ItemIndex);
+int32_t FindSlotByName(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name);
+int32_t FindSlotByAlias(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name);
+int32_t FindSlotByStandardName(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name);
+int32_t FirstFreeSlot(const TCurrCodeInfo& Info, int32_t Page);
+// First definition whose page key id is KeyId, free or not; -1 when none.
+int32_t FindSlotByKeyId(const TCurrCodeInfo& Info, int32_t Page, int32_t KeyId);
+
+} // namespace irt

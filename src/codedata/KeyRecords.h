@@ -1,0 +1,27 @@
+#pragma once
+// One key of a remote in transit between the code sources and the code set.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/ShortString.h"
+#include "protocol/IrTypes.h"
+
+namespace irt {
+
+constexpr size_t KeyParamCount = 8;
+using TKeyParams = std::array<int64_t, KeyParamCount>;
+
+struct _TPX_Key {
+    ShortString<64> KeyName;
+    int32_t ProtocolIndex = -1; // index in the protocol library; -1: raw key (RawWave)
+    int32_t KeyId = -1;
+    TKeyParams Params{};
+    TIR_RawWave RawWave;
+    bool Assigned = false; // work flag of the slot assignment
+    bool operator==(const _TPX_Key&) const = default;
+};
+using _TPX_Keys = std::vector<_TPX_Key>;
+
+} // namespace irt

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "CodedataFixtures.h"
+#include "codedata/KeyPlacement.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+struct K {
+    const char* name;
+    int32_t keyId = -1;
+    int raw = -1; // number of raw durations; -1: a protocol key
+};
+
+_TPX_Keys makeKeys(const std::vector<K>& specs) {
+    _TPX_Keys keys;
+    for (const K& s : specs) {
+        _TPX_Key k;
+        k.KeyName = s.name;
+        k.KeyId = s.keyId;
+        k.Assigned = true; // placement must reset it
+        if (s.raw < 0) {
+            k.ProtocolIndex = 0;
+        } else {
+            k.RawWave.Carrier = 36000;
+            k.RawWave.Durations.assign(s.raw, 500);
+        }
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+TKeyNameAliases aliasItem(uint8_t keyIndex, std::vector<const char*> names) {
+    TKeyNameAliases a;
+    a.KeyIndex = keyIndex;
+    for (size_t i = 0; i < names.size(); ++i) a.Names[i] = names[i];
+    return a;
+}
+
+// Slots: 0 POWER, 1 MUTE, 2 MACRO (macro key), 3 VOL+, 4 VOL-, 5 CH+, 6 OK, 7 EJECT.
+class Placement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallCatalog({{"PID0001", "NEC"}});
+        info.ApplyModelFrame(MakeModel(1, "Test", 0, {"TV", "DVD"},
+                                       {{"POWER", 1, 0},
+                                        {"MUTE", 2, 1},
+                                        {"MACRO", 3, 60, 0, MacroKeyType},
+                                        {"VOL+", 4, 14},
+                                        {"VOL-", 5, 15},
+                                        {"CH+", 6, 16},
+                                        {"OK", 7, 22},
+                                        {"EJECT", 8, 40}}));
+        // Alias item i belongs to slot i, except that CH+ has its item at 9.
+        KeyAliases = {aliasItem(0, {"POWER", "STANDBY"}), aliasItem(1, {"MUTE"}),      aliasItem(60, {"MACRO", "M1"}),
+                      aliasItem(14, {"VOL+", "VOLUME UP"}), aliasItem(15, {"VOL-"}),    aliasItem(16, {"X"}),
+                      aliasItem(22, {"OK", "ENTER"}),       aliasItem(40, {"EJECT"}),   aliasItem(70, {"Y"}),
+                      aliasItem(16, {"CH+", "P+"})};
+        KeyNameSets = {{"TV", std::vector<std::string>(86)}, {"DVD", std::vector<std::string>(86)}};
+        KeyNameSets[1].Names[40] = "OPEN/CLOSE";
+        KeyNameSets[0].Names[22] = "SELECT";
+        // The macro slot holds a step that placement keeps.
+        info.KeySlots[0][2].ProtocolIndex = 0;
+        info.KeySlots[0][2].KeyName = "MSTEP";
+    }
+
+    std::vector<std::string> slots(int32_t page = 0) const {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < info.KeySlots[page].size(); ++i) {
+            const TSrcKeyInfo& s = info.KeySlots[page][i];
+            if (s.ProtocolIndex >= 0)
+                out.push_back(s.KeyName.empty() ? "(blank)" : s.KeyName.str());
+            else if (info.IsSlotAssigned(page, static_cast<int32_t>(i)))
+                out.push_back("raw");
+            else
+                out.push_back("");
+        }
+        return out;
+    }
+
+    ProgramFolder folder;
+    TCurrCodeInfo info;
+};
+
+using Slots = std::vector<std::string>;
+
+struct PlacementCase {
+    const char* what;
+    std::vector<K> keys;
+    Slots expected;
+};
+
+TEST_F(Placement, AssignKeysToPagePasses) {
+    const PlacementCase cases[] = {
+        {"empty list keeps only the macro slot", {}, {"", "", "MSTEP", "", "", "", "", ""}},
+        {"key ids first", {{"A", 14}, {"B", 0}}, {"B", "", "MSTEP", "A", "", "", "", ""}},
+        {"a later key with the same id wins, the earlier is not placed again",
+         {{"FIRST", 14}, {"SECOND", 14}},
+         {"", "", "MSTEP", "SECOND", "", "", "", ""}},
+        {"alias item of the slot", {{"volume up"}}, {"", "", "MSTEP", "volume up", "", "", "", ""}},
+        {"name, letter case ignored", {{"mute"}}, {"", "mute", "MSTEP", "", "", "", "", ""}},
+        {"alias item found by the slot's name", {{"p+"}}, {"", "", "MSTEP", "", "", "p+", "", ""}},
+        {"standard name at the slot's key id", {{"open/close"}, {"SELECT"}},
+         {"", "", "MSTEP", "", "", "", "SELECT", "open/close"}},
+        {"the rest takes free slots in order", {{"UNKNOWN1"}, {"POWER"}, {"UNKNOWN2"}, {"UNKNOWN3"}},
+         {"POWER", "UNKNOWN1", "MSTEP", "UNKNOWN2", "UNKNOWN3", "", "", ""}},
+        {"alias pass runs slot by slot before the name pass", {{"STANDBY"}, {"power"}},
+         {"STANDBY", "power", "MSTEP", "", "", "", "", ""}},
+        {"a short raw key counts as placed but leaves its slot free", {{"R", 0, 1}, {"Z"}},
+         {"Z", "", "MSTEP", "", "", "", "", ""}},
+        {"raw keys are placed as waves", {{"R", 14, 4}}, {"", "", "MSTEP", "raw", "", "", "", ""}},
+        {"blank names only fill free slots", {{"   "}, {""}}, {"   ", "(blank)", "MSTEP", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _TPX_Keys keys = makeKeys(c.keys);
+        AssignKeysToPage(info, keys, 0);
+        EXPECT_EQ(slots(), c.expected);
+        for (const auto& k : keys) EXPECT_TRUE(k.Assigned) << k.KeyName.str();
+    }
+}
+
+TEST_F(Placement, KeysThatFindNoSlotAreDroppedAndStayUnassigned) {
+    std::vector<K> specs;
+    for (int i = 0; i < 10; ++i) specs.push_back({"N"});
+    _TPX_Keys keys = makeKeys(specs);
+    AssignKeysToPage(info, keys, 0);
+    EXPECT_EQ(info.CountAssignedKeys(0), 8);
+    EXPECT_FALSE(keys[7].Assigned);
+    EXPECT_FALSE(keys[9].Assigned);
+}
+
+TEST_F(Placement, TheKeyIdPassFollowsThePagesKeyIdMap) {
+    info.PageKeyIdMap[1] = 3;
+    info.NetKeys[6].KeyIdMaps[1][3] = 50;
+    _TPX_Keys keys = makeKeys({{"FIFTY", 50}, {"TWENTY-TWO", 22}});
+    AssignKeysToPage(info, keys, 1);
+    EXPECT_EQ(slots(1), (Slots{"TWENTY-TWO", "", "", "", "", "", "FIFTY", ""}));
+}
+
+TEST_F(Placement, ByNameIgnoresKeyIdsAndItsAliasPassFillsTakenSlots) {
+    _TPX_Keys keys = makeKeys({{"A", 14}, {"M1"}, {"ok"}});
+    AssignKeysByName(info, keys, 0);
+    EXPECT_EQ(slots(), (Slots{"A", "", "M1", "", "", "", "ok", ""}));
+}
+
+TEST_F(Placement, ByIndexPutsEachKeyAtItsKeyId) {
+    _TPX_Keys keys = makeKeys({{"THREE", 3}, {"FAR", 99}, {"NONE", -1}, {"SHORT", 4, 1}, {"WAVE", 5, 3}});
+    AssignKeysByIndex(info, keys, 0);
+    EXPECT_EQ(slots(), (Slots{"", "", "MSTEP", "THREE", "", "raw", "", ""}));
+    EXPECT_EQ(info.CountAllAssignedKeys(), 3);
+}
+
+TEST_F(Placement, SlotFinders) {
+    info.KeySlots[0][1].ProtocolIndex = 0; // MUTE taken
+    EXPECT_EQ(FindSlotByName(info, 0, "vol-"), 4);
+    EXPECT_EQ(FindSlotByName(info, 0, "MUTE"), -1);
+    EXPECT_EQ(FindSlotByName(info, 0, " "), -1);
+    EXPECT_EQ(FindSlotByAlias(info, 0, "ENTER"), 6);
+    EXPECT_EQ(FindSlotByAlias(info, 0, "P+"), 5);
+    EXPECT_EQ(FindSlotByAlias(info, 0, ""), -1);
+    EXPECT_EQ(FindSlotByStandardName(info, 0, "open/close"), 7);
+    EXPECT_EQ(FindSlotByStandardName(info, 0, ""), -1);
+    EXPECT_EQ(FirstFreeSlot(info, 0), 0);
+    EXPECT_EQ(FindSlotByKeyId(info, 0, 1), 1); // taken slots are found by key id
+    EXPECT_EQ(FindSlotByKeyId(info, 0, -1), -1);
+    EXPECT_EQ(FindSlotByKeyId(info, 5, 1), -1); // a page without slots
+    _TPX_Keys keys = makeKeys({{"VOLUME UP"}, {"volume up"}});
+    keys[0].Assigned = true;
+    keys[1].Assigned = false;
+    EXPECT_EQ(FindKeyByAliasItem(keys, 3), 1);
+    EXPECT_EQ(FindKeyByAliasItem(keys, 40), -1);
+}
+
+TEST_F(Placement, ALargeModelPlacesEveryKey) {
+    // 111 slots, 111 alias items of 32 names each, 111 keys found only through aliases.
+    TMyModelRecord m = MakeNumberedModel(2, 0, 111);
+    info.ApplyModelFrame(m);
+    KeyAliases.clear();
+    for (int i = 0; i < 111; ++i) {
+        TKeyNameAliases a;
+        a.Names[0] = "K" + std::to_string(i + 1);
+        for (int n = 1; n < 32; ++n) a.Names[n] = "A" + std::to_string(i) + "_" + std::to_string(n);
+        KeyAliases.push_back(a);
+    }
+    std::vector<std::string> names;
+    for (int i = 110; i >= 0; --i) names.push_back("A" + std::to_string(i) + "_31");
+    std::vector<K> specs;
+    for (const auto& n : names) specs.push_back({n.c_str()});
+    _TPX_Keys keys = makeKeys(specs);
+    AssignKeysToPage(info, keys, 0);
+    EXPECT_EQ(info.CountAssignedKeys(0), 111);
+    EXPECT_EQ(info.KeySlots[0][0].KeyName, "A0_31");
+    EXPECT_EQ(info.KeySlots[0][110].KeyName, "A110_31");
+}
+
+} // namespace
