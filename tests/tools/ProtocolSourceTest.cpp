@@ -185,7 +185,7 @@ TEST(ProtocolSource, FormsFillTheirRecords) {
                                   "    chk 4 C 4 \"(1: XOR 3:) AND 15\"\n"
                                   "    cpy 5 Same 1\n"
                                   "    inv 6 Inv 4\n"
-                                  "    inv 7 Part 1 range=0-3 durations=4\n");
+                                  "    inv 7 Low 1 range=0-3 durations=4\n");
     ASSERT_EQ(entries.size(), 1u);
     const auto& e = entries[0];
     struct Expect {
