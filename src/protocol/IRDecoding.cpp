@@ -195,55 +195,74 @@ TIRDecoding::EncodeResult TIRDecoding::Encode() {
     return EncodeResult::Ok;
 }
 
-TIRDecoding::EncodeResult TIRDecoding::encodeFrame(TMyTeeMode* frame, uint8_t number) {
+TIRDecoding::EncodeResult TIRDecoding::setupFrame(TMyTeeMode* frame, FrameSetup& fs) {
     TProtocolFrameRec* rec = frame->FrameRec();
     if (!rec) return EncodeResult::BrokenReference;
+    fs.Frame = frame;
+    fs.Source = frame;
+    fs.Invert = false;
+    fs.Referenced = false;
+    fs.Label = rec->Name.str();
+    if (rec->SameAsFrame >= 0 || rec->InverseOfFrame != -1) {
+        fs.Referenced = true;
+        fs.Invert = rec->SameAsFrame < 0;
+        fs.Source = FrameById(fs.Invert ? rec->InverseOfFrame : rec->SameAsFrame);
+        if (!fs.Source) return EncodeResult::BrokenReference;
+        fs.Label += fs.Invert ? InverseFrameSuffix : SameFrameSuffix;
+    }
+    return EncodeResult::Ok;
+}
+
+TIRDecoding::EncodeResult TIRDecoding::elementContext(const FrameSetup& fs, size_t Index, int32_t digitsBefore,
+                                                      ElementContext& ctx, TProtocolElementRec*& Content) {
+    TMyTeeMode* node = fs.Source->GetChild(Index);
+    TProtocolElementRec* e = node ? node->ElementRec() : nullptr;
+    if (!e) return EncodeResult::BrokenReference;
+    ctx = ElementContext{};
+    ctx.Element = node;
+    ctx.LastInFrame = Index + 1 == fs.Source->Count();
+    ctx.FrameDigitsBefore = digitsBefore;
+    ctx.Frame = fs.Source;
+    ctx.Invert = fs.Invert;
+    Content = e;
+    if (e->SameAsElement != -1 || e->InverseOfElement != -1) {
+        bool elementInvert = e->SameAsElement < 0;
+        TMyTeeMode* src = ElementById(elementInvert ? e->InverseOfElement : e->SameAsElement);
+        if (!src || !src->ElementRec()) return EncodeResult::BrokenReference;
+        ctx.Source = Content = src->ElementRec();
+        ctx.Invert = fs.Referenced ? (elementInvert != fs.Invert) : elementInvert;
+        ctx.Frame = fs.Referenced ? src->Parent : fs.Frame;
+    }
+    return EncodeResult::Ok;
+}
+
+void TIRDecoding::finishFrame(const FrameSetup& fs, int32_t start, int64_t frameSum, uint8_t number) {
+    fs.Frame->FrameRec()->Duration = saturate(frameSum);
+    AddSegment(start, PulseCount - 1, 0, fs.Label, 0, number, TWaveSpitItem::KindFrame);
+}
+
+int32_t TIRDecoding::frameDigits(const TProtocolElementRec& content) {
+    int32_t n = 0;
+    if (content.IsData) parseInt(content.Durations.view(), n);
+    return n;
+}
+
+TIRDecoding::EncodeResult TIRDecoding::encodeFrame(TMyTeeMode* frame, uint8_t number) {
+    FrameSetup fs;
+    if (EncodeResult r = setupFrame(frame, fs); r != EncodeResult::Ok) return r;
     int32_t start = PulseCount;
     int64_t frameSum = 0;
     int32_t digits = 0;
-    std::string label = rec->Name.str();
-
-    TMyTeeMode* source = frame;
-    bool frameInvert = false, referenced = false;
-    if (rec->SameAsFrame >= 0 || rec->InverseOfFrame != -1) {
-        referenced = true;
-        frameInvert = rec->SameAsFrame < 0;
-        source = FrameById(frameInvert ? rec->InverseOfFrame : rec->SameAsFrame);
-        if (!source) return EncodeResult::BrokenReference;
-        label += frameInvert ? InverseFrameSuffix : SameFrameSuffix;
-    }
-
-    for (size_t i = 0; i < source->Count(); ++i) {
-        TMyTeeMode* node = source->GetChild(i);
-        TProtocolElementRec* e = node->ElementRec();
-        if (!e) return EncodeResult::BrokenReference;
+    for (size_t i = 0; i < fs.Source->Count(); ++i) {
         ElementContext ctx;
-        ctx.Element = node;
-        ctx.LastInFrame = i + 1 == source->Count();
-        ctx.FrameDigitsBefore = digits;
-        ctx.Frame = source;
-        ctx.Invert = frameInvert;
-        TProtocolElementRec* content = e;
-        if (e->SameAsElement != -1 || e->InverseOfElement != -1) {
-            bool elementInvert = e->SameAsElement < 0;
-            TMyTeeMode* src = ElementById(elementInvert ? e->InverseOfElement : e->SameAsElement);
-            if (!src || !src->ElementRec()) return EncodeResult::BrokenReference;
-            ctx.Source = content = src->ElementRec();
-            ctx.Invert = referenced ? (elementInvert != frameInvert) : elementInvert;
-            ctx.Frame = referenced ? src->Parent : frame;
-        }
+        TProtocolElementRec* content = nullptr;
+        if (EncodeResult r = elementContext(fs, i, digits, ctx, content); r != EncodeResult::Ok) return r;
         int64_t emitted = 0;
-        EncodeResult r = EncodeElement(ctx, frameSum, emitted);
-        if (r != EncodeResult::Ok) return r;
+        if (EncodeResult r = EncodeElement(ctx, frameSum, emitted); r != EncodeResult::Ok) return r;
         frameSum += emitted;
-        if (content->IsData) {
-            int32_t n = 0;
-            parseInt(content->Durations.view(), n);
-            digits += n;
-        }
+        digits += frameDigits(*content);
     }
-    rec->Duration = saturate(frameSum);
-    AddSegment(start, PulseCount - 1, 0, label, 0, number, TWaveSpitItem::KindFrame);
+    finishFrame(fs, start, frameSum, number);
     return EncodeResult::Ok;
 }
 
@@ -280,15 +299,27 @@ TIRDecoding::EncodeResult TIRDecoding::EncodeElement(const ElementContext& Ctx, 
     return EncodeResult::Ok;
 }
 
-struct TIRDecoding::DigitPlan {
-    std::string digits; // most significant first, Width characters
-    int32_t width = 0;
-    int32_t lo = 0, hi = 0;
-    bool lsbFirst = false;
-    // Position in the digit string of the k-th emitted digit.
-    int32_t charIndex(int32_t k) const { return width - 1 - (lsbFirst ? lo + k : hi - k); }
-    int32_t count() const { return hi - lo + 1; }
-};
+TIRDecoding::EncodeResult TIRDecoding::planDigits(const ElementContext& ctx, const TProtocolElementRec& c,
+                                                  DigitPlan& plan) const {
+    const TProtocolElementRec* e = ctx.Element->ElementRec();
+    plan.digits.clear();
+    if (!parseInt(c.Durations.view(), plan.width) || plan.width < 0 || plan.width > 255)
+        return EncodeResult::BadDigitCount;
+    plan.lo = 0;
+    plan.hi = plan.width - 1;
+    plan.lsbFirst = View->RootRec()->DigitOrder != 0;
+    if (!TrimBlanks(e->DigitRange.view()).empty()) {
+        if (!ParseDigitRange(e->DigitRange.view(), plan.lo, plan.hi) || plan.lo > plan.width - 1 || plan.hi < 0) {
+            plan.lo = 0; // a range wholly outside the digits: nothing is sent
+            plan.hi = -1;
+        } else if (plan.lo < 0 || plan.hi > plan.width - 1) {
+            return EncodeResult::BadDigitRange; // digits the value does not have
+        }
+    }
+    plan.kind = EmitterKind();
+    plan.radix = plan.kind == DigitEmitter::BaseTwo ? 2 : std::max<int32_t>(SymbolCount, 2);
+    return EncodeResult::Ok;
+}
 
 TIRDecoding::EncodeResult TIRDecoding::encodeData(const ElementContext& ctx, TProtocolElementRec& c,
                                                   std::string_view label, int64_t& emitted) {
@@ -302,29 +333,24 @@ TIRDecoding::EncodeResult TIRDecoding::encodeData(const ElementContext& ctx, TPr
         c.Value = v;
     }
     DigitPlan plan;
-    if (!parseInt(c.Durations.view(), plan.width) || plan.width < 0 || plan.width > 255)
-        return EncodeResult::BadDigitCount;
-    plan.lo = 0;
-    plan.hi = plan.width - 1;
-    plan.lsbFirst = View->RootRec()->DigitOrder != 0;
-    bool emitNothing = false;
-    if (!TrimBlanks(e->DigitRange.view()).empty()) {
-        if (!ParseDigitRange(e->DigitRange.view(), plan.lo, plan.hi) || plan.lo > plan.width - 1 || plan.hi < 0)
-            emitNothing = true;
-        else if (plan.lo < 0 || plan.hi > plan.width - 1)
-            return EncodeResult::BadDigitRange; // digits the value does not have
-    }
+    if (EncodeResult r = planDigits(ctx, c, plan); r != EncodeResult::Ok) return r;
 
     std::string text;
-    DigitEmitter kind = EmitterKind();
-    int32_t radix = kind == DigitEmitter::BaseTwo ? 2 : std::max<int32_t>(SymbolCount, 2);
-    if (!emitNothing && plan.width > 0) {
-        IntToRadixStr(uint8_t(radix), plan.width, plan.digits, c.Value);
-        emitted = kind == DigitEmitter::BaseTwo ? emitBaseTwo(ctx, plan, text)
-                                                : emitSymbolDigits(ctx, plan, kind == DigitEmitter::Radix, text);
+    if (plan.count() > 0) {
+        IntToRadixStr(uint8_t(plan.radix), plan.width, plan.digits, c.Value);
+        for (int32_t k = 0; k < plan.count(); ++k) {
+            char ch = plan.digits[size_t(plan.charIndex(k))];
+            char out = 0;
+            emitted += emitDigit(ctx, plan, k, ch <= '9' ? ch - '0' : ch - 'A' + 10, out);
+            if (out == 0) continue;
+            if (plan.lsbFirst)
+                text.insert(text.begin(), out);
+            else
+                text.push_back(out);
+        }
     }
-    int64_t value = text.empty() ? 0 : RadixStrToInt(text, uint8_t(radix));
-    uint8_t bits = kind == DigitEmitter::BaseTwo ? 1 : uint8_t(BitsPerSymbol);
+    int64_t value = text.empty() ? 0 : RadixStrToInt(text, uint8_t(plan.radix));
+    uint8_t bits = plan.kind == DigitEmitter::BaseTwo ? 1 : uint8_t(BitsPerSymbol);
     AddSegment(start, PulseCount - 1, value, label, bits, number, TWaveSpitItem::KindElement);
     return EncodeResult::Ok;
 }
@@ -334,21 +360,21 @@ void TIRDecoding::addDigitSegment(int32_t first, int32_t emittedIndex, int32_t c
     AddSegment(first, PulseCount - 1, 0, "D" + std::to_string(n), 1, uint8_t(n), TWaveSpitItem::KindDigit);
 }
 
-int64_t TIRDecoding::emitBaseTwo(const ElementContext& ctx, const DigitPlan& plan, std::string& text) {
-    const TProtocolFrameRec* fr = ctx.Frame ? ctx.Frame->FrameRec() : nullptr;
+int64_t TIRDecoding::emitDigit(const ElementContext& ctx, const DigitPlan& plan, int32_t k, int32_t Digit,
+                               char& TextChar) {
     int64_t unit = View->RootRec()->TimeUnit;
-    bool alternate = !View->RootRec()->Symbols[3].empty();
+    int32_t first = PulseCount;
     int64_t sum = 0;
-    for (int32_t k = 0; k < plan.count(); ++k) {
-        int32_t index = plan.charIndex(k);
-        bool bit = (plan.digits[size_t(index)] == '1') != ctx.Invert;
-        int32_t position = plan.lsbFirst ? plan.lo + k : index;
+    TextChar = 0;
+    if (plan.kind == DigitEmitter::BaseTwo) {
+        const TProtocolFrameRec* fr = ctx.Frame ? ctx.Frame->FrameRec() : nullptr;
+        bool bit = (Digit != 0) != ctx.Invert;
+        int32_t position = plan.lsbFirst ? plan.lo + k : plan.charIndex(k);
         bool lastDigit = fr && fr->NoLastDigitAlt == 0 && ctx.LastInFrame && k + 1 == plan.count();
-        int32_t first = PulseCount;
         UserStrArray alt;
         const UserStrArray* sym = nullptr;
         bool altOk = false;
-        if (bit && alternate) {
+        if (bit && !View->RootRec()->Symbols[3].empty()) {
             sym = symbol((ctx.FrameDigitsBefore + position + 1) % 2 == 1 ? 3 : 1);
         } else if (lastDigit) {
             ParseIntList((bit ? fr->LastDigit1 : fr->LastDigit0).view(), ',', altOk, alt);
@@ -356,37 +382,17 @@ int64_t TIRDecoding::emitBaseTwo(const ElementContext& ctx, const DigitPlan& pla
         } else {
             sym = symbol(bit ? 1 : 0);
         }
-        if (sym) sum += EmitScaled(*sym, unit);
-        char ch = bit ? '1' : '0';
-        if (plan.lsbFirst)
-            text.insert(text.begin(), ch);
-        else
-            text.push_back(ch);
-        addDigitSegment(first, k, plan.count(), plan.lsbFirst);
-    }
-    return sum;
-}
-
-int64_t TIRDecoding::emitSymbolDigits(const ElementContext& ctx, const DigitPlan& plan, bool radix,
-                                      std::string& text) {
-    int64_t unit = View->RootRec()->TimeUnit;
-    int64_t sum = 0;
-    for (int32_t k = 0; k < plan.count(); ++k) {
-        char ch = plan.digits[size_t(plan.charIndex(k))];
-        int32_t d = ch <= '9' ? ch - '0' : ch - 'A' + 10;
+        if (sym) sum = EmitScaled(*sym, unit);
+        TextChar = bit ? '1' : '0';
+    } else {
         // Inversion mirrors the digit within the symbols in use, never past them.
-        int32_t index = ctx.Invert ? SymbolCount - 1 - d : d;
-        int32_t first = PulseCount;
+        int32_t index = ctx.Invert ? SymbolCount - 1 - Digit : Digit;
         if (index >= 0 && index < SymbolCount) {
-            if (const UserStrArray* sym = symbol(size_t(index))) sum += EmitScaled(*sym, unit);
-            char digit = radix ? RadixAlphabet[index] : char('0' + index);
-            if (plan.lsbFirst)
-                text.insert(text.begin(), digit);
-            else
-                text.push_back(digit);
+            if (const UserStrArray* sym = symbol(size_t(index))) sum = EmitScaled(*sym, unit);
+            TextChar = plan.kind == DigitEmitter::Radix ? RadixAlphabet[index] : char('0' + index);
         }
-        addDigitSegment(first, k, plan.count(), plan.lsbFirst);
     }
+    addDigitSegment(first, k, plan.count(), plan.lsbFirst);
     return sum;
 }
 

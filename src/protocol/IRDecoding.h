@@ -2,9 +2,11 @@
 // The protocol engine: one current protocol, its parameter values, and the pulse
 // list with labelled segments that the last encoding (or decoding) produced.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "protocol/IrTypes.h"
 #include "protocol/ProtocolTree.h"
@@ -12,6 +14,38 @@
 namespace irt {
 
 class TMyParser;
+
+// Result codes of TIRDecoding::Decode (LastDecodeCode). 0 or more is a match.
+// Every code is distinct: the comparison codes of PulseCompare.h (-1 .. -6 and
+// the MismatchAt range below -1,000,000) are passed on as they come, element
+// failures and engine errors lie between them and never collide.
+namespace decoding {
+inline constexpr int32_t CaptureGoesOn = 1;       // everything matched, more repeats may follow
+inline constexpr int32_t Match = 0;
+inline constexpr int32_t GeneratedLonger = -8;    // the capture ended before the protocol did
+inline constexpr int32_t LastValueDiffers = -254; // same length, last values out of tolerance
+inline constexpr int32_t CaptureLonger = -255;    // more captured values, no repeat frames
+inline constexpr int32_t NoProtocol = -999000;    // no protocol, or one without elements
+inline constexpr int32_t BadDigitCount = -999001; // a data element's digit count is not a number
+inline constexpr int32_t BadCheckExpression = -999002;
+inline constexpr int32_t BadDigitRange = -999003;
+inline constexpr int32_t BrokenReference = -999004;
+inline constexpr int32_t MaxElementIndex = 998000;
+// Element E (0-based within its frame) found no match: -(10 + E), stepping
+// over -254 and -255.
+constexpr int32_t ElementFailed(int32_t E) {
+    if (E < 0) E = 0;
+    if (E > MaxElementIndex) E = MaxElementIndex;
+    return E < 244 ? -(10 + E) : -(12 + E);
+}
+// The element index of an ElementFailed code; -1 for any other code.
+constexpr int32_t FailedElement(int32_t Code) {
+    if (Code <= -10 && Code >= -253) return -Code - 10;
+    if (Code <= -256 && Code >= -(12 + MaxElementIndex)) return -Code - 12;
+    return -1;
+}
+constexpr bool IsEngineError(int32_t Code) { return Code <= BadDigitCount && Code >= BrokenReference; }
+} // namespace decoding
 
 class TIRDecoding {
 public:
@@ -49,13 +83,15 @@ public:
     int32_t FramePulseCount() const;
 
     // Finds the parameter values of the current protocol that reproduce a capture
-    // (tenths of a microsecond) within the tolerances; Params receives them.
-    // Periods is the capture's period list, read only for protocols without carrier.
-    // MaxRepeat and GapMode are the caller's settings and stay as they are.
+    // (tenths of a microsecond) within the tolerances; Params receives them
+    // (appended to what it holds). Periods is the capture's period list, read only
+    // for protocols without carrier. MaxRepeat and GapMode are the caller's
+    // settings and stay as they are. A malformed protocol (digit count not a
+    // number, a failing check expression) gives false with its own code.
     bool Decode(const UserStrArray& Capture, const UserStrArray& Periods, float SpaceTol, float MarkTol,
                 float LengthTol, TTrueParaArray& Params, bool HasCarrier, bool SpaceFirst, int32_t LeadGap,
                 bool MarkFirst);
-    // The final result code of the last Decode (0 or more: match).
+    // The final result code of the last Decode (0 or more: match); see namespace decoding.
     int32_t LastDecodeCode = 0;
     // The generated pulses as a list of their own.
     UserStrArray Output() const { return UserStrArray(Pulses.begin(), Pulses.begin() + PulseCount); }
@@ -86,12 +122,44 @@ public:
     EncodeResult EncodeElement(const ElementContext& Ctx, int64_t FrameSumBefore, int64_t& Emitted);
 
 private:
-    struct DigitPlan;
+    // The digits one data element sends: Width digits of the value in the
+    // emitter's radix, of which positions Lo..Hi (0 = least significant) go out.
+    struct DigitPlan {
+        std::string digits; // most significant first, Width characters
+        int32_t width = 0;
+        int32_t lo = 0, hi = -1;
+        bool lsbFirst = false;
+        DigitEmitter kind = DigitEmitter::BaseTwo;
+        int32_t radix = 2;
+        // Position in the digit string of the k-th emitted digit.
+        int32_t charIndex(int32_t k) const { return width - 1 - (lsbFirst ? lo + k : hi - k); }
+        int32_t count() const { return hi - lo + 1; }
+    };
+    // How one frame of the sending order is generated.
+    struct FrameSetup {
+        TMyTeeMode* Frame = nullptr;  // the frame of the order: its Duration is written
+        TMyTeeMode* Source = nullptr; // the frame whose elements are sent
+        bool Invert = false;
+        bool Referenced = false;      // a same or inverse frame
+        std::string Label;
+    };
+    struct DecodeRun;
+
     EncodeResult encodeFrame(TMyTeeMode* frame, uint8_t number);
+    EncodeResult setupFrame(TMyTeeMode* frame, FrameSetup& fs);
+    // The context of element Index of fs.Source; Content is the element whose content is sent.
+    EncodeResult elementContext(const FrameSetup& fs, size_t Index, int32_t digitsBefore, ElementContext& ctx,
+                                TProtocolElementRec*& Content);
+    void finishFrame(const FrameSetup& fs, int32_t start, int64_t frameSum, uint8_t number);
+    // The digit count a content element adds to its frame's data-digit count.
+    static int32_t frameDigits(const TProtocolElementRec& content);
     EncodeResult encodeData(const ElementContext& ctx, TProtocolElementRec& c, std::string_view label,
                             int64_t& emitted);
-    int64_t emitBaseTwo(const ElementContext& ctx, const DigitPlan& plan, std::string& text);
-    int64_t emitSymbolDigits(const ElementContext& ctx, const DigitPlan& plan, bool radix, std::string& text);
+    // The digit plan of a data element (digit count, range, emitter); the digits are left empty.
+    EncodeResult planDigits(const ElementContext& ctx, const TProtocolElementRec& c, DigitPlan& plan) const;
+    // Emits the k-th digit of the plan with digit value Digit (before inversion) and
+    // labels it. TextChar gets the character the digit adds to the digit text, or 0.
+    int64_t emitDigit(const ElementContext& ctx, const DigitPlan& plan, int32_t k, int32_t Digit, char& TextChar);
     void addDigitSegment(int32_t first, int32_t emittedIndex, int32_t count, bool lsbFirst);
     const UserStrArray* symbol(size_t i) const;
     void indexTree();
@@ -100,6 +168,11 @@ private:
     std::array<std::pair<bool, UserStrArray>, 16> symbols_{}; // parsed, in TimeUnit units
     std::unordered_map<int32_t, TMyTeeMode*> elementIndex_;
     std::unordered_map<int32_t, TMyTeeMode*> frameIndex_;
+    // Work arrays of the decoder, kept between calls so that decoding allocates little.
+    UserStrArray mergedWork_;   // the merged generated list
+    UserStrArray periodWork_;   // its periods, for repeat comparisons without carrier
+    UserStrArray captureWork_;  // the capture with the lead gap in front
+    std::vector<const TProtocolElementRec*> decodedWork_; // elements whose value a pass has found
 };
 
 } // namespace irt
