@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -141,12 +142,16 @@ void TIRDecoding::AddPulse(int64_t d) {
 
 void TIRDecoding::AddSegment(int32_t First, int32_t Last, int64_t Value, std::string_view Name, uint8_t BitCount,
                              uint8_t Number, uint8_t Kind) {
-    TWaveSpitItem item{First, Last, Kind, Number, std::string(Name.substr(0, 12)), Value, BitCount};
-    if (size_t(SegmentCount) < Segments.size())
-        Segments[size_t(SegmentCount)] = std::move(item);
-    else
-        Segments.push_back(std::move(item));
-    ++SegmentCount;
+    // Slots are reused, names included, so the decoder's many trials allocate nothing.
+    if (size_t(SegmentCount) == Segments.size()) Segments.emplace_back();
+    TWaveSpitItem& item = Segments[size_t(SegmentCount++)];
+    item.FirstIndex = First;
+    item.LastIndex = Last;
+    item.Kind = Kind;
+    item.Number = Number;
+    item.Name.assign(Name.substr(0, 12));
+    item.Value = Value;
+    item.BitCount = BitCount;
 }
 
 int64_t TIRDecoding::EmitScaled(const UserStrArray& List, int64_t Unit) {
@@ -359,7 +364,9 @@ TIRDecoding::EncodeResult TIRDecoding::encodeData(const ElementContext& ctx, TPr
 
 void TIRDecoding::addDigitSegment(int32_t first, int32_t emittedIndex, int32_t count, bool lsbFirst) {
     int32_t n = lsbFirst ? emittedIndex : count - 1 - emittedIndex;
-    AddSegment(first, PulseCount - 1, 0, "D" + std::to_string(n), 1, uint8_t(n), TWaveSpitItem::KindDigit);
+    char name[16];
+    int len = std::snprintf(name, sizeof name, "D%d", int(n));
+    AddSegment(first, PulseCount - 1, 0, std::string_view(name, size_t(len)), 1, uint8_t(n), TWaveSpitItem::KindDigit);
 }
 
 int64_t TIRDecoding::emitDigit(const ElementContext& ctx, const DigitPlan& plan, int32_t k, int32_t Digit,
@@ -398,8 +405,21 @@ int64_t TIRDecoding::emitDigit(const ElementContext& ctx, const DigitPlan& plan,
     return sum;
 }
 
-bool TIRDecoding::CheckValue(const TProtocolElementRec& Element, int32_t& Value) {
-    std::string expr = Element.Expression.str();
+// A check expression with its references (element id, colon, digit) cut out once:
+// each becomes the bracketed name "[k]" that the parser asks back for its value.
+struct TIRDecoding::CheckTemplate {
+    struct Ref {
+        int32_t Id = 0;
+        int32_t Digit = -1; // -1: the whole value
+    };
+    std::string Text;
+    std::vector<Ref> Refs;
+    bool Ok = false;
+};
+
+TIRDecoding::CheckTemplate TIRDecoding::makeCheckTemplate(std::string_view Expression) {
+    CheckTemplate t;
+    std::string expr(Expression);
     for (size_t colon; (colon = expr.find(':')) != std::string::npos;) {
         size_t b = colon;
         while (b > 0 && !IsExprDelimiter(expr[b - 1])) --b;
@@ -407,24 +427,52 @@ bool TIRDecoding::CheckValue(const TProtocolElementRec& Element, int32_t& Value)
         while (e < expr.size() && !IsExprDelimiter(expr[e])) ++e;
         std::string idText = StripParens(TrimBlanks(std::string_view(expr).substr(b, colon - b)));
         std::string digitText = StripParens(TrimBlanks(std::string_view(expr).substr(colon + 1, e - colon - 1)));
-        int32_t id;
-        if (idText.empty() || !parseInt(idText, id)) return false;
-        TMyTeeMode* node = ElementById(id);
-        if (!node || !node->ElementRec()) return false;
-        const TProtocolElementRec& ref = *node->ElementRec();
-        int64_t v;
-        if (digitText.empty()) {
-            v = static_cast<int32_t>(static_cast<uint32_t>(ref.Value));
-        } else {
-            int32_t k, width;
-            if (!parseInt(digitText, k) || !parseInt(ref.Durations.view(), width)) return false;
-            if (k < 0 || k >= width || SymbolCount < 2) return false; // a digit the value does not have
-            std::string digits = IntToRadixStr(uint8_t(SymbolCount), width, ref.Value);
-            v = RadixStrToInt(std::string_view(digits).substr(size_t(width - 1 - k), 1), uint8_t(SymbolCount));
-        }
-        expr.replace(b, e - b, std::to_string(v));
+        CheckTemplate::Ref ref;
+        if (idText.empty() || !parseInt(idText, ref.Id)) return t;
+        if (!digitText.empty() && (!parseInt(digitText, ref.Digit) || ref.Digit < 0)) return t;
+        expr.replace(b, e - b, "[" + std::to_string(t.Refs.size()) + "]");
+        t.Refs.push_back(ref);
     }
-    return Parser->EvaluateInt32(expr, Value);
+    t.Text = std::move(expr);
+    t.Ok = true;
+    return t;
+}
+
+bool TIRDecoding::referenceValue(int32_t Id, int32_t Digit, int64_t& Value) const {
+    TMyTeeMode* node = ElementById(Id);
+    if (!node || !node->ElementRec()) return false;
+    const TProtocolElementRec& ref = *node->ElementRec();
+    if (Digit < 0) {
+        Value = static_cast<int32_t>(static_cast<uint32_t>(ref.Value));
+        return true;
+    }
+    int32_t width;
+    if (!parseInt(ref.Durations.view(), width)) return false;
+    if (Digit >= width || SymbolCount < 2) return false; // a digit the value does not have
+    std::string digits = IntToRadixStr(uint8_t(SymbolCount), width, ref.Value);
+    Value = RadixStrToInt(std::string_view(digits).substr(size_t(width - 1 - Digit), 1), uint8_t(SymbolCount));
+    return true;
+}
+
+bool TIRDecoding::CheckValue(const TProtocolElementRec& Element, int32_t& Value) {
+    // Templates depend on the text alone; references are looked up in the current protocol.
+    auto it = checkTemplates_.find(Element.Expression.str());
+    if (it == checkTemplates_.end()) {
+        if (checkTemplates_.size() >= 1024) checkTemplates_.clear();
+        it = checkTemplates_.emplace(Element.Expression.str(), makeCheckTemplate(Element.Expression.view())).first;
+    }
+    const CheckTemplate& t = it->second;
+    if (!t.Ok) return false;
+    std::vector<int64_t> values(t.Refs.size());
+    for (size_t k = 0; k < t.Refs.size(); ++k)
+        if (!referenceValue(t.Refs[k].Id, t.Refs[k].Digit, values[k])) return false;
+    Parser->OnVariable = [&values](const std::string& Name, TExprValue& V) {
+        int32_t k;
+        if (parseInt(Name, k) && k >= 0 && size_t(k) < values.size()) V = values[size_t(k)];
+    };
+    bool ok = Parser->EvaluateInt32(t.Text, Value);
+    Parser->OnVariable = nullptr;
+    return ok;
 }
 
 int32_t TIRDecoding::FramePulseCount() const {

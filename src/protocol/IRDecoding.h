@@ -164,7 +164,12 @@ private:
     const UserStrArray* symbol(size_t i) const;
     void indexTree();
 
+    struct CheckTemplate;
+    static CheckTemplate makeCheckTemplate(std::string_view Expression);
+    bool referenceValue(int32_t Id, int32_t Digit, int64_t& Value) const;
+
     std::unique_ptr<TMyParser> Parser;
+    std::unordered_map<std::string, CheckTemplate> checkTemplates_; // by expression text
     std::array<std::pair<bool, UserStrArray>, 16> symbols_{}; // parsed, in TimeUnit units
     std::unordered_map<int32_t, TMyTeeMode*> elementIndex_;
     std::unordered_map<int32_t, TMyTeeMode*> frameIndex_;

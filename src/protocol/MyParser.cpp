@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -317,11 +318,13 @@ class TEvaluator {
 public:
     TEvaluator(const TMyParser& Parser, int Depth) : P(Parser), Depth(Depth) {}
 
-    TExprValue Run(std::string_view Expr) {
+    TExprValue Run(std::string_view Expr) { return Run(TPostfixConverter(Expr).Run()); }
+
+    TExprValue Run(const std::vector<TPostfixItem>& Postfix) {
         if (Depth > TMyParser::MaxCallDepth) throw EExprError("function calls nested too deeply");
         std::vector<TExprValue> stack;
         stack.reserve(TMyParser::MaxStackValues);
-        for (const TPostfixItem& item : TPostfixConverter(Expr).Run()) {
+        for (const TPostfixItem& item : Postfix) {
             if (item.IsOperator) {
                 apply(item.Op, stack);
                 continue;
@@ -472,10 +475,24 @@ private:
 
 bool IsExprDelimiter(char C) { return ExprDelimiters.find(C) != std::string_view::npos; }
 
+struct TMyParser::TPostfixCache {
+    static constexpr size_t MaxEntries = 256;
+    std::unordered_map<std::string, std::vector<TPostfixItem>> Forms;
+};
+
+TMyParser::TMyParser() : FCache(std::make_unique<TPostfixCache>()) {}
+TMyParser::~TMyParser() = default;
+
 bool TMyParser::Evaluate(std::string_view Expr, TExprValue& Result) {
     FLastError.clear();
     try {
-        Result = TEvaluator(*this, 0).Run(Expr);
+        auto& forms = FCache->Forms;
+        auto it = forms.find(std::string(Expr));
+        if (it == forms.end()) {
+            if (forms.size() >= TPostfixCache::MaxEntries) forms.clear();
+            it = forms.emplace(std::string(Expr), TPostfixConverter(Expr).Run()).first;
+        }
+        Result = TEvaluator(*this, 0).Run(it->second);
         return true;
     } catch (const EExprError& e) {
         Result = TExprValue{};

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ bool IsExprDelimiter(char C);
 
 class TMyParser {
 public:
+    TMyParser();
+    ~TMyParser();
+    TMyParser(const TMyParser&) = delete;
+    TMyParser& operator=(const TMyParser&) = delete;
+
     static constexpr size_t MaxStackValues = 32;
     // Function calls nest this deep at most (their arguments are expressions).
     static constexpr int MaxCallDepth = 32;
@@ -56,7 +62,11 @@ public:
     const std::string& LastError() const { return FLastError; }
 
 private:
+    struct TPostfixCache;
     std::string FLastError;
+    // Postfix forms of the expressions seen, so that a check expression evaluated
+    // for every key is converted once.
+    std::unique_ptr<TPostfixCache> FCache;
 };
 
 } // namespace irt

@@ -21,13 +21,15 @@ bool withinTol(int64_t value, int64_t reference, float spaceTol, float markTol) 
     if (value == reference) return true;
     if (oppositeSigns(value, reference)) return false;
     const bool mark = value > 0; // a zero counts as a space
+    // rint rounds like nearbyint in the default mode (halves to even) without the
+    // cost of saving the floating-point environment on every comparison.
     long double allowance;
     if (spaceTol >= 1)
-        allowance = std::nearbyint(static_cast<long double>(mark ? markTol : spaceTol));
+        allowance = std::rint(static_cast<long double>(mark ? markTol : spaceTol));
     else if (mark)
-        allowance = std::nearbyint(static_cast<long double>(reference) * markTol);
+        allowance = std::rint(static_cast<long double>(reference) * markTol);
     else
-        allowance = -std::nearbyint(static_cast<long double>(reference) * spaceTol);
+        allowance = -std::rint(static_cast<long double>(reference) * spaceTol);
     const long double ref = std::fabs(static_cast<long double>(reference));
     const long double val = std::fabs(static_cast<long double>(value));
     return ref - allowance <= val && val <= ref + allowance;

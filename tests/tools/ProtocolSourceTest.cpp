@@ -185,7 +185,7 @@ TEST(ProtocolSource, FormsFillTheirRecords) {
                                   "    chk 4 C 4 \"(1: XOR 3:) AND 15\"\n"
                                   "    cpy 5 Same 1\n"
                                   "    inv 6 Inv 4\n"
-                                  "    inv 7 Part 1 range=0-3 durations=4\n");
+                                  "    inv 7 Low 1 range=0-3 durations=4\n");
     ASSERT_EQ(entries.size(), 1u);
     const auto& e = entries[0];
     struct Expect {
@@ -314,6 +314,8 @@ TEST(ProtocolSource, FaultsAreReportedWithTheirLine) {
         {Head + "  frame F\n    par 0 D\n", "t.txt:10: par: missing 1 of 3 values (par ID NAME <digit count>)"},
         {Head + "  frame F\n    par 0 D 8 9\n", "par: unexpected value \"9\""},
         {Head + "  frame F\n    par 0 D 8 colour=1\n", "unknown element setting \"colour\""},
+        {Head + "  frame F\n    par 0 D 8 caption=x 9\n", "t.txt:10: value \"9\" after the key=value settings"},
+        {Head + "  frame F period=5 x\n    par 0 D 8\n", "t.txt:9: value \"x\" after the key=value settings"},
         {Head + "  frame F colour=1\n    par 0 D 8\n", "unknown frame setting \"colour\""},
         {Head + "  frame F\n    par 0 \" D\" 8\n", "element caption \" D\" begins with a blank"},
         {Head + "  frame F\n    par 0 D 8 caption=\"a\\x0Ab\"\n", "holds a control character"},

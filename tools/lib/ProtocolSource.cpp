@@ -355,6 +355,7 @@ void SourceParser::frameLine(int line, const SourceTokens& toks) {
     if (!setText(rec.Name, toks[1].Text, "frame name", err)) return error(line, err);
     for (size_t i = 2; i < toks.size(); ++i) {
         const SourceToken& t = toks[i];
+        if (t.Key.empty()) return error(line, "value " + QuoteSourceText(t.Text) + " after the key=value settings");
         if (t.Key == "caption") {
             caption = t.Text;
             continue;
@@ -399,6 +400,7 @@ void SourceParser::elementLine(int line, const ElementForm& form, const SourceTo
     std::string caption = rec.Name.str();
     for (size_t i = count + 1; i < toks.size(); ++i) {
         const SourceToken& t = toks[i];
+        if (t.Key.empty()) return error(line, "value " + QuoteSourceText(t.Text) + " after the key=value settings");
         if (t.Key == "caption") {
             caption = t.Text;
             continue;
