@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -364,9 +363,10 @@ TIRDecoding::EncodeResult TIRDecoding::encodeData(const ElementContext& ctx, TPr
 
 void TIRDecoding::addDigitSegment(int32_t first, int32_t emittedIndex, int32_t count, bool lsbFirst) {
     int32_t n = lsbFirst ? emittedIndex : count - 1 - emittedIndex;
-    char name[16];
-    int len = std::snprintf(name, sizeof name, "D%d", int(n));
-    AddSegment(first, PulseCount - 1, 0, std::string_view(name, size_t(len)), 1, uint8_t(n), TWaveSpitItem::KindDigit);
+    char name[16] = {'D'};
+    char* end = std::to_chars(name + 1, name + sizeof name, n).ptr;
+    AddSegment(first, PulseCount - 1, 0, std::string_view(name, size_t(end - name)), 1, uint8_t(n),
+               TWaveSpitItem::KindDigit);
 }
 
 int64_t TIRDecoding::emitDigit(const ElementContext& ctx, const DigitPlan& plan, int32_t k, int32_t Digit,
