@@ -4,13 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,10 +14,9 @@
 
 #include "protocol/IRDecoding.h"
 #include "protocol/PulseShape.h"
+#include "support/LircTools.h"
 #include "support/TempDir.h"
 #include "tools/ShippedSources.h"
-
-extern char** environ;
 
 using namespace irt;
 using namespace irt::test;
@@ -46,62 +40,6 @@ std::string ToMode2(const UserStrArray& Tenths) {
         out << (merged[i] > 0 ? "pulse " : "space ") << std::abs(merged[i]) / 10 << "\n";
     }
     return out.str();
-}
-
-struct RunResult {
-    bool Started = false;
-    std::string StartError;
-    int ExitCode = -1;
-    std::string Output;
-};
-
-// Runs irsimreceive with a fixed argument list (no shell) inside WorkDir, where it
-// leaves its log and the output file of its simulated driver.
-RunResult RunIrsimreceive(const std::string& Conf, const std::string& DataFile, const fs::path& WorkDir) {
-    RunResult r;
-    int fds[2];
-    if (pipe(fds) != 0) {
-        r.StartError = std::strerror(errno);
-        return r;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    posix_spawn_file_actions_addchdir_np(&actions, WorkDir.c_str());
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0) env.emplace_back(*e);
-    env.push_back("XDG_CACHE_HOME=" + WorkDir.string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string prog = "irsimreceive", conf = Conf, data = DataFile;
-    char* argv[] = {prog.data(), conf.data(), data.data(), nullptr};
-
-    pid_t pid;
-    int rc = posix_spawnp(&pid, "irsimreceive", &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        r.StartError = std::strerror(rc);
-        return r;
-    }
-    r.Started = true;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) r.Output.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
 }
 
 struct Decoded {
@@ -197,7 +135,7 @@ void CheckKeyWithLirc(const Case& c, const Key& k, const fs::path& dir, bool& To
     std::ofstream(file) << ToMode2(pulses);
 
     std::string conf = std::string(IRT_LIRC_FIXTURE_DIR) + "/" + c.Conf;
-    RunResult run = RunIrsimreceive(conf, file.string(), dir);
+    RunResult run = RunLircTool("irsimreceive", {conf, file.string()}, dir);
     ToolMissing = !run.Started;
     ASSERT_TRUE(run.Started) << "cannot run irsimreceive (" << run.StartError
                              << "); it comes with Debian's lirc package: apt-get install lirc";
