@@ -405,18 +405,6 @@ int64_t TIRDecoding::emitDigit(const ElementContext& ctx, const DigitPlan& plan,
     return sum;
 }
 
-// A check expression with its references (element id, colon, digit) cut out once:
-// each becomes the bracketed name "[k]" that the parser asks back for its value.
-struct TIRDecoding::CheckTemplate {
-    struct Ref {
-        int32_t Id = 0;
-        int32_t Digit = -1; // -1: the whole value
-    };
-    std::string Text;
-    std::vector<Ref> Refs;
-    bool Ok = false;
-};
-
 TIRDecoding::CheckTemplate TIRDecoding::makeCheckTemplate(std::string_view Expression) {
     CheckTemplate t;
     std::string expr(Expression);

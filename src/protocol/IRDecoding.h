@@ -164,7 +164,17 @@ private:
     const UserStrArray* symbol(size_t i) const;
     void indexTree();
 
-    struct CheckTemplate;
+    // A check expression with its references (element id, colon, digit) cut out once:
+    // each becomes the bracketed name "[k]" that the parser asks back for its value.
+    struct CheckTemplate {
+        struct Ref {
+            int32_t Id = 0;
+            int32_t Digit = -1; // -1: the whole value
+        };
+        std::string Text;
+        std::vector<Ref> Refs;
+        bool Ok = false;
+    };
     static CheckTemplate makeCheckTemplate(std::string_view Expression);
     bool referenceValue(int32_t Id, int32_t Digit, int64_t& Value) const;
 
