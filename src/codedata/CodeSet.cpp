@@ -240,6 +240,12 @@ void TCurrCodeInfo::ClearAllPages() {
 
 void TCurrCodeInfo::CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t DestPage, int32_t DestSlot) {
     if (!HasSlot(SourcePage, SourceSlot) || !HasSlot(DestPage, DestSlot)) return;
+    // Taken before the destination is emptied: the two may be the same wave, and
+    // the source may be in the array about to be refitted.
+    const TIR_RawWave* wave = RawWaveAt(SourcePage, SourceSlot);
+    const bool hasWave = wave && !wave->Durations.empty();
+    TIR_RawWave copy;
+    if (hasWave) copy = *wave;
     const TSrcKeyInfo& src = KeySlots[SourcePage][SourceSlot];
     TSrcKeyInfo& dst = KeySlots[DestPage][DestSlot];
     dst.ProtocolIndex = src.ProtocolIndex;
@@ -250,9 +256,7 @@ void TCurrCodeInfo::CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t 
     dst.MacroDelay = src.MacroDelay;
     dst.IsMacro = src.IsMacro;
     if (static_cast<size_t>(DestSlot) < RawWaves[DestPage].size()) RawWaves[DestPage][DestSlot] = TIR_RawWave{};
-    const TIR_RawWave* wave = RawWaveAt(SourcePage, SourceSlot);
-    if (wave && !wave->Durations.empty()) {
-        TIR_RawWave copy = *wave; // the source may be the array about to be refitted
+    if (hasWave) {
         FitRawWaves(DestPage);
         CopyRawWave(copy, RawWaves[DestPage][DestSlot]);
     }

@@ -73,9 +73,22 @@ int32_t ParseBracketIndex(std::string_view Text) {
 }
 
 TStrArray SplitToStrArray(std::string_view Text, char Separator) {
+    // Stops at the limit rather than splitting the whole text first: a long line of
+    // separators must not cost a string per separator.
+    const std::string text = TrimBlanks(Text);
     TStrArray parts;
-    SplitUntrimmed(TrimBlanks(Text), Separator, parts);
-    if (parts.size() > MaxSplitParts) parts.resize(MaxSplitParts);
+    if (text.empty()) return parts;
+    size_t start = 0;
+    while (parts.size() < MaxSplitParts) {
+        size_t end = text.find(Separator, start);
+        if (end == std::string::npos) {
+            std::string_view last = std::string_view(text).substr(start);
+            if (!TrimBlanks(last).empty()) parts.emplace_back(last);
+            break;
+        }
+        parts.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
     return parts;
 }
 

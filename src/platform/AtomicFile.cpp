@@ -43,8 +43,9 @@ bool writeAll(int fd, std::string_view Data) {
     return true;
 }
 
-// Creates a fresh file beside Path; opening with 0666 lets the umask apply.
-int createTemp(const std::string& Path, std::string& TempPath) {
+// Creates a fresh file beside Path with at most the permissions Perm; the umask
+// still applies.
+int createTemp(const std::string& Path, std::string& TempPath, mode_t Perm) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     namespace fs = std::filesystem;
     fs::path p(Path);
@@ -52,7 +53,7 @@ int createTemp(const std::string& Path, std::string& TempPath) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
         TempPath = (p.parent_path() / ("." + p.filename().string() + suffix)).string();
-        int fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Perm);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -61,13 +62,17 @@ int createTemp(const std::string& Path, std::string& TempPath) {
 } // namespace
 
 bool WriteFileAtomic(const std::string& Path, std::string_view Data, std::optional<unsigned> Mode) {
-    std::string temp;
-    int fd = createTemp(Path, temp);
-    if (fd < 0) return false;
+    std::optional<mode_t> perm;
     struct stat old {};
+    if (Mode) perm = mode_t(*Mode);
+    else if (::stat(Path.c_str(), &old) == 0) perm = old.st_mode & 07777;
+    std::string temp;
+    // Created no more open than the final file, so a private file's new contents
+    // are never readable by others, not even before the permissions are set.
+    int fd = createTemp(Path, temp, perm ? (*perm & 0777) : 0666);
+    if (fd < 0) return false;
     bool ok = writeAll(fd, Data);
-    if (ok && Mode) ok = ::fchmod(fd, mode_t(*Mode)) == 0;
-    else if (ok && ::stat(Path.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && perm) ok = ::fchmod(fd, *perm) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(temp.c_str(), Path.c_str()) == 0;

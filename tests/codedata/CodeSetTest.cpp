@@ -241,6 +241,13 @@ TEST_F(CodeSet, CopyKeySlotCopiesTheSlotAndItsWave) {
     EXPECT_TRUE(info.KeySlots[5].empty());
 }
 
+TEST_F(CodeSet, CopyKeySlotOntoItselfKeepsTheWave) {
+    info.StoreKeyInSlot(0, 1, rawKey("RAW", 6));
+    info.CopyKeySlot(0, 1, 0, 1);
+    EXPECT_EQ(info.RawWaves[0][1].Durations.size(), 6u);
+    EXPECT_TRUE(info.IsSlotAssigned(0, 1));
+}
+
 TEST_F(CodeSet, GetPageKeysListsAssignedSlotsWithDefaultKeyIds) {
     info.PageKeyIdMap[0] = 0;
     info.NetKeys[4].KeyIdMaps[0][0] = 77;

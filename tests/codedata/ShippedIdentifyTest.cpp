@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <random>
@@ -249,7 +251,9 @@ TEST(ShippedIdentify, RawCapturesAreIdentifiedOrLearned) {
         }
         ++total;
         UserStrArray wave;
-        for (int32_t v : s.Data) wave.push_back(v * 10);
+        // Tenths of a microsecond; a capture of more than 214 s is held at the limit.
+        for (int32_t v : s.Data)
+            wave.push_back(int32_t(std::clamp<int64_t>(int64_t(v) * 10, INT32_MIN, INT32_MAX)));
         TMyParamsListArr results;
         IdentifySignalIn(lib, wave, s.Frequency, results);
         if (!results.empty()) {
