@@ -449,8 +449,11 @@ bool TIRDecoding::referenceValue(int32_t Id, int32_t Digit, int64_t& Value) cons
     int32_t width;
     if (!parseInt(ref.Durations.view(), width)) return false;
     if (Digit >= width || SymbolCount < 2) return false; // a digit the value does not have
-    std::string digits = IntToRadixStr(uint8_t(SymbolCount), width, ref.Value);
-    Value = RadixStrToInt(std::string_view(digits).substr(size_t(width - 1 - Digit), 1), uint8_t(SymbolCount));
+    // Digit k of the width-digit form, worked out directly: the width comes from
+    // the protocol's text and may be far larger than any digit text worth writing.
+    uint64_t v = static_cast<uint64_t>(ref.Value);
+    for (int32_t k = 0; k < Digit && v != 0; ++k) v /= uint64_t(SymbolCount);
+    Value = int64_t(v % uint64_t(SymbolCount));
     return true;
 }
 
