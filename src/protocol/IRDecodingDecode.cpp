@@ -53,11 +53,6 @@ int32_t periodCountOf(PulseSpan list) {
     return u > 1 ? u / 2 : 0;
 }
 
-// Blank as TrimBlanks sees it: nothing above the blank character.
-bool isBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
 int32_t countToLastMark(PulseSpan list) {
     if (list.empty()) return 0;
     return list.back() >= 0 ? static_cast<int32_t>(list.size()) : static_cast<int32_t>(list.size()) - 1;
@@ -359,7 +354,7 @@ struct TIRDecoding::DecodeRun {
     // An own settable element of an own frame whose value this pass has not found yet.
     bool searchable(const ElementContext& ctx, const TProtocolElementRec& c) const {
         if (w.fs.Referenced || ctx.Source || !c.IsData || !c.Settable) return false;
-        if (!isBlank(c.Expression.view())) return false;
+        if (!IsBlankText(c.Expression.view())) return false;
         const auto& done = d.decodedWork_;
         return std::find(done.begin(), done.end(), &c) == done.end();
     }
@@ -649,7 +644,7 @@ struct TIRDecoding::DecodeRun {
             for (size_t i = 0; i < item.Frame->Count(); ++i) {
                 const TProtocolElementRec* e = item.Frame->GetChild(i)->ElementRec();
                 if (!e || !e->IsData || !e->Settable || e->SameAsElement != -1 || e->InverseOfElement != -1) continue;
-                if (!isBlank(e->Expression.view())) continue;
+                if (!IsBlankText(e->Expression.view())) continue;
                 if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
             }
         }

@@ -349,6 +349,27 @@ TEST(EncodeDeathTest, CheckDigitOfAHugeWidthAllocatesNothingLarge) {
 #endif
 }
 
+// The engine's id lookups name the same nodes as the tree's: for elements the
+// first of the last frame that holds the id, for frames the first frame.
+TEST(Encode, IdLookupsAgreeWithTheTree) {
+    TMyTeeView v;
+    setRoot(v, "PID0909", "Ids", 38000, 100, {"1,-1", "1,-3"}, 0);
+    auto* a = addFrame(v, 4, "A", 0, false);
+    auto* b = addFrame(v, 2, "B", 0, false);
+    addFrame(v, 4, "C", 0, false);
+    for (int32_t id : {7, 3, 7, 9}) lit(v, a, id, "1");
+    for (int32_t id : {3, 5, 3, -2}) lit(v, b, id, "1");
+    TIRDecoding d;
+    d.SetProtocol(&v);
+    for (int32_t id = -3; id <= 10; ++id) {
+        EXPECT_EQ(d.ElementById(id), FindElementNode(id, v)) << id;
+        EXPECT_EQ(d.FrameById(id), FindFrameNode(id, v)) << id;
+    }
+    EXPECT_EQ(d.ElementById(3), b->GetChild(0));
+    EXPECT_EQ(d.ElementById(7), a->GetChild(0));
+    EXPECT_EQ(d.FrameById(4), a);
+}
+
 TEST(Encode, ShorterParamsDoNotLeakEarlierValues) {
     TMyTeeView v;
     buildNec(v);
