@@ -36,30 +36,47 @@ int32_t saturate(int64_t v) {
 TIRDecoding::TIRDecoding() : Parser(std::make_unique<TMyParser>()) {}
 TIRDecoding::~TIRDecoding() = default;
 
+namespace {
+
+bool idBefore(const std::pair<int32_t, TMyTeeMode*>& a, const std::pair<int32_t, TMyTeeMode*>& b) {
+    return a.first < b.first;
+}
+
+// Sorts by id and keeps the first node listed for each id.
+void keepFirstById(std::vector<std::pair<int32_t, TMyTeeMode*>>& index) {
+    std::stable_sort(index.begin(), index.end(), idBefore);
+    index.erase(std::unique(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                index.end());
+}
+
+TMyTeeMode* findById(const std::vector<std::pair<int32_t, TMyTeeMode*>>& index, int32_t id) {
+    auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(id, nullptr), idBefore);
+    return it != index.end() && it->first == id ? it->second : nullptr;
+}
+
+} // namespace
+
+// Rebuilt for every protocol a search tries: sorted vectors keep their storage.
 void TIRDecoding::indexTree() {
     elementIndex_.clear();
     frameIndex_.clear();
     if (!View) return;
-    for (size_t f = 0; f < View->FrameCount(); ++f) {
+    for (size_t f = 0; f < View->FrameCount(); ++f)
+        if (const auto* fr = View->Frame(f)->FrameRec()) frameIndex_.emplace_back(fr->Id, View->Frame(f));
+    // An element id names the first such element of the last frame that holds one:
+    // frames are listed from the last, elements in their order.
+    for (size_t f = View->FrameCount(); f-- > 0;) {
         TMyTeeMode* frame = View->Frame(f);
-        if (const auto* fr = frame->FrameRec()) frameIndex_.try_emplace(fr->Id, frame);
-        // Within a frame the first element counts (walked backwards, it is written
-        // last); a later frame replaces an earlier one.
-        for (size_t e = frame->Count(); e-- > 0;)
-            if (const auto* er = frame->GetChild(e)->ElementRec()) elementIndex_[er->Id] = frame->GetChild(e);
+        for (size_t e = 0; e < frame->Count(); ++e)
+            if (const auto* er = frame->GetChild(e)->ElementRec()) elementIndex_.emplace_back(er->Id, frame->GetChild(e));
     }
+    keepFirstById(frameIndex_);
+    keepFirstById(elementIndex_);
 }
 
-TMyTeeMode* TIRDecoding::ElementById(int32_t Id) const {
-    if (Id < 0) return nullptr;
-    auto it = elementIndex_.find(Id);
-    return it == elementIndex_.end() ? nullptr : it->second;
-}
+TMyTeeMode* TIRDecoding::ElementById(int32_t Id) const { return Id < 0 ? nullptr : findById(elementIndex_, Id); }
 
-TMyTeeMode* TIRDecoding::FrameById(int32_t Id) const {
-    auto it = frameIndex_.find(Id);
-    return it == frameIndex_.end() ? nullptr : it->second;
-}
+TMyTeeMode* TIRDecoding::FrameById(int32_t Id) const { return findById(frameIndex_, Id); }
 
 void TIRDecoding::SetProtocol(TMyTeeView* NewView) {
     View = NewView;
@@ -72,14 +89,11 @@ void TIRDecoding::SetProtocol(TMyTeeView* NewView) {
     }
     const TProtocolRootRec* root = View ? View->RootRec() : nullptr;
     if (!root) return;
-    for (size_t i = 0; i < 16; ++i) {
-        symbols_[i].second.clear();
-        ParseIntList(root->Symbols[i].view(), ',', symbols_[i].first, symbols_[i].second);
-    }
+    for (size_t i = 0; i < 16; ++i) ParseIntList(root->Symbols[i].view(), ',', symbols_[i].first, symbols_[i].second);
     if (View->FrameCount() == 0) return;
 
     int32_t count = 0;
-    while (count < 16 && !TrimBlanks(root->Symbols[size_t(count)].view()).empty()) ++count;
+    while (count < 16 && !IsBlankText(root->Symbols[size_t(count)].view())) ++count;
     if (count == 3) count = 2;
     SymbolCount = count;
     BitsPerSymbol = count == 4 ? 2 : (count >= 5 ? 4 : 1);
@@ -91,11 +105,9 @@ void TIRDecoding::SetProtocol(TMyTeeView* NewView) {
     bool marksDiffer = false, spacesDiffer = false;
     int32_t lastMark = 0, lastSpace = 0;
     bool haveMark = false, haveSpace = false;
+    // The strings as parsed above (a string that does not parse holds no values).
     for (int32_t i = 0; i < count; ++i) {
-        UserStrArray vals;
-        bool ok;
-        ParseIntList(root->Symbols[size_t(i)].view(), ',', ok, vals);
-        for (int32_t v : vals) {
+        for (int32_t v : symbols_[size_t(i)].second) {
             if (v > 0) {
                 if (haveMark && v != lastMark) marksDiffer = true;
                 lastMark = v;
@@ -314,7 +326,7 @@ TIRDecoding::EncodeResult TIRDecoding::planDigits(const ElementContext& ctx, con
     plan.lo = 0;
     plan.hi = plan.width - 1;
     plan.lsbFirst = View->RootRec()->DigitOrder != 0;
-    if (!TrimBlanks(e->DigitRange.view()).empty()) {
+    if (!IsBlankText(e->DigitRange.view())) {
         if (!ParseDigitRange(e->DigitRange.view(), plan.lo, plan.hi) || plan.lo > plan.width - 1 || plan.hi < 0) {
             plan.lo = 0; // a range wholly outside the digits: nothing is sent
             plan.hi = -1;
@@ -332,7 +344,7 @@ TIRDecoding::EncodeResult TIRDecoding::encodeData(const ElementContext& ctx, TPr
     TProtocolElementRec* e = ctx.Element->ElementRec();
     int32_t start = PulseCount;
     uint8_t number = uint8_t(e->Id & 0xFF);
-    if (!TrimBlanks(c.Expression.view()).empty()) {
+    if (!IsBlankText(c.Expression.view())) {
         int32_t v;
         if (!CheckValue(c, v)) return EncodeResult::BadCheckExpression;
         // The check value belongs to the content element (a copy sends its source's value).
@@ -437,8 +449,11 @@ bool TIRDecoding::referenceValue(int32_t Id, int32_t Digit, int64_t& Value) cons
     int32_t width;
     if (!parseInt(ref.Durations.view(), width)) return false;
     if (Digit >= width || SymbolCount < 2) return false; // a digit the value does not have
-    std::string digits = IntToRadixStr(uint8_t(SymbolCount), width, ref.Value);
-    Value = RadixStrToInt(std::string_view(digits).substr(size_t(width - 1 - Digit), 1), uint8_t(SymbolCount));
+    // Digit k of the width-digit form, worked out directly: the width comes from
+    // the protocol's text and may be far larger than any digit text worth writing.
+    uint64_t v = static_cast<uint64_t>(ref.Value);
+    for (int32_t k = 0; k < Digit && v != 0; ++k) v /= uint64_t(SymbolCount);
+    Value = int64_t(v % uint64_t(SymbolCount));
     return true;
 }
 

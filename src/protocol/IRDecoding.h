@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "protocol/IrTypes.h"
@@ -181,8 +182,8 @@ private:
     std::unique_ptr<TMyParser> Parser;
     std::unordered_map<std::string, CheckTemplate> checkTemplates_; // by expression text
     std::array<std::pair<bool, UserStrArray>, 16> symbols_{}; // parsed, in TimeUnit units
-    std::unordered_map<int32_t, TMyTeeMode*> elementIndex_;
-    std::unordered_map<int32_t, TMyTeeMode*> frameIndex_;
+    std::vector<std::pair<int32_t, TMyTeeMode*>> elementIndex_; // by id, sorted
+    std::vector<std::pair<int32_t, TMyTeeMode*>> frameIndex_;   // by id, sorted
     // Work arrays of the decoder, kept between calls so that decoding allocates little.
     UserStrArray mergedWork_;   // the merged generated list
     UserStrArray periodWork_;   // its periods, for repeat comparisons without carrier

@@ -43,21 +43,7 @@ bool captureEnded(int32_t r) {
     return r == cmp::GeneratedLonger || r == cmp::GeneratedExtraMark || r == cmp::CapturedShort;
 }
 
-// The number of periods PulsePeriods makes of a list: a leading space and a
-// trailing mark take no part.
-int32_t periodCountOf(PulseSpan list) {
-    const int32_t n = static_cast<int32_t>(list.size());
-    if (n < 2) return 0;
-    const int32_t s = list[0] < 0 ? 1 : 0;
-    const int32_t u = n - 1 + (list[size_t(n - 1)] <= 0 ? 1 : 0) - s;
-    return u > 1 ? u / 2 : 0;
-}
-
-// Blank as TrimBlanks sees it: nothing above the blank character.
-bool isBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
+// CountToLastMark on a span: the merged list is a buffer kept larger than its contents.
 int32_t countToLastMark(PulseSpan list) {
     if (list.empty()) return 0;
     return list.back() >= 0 ? static_cast<int32_t>(list.size()) : static_cast<int32_t>(list.size()) - 1;
@@ -193,7 +179,7 @@ struct TIRDecoding::DecodeRun {
 
     void updatePeriods() {
         const PulseSpan g = generated();
-        const int32_t n = periodCountOf(g);
+        const int32_t n = PeriodCount(g);
         const int32_t s = mCount > 0 && merged[0] < 0 ? 1 : 0;
         if (d.periodWork_.size() < size_t(n)) d.periodWork_.resize(size_t(n));
         // Only the last known period can have grown since the last update.
@@ -313,7 +299,7 @@ struct TIRDecoding::DecodeRun {
                        ? decoding::Match
                        : decoding::LastValueDiffers;
         }
-        const int32_t n = periodCountOf(generated()), c = static_cast<int32_t>(periods.size());
+        const int32_t n = PeriodCount(generated()), c = static_cast<int32_t>(periods.size());
         if (n < c) return hasRepeat ? decoding::CaptureGoesOn : decoding::CaptureLonger;
         if (n > c + 1) return decoding::GeneratedLonger;
         return decoding::Match;
@@ -359,7 +345,7 @@ struct TIRDecoding::DecodeRun {
     // An own settable element of an own frame whose value this pass has not found yet.
     bool searchable(const ElementContext& ctx, const TProtocolElementRec& c) const {
         if (w.fs.Referenced || ctx.Source || !c.IsData || !c.Settable) return false;
-        if (!isBlank(c.Expression.view())) return false;
+        if (!IsBlankText(c.Expression.view())) return false;
         const auto& done = d.decodedWork_;
         return std::find(done.begin(), done.end(), &c) == done.end();
     }
@@ -624,7 +610,7 @@ struct TIRDecoding::DecodeRun {
     // Where the comparison of the next repeat count starts.
     int32_t endPosition() const {
         if (!onPeriods()) return std::max(mCount - 1, 0);
-        return std::max(periodCountOf(generated()) - 2, 0);
+        return std::max(PeriodCount(generated()) - 2, 0);
     }
 
     int32_t gapLimit() const {
@@ -649,7 +635,7 @@ struct TIRDecoding::DecodeRun {
             for (size_t i = 0; i < item.Frame->Count(); ++i) {
                 const TProtocolElementRec* e = item.Frame->GetChild(i)->ElementRec();
                 if (!e || !e->IsData || !e->Settable || e->SameAsElement != -1 || e->InverseOfElement != -1) continue;
-                if (!isBlank(e->Expression.view())) continue;
+                if (!IsBlankText(e->Expression.view())) continue;
                 if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
             }
         }

@@ -250,9 +250,7 @@ bool DecodeWithEntry(const UserStrArray& Wave, const TProtocolEntry& Entry, TInt
     d.MaxRepeat = 1;
     const TProtocolRootRec* root = Entry.View ? Entry.View->RootRec() : nullptr;
     if (!root || !Entry.Usable) return false;
-    UserStrArray periods;
-    if (Carrier == NoCarrierMeasured || (Carrier >= 0 && Carrier <= 999))
-        MergedPeriods(Wave, int32_t(Wave.size()), periods);
+    const UserStrArray periods = CapturePeriods(Wave, Carrier);
     d.SetProtocol(Entry.View.get());
     TTrueParaArray params;
     if (!d.Decode(Wave, periods, 0.1f, 0.1f, 0.8f, params, root->Carrier > 1000, Entry.SpaceFirst, Entry.LeadGap,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "protocol/PulseShape.h"
+
 namespace irt {
 
 namespace {
@@ -47,13 +49,8 @@ float deviation(int32_t value, int32_t reference, bool relative) {
 // the pairing of PulsePeriods: comparing a stretch costs only that stretch.
 class PeriodsOf {
 public:
-    explicit PeriodsOf(PulseSpan list) : list_(list) {
-        const int64_t n = static_cast<int64_t>(list.size());
-        if (n < 2) return;
-        first_ = list[0] < 0 ? 1 : 0;
-        const int64_t u = n - 1 + (list[size_t(n - 1)] <= 0 ? 1 : 0) - first_;
-        if (u > 1) count_ = static_cast<int32_t>(std::min<int64_t>(u / 2, INT32_MAX));
-    }
+    explicit PeriodsOf(PulseSpan list)
+        : list_(list), first_(!list.empty() && list[0] < 0 ? 1 : 0), count_(PeriodCount(list)) {}
     int32_t last() const { return count_ - 1; }
     int32_t operator[](int32_t i) const {
         const size_t at = size_t(first_) + 2 * size_t(i);

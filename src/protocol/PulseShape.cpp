@@ -66,15 +66,21 @@ void MergePulsesFromMark(const UserStrArray& List, int32_t Count, UserStrArray& 
     if (r >= 0) Out.push_back(r);
 }
 
+int32_t PeriodCount(std::span<const int32_t> List) {
+    const int64_t n = static_cast<int64_t>(List.size());
+    if (n < 2) return 0;
+    const int64_t s = List[0] < 0 ? 1 : 0;
+    const int64_t u = n - 1 + (List[size_t(n - 1)] <= 0 ? 1 : 0) - s;
+    return u > 1 ? static_cast<int32_t>(std::min<int64_t>(u / 2, INT32_MAX)) : 0;
+}
+
 void PulsePeriods(const UserStrArray& List, UserStrArray& Periods) {
     Periods.clear();
-    int32_t n = static_cast<int32_t>(List.size());
-    if (n < 2) return;
-    int32_t s = List[0] < 0 ? 1 : 0;
-    int32_t u = n - 1 + (List[n - 1] <= 0 ? 1 : 0) - s;
-    if (u <= 1) return;
-    Periods.reserve(size_t(u / 2));
-    for (int32_t i = 0; i < u / 2; ++i)
+    const int32_t count = PeriodCount(List);
+    if (count == 0) return;
+    const int32_t s = List[0] < 0 ? 1 : 0;
+    Periods.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
         Periods.push_back(static_cast<int32_t>(std::min<int64_t>(
             std::abs(int64_t(List[s + 2 * i])) + std::abs(int64_t(List[s + 2 * i + 1])), INT32_MAX)));
 }

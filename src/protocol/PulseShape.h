@@ -1,6 +1,8 @@
 #pragma once
 // Reshaping of pulse lists: merging runs, periods, carrier folding.
 
+#include <span>
+
 #include "protocol/IrTypes.h"
 
 namespace irt {
@@ -12,6 +14,9 @@ int32_t CountSameSignRuns(const UserStrArray& List, int32_t Count);
 void MergePulsesFromMark(const UserStrArray& List, int32_t Count, UserStrArray& Out);
 // Mark + space sums of consecutive pairs; a leading space and a trailing mark take no part.
 void PulsePeriods(const UserStrArray& List, UserStrArray& Periods);
+// The number of periods PulsePeriods makes of List; the first starts at List[1]
+// when List starts with a space, else at List[0].
+int32_t PeriodCount(std::span<const int32_t> List);
 void MergedPeriods(const UserStrArray& List, int32_t Count, UserStrArray& Periods);
 // Length without a trailing space (0 for an empty list).
 int32_t CountToLastMark(const UserStrArray& List);

@@ -16,15 +16,6 @@ namespace {
 // Days between 30 December 1899 and 1 January 1970.
 constexpr double UnixEpochDays = 25569.0;
 
-// Protocols without carrier are decoded on periods; the period list is made
-// only for signals whose carrier was not measured or lies below 1000 Hz.
-UserStrArray periodsFor(const UserStrArray& wave, int32_t carrier) {
-    UserStrArray periods;
-    if (carrier == NoCarrierMeasured || (carrier >= 0 && carrier <= 999))
-        MergedPeriods(wave, int32_t(wave.size()), periods);
-    return periods;
-}
-
 const TProtocolRootRec* rootOf(const TProtocolEntry& entry) {
     return entry.View ? entry.View->RootRec() : nullptr;
 }
@@ -55,6 +46,13 @@ TMyParamsList matchItem(int32_t index, const TProtocolRootRec& root, int32_t car
 bool kindSelected(uint8_t kind, bool learnedKinds) { return learnedKinds ? kind >= 3 : kind <= 2; }
 
 } // namespace
+
+UserStrArray CapturePeriods(const UserStrArray& Wave, int32_t Carrier) {
+    UserStrArray periods;
+    if (Carrier == NoCarrierMeasured || (Carrier >= 0 && Carrier <= 999))
+        MergedPeriods(Wave, int32_t(Wave.size()), periods);
+    return periods;
+}
 
 double NowAsDateTime() {
     using namespace std::chrono;
@@ -96,7 +94,7 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
                           int32_t Carrier, double SpaceTol, double MarkTol, double LengthTol, double CarrierTol,
                           bool LearnedKinds) {
     Results.clear();
-    const UserStrArray periods = periodsFor(Wave, Carrier);
+    const UserStrArray periods = CapturePeriods(Wave, Carrier);
     const double time = NowAsDateTime();
     const bool gapMode = GlobalDecoder().GapMode;
     const TCarrierFilter carrierFilter(Carrier, CarrierTol);
@@ -128,7 +126,7 @@ bool MatchProtocolIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyPara
     TProtocolEntry& entry = Library[size_t(LibIndex)];
     const TProtocolRootRec* root = rootOf(entry);
     if (!root || !CarrierFilterPasses(Carrier, root->Carrier, CarrierTol)) return false;
-    const UserStrArray periods = periodsFor(Wave, Carrier);
+    const UserStrArray periods = CapturePeriods(Wave, Carrier);
     TTrueParaArray params;
     // A protocol that cannot be encoded decodes nothing.
     if (entry.Usable && decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params)) {

@@ -33,6 +33,10 @@ using TMyParamsListArr = std::vector<TMyParamsList>;
 // The carrier given to a search when none was measured.
 inline constexpr int32_t NoCarrierMeasured = -1;
 
+// The period list that protocols without carrier are decoded on: made only for
+// signals whose carrier was not measured or lies below 1000 Hz, else empty.
+UserStrArray CapturePeriods(const UserStrArray& Wave, int32_t Carrier);
+
 // Whether a protocol with root carrier Protocol is tried for a signal with
 // carrier Measured. The measured carrier is the reference of the tolerance, so
 // 38,000 Hz with 0.8 admits protocols from 7,600 to 68,400 Hz.

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "protocol/IRDecoding.h"
 #include "protocol/PartNames.h"
 #include "support/SampleProtocols.h"
@@ -307,6 +313,61 @@ TEST(Encode, FailuresAreVisible) {
     c->ElementRec()->DigitRange = "";
     f->GetChild(0)->ElementRec()->Durations = "eight";
     EXPECT_EQ(d.Encode(), TIRDecoding::EncodeResult::BadDigitCount);
+}
+
+// A check digit of an element whose text reads as a huge width (a literal of
+// 2,000 seconds) is worked out without writing out that many digits. The child
+// process has little address space to spare: a digit text of the full width
+// does not fit in it.
+TEST(EncodeDeathTest, CheckDigitOfAHugeWidthAllocatesNothingLarge) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves the address space that this test limits";
+#else
+    TMyTeeView v;
+    setRoot(v, "PID0908", "Wide", 38000, 100, {"1,-1", "1,-3"}, 0);
+    auto* f = addFrame(v, 0, "F", 0, false);
+    lit(v, f, 0, "2000000000")->ElementRec()->Value = 0x1238; // bit 3 set, bit 2 clear
+    auto* c = chk(v, f, 1, 4, "0:3 * 2 + 0:2");
+    TIRDecoding d;
+    d.SetProtocol(&v);
+    d.RepeatCount = 1;
+    // Runs in the child: the address space is limited to what it uses plus 256 MB.
+    auto encodeWithLittleRoom = [&] {
+        long pages = 0, resident = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        const bool ok = d.Encode() == TIRDecoding::EncodeResult::Ok && c->ElementRec()->Value == 2;
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(encodeWithLittleRoom(),
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// The engine's id lookups name the same nodes as the tree's: for elements the
+// first of the last frame that holds the id, for frames the first frame.
+TEST(Encode, IdLookupsAgreeWithTheTree) {
+    TMyTeeView v;
+    setRoot(v, "PID0909", "Ids", 38000, 100, {"1,-1", "1,-3"}, 0);
+    auto* a = addFrame(v, 4, "A", 0, false);
+    auto* b = addFrame(v, 2, "B", 0, false);
+    addFrame(v, 4, "C", 0, false);
+    for (int32_t id : {7, 3, 7, 9}) lit(v, a, id, "1");
+    for (int32_t id : {3, 5, 3, -2}) lit(v, b, id, "1");
+    TIRDecoding d;
+    d.SetProtocol(&v);
+    for (int32_t id = -3; id <= 10; ++id) {
+        EXPECT_EQ(d.ElementById(id), FindElementNode(id, v)) << id;
+        EXPECT_EQ(d.FrameById(id), FindFrameNode(id, v)) << id;
+    }
+    EXPECT_EQ(d.ElementById(3), b->GetChild(0));
+    EXPECT_EQ(d.ElementById(7), a->GetChild(0));
+    EXPECT_EQ(d.FrameById(4), a);
 }
 
 TEST(Encode, ShorterParamsDoNotLeakEarlierValues) {

@@ -50,6 +50,17 @@ TEST(PulsePeriods, Cases) {
     EXPECT_EQ(p, (UserStrArray{1000, 1000}));
 }
 
+TEST(PeriodCount, CountsWhatPulsePeriodsMakes) {
+    const UserStrArray lists[] = {{},          {500},           {-500},           {500, -500},
+                                  {-1, 5, -5}, {-1, 5, -5, 6},  {5, -5, 6, -6},   {5, -5, 6},
+                                  {0, -5, 6},  {-100, 500, -500, 600, -600, 700}};
+    for (const auto& l : lists) {
+        UserStrArray p;
+        PulsePeriods(l, p);
+        EXPECT_EQ(PeriodCount(l), int32_t(p.size())) << l.size();
+    }
+}
+
 TEST(PulseLists, SmallHelpers) {
     EXPECT_EQ(CountToLastMark({1, -2, 3}), 3);
     EXPECT_EQ(CountToLastMark({1, -2}), 1);

@@ -276,6 +276,12 @@ TEST(SearchProtocols, SignalsWithoutCarrierAreDecodedOnPeriods) {
     EXPECT_EQ(pids(results), (std::vector<std::string>{"PID0090", "PID0002"}));
 }
 
+TEST(CapturePeriods, OnlyForSignalsWithoutAMeasuredOrARealCarrier) {
+    const UserStrArray wave = {500, -500, 600, -600, 700};
+    for (int32_t carrier : {-1, 0, 500, 999}) EXPECT_EQ(CapturePeriods(wave, carrier), (UserStrArray{1000, 1200})) << carrier;
+    for (int32_t carrier : {-2, 1000, 38000}) EXPECT_TRUE(CapturePeriods(wave, carrier).empty()) << carrier;
+}
+
 TEST(MatchProtocol, DecodesWithTheOneProtocol) {
     TMyClientGsList lib;
     lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
