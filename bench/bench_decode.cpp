@@ -2,7 +2,7 @@
 
 #include "protocol/IRDecoding.h"
 #include "protocol/PulseShape.h"
-#include "support/RealProtocols.h"
+#include "support/SampleProtocols.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -46,7 +46,7 @@ void decodeLoop(benchmark::State& state, TMyTeeView& v, const UserStrArray& capt
 
 static void BM_DecodeNecWithTwoDittos(benchmark::State& state) {
     TMyTeeView v;
-    buildNec1(v);
+    buildNec(v);
     UserStrArray capture = captureOf(v, {0x04, 0x08}, 2);
     decodeLoop(state, v, capture, state.range(0) != 0);
 }
@@ -64,7 +64,7 @@ BENCHMARK(BM_DecodeKaseikyoTwoFrames)->Arg(0)->Arg(1);
 static void BM_DecodeKaseikyoCaptureAsNec(benchmark::State& state) {
     TMyTeeView kaseikyo, nec;
     buildKaseikyo(kaseikyo);
-    buildNec1(nec);
+    buildNec(nec);
     UserStrArray capture = captureOf(kaseikyo, {0x2002, 8, 0, 0x3D0, 0}, 1);
     TIRDecoding d;
     d.SetProtocol(&nec);

@@ -159,7 +159,7 @@ TEST_F(SignalIdentifyTest, AnErrorShowsTextNineteenAndGivesNoResults) {
 
 TEST_F(SignalIdentifyTest, DurationsOffByAQuarterMatchInTheSecondTry) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
     const UserStrArray clean = encodeWave(*lib[0].View, {0x59, 0xA3});
     struct Case {
         double factor;
@@ -187,7 +187,7 @@ TEST_F(SignalIdentifyTest, DurationsOffByAQuarterMatchInTheSecondTry) {
 
 TEST_F(SignalIdentifyTest, FirstFrameSetWithABrokenRepeatMatchesOnlyInTheLastTry) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
     UserStrArray wave = encodeWave(*lib[0].View, {0x10, 0xEF}, 2);
     // The second ditto's space is 1 ms instead of 2.256 ms.
     ASSERT_EQ(wave[wave.size() - 3], -22560);
@@ -203,7 +203,7 @@ TEST_F(SignalIdentifyTest, FirstFrameSetWithABrokenRepeatMatchesOnlyInTheLastTry
 
 TEST_F(SignalIdentifyTest, LearnedProtocolsAreNotSearched) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v, "PID5000"); }, 3));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v, "PID5000"); }, 3));
     const UserStrArray wave = encodeWave(*lib[0].View, {0x10, 0x20});
     std::vector<int> tries;
     EXPECT_TRUE(identify(lib, wave, 38000, tries).empty());
@@ -212,9 +212,9 @@ TEST_F(SignalIdentifyTest, LearnedProtocolsAreNotSearched) {
 
 TEST_F(SignalIdentifyTest, Rc5FamilyByHalfBitAndCarrier) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5Variant(v, "PID0043", 36000, 889, 113778); }));
-    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5Variant(v, "PID0044", 38000, 844, 108032); }));
-    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5Variant(v, "PID0045", 38000, 889, 113778); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5(v, "PID0043", 36000, 889, 113778); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5(v, "PID0044", 38000, 844, 108032); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5(v, "PID0045", 38000, 889, 113778); }));
     struct Case {
         size_t source;
         int32_t carrier;

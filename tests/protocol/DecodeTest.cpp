@@ -6,7 +6,7 @@
 #include "protocol/IRDecoding.h"
 #include "protocol/PulseCompare.h"
 #include "protocol/PulseShape.h"
-#include "support/RealProtocols.h"
+#include "support/SampleProtocols.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -96,14 +96,14 @@ struct RoundTripCase {
 
 std::vector<RoundTripCase> roundTripCases() {
     return {
-        {"NEC1", buildNec1, {256, 256}},
-        {"NEC2", buildNec2, {256, 256}},
+        {"NEC1", [](TMyTeeView& v) { buildNec(v); }, {256, 256}},
+        {"NEC2", [](TMyTeeView& v) { buildNec2(v); }, {256, 256}},
         {"Samsung32", buildSamsung32, {256, 256}},
         {"SIRC12", [](TMyTeeView& v) { buildSirc(v, 5, false); }, {128, 32}},
         {"SIRC15", [](TMyTeeView& v) { buildSirc(v, 8, false); }, {128, 256}},
         {"SIRC20", [](TMyTeeView& v) { buildSirc(v, 5, true); }, {128, 32, 256}},
         // The capture loses RC5's leading space: the second attempt decodes one frame set.
-        {"RC5", buildRc5, {32, 64}, false},
+        {"RC5", [](TMyTeeView& v) { buildRc5(v); }, {32, 64}, false},
         {"RC6", buildRc6, {256, 256}},
         {"Kaseikyo", buildKaseikyo, {65536, 16, 16, 1024, 4}},
         {"JVC", buildJvc, {256, 256}},
@@ -296,7 +296,7 @@ TEST(DecodeCodes, TwoRepeatsOfARepeatFrameProtocol) {
 
 TEST(DecodeCodes, CapturesThatEndEarlyOrRunOnFail) {
     TMyTeeView nec1, sony, arb;
-    buildNec1(nec1);
+    buildNec(nec1);
     buildSirc(sony, 5, false);
     sony.Frame(0)->FrameRec()->IsRepeat = 0; // a protocol without repeat frames
     buildRepeatBeforeEnd(arb, false);
@@ -616,7 +616,7 @@ TEST(DecodeDigits, ParametersCarryBitsNameAndOnRequest) {
 
 TEST(DecodeDigits, DecodedValuesStayInTheElementsAndDigitsAreLabelled) {
     TMyTeeView v;
-    buildNec1(v);
+    buildNec(v);
     TIRDecoding enc, dec;
     DecodeOutcome out = decode(dec, v, encodeMerged(enc, v, {0x5A, 0xC3}, 1));
     ASSERT_TRUE(out.ok) << out.code;
@@ -690,7 +690,7 @@ TEST(DecodeFailures, NoProtocolOrNoElements) {
 
 TEST(DecodeFailures, EmptyAndStrayCapturesFailQuietly) {
     TMyTeeView nec, flashes, rc6;
-    buildNec1(nec);
+    buildNec(nec);
     buildFlashes(flashes);
     buildRc6(rc6);
     TIRDecoding dec;

@@ -88,7 +88,7 @@ TEST(Encode, SegmentsLabelFramesElementsAndDigits) {
 
 TEST(Encode, SonySirc12WidthCodedMarks) {
     TMyTeeView v;
-    buildSirc12(v);
+    buildSirc(v);
     TIRDecoding d;
     const int F = 0x15, D = 1; // power on a TV
     std::string expect = "+2400 -600";

@@ -15,7 +15,7 @@ namespace {
 
 TProtocolEntry sircEntry(const char* pid = "PID0019") {
     TProtocolEntry e;
-    buildSirc12(*e.View, pid);
+    buildSirc(*e.View, 5, false, pid);
     e.Name = "SIRC";
     e.Description = "Sony 12 bit";
     e.Selectable = "1";

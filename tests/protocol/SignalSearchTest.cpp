@@ -52,7 +52,7 @@ void buildSingleValue(TMyTeeView& v) {
 
 // An entry that cannot be encoded: its data element has no digit count.
 TProtocolEntry unusableEntry() {
-    TProtocolEntry e = makeEntry([](TMyTeeView& v) { buildNecDitto(v, "PID0099"); });
+    TProtocolEntry e = makeEntry([](TMyTeeView& v) { buildNec(v, "PID0099"); });
     e.View->Frame(0)->GetChild(1)->ElementRec()->Durations = "eight";
     DeriveEntryFacts(e);
     return e;
@@ -161,7 +161,7 @@ TEST(NowAsDateTime, DaysSinceTheEndOf1899) {
 
 TEST(MatchProtocol, CarrierRejectionAndFailureItems) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
     const UserStrArray garbage{5000, -5000, 5000, -5000};
     TMyParamsListArr results{result("PID0001")};
 
@@ -183,8 +183,8 @@ TEST(MatchProtocol, CarrierRejectionAndFailureItems) {
 
 TEST(SearchProtocols, LearnedKindsOnALibraryWithoutLearnedProtocols) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecFull(v); }, 2));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec2(v); }, 2));
     DecoderSettings s(3, true);
     const UserStrArray wave = encodeWave(*lib[0].View, {0x04, 0x08});
     TMyParamsListArr results{result("PID0001")};
@@ -194,13 +194,13 @@ TEST(SearchProtocols, LearnedKindsOnALibraryWithoutLearnedProtocols) {
 
 TEST(SearchProtocols, FindsEveryDecodingProtocolInLibraryOrder) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildSirc12(v); }));
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v, "PID0001"); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildSirc(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v, "PID0001"); }));
     lib.Append(makeEntry([](TMyTeeView& v) {
-        buildNecDitto(v, "PID0051");
+        buildNec(v, "PID0051");
         v.RootRec()->Name = "NEC with a name longer than eighteen";
     }));
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v, "PID5000"); }, 3));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v, "PID5000"); }, 3));
     lib.Append(unusableEntry());
     DecoderSettings s(3, true);
     const UserStrArray wave = encodeWave(*lib[1].View, {0x04, 0x08}, 2);
@@ -258,8 +258,8 @@ TEST(SearchProtocols, GapModeSkipsSingleValueSymbols) {
 
 TEST(SearchProtocols, SignalsWithoutCarrierAreDecodedOnPeriods) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecFull(v, "PID0090", 0); }));
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecFull(v, "PID0002", 38000); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec2(v, "PID0090", 0); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec2(v, "PID0002", 38000); }));
     DecoderSettings s(3, true);
     const UserStrArray wave = encodeWave(*lib[0].View, {0x10, 0x20});
     TMyParamsListArr results;
@@ -284,7 +284,7 @@ TEST(CapturePeriods, OnlyForSignalsWithoutAMeasuredOrARealCarrier) {
 
 TEST(MatchProtocol, DecodesWithTheOneProtocol) {
     TMyClientGsList lib;
-    lib.Append(makeEntry([](TMyTeeView& v) { buildNecDitto(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
     lib.Append(makeEntry([](TMyTeeView& v) { buildSingleValue(v); }));
     DecoderSettings s(3, true);
     TMyParamsListArr results;

@@ -11,43 +11,6 @@
 
 namespace irt::test {
 
-// NEC1: leader, D, ~D, F, ~F, stop; a ditto repeat frame.
-inline void buildNecDitto(TMyTeeView& v, const char* pid = "PID0001", int32_t carrier = 38000) {
-    setRoot(v, pid, "NEC", carrier, 564, {"1,-1", "1,-3"}, 1);
-    auto* f0 = addFrame(v, 0, "Data", 108000, false);
-    lit(v, f0, 0, "9024,-4512");
-    par(v, f0, 1, "D", 8);
-    inv(v, f0, 2, 8, 1);
-    par(v, f0, 3, "F", 8);
-    inv(v, f0, 4, 8, 3);
-    lit(v, f0, 5, "564,-x");
-    auto* f1 = addFrame(v, 1, "Repeat", 108000, true);
-    lit(v, f1, 6, "9024,-2256,564,-x");
-}
-
-// NEC2: the NEC1 data frame repeated whole.
-inline void buildNecFull(TMyTeeView& v, const char* pid = "PID0002", int32_t carrier = 38000) {
-    setRoot(v, pid, "NEC2", carrier, 564, {"1,-1", "1,-3"}, 1);
-    auto* f0 = addFrame(v, 0, "Data", 108000, true);
-    lit(v, f0, 0, "9024,-4512");
-    par(v, f0, 1, "D", 8);
-    inv(v, f0, 2, 8, 1);
-    par(v, f0, 3, "F", 8);
-    inv(v, f0, 4, 8, 3);
-    lit(v, f0, 5, "564,-x");
-}
-
-// RC5 (bi-phase, MSB first): fixed start bits, toggle on request, D5, F6.
-inline void buildRc5Variant(TMyTeeView& v, const char* pid, int32_t carrier, uint16_t unit, int32_t period) {
-    setRoot(v, pid, "RC5", carrier, unit, {"1,-1", "-1,1"}, 0);
-    auto* f = addFrame(v, 0, "Data", period, true);
-    fix(v, f, 0, 2, 3);
-    par(v, f, 1, "T", 1, TProtocolElementRec::KindOnRequest);
-    par(v, f, 2, "D", 5);
-    par(v, f, 3, "F", 6);
-    lit(v, f, 4, "-x");
-}
-
 template <class Build>
 TProtocolEntry makeEntry(Build build, uint8_t kind = 0) {
     TProtocolEntry e;
