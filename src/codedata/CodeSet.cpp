@@ -186,14 +186,9 @@ void TCurrCodeInfo::GetPageKeys(int32_t Page, _TPX_Keys& Keys, bool EnabledOnly)
 
 void TCurrCodeInfo::SetTestCode(int32_t Page, std::string_view Text) {
     if (!validPage(Page)) return;
+    ForgetPageSource(Page);
     CodeText[Page] = Text;
-    Brand[Page] = "";
-    Model[Page] = "";
     DeviceType[Page] = "";
-    SourceIndex[Page] = -1;
-    CodeId[Page] = -1;
-    Source[Page] = 0;
-    CodeHidden[Page] = 0;
     RawWaves[Page].clear();
     const int32_t testProtocol = FindProtocolIndex("PID0051");
     for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
@@ -210,14 +205,18 @@ void TCurrCodeInfo::SetTestCode(int32_t Page, std::string_view Text) {
 
 void TCurrCodeInfo::ClearPage(int32_t Page, bool ClearMacro) {
     if (!validPage(Page)) return;
+    ForgetPageSource(Page);
+    CodeText[Page] = "";
+    ClearPageKeys(Page, ClearMacro);
+}
+
+void TCurrCodeInfo::ForgetPageSource(int32_t Page) {
     Brand[Page] = "";
     Model[Page] = "";
-    CodeText[Page] = "";
     SourceIndex[Page] = -1;
     CodeId[Page] = -1;
     Source[Page] = 0;
     CodeHidden[Page] = 0;
-    ClearPageKeys(Page, ClearMacro);
 }
 
 void TCurrCodeInfo::ClearPageKeys(int32_t Page, bool ClearMacro) {

@@ -133,6 +133,8 @@ private:
     // Brings the page's raw-wave array to its slot count, emptying all its waves
     // when the length changes.
     void FitRawWaves(int32_t Page);
+    // The page's code comes from no source: brand, model, source and code id cleared.
+    void ForgetPageSource(int32_t Page);
 };
 
 extern TCurrCodeInfo CurrCodeInfo;
