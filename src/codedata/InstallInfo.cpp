@@ -1,6 +1,6 @@
 #include "codedata/InstallInfo.h"
 
-#include "codedata/upub.h"
+#include "codedata/ProgramGlobals.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
 #include "platform/IniFile.h"

@@ -1,7 +1,7 @@
 #include "codedata/SignalIdentify.h"
 
 #include "codedata/MessageBoxes.h"
-#include "codedata/uIRLanguage.h"
+#include "codedata/UiTexts.h"
 
 namespace irt {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "codedata/ConfigIni.h"
-#include "codedata/uIRLanguage.h"
-#include "codedata/uPubFunction.h"
+#include "codedata/UiTexts.h"
+#include "codedata/SharedRoutines.h"
 #include "platform/AppPaths.h"
 #include "support/TempDir.h"
 

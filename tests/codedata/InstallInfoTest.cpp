@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "codedata/InstallInfo.h"
-#include "codedata/upub.h"
+#include "codedata/ProgramGlobals.h"
 #include "support/TempDir.h"
 
 using namespace irt;

@@ -4,7 +4,7 @@
 
 #include "codedata/MessageBoxes.h"
 #include "codedata/SignalIdentify.h"
-#include "codedata/uIRLanguage.h"
+#include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
 #include "support/SearchFixtures.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "codedata/upub.h"
+#include "codedata/ProgramGlobals.h"
 
 namespace irt {
 

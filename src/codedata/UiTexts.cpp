@@ -1,4 +1,4 @@
-#include "codedata/uIRLanguage.h"
+#include "codedata/UiTexts.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "codedata/LanByIniFunc.h"
-#include "codedata/uPubFunction.h"
+#include "codedata/FormTranslation.h"
+#include "codedata/SharedRoutines.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "protocol/DurationText.h"

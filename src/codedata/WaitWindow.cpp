@@ -1,4 +1,4 @@
-#include "codedata/umsg.h"
+#include "codedata/WaitWindow.h"
 
 namespace irt {
 

@@ -1,4 +1,4 @@
-#include "codedata/uPubFunction.h"
+#include "codedata/SharedRoutines.h"
 
 #include <filesystem>
 #include <system_error>

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "codedata/umsg.h"
+#include "codedata/WaitWindow.h"
 
 using namespace irt;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codedata/LanByIniFunc.h"
+#include "codedata/FormTranslation.h"
 #include "support/TempDir.h"
 
 using namespace irt;

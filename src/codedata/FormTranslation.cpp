@@ -1,4 +1,4 @@
-#include "codedata/LanByIniFunc.h"
+#include "codedata/FormTranslation.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codedata/uPubFunction.h"
+#include "codedata/SharedRoutines.h"
 #include "platform/ProgramInfo.h"
 #include "support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "codedata/uIRLanguage.h"
+#include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
 #include "support/TempDir.h"
 
