@@ -1,6 +1,7 @@
 #include "picture/RemotePicture.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -33,7 +34,13 @@ QImage RenderRemote(const RemoteLayout& Layout, const TMyModelRecord& Model) {
         p.setBrush(k.Shift ? QColor(255, 236, 160) : QColor(250, 250, 250));
         p.drawRoundedRect(r, 5, 5);
         p.setPen(QColor(16, 16, 16));
-        p.drawText(r, Qt::AlignCenter, QString::fromLatin1(k.Name));
+        // A long name gets a smaller letter so that it stays on its key.
+        QString name = QString::fromLatin1(k.Name);
+        QFont f = keyFont;
+        while (f.pixelSize() > 5 && QFontMetrics(f).horizontalAdvance(name) > r.width() - 3)
+            f.setPixelSize(f.pixelSize() - 1);
+        p.setFont(f);
+        p.drawText(r, Qt::AlignCenter, name);
     }
     return img;
 }
