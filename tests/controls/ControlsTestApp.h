@@ -14,8 +14,10 @@ inline QApplication& TestApp() {
     static char name[] = "test_controls";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own globals (input devices of simulated clicks) go at
+    // exit in an order of their own, which a static application would race.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // A fixture base that makes the application before the fixture's widgets.

@@ -16,12 +16,15 @@ using namespace irt::test;
 // The view's levels in microseconds, "+mark -space".
 std::string levelText(const WaveModel& w) { return pulseText(w.Levels, int32_t(w.Levels.size())); }
 
-std::string build(TMyTeeView& v, uint8_t alt = 0) {
+// The view's model of a tree; Alt is the alternative index in and out.
+WaveModel buildModel(TMyTeeView& v, uint8_t& alt, bool expectOk = true) {
     TIRDecoding engine;
     WaveModel w;
-    EXPECT_TRUE(BuildFromTree(v, alt, engine, w));
-    return levelText(w);
+    EXPECT_EQ(BuildFromTree(v, alt, engine, w), expectOk);
+    return w;
 }
+
+std::string build(TMyTeeView& v, uint8_t alt = 0) { return levelText(buildModel(v, alt)); }
 
 TEST(TreeWave, LastDigitAlternativeEndsTheFrame) {
     TMyTeeView v;
@@ -50,10 +53,8 @@ TEST(TreeWave, InvertedLiteralsAndTheFillToThePeriod) {
     EXPECT_EQ(a->FrameRec()->Duration, 108000);
     // Once the period is passed the fill is empty.
     a->FrameRec()->Period = 60000;
-    TIRDecoding engine;
-    WaveModel w;
     uint8_t alt = 0;
-    ASSERT_TRUE(BuildFromTree(v, alt, engine, w));
+    WaveModel w = buildModel(v, alt);
     ASSERT_EQ(w.Levels.size(), 8u);
     EXPECT_EQ(w.Levels[3], 0);
 }
@@ -74,10 +75,8 @@ TEST(TreeWave, DigitRangeSendsTheLowDigitsAsLabelledSpans) {
     auto* e = par(v, f, 0, "V", 8);
     e->ElementRec()->Value = 0x5A;
     e->ElementRec()->DigitRange = "0-3";
-    TIRDecoding engine;
-    WaveModel w;
     uint8_t alt = 0;
-    ASSERT_TRUE(BuildFromTree(v, alt, engine, w));
+    WaveModel w = buildModel(v, alt);
     EXPECT_EQ(levelText(w), "+100 -300 +100 -100 +100 -300 +100 -100"); // 1010, most significant first
     std::vector<std::string> digits;
     for (const auto& s : w.Spans)
@@ -103,10 +102,8 @@ TEST(TreeWave, LiteralAlternativesFollowTheIndexAndWrap) {
     auto* f = addFrame(v, 0, "F", 0, false);
     lit(v, f, 0, "100,-100|200,-200");
     EXPECT_EQ(build(v, 1), "+200 -200");
-    TIRDecoding engine;
-    WaveModel w;
     uint8_t alt = 2;
-    BuildFromTree(v, alt, engine, w);
+    WaveModel w = buildModel(v, alt);
     EXPECT_EQ(alt, 0);
     EXPECT_EQ(levelText(w), "+100 -100");
 }
@@ -117,11 +114,8 @@ TEST(TreeWave, AProtocolThatDoesNotEncodeShowsNoTrain) {
     auto* f = addFrame(v, 0, "F", 0, false);
     lit(v, f, 0, "500,-500");
     cpy(v, f, 1, 4, 99); // names an element that does not exist
-    TIRDecoding engine;
-    WaveModel w;
     uint8_t alt = 0;
-    EXPECT_FALSE(BuildFromTree(v, alt, engine, w));
-    EXPECT_TRUE(w.Levels.empty());
+    EXPECT_TRUE(buildModel(v, alt, false).Levels.empty());
 }
 
 TEST(TreeWave, LeaderCountCountsThreeAsTwo) {
