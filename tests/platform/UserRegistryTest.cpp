@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sys/stat.h>
 
 #include "platform/UserRegistry.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 using namespace irt;
+using irt::test::ScopedEnv;
 using irt::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -25,24 +25,6 @@ protected:
     void SetUp() override { SetRegistryFile(dir.file("cfg/IrRemoteTool/registry.ini")); }
     void TearDown() override { SetRegistryFile(""); }
     TempDir dir;
-};
-
-// Sets or clears an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* Name, const char* Value) : name_(Name) {
-        if (const char* v = std::getenv(Name)) old_ = v;
-        if (Value) ::setenv(Name, Value, 1);
-        else ::unsetenv(Name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 } // namespace
