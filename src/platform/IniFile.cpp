@@ -94,6 +94,7 @@ struct IniDocument::Impl {
     // headers); a repeated section continues the first.
     template <class Visit>
     void eachLineOf(std::string_view section, Visit visit) const {
+        section = trim(section);
         bool inside = false;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].Kind == LineKind::Section) inside = EqualsNoCaseAscii(lines[i].Name, section);
@@ -102,6 +103,7 @@ struct IniDocument::Impl {
     }
 
     const IniLine* findKey(std::string_view section, std::string_view key) const {
+        key = trim(key);
         const IniLine* found = nullptr;
         eachLineOf(section, [&](size_t i) {
             if (lines[i].Kind == LineKind::Key && EqualsNoCaseAscii(lines[i].Name, key)) found = &lines[i];
@@ -111,6 +113,7 @@ struct IniDocument::Impl {
     }
 
     size_t findHeader(std::string_view section) const {
+        section = trim(section);
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i].Kind == LineKind::Section && EqualsNoCaseAscii(lines[i].Name, section)) return i;
         return lines.size();
@@ -259,6 +262,8 @@ bool IniDocument::WriteString(std::string_view Section, std::string_view Key, st
 }
 
 void IniDocument::DeleteKey(std::string_view Section, std::string_view Key) {
+    Section = trim(Section);
+    Key = trim(Key);
     std::vector<IniLine> kept;
     bool inside = false;
     for (IniLine& l : impl_->lines) {
@@ -270,6 +275,7 @@ void IniDocument::DeleteKey(std::string_view Section, std::string_view Key) {
 }
 
 void IniDocument::EraseSection(std::string_view Section) {
+    Section = trim(Section);
     std::vector<IniLine> kept;
     bool inside = false;
     for (IniLine& l : impl_->lines) {

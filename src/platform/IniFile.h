@@ -1,11 +1,11 @@
 #pragma once
 // INI settings files with the rules of Windows profile files: section and key names
 // match without regard to ASCII letter case, the first of repeated keys wins, names
-// and values are trimmed, and a value in matching quotes reads without them. Unlike
-// Windows, a repeated section adds its keys to the first. Text stays as the file's
-// bytes (code page 936); nothing is converted. A change rewrites only the line of
-// the key it changes (or adds one), so comments, lines without "=" and every other
-// byte of the file come back as they were.
+// (in the file and as asked for) and values are trimmed, and a value in matching
+// quotes reads without them. Unlike Windows, a repeated section adds its keys to
+// the first. Text stays as the file's bytes (code page 936); nothing is converted.
+// A change rewrites only the line of the key it changes (or adds one), so comments,
+// lines without "=" and every other byte of the file come back as they were.
 
 #include <cstdint>
 #include <memory>

@@ -10,6 +10,10 @@
 #include "support/TempDir.h"
 
 using namespace irt;
+using irt::test::FileMode;
+using irt::test::ScopedEnv;
+using irt::test::ScopedValue;
+using irt::test::TempDir;
 namespace fs = std::filesystem;
 
 TEST(AppPaths, ResolvesWindowsPathsWithoutRegardToCase) {
@@ -26,20 +30,6 @@ TEST(AppPaths, ResolvesWindowsPathsWithoutRegardToCase) {
     EXPECT_EQ(AppPath.back(), '/');
     fs::remove_all(base);
 }
-
-namespace {
-
-using irt::test::ScopedEnv;
-using irt::test::ScopedValue;
-using irt::test::TempDir;
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-} // namespace
 
 TEST(UserPaths, FollowTheXdgFolders) {
     ScopedEnv home("HOME", "/home/someone");
@@ -94,16 +84,16 @@ TEST(UserPaths, WritingMakesOnlyTheMissingFoldersAndThemPrivate) {
 
     EXPECT_EQ(ResolveUserWritePath("data\\keyid.map"), dir.file("home/share/IrRemoteTool/data/keyid.map"));
     for (const char* made : {"home/share", "home/share/IrRemoteTool", "home/share/IrRemoteTool/data"})
-        EXPECT_EQ(modeOf(dir.file(made)), 0700u) << made;
-    EXPECT_EQ(modeOf(dir.file("home")), 0755u); // there before: left as it was
+        EXPECT_EQ(FileMode(dir.file(made)), 0700u) << made;
+    EXPECT_EQ(FileMode(dir.file("home")), 0755u); // there before: left as it was
 
     // A folder the user opened up keeps its permissions on the next write.
     ::chmod(dir.file("home/share/IrRemoteTool").c_str(), 0750);
     EXPECT_FALSE(ResolveUserWritePath("data\\KeyCare001A.bin").empty());
-    EXPECT_EQ(modeOf(dir.file("home/share/IrRemoteTool")), 0750u);
+    EXPECT_EQ(FileMode(dir.file("home/share/IrRemoteTool")), 0750u);
 
     EXPECT_EQ(ResolveUserConfigWritePath("config.ini"), dir.file("home/config/IrRemoteTool/config.ini"));
-    EXPECT_EQ(modeOf(dir.file("home/config/IrRemoteTool")), 0700u);
+    EXPECT_EQ(FileMode(dir.file("home/config/IrRemoteTool")), 0700u);
     EXPECT_FALSE(fs::exists(dir.path() / "home" / "config" / "IrRemoteTool" / "config.ini"));
 }
 

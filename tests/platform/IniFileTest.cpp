@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 using namespace irt;
+using irt::test::FileMode;
 using irt::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -29,12 +30,6 @@ const char* const SampleIni =
     "extra=1\n"
     "[Other]\r\n"
     "a=1\r\n";
-
-mode_t modeOf(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 } // namespace
 
@@ -157,10 +152,10 @@ TEST(IniFile, WritesLeaveNoTemporaryFilesAndKeepPermissions) {
     ::chmod(path.c_str(), 0640);
     IniFile ini(path);
     ASSERT_TRUE(ini.WriteString("S", "k", "2"));
-    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(FileMode(path), 0640u);
     IniFile priv(dir.file("p.ini"), 0600);
     ASSERT_TRUE(priv.WriteString("S", "k", "1"));
-    EXPECT_EQ(modeOf(dir.file("p.ini")), 0600u);
+    EXPECT_EQ(FileMode(dir.file("p.ini")), 0600u);
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 2);
@@ -263,8 +258,8 @@ TEST(IniFile, AUsersCopyReadsTheShippedFileUntilItIsWritten) {
     ASSERT_TRUE(ini.WriteInteger("S", "a", 5));
     EXPECT_EQ(dir.read("app/s.ini"), shipped);
     EXPECT_EQ(dir.read("user/cfg/s.ini"), "; shipped\n[S]\na=5\nb=2\n");
-    EXPECT_EQ(modeOf(dir.file("user")), 0700u);
-    EXPECT_EQ(modeOf(dir.file("user/cfg")), 0700u);
+    EXPECT_EQ(FileMode(dir.file("user")), 0700u);
+    EXPECT_EQ(FileMode(dir.file("user/cfg")), 0700u);
     dir.write("app/s.ini", "[S]\nb=9\n");
     EXPECT_EQ(ini.ReadInteger("S", "b", 0), 2); // the user's copy decides from now on
 

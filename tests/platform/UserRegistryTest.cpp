@@ -9,16 +9,11 @@
 
 using namespace irt;
 using irt::test::ScopedEnv;
+using irt::test::FileMode;
 using irt::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 class UserRegistryTest : public ::testing::Test {
 protected:
@@ -51,8 +46,8 @@ TEST_F(UserRegistryTest, ReadingCreatesNothingAndWritingIsPrivate) {
     EXPECT_EQ(ReadRegString("SOFTWARE\\Vantor", "VEDivezaUser"), "");
     EXPECT_FALSE(fs::exists(dir.path() / "cfg"));
     ASSERT_TRUE(WriteRegString("SOFTWARE\\Vantor", "VEDivezaPswd", "secret"));
-    EXPECT_EQ(modeOf(RegistryFile()), 0600u);
-    EXPECT_EQ(modeOf(fs::path(RegistryFile()).parent_path()), 0700u);
+    EXPECT_EQ(FileMode(RegistryFile()), 0600u);
+    EXPECT_EQ(FileMode(fs::path(RegistryFile()).parent_path()), 0700u);
 }
 
 TEST_F(UserRegistryTest, RefusesWhatTheFileCouldNotKeepApart) {
