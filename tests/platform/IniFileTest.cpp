@@ -45,6 +45,7 @@ TEST(IniDocument, ReadsWithWindowsRules) {
         {"Config", "lang", "2"},
         {"CONFIG", "Lang", "2"},           // letter case of names is free
         {"config", "LANG", "2"},           // the first of repeated keys wins
+        {" Config\t", "\tlang ", "2"},     // names asked for are trimmed as well
         {"Config", "proxy server", "host.local"}, // names and values trimmed
         {"Config", "empty", ""},           // present but empty
         {"Config", "quoted", "  padded  "}, // matching quotes removed
