@@ -52,8 +52,8 @@ Bytes buildRecord(const TCurrCodeInfo& Info) {
 
 uint16_t recordModelId(const Bytes& file, size_t base) { return uint16_t(file[base] | (file[base + 1] << 8)); }
 
-// The user's map file, else the shipped one; false when it exists but is not a
-// whole number of records.
+// The records of a map file, none when it is missing; false when it cannot be
+// read or is not a whole number of records.
 bool readMapFile(const std::string& path, Bytes& file) {
     file.clear();
     if (!IsRegularFile(path)) return true;
