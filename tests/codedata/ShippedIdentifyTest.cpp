@@ -11,6 +11,7 @@
 #include <random>
 
 #include "codedata/SignalIdentify.h"
+#include "lib/FlipperCodes.h"
 #include "protocol/LearnedProtocol.h"
 #include "support/FlipperIrFile.h"
 #include "support/SearchFixtures.h"
@@ -65,15 +66,6 @@ UserStrArray asCaptured(UserStrArray wave) {
     return wave;
 }
 
-// The widths in bits of a protocol's plain parameters.
-std::vector<int> parameterBits(const TProtocolEntry& e) {
-    TTrueParaArray params;
-    GetUserParams(*e.View, false, params);
-    std::vector<int> bits;
-    for (const auto& p : params) bits.push_back(p.DigitCount * BitsPerSymbol(*e.View));
-    return bits;
-}
-
 int64_t mask(int64_t v, int bits) { return bits >= 63 ? v : v & ((int64_t(1) << bits) - 1); }
 
 } // namespace
@@ -99,7 +91,7 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
         const int32_t carrier = e.View->RootRec()->Carrier;
         for (int round = 0; round < 20; ++round) {
             TInt64Arr values;
-            for (int bits : parameterBits(e)) values.push_back(mask(int64_t(rng()), bits));
+            for (int bits : ParameterBits(e)) values.push_back(mask(int64_t(rng()), bits));
             const UserStrArray wave = asCaptured(encodeWave(*e.View, values));
             ASSERT_FALSE(wave.empty()) << pid;
             for (double j : jitters) {
@@ -120,58 +112,6 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
-namespace {
-
-uint8_t reverseBits(uint8_t v, int bits) {
-    uint8_t r = 0;
-    for (int i = 0; i < bits; ++i) r = uint8_t(r | (((v >> i) & 1) << (bits - 1 - i)));
-    return r;
-}
-
-// Our protocol and parameter values for a parsed code of the collection;
-// false for a protocol we do not ship.
-bool shippedCode(const FlipperSignal& s, std::string& pid, TInt64Arr& values) {
-    const auto& a = s.Address;
-    const auto& c = s.Command;
-    const std::string& p = s.Protocol;
-    if (p == "NEC") {
-        pid = "PID0001", values = {a[0], c[0]};
-    } else if (p == "NECext") {
-        if (c[1] == uint8_t(~c[0]))
-            pid = "PID0051", values = {a[0], a[1], c[0]};
-        else
-            pid = "PID0003", values = {a[0], a[1], c[0], c[1]};
-    } else if (p == "NEC42") {
-        pid = "PID0004", values = {a[0] + 256 * (a[1] & 0x1F), c[0]};
-    } else if (p == "Samsung32") {
-        pid = "PID0006", values = {a[0], c[0]};
-    } else if (p == "Pioneer") {
-        pid = "PID0005", values = {a[0], c[0]};
-    } else if (p == "SIRC") {
-        pid = "PID0019", values = {c[0], a[0]};
-    } else if (p == "SIRC15") {
-        pid = "PID0020", values = {c[0], a[0]};
-    } else if (p == "SIRC20") {
-        const int64_t address = a[0] + 256 * a[1];
-        pid = "PID0021", values = {c[0], address & 0x1F, address >> 5};
-    } else if (p == "RC5") {
-        pid = "PID0043", values = {a[0], c[0]};
-    } else if (p == "RC5X") {
-        pid = "PID0046", values = {a[0], c[0]};
-    } else if (p == "RC6") {
-        pid = "PID0047", values = {a[0], c[0]};
-    } else if (p == "Kaseikyo") {
-        pid = "PID0011", values = {a[1] + 256 * a[2], a[0] >> 4, a[0] & 15, c[0] + 256 * c[1], a[3]};
-    } else if (p == "RCA") {
-        pid = "PID0010", values = {reverseBits(a[0], 4), reverseBits(c[0], 8)};
-    } else {
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 // Every parsed code of the collection whose protocol we ship, encoded from its
 // address and command bytes, is identified as that protocol with those values.
 TEST(ShippedIdentify, RealCodesOfTheCollection) {
@@ -183,16 +123,14 @@ TEST(ShippedIdentify, RealCodesOfTheCollection) {
         if (s.Raw) continue;
         std::string pid;
         TInt64Arr values;
-        if (!shippedCode(s, pid, values)) {
+        if (!FlipperCodeToProtocol(s, pid, values)) {
             ++notShipped;
             continue;
         }
         const int32_t index = FindProtocolIndexIn(lib, pid);
         ASSERT_GE(index, 0) << pid;
         TProtocolEntry& e = lib[size_t(index)];
-        const std::vector<int> bits = parameterBits(e);
-        ASSERT_EQ(bits.size(), values.size()) << pid;
-        for (size_t i = 0; i < values.size(); ++i) values[i] = mask(values[i], bits[i]);
+        ASSERT_TRUE(FitParameterValues(e, values)) << pid;
 
         const UserStrArray wave = asCaptured(encodeWave(*e.View, values));
         TMyParamsListArr results;
