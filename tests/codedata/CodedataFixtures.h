@@ -36,12 +36,15 @@ public:
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_ / "data");
         savedAppPath_ = AppPath;
+        savedUserDataPath_ = UserDataPath;
         AppPath = base_.string() + "/";
+        UserDataPath = base_.string() + "/user/";
         resetGlobals();
     }
     ~ProgramFolder() {
         resetGlobals();
         AppPath = savedAppPath_;
+        UserDataPath = savedUserDataPath_;
         std::error_code ec;
         std::filesystem::remove_all(base_, ec);
     }
@@ -49,6 +52,8 @@ public:
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     std::string root() const { return base_.string() + "/"; }
+    // Real path of a file in the user's data folder (which is not made here).
+    std::string user(const std::string& name) const { return (base_ / "user" / "data" / name).string(); }
     // Real path of a file in the data folder.
     std::string data(const std::string& name) const { return (base_ / "data" / name).string(); }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -80,6 +85,7 @@ private:
     }
     std::filesystem::path base_;
     std::string savedAppPath_;
+    std::string savedUserDataPath_;
 };
 
 // Fills the protocol library with bare protocols of these (PID, name) pairs.
