@@ -255,9 +255,7 @@ TEST_F(UserDatabase, UnknownPidDropsOnlyThatKey) {
     EXPECT_EQ(keys[1].ProtocolIndex, 1);
     std::string text;
     MyRecordToDeviceText(d, text);
-    _TPX_Keys back;
-    ASSERT_TRUE(ReadDeviceTextKeys(text, back));
-    EXPECT_EQ(back.size(), 2u);
+    EXPECT_NE(text.find("0,K0=0001\r\n2,K2=0002\r\n"), std::string::npos) << text;
 }
 
 TEST_F(UserDatabase, StoringAPageWritesEverySlot) {
