@@ -58,6 +58,8 @@ public:
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     std::string root() const { return base_.string() + "/"; }
+    // Real path of a file in the user's data folder (which is not made here).
+    std::string user(const std::string& name) const { return (base_ / "user" / "data" / name).string(); }
     // Real path of a file in the data folder.
     std::string data(const std::string& name) const { return (base_ / "data" / name).string(); }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
