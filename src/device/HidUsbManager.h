@@ -35,6 +35,7 @@ public:
     // Sends Bytes (behind the command header for product 11) in report-sized
     // chunks filled with FF and waits 300 ms for one reply. One packet at a time.
     bool SendPacket(const Bytes& Packet);
+    using THIDWRClass::ReadReport;
     bool ReadReport(Bytes& Data) { return THIDWRClass::ReadReport(Data, 300); }
 
     // True when the input was understood (a signal, an acknowledgement, or a
