@@ -18,6 +18,9 @@ extern std::string WebServerURL;
 extern bool AutoIdentify;
 // The administrator log-in of share service B has succeeded since start-up.
 extern bool AdminLoggedIn;
+// Characters left out of model names when building model search keys
+// (config.ini [Config] ignore); empty until the main window reads the setting.
+extern std::string IgnoreChars;
 // The installation settings, filled at start-up (LoadInstallation).
 extern TInstallInfo InstallInfo;
 
