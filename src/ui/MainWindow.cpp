@@ -43,7 +43,7 @@ constexpr int32_t TxtHelpDocument = 50;
 constexpr int32_t TxtHelpDocumentUsb = 69;
 constexpr const char* ProductTitle = "IR Remote Tool";
 constexpr TextSetting CfgWindowGeometry{"Window", "Geometry", ""};
-constexpr std::array<int, GridColCount> ColumnWidths{12, 28, 66, 56, 68, 61, 62, 68, 60, 60, 51, 60, 60, 64, 64, 64, 64};
+constexpr std::array<int, GridColCount> ColumnWidths{12, 36, 80, 76, 100, 76, 48, 48, 48, 60, 60, 60, 60, 60, 60, 60, 60};
 constexpr int32_t CopyLastColumn = 12;
 
 const std::vector<std::pair<const char*, const char*>>& ActionIcons() {
