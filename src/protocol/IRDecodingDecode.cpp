@@ -214,16 +214,14 @@ struct TIRDecoding::DecodeRun {
     }
 
     // Where a frame's trailing gap runs on into more of the capture, the capture
-    // must show a gap there: a space longer than any space the signal has so far
-    // outside its frame gaps. A space between two symbols is no end of a frame.
+    // must show a gap there: a space longer than any other space of the frame.
+    // A space between two symbols is no end of a frame.
     bool gapInCapture(float sTol, float mTol) const {
-        constexpr int32_t frameGapAbove = 100000; // 10 ms
         const int32_t m = mCount - 1;
         if (m <= 0 || merged[size_t(m)] >= 0 || m >= static_cast<int32_t>(capture.size())) return true;
         int32_t longest = 0;
-        for (int32_t i = 0; i < m; ++i)
-            if (merged[size_t(i)] < 0 && merged[size_t(i)] >= -frameGapAbove)
-                longest = std::max(longest, -merged[size_t(i)]);
+        for (int32_t i = CountSameSignRuns(d.Pulses, w.frameStart); i < m; ++i)
+            if (merged[size_t(i)] < 0) longest = std::max(longest, -merged[size_t(i)]);
         const int32_t captured = capture[size_t(m)];
         return longest == 0 || (-captured > longest && !WithinTolerance(captured, -longest, sTol, mTol));
     }
