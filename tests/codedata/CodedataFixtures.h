@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codedata/CodeSet.h"
+#include "codedata/FactoryDatabase.h"
 #include "codedata/KeyAliases.h"
 #include "codedata/KeyNameSets.h"
 #include "codedata/ModelFile.h"
@@ -101,6 +102,7 @@ private:
         KeyNameSets.clear();
         CurrCodeInfo = TCurrCodeInfo{};
         FreeProtocolList(ProtocolLibrary);
+        FactoryDb = TFactoryDatabase{};
     }
     std::filesystem::path base_;
     std::string savedAppPath_;
