@@ -56,12 +56,12 @@ protected:
     void SetUp() override { InstallCatalog({{"PID0001", "NEC"}, {"PID0002", "NEC2"}}); }
     Bytes userFile() const {
         Bytes b;
-        ReadWholeFile(folder.user("MyDatabase.dat"), b, MaxMyDatabaseBytes);
+        ReadWholeFile(folder.userData("MyDatabase.dat"), b, MaxMyDatabaseBytes);
         return b;
     }
     void writeUserFile(const Bytes& b) const {
-        std::filesystem::create_directories(std::filesystem::path(folder.user("x")).parent_path());
-        ASSERT_TRUE(WriteFileAtomic(folder.user("MyDatabase.dat"), b));
+        std::filesystem::create_directories(std::filesystem::path(folder.userData("x")).parent_path());
+        ASSERT_TRUE(WriteFileAtomic(folder.userData("MyDatabase.dat"), b));
     }
     ProgramFolder folder;
 };
@@ -171,7 +171,7 @@ TEST_F(UserDatabase, DamagedFileIsKeptUntilTheUserSetsItAside) {
     EXPECT_FALSE(SetAsideDamagedMyDatabase());
     EXPECT_EQ(SaveMyDatabase(items), TMyDbSave::Saved);
     Bytes kept;
-    ASSERT_TRUE(ReadWholeFile(folder.user("MyDatabase.dat.damaged"), kept, MaxMyDatabaseBytes));
+    ASSERT_TRUE(ReadWholeFile(folder.userData("MyDatabase.dat.damaged"), kept, MaxMyDatabaseBytes));
     EXPECT_EQ(kept, damaged);
     EXPECT_EQ(LoadMyDatabase(items), MyDbOk);
     EXPECT_EQ(items.size(), 1u);
@@ -295,7 +295,7 @@ TEST_F(UserDatabase, DeletingShrinksTheFile) {
     EXPECT_EQ(userFile().size(), MyDbHeaderSize);
     std::error_code ec;
     size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(folder.user("x")).parent_path(), ec))
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(folder.userData("x")).parent_path(), ec))
         files += e.is_regular_file();
     EXPECT_EQ(files, 1u); // no temporary file left behind
 }
