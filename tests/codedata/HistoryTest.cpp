@@ -18,12 +18,6 @@ using namespace irt::test;
 
 namespace {
 
-int32_t readI32(const Bytes& b, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
 class History : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,12 +69,12 @@ TEST_F(History, LayoutOfTheFile) {
     ASSERT_GT(b.size(), HistoryHeaderSize);
     EXPECT_EQ(b[0], 10);
     EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 11), "tarnwillow");
-    EXPECT_EQ(readI32(b, 16), 1);
-    EXPECT_EQ(readI32(b, 20), 0x158938);
-    EXPECT_EQ(readI32(b, 24), int32_t(b.size()));
-    EXPECT_EQ(readI32(b, 28), 1428);
+    EXPECT_EQ(ReadI32At(b, 16), 1);
+    EXPECT_EQ(ReadI32At(b, 20), 0x158938);
+    EXPECT_EQ(ReadI32At(b, 24), int32_t(b.size()));
+    EXPECT_EQ(ReadI32At(b, 28), 1428);
     EXPECT_EQ(b[68], MakeHistoryTitle(info).size());
-    EXPECT_EQ(readI32(b, 1328), int32_t(b.size() - 1428));
+    EXPECT_EQ(ReadI32At(b, 1328), int32_t(b.size() - 1428));
     EXPECT_EQ(b[1368 + 1], 1);
     EXPECT_EQ(std::string(b.begin() + 1428, b.end()), WriteCodeSetText(info));
 }
