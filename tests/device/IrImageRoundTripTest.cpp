@@ -78,3 +78,49 @@ INSTANTIATE_TEST_SUITE_P(Shipped, IrImageRoundTrip, ::testing::ValuesIn(accepted
                          [](const auto& i) { return shippedLibrary()[size_t(i.param)].View->RootRec()->PID.str(); });
 
 } // namespace
+
+namespace {
+
+// Every page full, each slot with a protocol drawn at random from those the reader can read back.
+TCurrCodeInfo fullMixedCodeSet(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<int32_t> readable;
+    for (int32_t i : acceptedProtocols())
+        if (shippedLibrary()[size_t(i)].View->RootRec()->PID != std::string_view("PID6667")) readable.push_back(i);
+    TCurrCodeInfo info = irCodeSet();
+    for (int32_t p = 0; p < info.PageCount; ++p)
+        for (size_t s = 0; s < info.KeySlots[size_t(p)].size(); ++s) {
+            const int32_t lib = readable[std::uniform_int_distribution<size_t>(0, readable.size() - 1)(rng)];
+            putProtocolKey(info, p, s, lib, randomParams(*shippedLibrary()[size_t(lib)].View, rng));
+        }
+    return info;
+}
+
+TEST(IrImageRoundTripMixed, EveryPageFullOfMixedProtocols) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        TCurrCodeInfo info = fullMixedCodeSet(seed);
+        TIrBuildResult r = BuildIrRemoteImage(info, shippedLibrary(), IrImageDecoder());
+        ASSERT_TRUE(r.ok()) << r.Message << " " << r.Reason;
+        EXPECT_LE(info.Image.size(), IrImageBufferSize);
+        IrReadStatus status;
+        TCurrCodeInfo read = readBack(info, status);
+        EXPECT_EQ(status, IrReadStatus::Ok);
+        expectSameKeys(info, read);
+        for (int32_t p = 0; p < read.PageCount; ++p) {
+            EXPECT_EQ(read.Brand[size_t(p)], info.Brand[size_t(p)]);
+            EXPECT_EQ(read.Model[size_t(p)], info.Model[size_t(p)]);
+        }
+    }
+}
+
+TEST(IrImageRoundTripMixed, BuildingTwiceGivesTheSameBytes) {
+    TCurrCodeInfo a = fullMixedCodeSet(7), b = fullMixedCodeSet(7);
+    ASSERT_TRUE(BuildIrRemoteImage(a, shippedLibrary(), IrImageDecoder()).ok());
+    ASSERT_TRUE(BuildIrRemoteImage(b, shippedLibrary(), IrImageDecoder()).ok());
+    // Only the date stamp may differ between two builds.
+    for (size_t i = 20; i < 24; ++i) a.Image[i] = b.Image[i];
+    a.Image[28] = b.Image[28];
+    EXPECT_EQ(a.Image, b.Image);
+}
+
+} // namespace
