@@ -239,7 +239,7 @@ bool decodeKey(std::span<const uint8_t> block, std::span<const uint8_t> record, 
     const TMyParamsList& m = results.front();
     slot.ProtocolIndex = m.LibIndex;
     slot.PID = m.PID.view();
-    setProtocolFields(slot, Library, m.LibIndex);
+    slot.ProtocolName = m.Name.view();
     slot.Params.fill(0);
     size_t n = 0;
     for (const auto& p : m.Params)

@@ -8,6 +8,7 @@
 #include "device/DeviceRecords.h"
 #include "device/IrImageBuilder.h"
 #include "device/IrImageReader.h"
+#include "support/TreeBuilder.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -125,6 +126,42 @@ TEST(IrImageReader, SymbolKindsWithoutWave) {
         block[21] = 2;
         double tol = 0.1;
         EXPECT_TRUE(RebuildIrKeyWave(block, TSSByteArray{0, 1}, nullptr, 0, tol).empty()) << int(kind);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Keys of protocol number 338 in 3-byte records carry one 14-bit value read as
+// stored; with other record lengths they are decoded from their wave.
+TEST(IrImageReader, Protocol338ReadsItsWordFromTheRecord) {
+    for (int digits : {14, 8}) {
+        TProtocolEntry entry;
+        TMyTeeView& v = *entry.View;
+        setRoot(v, "PID0338", "Sony", 40000, 600, {"1,-1", "2,-1"}, 1);
+        auto* f = addFrame(v, 0, "Data", 45000, true);
+        lit(v, f, 0, "2400,-600");
+        par(v, f, 1, "F", digits);
+        lit(v, f, 2, "-x");
+        TMyClientGsList lib;
+        lib.Append(std::move(entry));
+        TCurrCodeInfo info = irCodeSet();
+        const int64_t value = digits == 14 ? 0x2ABC : 0xA5;
+        for (size_t s = 0; s < 3; ++s) {
+            TSrcKeyInfo& slot = info.KeySlots[0][s];
+            slot.ProtocolIndex = 0;
+            slot.PID = "PID0338";
+            slot.Params[0] = value + int64_t(s);
+        }
+        ASSERT_TRUE(BuildIrRemoteImage(info, lib, IrImageDecoder()).ok());
+        TCurrCodeInfo read = irCodeSet();
+        read.ClearAllPages();
+        ASSERT_EQ(ReadIrRemoteImage(info.Image, read, lib, {}), IrReadStatus::Ok);
+        for (size_t s = 0; s < 3; ++s) {
+            EXPECT_EQ(read.KeySlots[0][s].ProtocolIndex, 0);
+            EXPECT_EQ(read.KeySlots[0][s].Params[0], value + int64_t(s)) << digits;
+        }
     }
 }
 

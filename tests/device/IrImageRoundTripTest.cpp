@@ -22,6 +22,7 @@ TInt64Arr carried(const TSrcKeyInfo& slot, const TMyClientGsList& lib) {
 TCurrCodeInfo readBack(const TCurrCodeInfo& built, IrReadStatus& status) {
     TCurrCodeInfo read = irCodeSet();
     read.ClearAllPages();
+    read.ChipType = built.ChipType;
     status = ReadIrRemoteImage(built.Image, read, shippedLibrary(), {});
     return read;
 }
@@ -97,8 +98,10 @@ TCurrCodeInfo fullMixedCodeSet(uint32_t seed) {
 }
 
 TEST(IrImageRoundTripMixed, EveryPageFullOfMixedProtocols) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
+    // Chip type 5 has its own tick; 0 and the others differ in the carrier divisor.
+    for (auto [seed, chip] : {std::pair{1u, uint8_t(1)}, {2u, uint8_t(0)}, {3u, uint8_t(5)}}) {
         TCurrCodeInfo info = fullMixedCodeSet(seed);
+        info.ChipType = chip;
         TIrBuildResult r = BuildIrRemoteImage(info, shippedLibrary(), IrImageDecoder());
         ASSERT_TRUE(r.ok()) << r.Message << " " << r.Reason;
         EXPECT_LE(info.Image.size(), IrImageBufferSize);
