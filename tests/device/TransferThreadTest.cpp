@@ -9,58 +9,14 @@
 #include "device/DeviceRecords.h"
 #include "device/HidUsbManager.h"
 #include "device/TransferThread.h"
-#include "support/DeviceSimulator.h"
+#include "support/TransferRig.h"
 
 using namespace irt;
 using namespace irt::sim;
 
 namespace {
 
-constexpr uint16_t kIrModel = 0x0101;  // "IR-4 Universal" of the shipped model file
-constexpr uint16_t kUsbModel = 0x0201; // "USB-6 Universal"
-
-// What the thread told its owner, gathered across threads.
-struct Owner {
-    std::mutex m;
-    std::condition_variable cv;
-    bool finished = false;
-    uint32_t result = 0;
-    Bytes data;
-    std::vector<std::string> informs, questions, statuses;
-    int validReplies = 0, badReplies = 0;
-    bool answer = true;
-
-    TransferEvents events() {
-        TransferEvents e;
-        e.Status = [this](const std::string& t) { add(statuses, t); };
-        e.Inform = [this](const std::string& t) { add(informs, t); };
-        e.Ask = [this](const std::string& t, std::shared_ptr<std::promise<bool>> p) {
-            add(questions, t);
-            p->set_value(answer);
-        };
-        e.ReplySeen = [this](const Bytes* r) {
-            std::lock_guard<std::mutex> l(m);
-            (r ? badReplies : validReplies)++;
-        };
-        e.Finished = [this](uint32_t r, const Bytes& d) {
-            std::lock_guard<std::mutex> l(m);
-            EXPECT_FALSE(finished) << "reported twice";
-            finished = true;
-            result = r;
-            data = d;
-            cv.notify_all();
-        };
-        return e;
-    }
-    void add(std::vector<std::string>& to, const std::string& t) {
-        std::lock_guard<std::mutex> l(m);
-        to.push_back(t);
-    }
-    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        std::unique_lock<std::mutex> l(m);
-        return cv.wait_for(l, limit, [this] { return finished; });
-    }
-};
+using Owner = TransferOwner;
 
 TransferTimings fast() {
     TransferTimings t;
@@ -76,21 +32,6 @@ TransferTimings fast() {
 
 uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
-// An IR-family image: header, key data up to 150, text of 10 bytes at 150 and two PIDs.
-Bytes irImage(size_t keyEnd = 150) {
-    Bytes img(keyEnd + 14, 0);
-    for (size_t i = 32; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i * 13 + 5);
-    img[0] = static_cast<uint8_t>(kIrModel);
-    img[12] = static_cast<uint8_t>(keyEnd);
-    img[13] = static_cast<uint8_t>(keyEnd >> 8);
-    img[14] = 10;
-    img[29] = 2;
-    img[30] = static_cast<uint8_t>(keyEnd);
-    img[31] = static_cast<uint8_t>(keyEnd >> 8);
-    SetHeaderSum(img);
-    return img;
-}
-
 struct IrRig {
     test::ProgramFolder folder;
     std::shared_ptr<DeviceSimulator> sim = std::make_shared<DeviceSimulator>();
@@ -102,20 +43,11 @@ struct IrRig {
         dev = sim->Plug(o);
         mgr = std::make_unique<TMyHIDUSBMange>(sim);
         mgr->SelectDeviceSet(0);
-        dev->SetModelWordHighFirst(kIrModel);
-        // What an earlier programming left: a sealed header with write counter 7.
-        Bytes old = irImage();
-        old[25] = 7;
-        SetHeaderSum(old);
-        std::copy(old.begin(), old.begin() + 32, dev->Memory().begin() + 16);
+        PrepareIrRemote(*dev);
         ExpectedModelId = kIrModel;
         IgnoreKey = false;
     }
-    static RemoteOptions options() {
-        RemoteOptions o;
-        o.Product = AcceptedProductNames()[4];
-        return o;
-    }
+    static RemoteOptions options() { return Product(4); }
     void setCounter(uint16_t c, bool sealed = true) {
         dev->Memory()[16 + 25] = static_cast<uint8_t>(c);
         dev->Memory()[16 + 26] = static_cast<uint8_t>(c >> 8);
@@ -128,6 +60,7 @@ struct IrRig {
         th.Start();
         EXPECT_TRUE(owner.wait());
         th.Wait();
+        EXPECT_EQ(owner.finishCount, 1) << "the end is reported once";
         return owner.result;
     }
     Bytes memory(size_t from, size_t n) { return Bytes(dev->Memory().begin() + from, dev->Memory().begin() + from + n); }
@@ -137,7 +70,7 @@ struct IrRig {
 
 TEST(TransferThread, IrProgramThenReadBack) {
     IrRig rig;
-    Bytes img = irImage();
+    Bytes img = MakeIrImage();
     Owner w;
     uint32_t written = rig.run(TransferMode::Write, img, w);
     size_t frames = (img.size() + 4 + 5) / 6 + 1;
@@ -174,7 +107,7 @@ TEST(TransferThread, IrReadWithoutKeysAndOfATestImage) {
     IrRig rig;
     IgnoreKey = true;
     Owner w;
-    rig.run(TransferMode::Write, irImage(), w);
+    rig.run(TransferMode::Write, MakeIrImage(), w);
     Owner r;
     EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 52u);
     EXPECT_EQ(KeyDataOffset.load(), 0u);
@@ -196,7 +129,7 @@ TEST(TransferThread, IrWriteCounterAndSums) {
         rig.setCounter(c.counter, c.sealed);
         Bytes before = rig.memory(16, 200);
         Owner o;
-        uint32_t result = rig.run(TransferMode::Write, irImage(), o);
+        uint32_t result = rig.run(TransferMode::Write, MakeIrImage(), o);
         EXPECT_EQ(result != 0, c.accepted) << c.counter;
         if (c.accepted) {
             EXPECT_EQ(u16(rig.dev->Memory(), 16 + 25), c.written);
@@ -214,7 +147,7 @@ TEST(TransferThread, IrWrongModelIsAskedAbout) {
         Owner o;
         o.answer = yes;
         Bytes before = rig.memory(16, 200);
-        uint32_t result = rig.run(TransferMode::Write, irImage(), o);
+        uint32_t result = rig.run(TransferMode::Write, MakeIrImage(), o);
         EXPECT_EQ(o.questions.size(), 1u);
         EXPECT_EQ(result != 0, yes);
         if (!yes) {
@@ -229,7 +162,7 @@ TEST(TransferThread, IrRefusals) {
         o.SizeCode = 0x00;
         IrRig rig(o);
         Owner w;
-        EXPECT_EQ(rig.run(TransferMode::Write, irImage(1021 - 14), w), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(1021 - 14), w), 0u);
         EXPECT_EQ(w.informs.size(), 1u);
     }
     { // 1020 + 4 fits exactly
@@ -237,12 +170,12 @@ TEST(TransferThread, IrRefusals) {
         o.SizeCode = 0x00;
         IrRig rig(o);
         Owner w;
-        EXPECT_NE(rig.run(TransferMode::Write, irImage(1020 - 14), w), 0u);
+        EXPECT_NE(rig.run(TransferMode::Write, MakeIrImage(1020 - 14), w), 0u);
     }
     { // the device kind must be the model's chip type
         IrRig rig;
         Owner w;
-        EXPECT_EQ(rig.run(TransferMode::Write, irImage(), w, 3), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w, 3), 0u);
         EXPECT_EQ(w.informs.size(), 1u);
     }
 }
@@ -252,7 +185,7 @@ TEST(TransferThread, IrFaultsAreRiddenOut) {
     o.Faults = {{Fault::LoseReply, 30}, {Fault::StaleReply, 40}, {Fault::BadSum, 5},
                 {Fault::WrongEcho, 45}, {Fault::Refuse, 50},    {Fault::LoseReply, 52, 3}};
     IrRig rig(o);
-    Bytes img = irImage();
+    Bytes img = MakeIrImage();
     Owner w;
     EXPECT_NE(rig.run(TransferMode::Write, img, w), 0u);
     EXPECT_GT(w.badReplies, 0);
@@ -265,7 +198,7 @@ TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
         o.Faults = {{f, 40}};
         IrRig rig(o);
         Owner w;
-        EXPECT_EQ(rig.run(TransferMode::Write, irImage(), w), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w), 0u);
     }
 }
 
@@ -275,7 +208,7 @@ TEST(TransferThread, CancelReturnsQuicklyFromASilentDevice) {
     IrRig rig(o);
     Owner w;
     TransferTimings t; // the real pauses
-    TDownUSBThread th(irImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), t);
+    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), t);
     th.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     auto start = std::chrono::steady_clock::now();
@@ -296,7 +229,7 @@ TEST(TransferThread, UnansweredQuestionDoesNotBlockTheStop) {
         kept = p;
         asked = true;
     };
-    TDownUSBThread th(irImage(), false, TransferMode::Write, 1, *rig.mgr, e, fast());
+    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, e, fast());
     th.Start();
     while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     th.Terminate();
@@ -326,45 +259,17 @@ TEST(TransferThread, Kind0DeviceShowsItsId) {
 
 namespace {
 
-// Wrapper, a body with key data before an info block at R, then text, then the trailer.
-Bytes usbImage(size_t keys = 64, size_t text = 20) {
-    size_t r = keys, n = r + 47 + text + 16;
-    Bytes body(n, 0);
-    for (size_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(i * 7 + 1);
-    std::span<uint8_t> info(body.data() + r, 47);
-    info[44] = 1;
-    SetInfoBlockSum(info);
-    std::span<uint8_t> tr(body.data() + n - 16, 16);
-    std::fill(tr.begin(), tr.end(), 0);
-    tr[0] = static_cast<uint8_t>(kUsbModel), tr[1] = kUsbModel >> 8;
-    tr[2] = static_cast<uint8_t>(r), tr[3] = static_cast<uint8_t>(r >> 8);
-    tr[4] = static_cast<uint8_t>(n - 16), tr[5] = static_cast<uint8_t>((n - 16) >> 8);
-    SetTrailerSum(tr);
-    Bytes img(8 + n, 0xFF);
-    img[0] = img[1] = 0xAA;
-    img[2] = static_cast<uint8_t>(n - 16), img[3] = static_cast<uint8_t>((n - 16) >> 8);
-    std::copy(body.begin(), body.end(), img.begin() + 8);
-    return img;
-}
-
 struct UsbRig {
     std::shared_ptr<DeviceSimulator> sim = std::make_shared<DeviceSimulator>();
     std::shared_ptr<SimulatedRemote> dev;
     std::unique_ptr<TMyHIDUSBMange> mgr;
     explicit UsbRig(int product, std::vector<FaultAt> faults = {}) {
-        RemoteOptions o;
-        o.Product = AcceptedProductNames()[product];
-        o.LowHeader = product == 5 || product == 6 || product == 8;
+        RemoteOptions o = Product(product);
         o.Faults = std::move(faults);
         dev = sim->Plug(o);
         mgr = std::make_unique<TMyHIDUSBMange>(sim);
         mgr->SelectDeviceSet(1);
-        // The device's own header: its model word and an inverse.
-        Bytes h(16, 0);
-        h[0] = static_cast<uint8_t>(kUsbModel), h[1] = kUsbModel >> 8;
-        h[6] = static_cast<uint8_t>(~h[0]), h[7] = static_cast<uint8_t>(~h[1]);
-        SetTrailerSum(h);
-        std::copy(h.begin(), h.end(), dev->UsbMemory().begin() + dev->UsbHeaderAddress());
+        PrepareUsbRemote(*dev);
         IgnoreKey = false;
     }
     uint32_t run(TransferMode mode, const Bytes& image, Owner& owner) {
@@ -372,6 +277,7 @@ struct UsbRig {
         th.Start();
         EXPECT_TRUE(owner.wait());
         th.Wait();
+        EXPECT_EQ(owner.finishCount, 1) << "the end is reported once";
         return owner.result;
     }
 };
@@ -381,7 +287,7 @@ struct UsbRig {
 TEST(TransferThread, UsbProgramThenReadBack) {
     for (int product : {3, 5}) {
         UsbRig rig(product);
-        Bytes img = usbImage();
+        Bytes img = MakeUsbImage();
         Owner w;
         EXPECT_EQ(rig.run(TransferMode::Write, img, w), img.size() - 16) << product;
         Owner r;
@@ -401,7 +307,7 @@ TEST(TransferThread, UsbFailuresAreFailures) {
     { // a data frame that does not go out
         UsbRig rig(3, {{Fault::Unplug, 6}});
         Owner w;
-        EXPECT_EQ(rig.run(TransferMode::Write, usbImage(), w), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeUsbImage(), w), 0u);
     }
     { // an area that would not fit the read buffer
         UsbRig rig(3);

@@ -144,6 +144,7 @@ void SimulatedRemote::reply(std::vector<uint8_t> Payload) {
     if (silent_ || !applyFaults(Payload)) return;
     Payload.resize(opt_.InputLength - 1, 0);
     lastReply_ = Payload;
+    ++repliesSent_;
     replies_.emplace_back(Clock::now() + opt_.PollInterval, std::move(Payload));
     cv_.notify_all();
 }
