@@ -317,3 +317,18 @@ TEST(FactoryVectors, RemoteDbOfAnotherToolReads) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FactoryVectors, BlobKeyCountMatchesItsItems) {
+    // The count byte holds at most 255: a longer list must not wrap it to a count
+    // that disagrees with the items that follow.
+    TLFURmtorKeyDataItems keys(256);
+    for (size_t i = 0; i < keys.size(); ++i) keys[i].PID = "PID0001";
+    const Bytes b = WriteRemoteBlob(5, keys);
+    ASSERT_GE(b.size(), 7u);
+    EXPECT_EQ(b.size(), 7u + size_t(b[6]) * 42);
+    EXPECT_EQ(b[6], 255);
+}
+
+} // namespace
