@@ -7,7 +7,7 @@
 #include "device/DeviceRecords.h"
 #include "device/IrImageBuilder.h"
 #include "device/IrImageReader.h"
-#include "support/TreeBuilder.h"
+#include "support/SampleProtocols.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -136,13 +136,7 @@ namespace {
 TEST(IrImageRoundTripAlternating, ValuesComeBack) {
     TMyClientGsList lib;
     TProtocolEntry e;
-    TMyTeeView& v = *e.View;
-    setRoot(v, "PID0907", "Alternating", 38000, 500, {"1,-1", "1,-3", "", "1,-5"}, 0);
-    auto* f = addFrame(v, 0, "Data", 100000, false);
-    lit(v, f, 0, "4000,-4000");
-    par(v, f, 1, "D", 8);
-    par(v, f, 2, "F", 8);
-    lit(v, f, 3, "500,-x");
+    buildAlternating(*e.View, "PID0907");
     lib.Append(std::move(e));
     TCurrCodeInfo info = irCodeSet();
     const TInt64Arr values[] = {{0x35, 0x9C}, {0x35, 0x1B}, {0xC4, 0x01}};

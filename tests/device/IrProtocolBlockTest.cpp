@@ -192,12 +192,7 @@ TEST(IrProtocolBlock, ProtocolsWithoutCarrierAreRescaled) {
 // first, the stored form holds the first sent binary digit lowest.
 TEST(IrProtocolBlock, AlternatingOnesSentMostSignificantFirst) {
     TMyTeeView v;
-    setRoot(v, "PID0906", "Alternating", 38000, 500, {"1,-1", "1,-3", "", "1,-5"}, 0);
-    auto* f = addFrame(v, 0, "Data", 100000, false);
-    lit(v, f, 0, "4000,-4000");
-    par(v, f, 1, "D", 8);
-    par(v, f, 2, "F", 8);
-    lit(v, f, 3, "500,-x");
+    buildAlternating(v);
     TAnlsysStru g = groupFor(v, {{0x35, 0x9C}, {0x35, 0x1B}});
     ASSERT_EQ(encode(v, g), 0);
     EXPECT_EQ(g.Block[1] & 0x0F, 0x5); // four symbols: symbol 3 took the empty place 2
