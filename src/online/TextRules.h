@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/DurationText.h" // TrimBlanks
+
 namespace irt {
 
-// Without the characters at or below a space at both ends (as Delphi's Trim).
-std::string TrimBlanks(std::string_view Text);
 // A service-B or web-service success: exactly "ok", trailing white space allowed
 // (a line break after it is still the same answer).
 bool IsExactOk(std::string_view Reply);

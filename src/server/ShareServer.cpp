@@ -140,9 +140,11 @@ void ShareServer::sendBytes(httplib::Response& Res, Bytes Body, const char* Type
     }
     // The first bytes, then nothing until the client gives up or the server stops.
     auto body = std::make_shared<Bytes>(std::move(Body));
-    Res.set_content_provider(body->size(), Type, [this, body](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset == 0 && !body->empty()) {
-            sink.write(reinterpret_cast<const char*>(body->data()), std::min<size_t>(4, body->size()));
+    auto started = std::make_shared<bool>(false);
+    Res.set_content_provider(body->size(), Type, [this, body, started](size_t, size_t, httplib::DataSink& sink) {
+        if (!*started && body->size() > 1) {
+            *started = true;
+            sink.write(reinterpret_cast<const char*>(body->data()), std::min<size_t>(4, body->size() - 1));
             return true;
         }
         for (int i = 0; i < 600 && !stopping_ && sink.is_writable(); ++i)
@@ -334,7 +336,7 @@ void ShareServer::webService() {
         }
         int32_t user = 0, share = 0;
         std::string answer = "ok";
-        if (!TryStrToInt(userId, user) || !store_->AccountById(user)) answer = "Unknown user: please log in again";
+        if (!TryStrToInt(userId, user) || !store_->AccountById(user)) answer = "Unknown user or expired token";
         else if (!TryStrToInt(dbId, share) || !store_->GetShare('A', share)) answer = "No such shared file";
         sendBytes(res, ToBytes(BuildSoapResponse(DefaultSoapNamespace, op, answer)), "text/xml; charset=utf-8");
     });
