@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "online/ShareDatabase.h"
-#include "online/ShareDownload.h"
+#include "online/ShareRecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     irt::Bytes reply(Data, Data + Size);

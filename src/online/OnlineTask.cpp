@@ -1,6 +1,7 @@
 #include "online/OnlineTask.h"
 
 #include "online/OnlineSettings.h"
+#include "online/ShareRecords.h"
 
 namespace irt {
 
@@ -31,6 +32,21 @@ void OnlineTask::Wait() {
 
 void OnlineTask::status(const std::string& Text) const {
     if (events_.Status) events_.Status(Text);
+}
+
+bool OnlineTask::fetchShareReply(const std::string& Url, Bytes& Reply, const std::string& Received) const {
+    THttpReply reply = HttpRequest(request(Url));
+    if (!reply.Ok) {
+        status(reply.Error);
+        return false;
+    }
+    if (!Received.empty()) status(Received);
+    std::string error;
+    if (!CheckShareReply(reply.Body, Reply, error)) {
+        status(error);
+        return false;
+    }
+    return !cancel_;
 }
 
 THttpRequest OnlineTask::request(std::string Url) const {

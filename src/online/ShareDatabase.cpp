@@ -119,14 +119,8 @@ bool IsShareOkReply(std::string_view Reply, std::optional<int32_t>& Score) {
 bool UploadShareFile(const Bytes& CodeFile, const std::string& DeviceType, const std::string& Brand,
                      const std::string& Model, uint8_t KeyCount, const std::string& Description,
                      const std::string& ExtraText, std::string& Message) {
-    TShareUploadHeader h;
-    h.AccountName = ShareUserName;
-    h.AccountPassword = ShareUserPassword;
-    h.DeviceType = DeviceType;
-    h.Brand = Brand;
-    h.Model = Model;
-    h.KeyCount = KeyCount;
-    h.Description = Description;
+    TShareUploadHeader h =
+        MakeUploadHeader(ShareUserName, ShareUserPassword, DeviceType, Brand, Model, KeyCount, Description);
     h.ExtraText = ExtraText;
     THttpRequest request = MakeRequest(ShareServiceAUrl() + "UploadIRData");
     request.Post = true;

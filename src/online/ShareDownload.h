@@ -9,11 +9,6 @@
 
 namespace irt {
 
-// What a share-service reply holds once inflated and checked: the 293-byte header
-// is whole, successful and its total length is the reply's. Otherwise false with
-// the text to show ("Network transmission error!" or the server's message).
-bool CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error);
-
 class ShareDownload : public OnlineTask {
 public:
     enum class Mode { ShareList = 0, OneFile = 1 };

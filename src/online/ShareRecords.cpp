@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codedata/SharedRoutines.h"
+#include "platform/ZStream.h"
 
 namespace irt {
 
@@ -88,6 +89,19 @@ bool readUploadCommon(ByteReader& r, TShareUploadHeader& h) {
 
 } // namespace
 
+TShareUploadHeader MakeUploadHeader(std::string AccountName, std::string AccountPassword, std::string DeviceType,
+                                    std::string Brand, std::string Model, uint8_t KeyCount, std::string Description) {
+    TShareUploadHeader h;
+    h.AccountName = std::move(AccountName);
+    h.AccountPassword = std::move(AccountPassword);
+    h.DeviceType = std::move(DeviceType);
+    h.Brand = std::move(Brand);
+    h.Model = std::move(Model);
+    h.KeyCount = KeyCount;
+    h.Description = std::move(Description);
+    return h;
+}
+
 Bytes BuildShareAUpload(const TShareUploadHeader& H, const Bytes& CodeFile) {
     Bytes out;
     ByteWriter w(out);
@@ -158,6 +172,23 @@ Bytes WriteShareAccountReply(const TShareAccountReply& R) {
     w.u32(R.UserId);
     w.zeros(4 * size_t(std::max(R.CountA, 0)) + 8 * size_t(std::max(R.CountB, 0)) + 8 * size_t(std::max(R.CountC, 0)));
     return out;
+}
+
+bool CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error) {
+    if (!InflateBytes(Compressed, Reply)) {
+        Error = "The reply does not decompress";
+        return false;
+    }
+    auto h = ReadShareReplyHeader(Reply.data(), Reply.size());
+    if (h && h->Success == 0) {
+        Error = h->Message.str();
+        return false;
+    }
+    if (!h || int64_t(h->TotalLength) != int64_t(Reply.size())) {
+        Error = ShareTransmissionError;
+        return false;
+    }
+    return true;
 }
 
 std::string HexEncodeText(std::string_view Text) { return StrToHexText(Text); }

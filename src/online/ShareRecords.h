@@ -61,6 +61,8 @@ struct TShareUploadHeader {
     std::string ExtraText;    // service A only
     uint32_t GuestType = 0;   // service B only
 };
+TShareUploadHeader MakeUploadHeader(std::string AccountName, std::string AccountPassword, std::string DeviceType,
+                                    std::string Brand, std::string Model, uint8_t KeyCount, std::string Description);
 inline constexpr size_t ShareAUploadHeaderSize = 440;
 inline constexpr size_t ShareBUploadHeaderSize = 435;
 // Header followed by the code file; strings are cut to their fields.
@@ -89,6 +91,12 @@ enum class TAccountReplyKind { Unusable, Refused, Accepted };
 TAccountReplyKind ReadShareAccountReply(const Bytes& Reply, TShareAccountReply& Out);
 // The record, the user id, then the counts' entries as zeros.
 Bytes WriteShareAccountReply(const TShareAccountReply& R);
+
+// What a list or file reply holds once inflated (capped) and checked: the header
+// is whole, successful and its total length is the reply's. Otherwise false with
+// the text to show (ShareTransmissionError, or the server's message).
+inline constexpr const char* ShareTransmissionError = "Network transmission error!";
+bool CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error);
 
 // Every byte as two upper-case hexadecimal digits.
 std::string HexEncodeText(std::string_view Text);

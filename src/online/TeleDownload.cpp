@@ -6,7 +6,6 @@
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
 #include "online/OnlineSettings.h"
-#include "online/ShareDownload.h"
 #include "online/ShareFileCtrl.h"
 #include "online/ShareRecords.h"
 
@@ -15,20 +14,10 @@ namespace irt {
 TeleDownload::TeleDownload(TTaskEvents Events) : OnlineTask(std::move(Events)), baseUrl_(ShareServiceBUrl()) {}
 
 bool TeleDownload::Run() {
-    THttpReply reply =
-        HttpRequest(request(baseUrl_ + "GetShareFiles?guestType=" + std::to_string(InstallInfo.GuestType)));
-    if (!reply.Ok) {
-        status(reply.Error);
-        return false;
-    }
-    status(GetLangText(15));
     Bytes whole;
-    std::string error;
-    if (!CheckShareReply(reply.Body, whole, error)) {
-        status(error);
+    if (!fetchShareReply(baseUrl_ + "GetShareFiles?guestType=" + std::to_string(InstallInfo.GuestType), whole,
+                         GetLangText(15)))
         return false;
-    }
-    if (Aborted()) return false;
     bool browse = ReadShareReplyHeader(whole.data(), whole.size())->Message == BrowseAllMessage;
     // Success shows only once the file is stored.
     if (!SaveTeleShareFile(whole, TShareReplyHeader::Size, InstallInfo.OwnerName, browse)) {

@@ -33,14 +33,8 @@ bool judge(const THttpReply& reply, std::string& message) {
 bool UploadTeleShareFile(const Bytes& CodeFile, const std::string& AccountName, const std::string& AccountPassword,
                          uint8_t KeyCount, const std::string& Description, const std::string& Model,
                          const std::string& Brand, const std::string& DeviceType, std::string& Message) {
-    TShareUploadHeader h;
-    h.AccountName = AccountName;
-    h.AccountPassword = AccountPassword;
-    h.DeviceType = DeviceType;
-    h.Brand = Brand;
-    h.Model = Model;
-    h.KeyCount = KeyCount;
-    h.Description = Description;
+    TShareUploadHeader h =
+        MakeUploadHeader(AccountName, AccountPassword, DeviceType, Brand, Model, KeyCount, Description);
     h.GuestType = InstallInfo.GuestType;
     THttpRequest request = MakeRequest(ShareServiceBUrl() + "UploadIRData", THttpProxy{});
     request.StallTimeoutMs = std::min(request.StallTimeoutMs, UploadTimeoutMs);
