@@ -51,6 +51,41 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     return 0;
 }
 
+// Runs the transfer, looking at the cancel flag and the stall clock at least every
+// 100 ms (libcurl's own progress calls can be a second apart while nothing moves).
+CURLcode perform(CURL* c, Transfer& t) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, c);
+    CURLcode rc = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_RECV_ERROR;
+            break;
+        }
+        if (!running) break;
+        if (t.Request->Cancel && t.Request->Cancel->load()) {
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (Clock::now() - t.LastData > std::chrono::milliseconds(t.Request->StallTimeoutMs)) {
+            t.Stalled = true;
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    if (!running) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
+    }
+    curl_multi_remove_handle(multi, c);
+    curl_multi_cleanup(multi);
+    return rc;
+}
+
 struct CurlFree {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -126,7 +161,7 @@ THttpReply HttpRequest(const THttpRequest& Request) {
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = perform(c, t);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.Status);
     if (rc == CURLE_OK) {
         if (reply.Status >= 200 && reply.Status < 300) {
