@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "codedata/ConfigIni.h"
+#include "codedata/FactoryDatabase.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
@@ -28,9 +29,8 @@ std::map<std::string, TUpdateFileCheck>& checks() {
     static std::map<std::string, TUpdateFileCheck> table = {
         {"sys02.lib", IsSoundProtocolLibrary},
         {"myprotocol.lib", IsSoundProtocolLibrary},
-        // Set by the factory database's loader.
-        {"keysdata.rif", nullptr},
-        {"remote.db", nullptr},
+        {"keysdata.rif", [](const std::string& path) { return TestKeysDataFile(path) == 0; }},
+        {"remote.db", [](const std::string& path) { return TestRemoteDbFile(path) == 0; }},
     };
     return table;
 }

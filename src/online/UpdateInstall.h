@@ -21,12 +21,13 @@ std::string UpdateFolder();
 
 // Whether a downloaded file (at Path) is a sound file of its kind.
 using TUpdateFileCheck = std::function<bool(const std::string& Path)>;
-// Sets the check of a file name (letter case ignored); an empty check removes it.
-// "sys02.lib" and "MyProtocol.lib" are checked as protocol libraries from the
-// start; the factory database files get theirs from their loader.
+// Sets the check of a file name (letter case ignored); an empty check refuses
+// every file of that name. "sys02.lib" and "MyProtocol.lib" are checked as
+// protocol libraries, "keysData.rif" and "remote.db" by the factory database's
+// loaders.
 void SetUpdateFileCheck(const std::string& Name, TUpdateFileCheck Check);
-// Refused when empty, when its check fails, or when it names a factory database
-// file whose check has not been set.
+// Refused when empty or when the check of its name fails; a name without a check
+// passes.
 bool CheckUpdateFile(const std::string& Name, const std::string& Path);
 // A protocol library that inflates and holds at least one protocol.
 bool IsSoundProtocolLibrary(const std::string& Path);

@@ -5,6 +5,7 @@
 
 #include "OnlineFixture.h"
 #include "codedata/ConfigIni.h"
+#include "codedata/FactoryDatabase.h"
 #include "codedata/UiTexts.h"
 #include "online/AutoUpdate.h"
 #include "online/UpdateRun.h"
@@ -151,20 +152,28 @@ TEST_F(Update, DataFilesAreCheckedBeforeTheyReplaceTheOldOnes) {
     EXPECT_NE(status.find(GetLangText(31)), std::string::npos);
 }
 
-TEST_F(Update, FactoryFilesNeedTheirLoader) {
-    const char* html = "<html><body>Not found</body></html>";
-    offer("keysData.rif", B(html));
-    offerList(std::string(ListHead) + "filecount=1\nfiledate0=d1\nfilename0=keysData.rif\n");
-    // Without the factory loader's check nothing is installed unchecked.
+TEST_F(Update, FactoryFilesLoadBeforeTheyAreInstalled) {
+    Bytes keys, db;
+    ASSERT_TRUE(ReadWholeFile(IRT_DATA_DIR "/keysData.rif", keys, 1 << 26));
+    ASSERT_TRUE(ReadWholeFile(IRT_DATA_DIR "/remote.db", db, 1 << 26));
+    // An HTML page where a factory database should be is not installed.
+    offer("keysData.rif", B("<html><body>Not found</body></html>"));
+    offer("remote.db", B("<html><body>Not found</body></html>"));
+    offerList(std::string(ListHead) +
+              "filecount=2\nfiledate0=d1\nfilename0=keysData.rif\nfiledate1=d2\nfilename1=remote.db\n");
     EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::Failed);
-    SetUpdateFileCheck("KEYSDATA.RIF", [](const std::string& path) {
-        Bytes data;
-        return ReadWholeFile(path, data, 1 << 20) && !data.empty() && data[0] != '<';
-    });
-    EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::Failed);
-    offer("keysData.rif", B("factory data"));
+    EXPECT_EQ(report.Failed.size(), 2u);
+    offer("keysData.rif", keys);
+    offer("remote.db", db);
     EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::DataInstalled);
-    SetUpdateFileCheck("keysData.rif", nullptr);
+    EXPECT_EQ(report.Installed.size(), 2u);
+    EXPECT_EQ(RecordedUpdateDate("remote.db"), "d2");
+
+    // A check that is switched off refuses.
+    SetUpdateFileCheck("REMOTE.DB", nullptr);
+    offerList(std::string(ListHead) + "filecount=1\nfiledate0=d3\nfilename0=remote.db\n");
+    EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::Failed);
+    SetUpdateFileCheck("remote.db", [](const std::string& path) { return TestRemoteDbFile(path) == 0; });
 }
 
 TEST_F(Update, NothingNewAndNoList) {
