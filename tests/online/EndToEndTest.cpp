@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "OnlineFixture.h"
+#include "codedata/CodeSet.h"
+#include "codedata/DeviceText.h"
 #include "codedata/MessageBoxes.h"
 #include "online/LoginLogic.h"
 #include "online/ShareDownload.h"
@@ -15,7 +17,15 @@ using namespace irt::test;
 // service B, everyone downloads the owner database, and the administrator
 // deletes the share.
 TEST_F(OnlineTest, ShareListDownloadAndDelete) {
-    const Bytes deviceText = B("[Device]\r\nType=TV\r\nBrand=Sony\r\nModel=RM-1\r\n");
+    // A device text of one learned key, as the program writes it.
+    _TPX_Keys keys(1);
+    keys[0].KeyName = "Power";
+    keys[0].KeyId = 1;
+    keys[0].RawWave.Carrier = 38000;
+    keys[0].RawWave.Durations = {90240, -45120, 5640, -16920, 5640, -400000};
+    std::string text;
+    WriteDeviceText(text, keys, "TV", "RM-1", "Sony");
+    const Bytes deviceText = B(text);
     ASSERT_EQ(SubmitUserLogin("alice", HostilePassword, true), TLoginOutcome::LoggedIn);
     std::string message;
     ASSERT_TRUE(UploadShareFile(deviceText, "TV", "Sony", "RM-1", 4, "", "0", message)) << message;
@@ -34,6 +44,8 @@ TEST_F(OnlineTest, ShareListDownloadAndDelete) {
     one.Wait();
     ASSERT_TRUE(one.Done());
     EXPECT_EQ(one.Result(), deviceText);
+    TCurrCodeInfo info;
+    EXPECT_EQ(LoadDeviceText(info, SplitTextLines(text), 0), DeviceTextOk);
 
     AdminLoginLogic admin;
     ASSERT_EQ(admin.Submit("admin7", "s3cret&gtype=0", false), TLoginOutcome::LoggedIn);
