@@ -69,6 +69,8 @@ void UpdateRun::installData() {
     status(GetLangText(15));
     TInstallReport installed = InstallUpdateFiles(files_);
     report_.Installed = installed.Installed;
+    for (const TUpdateFile& f : files_)
+        if (!f.Downloaded) report_.Failed.push_back(f.Name);
     report_.Failed.insert(report_.Failed.end(), installed.Failed.begin(), installed.Failed.end());
     std::string failed;
     for (const std::string& name : report_.Failed) failed += (failed.empty() ? "" : ", ") + name;

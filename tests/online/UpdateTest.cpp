@@ -126,14 +126,16 @@ TEST_F(Update, DataFilesAreCheckedBeforeTheyReplaceTheOldOnes) {
     offer("MyProtocol.lib", Bytes(library.begin(), library.begin() + library.size() / 2));
     offer("notes.txt", B("plain data"));
     offerList(std::string(ListHead) +
-              "filecount=4\nfiledate0=d1\nfilename0=sys02.lib\nfiledate1=d2\nfilename1=MyProtocol.lib\n"
-              "filedate2=d3\nfilename2=../escape.txt\nfiledate3=d4\nfilename3=notes.txt\n");
+              "filecount=5\nfiledate0=d1\nfilename0=sys02.lib\nfiledate1=d2\nfilename1=MyProtocol.lib\n"
+              "filedate2=d3\nfilename2=../escape.txt\nfiledate3=d4\nfilename3=notes.txt\n"
+              "filedate4=d5\nfilename4=missing.dat\n");
     std::string status;
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::DataInstalled);
     EXPECT_EQ(button, 43);
     EXPECT_NE(status.find(GetLangText(32)), std::string::npos);
     EXPECT_NE(status.find("MyProtocol.lib"), std::string::npos); // the user is told
     EXPECT_NE(status.find("../escape.txt"), std::string::npos);
+    EXPECT_NE(status.find("missing.dat"), std::string::npos); // its fetch failed
     EXPECT_EQ(report.Installed, (std::vector<std::string>{"sys02.lib", "notes.txt"}));
 
     Bytes installed;
