@@ -4,6 +4,7 @@ namespace irt {
 
 std::string UpdateBaseURL;
 std::string WebServerURL;
+std::string WebServiceURL;
 bool AutoIdentify = false;
 bool AdminLoggedIn = false;
 TInstallInfo InstallInfo;
