@@ -34,19 +34,24 @@ bool allDigits(std::string_view s) {
 } // namespace
 
 int32_t TFactoryDatabase::LoadKeysData(const std::string& FileName) {
+    Bytes content;
+    // A file that does not decompress leaves an empty stream; a damaged one is kept for later lookups to report.
+    const bool read = readZFile(FileName, content);
+    const int32_t rc = LoadKeysDataContent(std::move(content));
+    return read ? rc : KeysDataFailed;
+}
+
+int32_t TFactoryDatabase::LoadKeysDataContent(Bytes Content) {
+    stream_ = std::move(Content);
     remoteIds_.clear();
     entries_.clear();
     entryById_.clear();
     indexById_.clear();
-    streamSound_ = false;
-    if (!IsRegularFile(FileName)) return KeysDataFailed;
-    // A damaged stream is kept: later lookups report it.
-    if (!readZFile(FileName, stream_)) return KeysDataFailed;
-    if (!ListRemoteEntries(stream_, entries_)) {
+    streamSound_ = ListRemoteEntries(stream_, entries_);
+    if (!streamSound_) {
         entries_.clear();
         return KeysDataFailed;
     }
-    streamSound_ = true;
     indexRemotes();
     return KeysDataOk;
 }
@@ -68,8 +73,10 @@ int32_t TFactoryDatabase::LoadRemoteDb(const std::string& FileName) {
     remoteDb_ = TMDFYFile{};
     Bytes content;
     if (!readZFile(FileName, content)) return RemoteDbMissing;
-    return ParseRemoteDb(content, remoteDb_);
+    return LoadRemoteDbContent(content);
 }
+
+int32_t TFactoryDatabase::LoadRemoteDbContent(const Bytes& Content) { return ParseRemoteDb(Content, remoteDb_); }
 
 bool TFactoryDatabase::streamReady() const {
     if (stream_.empty()) return false;

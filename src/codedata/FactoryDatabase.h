@@ -31,9 +31,12 @@ public:
     // file does not exist, does not decompress, its stored length differs or its
     // structure reaches past its bytes; RemoteIds is then empty.
     int32_t LoadKeysData(const std::string& FileName);
+    // The same from the decompressed content.
+    int32_t LoadKeysDataContent(Bytes Content);
     // RemoteDbMissing when the file does not exist or does not decompress,
     // RemoteDbWrongSize when its content does not match its header (RemoteDbFile.h).
     int32_t LoadRemoteDb(const std::string& FileName);
+    int32_t LoadRemoteDbContent(const Bytes& Content);
     void BuildModelSearchKeys(std::string_view IgnoreChars) { irt::BuildModelSearchKeys(IgnoreChars, remoteDb_); }
 
     const Bytes& KeysDataStream() const { return stream_; }

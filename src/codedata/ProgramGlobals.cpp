@@ -5,6 +5,7 @@ namespace irt {
 std::string UpdateBaseURL;
 std::string WebServerURL;
 std::string IgnoreChars;
+std::string WebServiceURL;
 bool AutoIdentify = false;
 bool AdminLoggedIn = false;
 TInstallInfo InstallInfo;

@@ -14,6 +14,9 @@ namespace irt {
 extern std::string UpdateBaseURL;
 // Base address of the share and web server; set once at start-up.
 extern std::string WebServerURL;
+// Address of the code-database web service that clears shared downloads; set once
+// at start-up.
+extern std::string WebServiceURL;
 // Identify the model of a memory image read from a remote (config.ini).
 extern bool AutoIdentify;
 // The administrator log-in of share service B has succeeded since start-up.

@@ -58,8 +58,6 @@ public:
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     std::string root() const { return base_.string() + "/"; }
-    // Real path of a file in the user's data folder (which is not made here).
-    std::string user(const std::string& name) const { return (base_ / "user" / "data" / name).string(); }
     // Real path of a file in the data folder.
     std::string data(const std::string& name) const { return (base_ / "data" / name).string(); }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -111,6 +109,12 @@ private:
     std::string savedUserDataPath_;
     std::string savedUserConfigPath_;
 };
+
+// The little-endian 32-bit value at At of a written file.
+inline int32_t ReadI32At(const std::vector<uint8_t>& Bytes, size_t At) {
+    return int32_t(uint32_t(Bytes[At]) | uint32_t(Bytes[At + 1]) << 8 | uint32_t(Bytes[At + 2]) << 16 |
+                   uint32_t(Bytes[At + 3]) << 24);
+}
 
 // Fills the protocol library with bare protocols of these (PID, name) pairs.
 inline void InstallCatalog(std::vector<std::pair<std::string, std::string>> entries) {

@@ -18,12 +18,6 @@ using namespace irt::test;
 
 namespace {
 
-int32_t readI32(const Bytes& b, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
 class History : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,7 +38,7 @@ protected:
     }
     Bytes file(const char* name = "History0.dat") const {
         Bytes b;
-        ReadWholeFile(folder.user(name), b, MaxHistoryBytes);
+        ReadWholeFile(folder.userData(name), b, MaxHistoryBytes);
         return b;
     }
     std::vector<std::string> titles() const {
@@ -75,12 +69,12 @@ TEST_F(History, LayoutOfTheFile) {
     ASSERT_GT(b.size(), HistoryHeaderSize);
     EXPECT_EQ(b[0], 10);
     EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 11), "tarnwillow");
-    EXPECT_EQ(readI32(b, 16), 1);
-    EXPECT_EQ(readI32(b, 20), 0x158938);
-    EXPECT_EQ(readI32(b, 24), int32_t(b.size()));
-    EXPECT_EQ(readI32(b, 28), 1428);
+    EXPECT_EQ(ReadI32At(b, 16), 1);
+    EXPECT_EQ(ReadI32At(b, 20), 0x158938);
+    EXPECT_EQ(ReadI32At(b, 24), int32_t(b.size()));
+    EXPECT_EQ(ReadI32At(b, 28), 1428);
     EXPECT_EQ(b[68], MakeHistoryTitle(info).size());
-    EXPECT_EQ(readI32(b, 1328), int32_t(b.size() - 1428));
+    EXPECT_EQ(ReadI32At(b, 1328), int32_t(b.size() - 1428));
     EXPECT_EQ(b[1368 + 1], 1);
     EXPECT_EQ(std::string(b.begin() + 1428, b.end()), WriteCodeSetText(info));
 }
@@ -95,8 +89,8 @@ TEST_F(History, EleventhSaveDropsTheOldest) {
     EXPECT_EQ(t[0], "0 M10 |NULL |NULL |");
     EXPECT_EQ(t[9], "9 M1 |NULL |NULL |");
     THistoryEntry e;
-    ASSERT_TRUE(ReadHistoryEntry(folder.user("History0.dat"), 9, e));
-    EXPECT_FALSE(ReadHistoryEntry(folder.user("History0.dat"), 10, e));
+    ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 9, e));
+    EXPECT_FALSE(ReadHistoryEntry(folder.userData("History0.dat"), 10, e));
 }
 
 TEST_F(History, NotSavedWhenUnchangedOrATestSet) {
@@ -176,7 +170,7 @@ TEST_F(History, DamagedFilesReadAsNoHistoryAndAreReplacedByOneEntry) {
     for (const auto& c : cases) {
         Bytes b = good;
         c.apply(b);
-        ASSERT_TRUE(WriteFileAtomic(folder.user("History0.dat"), b));
+        ASSERT_TRUE(WriteFileAtomic(folder.userData("History0.dat"), b));
         EXPECT_EQ(HistoryEntryCount(b), -1) << c.what;
         EXPECT_EQ(titles(), std::vector<std::string>{"None"}) << c.what;
         THistoryEntry e;
@@ -203,7 +197,7 @@ TEST_F(History, EntriesBeyondTheBytesAreKeptEmpty) {
     }
     int32_t huge = 1 << 30;
     std::memcpy(b.data() + 1328 + 4, &huge, 4);
-    ASSERT_TRUE(WriteFileAtomic(folder.user("History0.dat"), b));
+    ASSERT_TRUE(WriteFileAtomic(folder.userData("History0.dat"), b));
     mark("C", 3);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
     EXPECT_EQ(titles(), (std::vector<std::string>{"0 C |NULL |NULL |", "1 B |NULL |NULL |", "NULL"}));
@@ -214,11 +208,11 @@ TEST_F(History, AFailedWriteKeepsTheOldFileAndDoesNotMarkTheSet) {
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
     const Bytes before = file();
     // The user's folder cannot be written: the save fails and says so.
-    std::filesystem::permissions(std::filesystem::path(folder.user("x")).parent_path(), std::filesystem::perms::owner_read |
+    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_read |
                                                                                        std::filesystem::perms::owner_exec);
     mark("B", 2);
     const THistorySaveResult r = SaveToHistory(info);
-    std::filesystem::permissions(std::filesystem::path(folder.user("x")).parent_path(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_all);
     if (geteuid() != 0) { // root writes anyway
         EXPECT_EQ(r, THistorySaveResult::Failed);
         EXPECT_EQ(file(), before);
@@ -249,7 +243,7 @@ TEST_F(History, OverlappingBackgroundSavesKeepEveryEntryInOrder) {
     ASSERT_EQ(t.size(), 6u);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(t[size_t(i)], std::to_string(i) + " S" + std::to_string(5 - i) + " |NULL |NULL |");
     THistoryEntry e;
-    ASSERT_TRUE(ReadHistoryEntry(folder.user("History0.dat"), 5, e));
+    ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 5, e));
     TCurrCodeInfo back = info;
     LoadCodeSetText(back, e.Text);
     EXPECT_EQ(back.KeySlots[0][0].Params[0], 0);

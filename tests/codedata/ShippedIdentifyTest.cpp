@@ -21,25 +21,11 @@ using namespace irt::test;
 
 namespace {
 
-TMyClientGsList& shippedLibrary() {
-    static TMyClientGsList lib;
-    static const int16_t rc = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib);
-    EXPECT_EQ(rc, LibOk);
-    return lib;
-}
-
-TInt64Arr plainValues(const TTrueParaArray& params) {
-    TInt64Arr v;
-    for (const auto& p : params)
-        if (!p.OnRequest) v.push_back(p.Value);
-    return v;
-}
-
 bool identifiedAs(const TMyParamsListArr& results, const std::string& pid, const TInt64Arr& values,
                   bool anyFamilyMember = false) {
     for (const auto& r : results) {
         const bool same = r.PID == pid || (anyFamilyMember && IsPid0043Family(pid) && IsPid0043Family(r.PID.view()));
-        if (same && plainValues(r.Params) == values) return true;
+        if (same && PlainValues(r.Params) == values) return true;
     }
     return false;
 }
@@ -48,7 +34,7 @@ std::string describe(const TMyParamsListArr& results) {
     std::string s;
     for (const auto& r : results) {
         s += " " + r.PID.str() + "(";
-        for (int64_t v : plainValues(r.Params)) s += std::to_string(v) + ",";
+        for (int64_t v : PlainValues(r.Params)) s += std::to_string(v) + ",";
         s += ")";
     }
     return s.empty() ? " nothing" : s;
@@ -77,7 +63,7 @@ int64_t mask(int64_t v, int bits) { return bits >= 63 ? v : v & ((int64_t(1) << 
 // symbols lie 167 us apart, so 20 % of 611 us reaches past the middle to 778 us:
 // it is held to 10 %.
 TEST(ShippedIdentify, EveryProtocolRoundTrips) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     ASSERT_GE(lib.size(), 20u);
     std::mt19937_64 rng(20240611);
     const double jitters[] = {0.0, 0.1, 0.2};
@@ -115,7 +101,7 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
 // Every parsed code of the collection whose protocol we ship, encoded from its
 // address and command bytes, is identified as that protocol with those values.
 TEST(ShippedIdentify, RealCodesOfTheCollection) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     std::map<std::string, std::pair<int, int>> counts; // protocol: identified, total
     std::vector<std::string> failures;
     int notShipped = 0;
@@ -176,7 +162,7 @@ std::string unlearnable(const std::vector<int32_t>& us) {
 // capture only when each of its pairs lies within 10 % of the first pair of its
 // kind (the table groups pairs within 15 %): those are counted.
 TEST(ShippedIdentify, RawCapturesAreIdentifiedOrLearned) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     int identified = 0, learnedDecodes = 0, learnedOnlyRebuilt = 0, reusedLearned = 0, notLearned = 0, total = 0;
     std::vector<std::string> failures;
     std::string file;

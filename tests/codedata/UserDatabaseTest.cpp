@@ -45,23 +45,17 @@ _TPX_Key key(int32_t id, const char* name, int32_t index, int64_t p0) {
     return k;
 }
 
-int32_t readI32(const Bytes& b, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
 class UserDatabase : public ::testing::Test {
 protected:
     void SetUp() override { InstallCatalog({{"PID0001", "NEC"}, {"PID0002", "NEC2"}}); }
     Bytes userFile() const {
         Bytes b;
-        ReadWholeFile(folder.user("MyDatabase.dat"), b, MaxMyDatabaseBytes);
+        ReadWholeFile(folder.userData("MyDatabase.dat"), b, MaxMyDatabaseBytes);
         return b;
     }
     void writeUserFile(const Bytes& b) const {
-        std::filesystem::create_directories(std::filesystem::path(folder.user("x")).parent_path());
-        ASSERT_TRUE(WriteFileAtomic(folder.user("MyDatabase.dat"), b));
+        std::filesystem::create_directories(std::filesystem::path(folder.userData("x")).parent_path());
+        ASSERT_TRUE(WriteFileAtomic(folder.userData("MyDatabase.dat"), b));
     }
     ProgramFolder folder;
 };
@@ -69,11 +63,11 @@ protected:
 TEST_F(UserDatabase, LayoutOfHeaderRecordAndKey) {
     Bytes b = WriteMyDatabaseBytes({record("7", "TV", "Acme", "X1")}, 45000.5);
     ASSERT_EQ(b.size(), MyDbHeaderSize + MyDbRecordSize + MyDbKeySize);
-    EXPECT_EQ(readI32(b, 0), 1);
+    EXPECT_EQ(ReadI32At(b, 0), 1);
     EXPECT_EQ(b[4], 17);
     EXPECT_EQ(std::string(b.begin() + 5, b.begin() + 22), "Vantor Electronic");
-    EXPECT_EQ(readI32(b, 81), 1);
-    EXPECT_EQ(readI32(b, 85), int32_t(b.size()));
+    EXPECT_EQ(ReadI32At(b, 81), 1);
+    EXPECT_EQ(ReadI32At(b, 85), int32_t(b.size()));
     double saved = 0;
     std::memcpy(&saved, b.data() + 89, 8);
     EXPECT_EQ(saved, 45000.5);
@@ -85,12 +79,12 @@ TEST_F(UserDatabase, LayoutOfHeaderRecordAndKey) {
     EXPECT_EQ(b[r + 56], 2);   // model length
     EXPECT_EQ(b[r + 89], 1);   // key count
     const size_t k = r + MyDbRecordSize;
-    EXPECT_EQ(readI32(b, k), 0);
+    EXPECT_EQ(ReadI32At(b, k), 0);
     EXPECT_EQ(b[k + 4], 1);
     EXPECT_EQ(b[k + 5], 2);    // "K0"
     EXPECT_EQ(b[k + 22], 7);   // "PID0001"
     EXPECT_EQ(b[k + 31], 3);   // "NEC"
-    EXPECT_EQ(readI32(b, k + 65 + 8), 2);
+    EXPECT_EQ(ReadI32At(b, k + 65 + 8), 2);
 }
 
 TEST_F(UserDatabase, BytesRoundTrip) {
@@ -171,7 +165,7 @@ TEST_F(UserDatabase, DamagedFileIsKeptUntilTheUserSetsItAside) {
     EXPECT_FALSE(SetAsideDamagedMyDatabase());
     EXPECT_EQ(SaveMyDatabase(items), TMyDbSave::Saved);
     Bytes kept;
-    ASSERT_TRUE(ReadWholeFile(folder.user("MyDatabase.dat.damaged"), kept, MaxMyDatabaseBytes));
+    ASSERT_TRUE(ReadWholeFile(folder.userData("MyDatabase.dat.damaged"), kept, MaxMyDatabaseBytes));
     EXPECT_EQ(kept, damaged);
     EXPECT_EQ(LoadMyDatabase(items), MyDbOk);
     EXPECT_EQ(items.size(), 1u);
@@ -185,8 +179,8 @@ TEST_F(UserDatabase, ReadsTheShippedFileAndWritesTheUsersCopy) {
     ASSERT_EQ(items.size(), 1u);
     ASSERT_TRUE(AddKeysToMyDatabase(-1, {key(0, "A", 0, 1)}, "B", items, "TV", "M").ok());
     EXPECT_EQ(folder.read("MyDatabase.dat"), shipped);
-    EXPECT_EQ(readI32(userFile(), 81), 2);
-    EXPECT_EQ(readI32(userFile(), 85), int32_t(userFile().size()));
+    EXPECT_EQ(ReadI32At(userFile(), 81), 2);
+    EXPECT_EQ(ReadI32At(userFile(), 85), int32_t(userFile().size()));
 }
 
 TEST_F(UserDatabase, NextRecordNumber) {
@@ -295,7 +289,7 @@ TEST_F(UserDatabase, DeletingShrinksTheFile) {
     EXPECT_EQ(userFile().size(), MyDbHeaderSize);
     std::error_code ec;
     size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(folder.user("x")).parent_path(), ec))
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(folder.userData("x")).parent_path(), ec))
         files += e.is_regular_file();
     EXPECT_EQ(files, 1u); // no temporary file left behind
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "device/HidReportDescriptor.h"
@@ -242,4 +243,13 @@ TEST(HidUsbManager, ManagerGoesAwayWhileListening) {
     }
     main.PumpAll(); // work posted by the dead manager does nothing
     SUCCEED();
+}
+
+TEST(HidUsbManager, UdevRuleNamesEveryAcceptedProduct) {
+    std::ifstream in(std::string(IRT_DATASRC_DIR) + "/70-irremote-hid.rules");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty());
+    for (const std::string& n : AcceptedProductNames())
+        EXPECT_NE(text.find("ATTRS{product}==\"" + n + "\", TAG+=\"uaccess\""), std::string::npos) << n;
+    EXPECT_EQ(AcceptedProductNames().size(), 12u);
 }

@@ -144,6 +144,7 @@ void SimulatedRemote::reply(std::vector<uint8_t> Payload) {
     if (silent_ || !applyFaults(Payload)) return;
     Payload.resize(opt_.InputLength - 1, 0);
     lastReply_ = Payload;
+    ++repliesSent_;
     replies_.emplace_back(Clock::now() + opt_.PollInterval, std::move(Payload));
     cv_.notify_all();
 }
@@ -160,8 +161,8 @@ bool SimulatedRemote::applyFaults(std::vector<uint8_t>& Payload) {
         case Fault::BadSum: Payload.resize(8), Payload[7] ^= 0x5A; break;
         case Fault::WrongEcho: Payload.resize(8), Payload[3] ^= 0x01; break;
         case Fault::Refuse: Payload = {0xAA, 0x00, 0x00, 0, 0, 0, 0, 0}; break;
-        case Fault::Silent: silent_ = true; return false;
-        case Fault::Unplug: plugged_ = false; replies_.clear(); return false;
+        case Fault::Silent:
+        case Fault::Unplug: return false;
         }
     }
     return true;
@@ -175,6 +176,17 @@ bool SimulatedRemote::Take(const std::vector<uint8_t>& Report) {
         f.erase(f.begin(), f.begin() + 8);
     frames_.push_back(f);
     ++taken_;
+    // Going away or silent hits whatever the frame is, answered or not.
+    for (const FaultAt& fa : opt_.Faults) {
+        if (taken_ - 1 < fa.Frame || taken_ - 1 >= fa.Frame + fa.Times) continue;
+        if (fa.Kind == Fault::Unplug) {
+            plugged_ = false;
+            replies_.clear();
+            cv_.notify_all();
+            return false;
+        }
+        if (fa.Kind == Fault::Silent) silent_ = true;
+    }
     frame(f);
     return true;
 }

@@ -78,6 +78,8 @@ public:
     const std::vector<std::vector<uint8_t>>& Frames() const { return frames_; }
     const std::vector<uint8_t>& LastPacket() const { return lastPacket_; }
     int LearnStarts() const { return learnStarts_; }
+    // Replies sent so far: each one cost the host a polling interval.
+    int RepliesSent() const { return repliesSent_; }
     int LastLearnMode() const { return lastMode_; }
     bool Plugged() const { return plugged_.load(); }
     void SetPlugged(bool On);
@@ -106,6 +108,7 @@ private:
     std::atomic<bool> plugged_{true};
     bool silent_ = false;
     int taken_ = 0;
+    std::atomic<int> repliesSent_{0};
     int learnStarts_ = 0, lastMode_ = -1;
     // An armed device does not acknowledge a repeated learn-start; a learned
     // signal or the stop report disarms it.
