@@ -44,9 +44,8 @@ protected:
         App();
         std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        std::ofstream(folder.data("Language.sil"), std::ios::app)
-            << "Language_2=Deutsch\n[1_frmCat]\nAbout1.Caption=Info\nFile1.Caption=&Datei\n";
-        std::ofstream(folder.data("Language.ini"), std::ios::app) << "[2]\ncon_str036=Nr.\n";
+        // A form translation of the shipped second language, as an update could bring.
+        std::ofstream(folder.data("Language.sil"), std::ios::app) << "\n[1_frmCat]\nAbout1.Caption=Info\n";
         ReleaseLangTexts();
         LanguageNumber = 1;
         std::string error;
@@ -135,7 +134,8 @@ TEST_F(MainWindowTest, EveryShippedModelTypedKeyMarkPagesLanguageAndClose) {
     QApplication::processEvents();
     EXPECT_EQ(LanguageNumber, 2);
     EXPECT_EQ(window->Form().About1->text(), "Info");
-    EXPECT_EQ(window->Form().MyGrid->horizontalHeaderItem(ColNumber)->text(), "Nr.");
+    EXPECT_EQ(window->Form().MyGrid->horizontalHeaderItem(ColNumber)->text(), FromCp936(GetLangText(36)));
+    EXPECT_NE(window->Form().MyGrid->horizontalHeaderItem(ColNumber)->text(), "No.");
     EXPECT_EQ(ReadSetting(CfgLang), 2);
 
     // Closing asks about the edited page: Cancel keeps the window, Yes closes.
