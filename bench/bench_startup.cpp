@@ -17,6 +17,8 @@ public:
     std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return std::nullopt; }
     std::optional<irt::TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
     void About(QWidget*) override {}
+    bool AdminLogin(QWidget*) override { return false; }
+    bool Update(QWidget*) override { return false; }
     void OpenUrl(const QString&) override {}
 };
 

@@ -6,6 +6,15 @@
 
 namespace irt {
 
+namespace {
+// The names that were not installed, as a line to add to a status.
+std::string notInstalled(const std::vector<std::string>& Names) {
+    std::string list;
+    for (const std::string& name : Names) list += (list.empty() ? "" : ", ") + name;
+    return list.empty() ? "" : "\nNot installed: " + list;
+}
+} // namespace
+
 UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
     : OnlineTask(std::move(Events)), starter_(std::move(Starter)), baseUrl_(UpdateBaseURL) {}
 
@@ -29,7 +38,8 @@ bool UpdateRun::Run() {
     report_ = TInstallReport{};
     report_.Failed = plan.Rejected;
     if (files_.empty()) {
-        status(GetLangText(!listed || plan.NoUpdateInfo ? 48 : 29));
+        // Refused names are said even when nothing else was new.
+        status(GetLangText(!listed || plan.NoUpdateInfo ? 48 : 29) + notInstalled(report_.Failed));
         return listed && !plan.NoUpdateInfo;
     }
     std::string folder = UpdateFolder();
@@ -72,16 +82,14 @@ void UpdateRun::installData() {
     for (const TUpdateFile& f : files_)
         if (!f.Downloaded) report_.Failed.push_back(f.Name);
     report_.Failed.insert(report_.Failed.end(), installed.Failed.begin(), installed.Failed.end());
-    std::string failed;
-    for (const std::string& name : report_.Failed) failed += (failed.empty() ? "" : ", ") + name;
     if (report_.Installed.empty()) {
         outcome_ = TOutcome::Failed;
-        status(GetLangText(31) + (failed.empty() ? "" : "\nNot installed: " + failed));
+        status(GetLangText(31) + notInstalled(report_.Failed));
         return;
     }
     outcome_ = TOutcome::DataInstalled;
     button_ = 43;
-    status(GetLangText(32) + (failed.empty() ? "" : "\nNot installed: " + failed));
+    status(GetLangText(32) + notInstalled(report_.Failed));
 }
 
 } // namespace irt

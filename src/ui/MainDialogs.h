@@ -19,6 +19,11 @@ public:
     // The settings dialog; on OK it has stored the values and hands them over.
     virtual std::optional<TConfigureValues> Configure(QWidget* Parent) = 0;
     virtual void About(QWidget* Parent) = 0;
+    // The administrator log-in of share service B; true when it succeeded.
+    virtual bool AdminLogin(QWidget* Parent) = 0;
+    // The update dialog, started at once; true when a program update was started
+    // (the main window then closes).
+    virtual bool Update(QWidget* Parent) = 0;
     // Opens a checked address (help document, web page, mail link) with the desktop.
     virtual void OpenUrl(const QString& Url) = 0;
 };

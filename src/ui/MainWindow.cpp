@@ -164,6 +164,8 @@ void TfrmCat::connectActions() {
     connect(ui.Configuration2, &QAction::triggered, this, &TfrmCat::Configuration2Click);
     connect(ui.About1, &QAction::triggered, this, &TfrmCat::About1Click);
     connect(ui.Help2, &QAction::triggered, this, &TfrmCat::Help2Click);
+    connect(ui.UpdateCatlogure1, &QAction::triggered, this, &TfrmCat::UpdateCatlogure1Click);
+    connect(ui.mnuAdminLogin, &QAction::triggered, this, &TfrmCat::mnuAdminLoginClick);
     connect(ui.Exit1, &QAction::triggered, this, &QWidget::close);
     connect(ui.actExit, &QAction::triggered, this, &QWidget::close);
     connect(ui.actMoveUp, &QAction::triggered, this, [this] { moveRow(-1); });
@@ -203,12 +205,11 @@ void TfrmCat::connectActions() {
 
 void TfrmCat::disableLaterCommands() {
     // Reading and programming, learning, files, history, printing, the code
-    // databases, the editors and the online services are not connected yet.
+    // databases, the editors and the uploads are not connected yet.
     for (QAction* a : {ui.actRead, ui.actProgram, ui.actAudioProgram, ui.actSelect, ui.actPrint, ui.actAddToMyDb,
                        ui.actSaveIrFile, ui.actOpenIrFile, ui.actUpload, ui.actSaveProject, ui.actOpenProject,
                        ui.Similarkey, ui.KeyIDmanagement1, ui.actLearnNear, ui.actLearnFar, ui.actDeviceInfo,
-                       ui.BatchProgram1, ui.PrintTemplate1, ui.UpdateCatlogure1, ui.Professional1, ui.Lite1,
-                       ui.mnuAdminLogin})
+                       ui.BatchProgram1, ui.PrintTemplate1, ui.Professional1, ui.Lite1})
         a->setEnabled(false);
     ui.History1->setEnabled(false);
 }
@@ -569,6 +570,13 @@ void TfrmCat::Help2Click() {
     std::optional<std::string> file = HelpDocumentPath(GetLangText(UsbMode ? TxtHelpDocumentUsb : TxtHelpDocument));
     if (file) dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString());
 }
+
+void TfrmCat::UpdateCatlogure1Click() {
+    // A started program update replaces this program: the window closes.
+    if (dialogs_->Update(this)) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfrmCat::mnuAdminLoginClick() { dialogs_->AdminLogin(this); }
 
 void TfrmCat::ActivateFromOtherStart() {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

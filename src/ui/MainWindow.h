@@ -53,6 +53,8 @@ public slots:
     void Configuration2Click();
     void About1Click();
     void Help2Click();
+    void UpdateCatlogure1Click();
+    void mnuAdminLoginClick();
 
 protected:
     void closeEvent(QCloseEvent* Event) override;

@@ -1,6 +1,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "online/forms/LoginDialog.h"
+#include "online/forms/UpdateDialog.h"
 #include "ui/AboutDialog.h"
 #include "ui/ConfigureDialog.h"
 #include "ui/MainDialogs.h"
@@ -26,6 +28,15 @@ public:
     void About(QWidget* Parent) override {
         TFrmAbout dialog([this](const QString& Url) { OpenUrl(Url); }, Parent);
         dialog.exec();
+    }
+    bool AdminLogin(QWidget* Parent) override {
+        TfrmTeleInputWebInfo dialog(Parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    bool Update(QWidget* Parent) override {
+        TfrmUpdate dialog(StartProgramFile, Parent);
+        dialog.AutoStart = true;
+        return dialog.exec() == QDialog::Accepted;
     }
     void OpenUrl(const QString& Url) override { QDesktopServices::openUrl(QUrl(Url)); }
 };

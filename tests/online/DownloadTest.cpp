@@ -3,7 +3,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "OnlineFixture.h"
+#include "support/OnlineFixture.h"
 #include "codedata/UiTexts.h"
 #include "online/ShareDownload.h"
 #include "online/ShareFileCtrl.h"

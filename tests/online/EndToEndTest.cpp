@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "OnlineFixture.h"
+#include "support/OnlineFixture.h"
 #include "codedata/CodeSet.h"
 #include "codedata/DeviceText.h"
 #include "codedata/MessageBoxes.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "OnlineFixture.h"
+#include "support/OnlineFixture.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"
 #include "online/LoginLogic.h"

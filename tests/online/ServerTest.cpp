@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "OnlineFixture.h"
+#include "support/OnlineFixture.h"
 #include "online/HttpClient.h"
 #include "online/SoapEnvelope.h"
 #include "online/WebServiceSoap.h"

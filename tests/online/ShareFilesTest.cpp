@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "OnlineFixture.h"
+#include "support/OnlineFixture.h"
 #include "online/ShareDatabase.h"
 #include "online/ShareFileCtrl.h"
 #include "platform/AtomicFile.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "OnlineFixture.h"
+#include "support/OnlineFixture.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/UiTexts.h"
 #include "online/ShareDatabase.h"

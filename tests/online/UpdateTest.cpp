@@ -3,7 +3,7 @@
 #include <atomic>
 #include <sodium.h>
 
-#include "OnlineFixture.h"
+#include "support/OnlineFixture.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/FactoryDatabase.h"
 #include "codedata/UiTexts.h"
@@ -189,6 +189,11 @@ TEST_F(Update, NothingNewAndNoList) {
     server->SetFault(server::TFault::NotFound);
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
     EXPECT_EQ(status, GetLangText(48));
+    // A list of refused names alone still says which were refused.
+    server->SetFault(server::TFault::None);
+    offerList(std::string(ListHead) + "filecount=1\nfiledate0=d\nfilename0=../up.txt\n");
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
+    EXPECT_EQ(status, GetLangText(29) + "\nNot installed: ../up.txt");
 }
 
 TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {

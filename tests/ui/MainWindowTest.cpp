@@ -34,6 +34,11 @@ public:
     std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return NextModel; }
     std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
     void About(QWidget*) override {}
+    int32_t AdminLogins = 0;
+    int32_t Updates = 0;
+    bool ProgramStarted = false;
+    bool AdminLogin(QWidget*) override { return ++AdminLogins, true; }
+    bool Update(QWidget*) override { return ++Updates, ProgramStarted; }
     void OpenUrl(const QString& Url) override { Opened.push_back(Url); }
 };
 
@@ -182,6 +187,26 @@ TEST_F(MainWindowTest, SelectorOkNeedsARowAndLaterCommandsWait) {
     // Help opens only a document inside the help folder: the shipped copy has none.
     window->Help2Click();
     EXPECT_TRUE(dialogs->Opened.empty());
+}
+
+TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
+    Ui::TfrmCat& f = window->Form();
+    ASSERT_TRUE(f.UpdateCatlogure1->isEnabled());
+    ASSERT_TRUE(f.mnuAdminLogin->isEnabled());
+    EXPECT_FALSE(f.actUpload->isEnabled()); // uploads are not connected yet
+    f.mnuAdminLogin->trigger();
+    EXPECT_EQ(dialogs->AdminLogins, 1);
+    // An update that did not start a program keeps the window.
+    f.UpdateCatlogure1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->Updates, 1);
+    EXPECT_TRUE(window->isVisible());
+    // A started program update closes it (through the usual close question).
+    dialogs->ProgramStarted = true;
+    f.UpdateCatlogure1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->Updates, 2);
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace

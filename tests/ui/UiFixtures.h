@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codedata/CodedataFixtures.h"
-#include "codedata/MessageBoxes.h"
+#include "support/ScriptedBoxes.h"
 #include "protocol/ProtocolLibrary.h"
 #include "protocol/ProtocolTree.h"
 
@@ -29,20 +29,5 @@ inline TMyModelRecord OwnKeyModel(int32_t Id, uint8_t Family, size_t N, std::vec
     for (size_t i = 0; i < N; ++i) m.Keys[i].KeyType = OwnKeyType;
     return m;
 }
-
-class ScriptedBoxes : public IMessageBoxes {
-public:
-    std::deque<TMsgAnswer> Answers;
-    std::vector<std::string> Shown;
-    TMsgAnswer Show(const std::string& Text, const std::string&, TMsgButtons Buttons) override {
-        Shown.push_back(Text);
-        if (!Answers.empty()) {
-            TMsgAnswer a = Answers.front();
-            Answers.pop_front();
-            return a;
-        }
-        return Buttons == TMsgButtons::Ok ? TMsgAnswer::Ok : TMsgAnswer::Cancel;
-    }
-};
 
 } // namespace irt::test
