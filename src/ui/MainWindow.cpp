@@ -37,6 +37,7 @@ namespace irt {
 namespace {
 
 constexpr int32_t TxtQuestionCaption = 44;
+constexpr int32_t TxtUpdateQuestion = 27;
 constexpr int32_t TxtEditedPages = 106;
 constexpr int32_t TxtParamHeader = 109;
 constexpr int32_t TxtHelpDocument = 50;
@@ -113,6 +114,7 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
 }
 
 TfrmCat::~TfrmCat() {
+    updateCheck_.reset();
     if (HidUsbManager) HidUsbManager->OnChange = nullptr;
 }
 
@@ -217,6 +219,7 @@ void TfrmCat::disableLaterCommands() {
 void TfrmCat::FirstShow() {
     ApplyTexts();
     setParamColumns(table_.TypedParamColumnCount());
+    StartUpdateCheck({});
     SelectModelByIndex(RememberedModelIndex(), true);
     ui.actLeft->trigger();
     updateActions();
@@ -571,7 +574,29 @@ void TfrmCat::Help2Click() {
     if (file) dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString());
 }
 
+void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
+    auto report = [this](const TAutoUpdateResult& Result) {
+        QMetaObject::invokeMethod(this, [this, Result] { UpdateCheckResult(Result); }, Qt::QueuedConnection);
+    };
+    updateCheck_ = std::make_unique<TIRAutoUpdate>(report, [this] { return !active_.load(); }, Times);
+    updateCheck_->Start();
+}
+
+void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
+    // The newest owner share id concerns the code-database browser.
+    if (Result.UpdateAvailable &&
+        ShowMessageBox(GetLangText(TxtUpdateQuestion), GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) ==
+            TMsgAnswer::Yes)
+        QMetaObject::invokeMethod(this, &TfrmCat::UpdateCatlogure1Click, Qt::QueuedConnection);
+}
+
+void TfrmCat::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::ActivationChange) active_ = isActiveWindow();
+    QMainWindow::changeEvent(Event);
+}
+
 void TfrmCat::UpdateCatlogure1Click() {
+    updateCheck_.reset();
     // A started program update replaces this program: the window closes.
     if (dialogs_->Update(this)) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -5,11 +5,13 @@
 // reaches dialogs through IMainDialogs and message boxes through the core's.
 
 #include <QMainWindow>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codedata/ModelFile.h"
+#include "online/AutoUpdate.h"
 #include "ui/CodeTable.h"
 #include "ui/MainDialogs.h"
 #include "ui_MainWindow.h"
@@ -55,9 +57,13 @@ public slots:
     void Help2Click();
     void UpdateCatlogure1Click();
     void mnuAdminLoginClick();
+    // The background update check after start-up (FirstShow starts it).
+    void StartUpdateCheck(TIRAutoUpdate::TTimes Times);
+    void UpdateCheckResult(const TAutoUpdateResult& Result);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     friend class TCellDelegate;
@@ -106,6 +112,9 @@ private:
     QLabel* panelModel_ = nullptr;
     QLabel* panelPage_ = nullptr;
     QLabel* panelDevice_ = nullptr;
+    // Read by the update check's thread.
+    std::atomic<bool> active_{false};
+    std::unique_ptr<TIRAutoUpdate> updateCheck_;
 };
 
 } // namespace irt

@@ -8,12 +8,16 @@
 #include <fstream>
 
 #include "codedata/ConfigIni.h"
+#include "codedata/ProgramGlobals.h"
+#include "platform/AtomicFile.h"
+#include "server/ShareServer.h"
 #include "codedata/UiTexts.h"
 #include "controls/ControlPalette.h"
 #include "ui/MainWindow.h"
 #include "ui/ModelSelector.h"
 #include "ui/ProgramStart.h"
 #include "ui/UiFixtures.h"
+#include "support/TempDir.h"
 
 namespace irt::test {
 namespace {
@@ -207,6 +211,24 @@ TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
     QApplication::processEvents();
     EXPECT_EQ(dialogs->Updates, 2);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheUpdateCheckAsksAndYesOpensTheUpdate) {
+    server::ShareServer site(server::TServerOptions{folder.root() + "server", server::THashCost::Minimal});
+    int port = site.Start("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::string list = "remoteCount=1\nsoftid=75\n";
+    ASSERT_TRUE(WriteFileAtomic(site.UpdateFolder() + "up.txt", Bytes(list.begin(), list.end())));
+    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    ScopedValue<std::string> update{UpdateBaseURL, base + "/update"};
+    ScopedValue<std::string> web{WebServerURL, base};
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Yes};
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->StartUpdateCheck({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 5000));
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
 }
 
 } // namespace

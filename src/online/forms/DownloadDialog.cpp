@@ -19,8 +19,8 @@ TDownloadDialog::TDownloadDialog(const char* FormName, QWidget* Parent)
     ui.setupUi(this);
     progress_ = new TTaskProgress(ui.labStatus, ui.Gauge_process, [this](bool Done) { finished(Done); }, this);
     setObjectName(FormName);
-    ui.labStatus->setText(LangText(TxtWaiting));
     ApplyLanguage(this);
+    ui.labStatus->setText(LangText(TxtWaiting));
     connect(ui.BitBtn1, &QPushButton::clicked, this, &TDownloadDialog::reject);
 }
 
