@@ -248,15 +248,32 @@ int16_t readLibraryFile(const std::string& path, bool checkKeyed, std::vector<TP
 
 } // namespace
 
+namespace {
+
+void appendLoaded(std::vector<TProtocolEntry>& entries, TMyClientGsList& Library) {
+    for (auto& e : entries) {
+        DeriveEntryFacts(e);
+        Library.Append(std::move(e));
+    }
+}
+
+} // namespace
+
 int16_t LoadProtocolLibrary(const std::string& FileName, TMyClientGsList& Library) {
     Library.Clear();
     std::vector<TProtocolEntry> entries;
     int16_t rc = readLibraryFile(FileName, true, entries);
     if (rc != LibOk) return rc;
-    for (auto& e : entries) {
-        DeriveEntryFacts(e);
-        Library.Append(std::move(e));
-    }
+    appendLoaded(entries, Library);
+    return LibOk;
+}
+
+int16_t ReadProtocolLibraryContent(const Bytes& Content, bool Keyed, TMyClientGsList& Library) {
+    Library.Clear();
+    std::vector<TProtocolEntry> entries;
+    int16_t rc = parseLibrary(Content, Keyed, entries);
+    if (rc != LibOk) return rc;
+    appendLoaded(entries, Library);
     return LibOk;
 }
 

@@ -86,6 +86,9 @@ enum : int16_t { LibOk = 0, LibMissing = 1, LibBadMagic = 2, LibDamaged = 3 };
 
 int16_t LoadProtocolLibrary(const std::string& FileName, TMyClientGsList& Library);
 int16_t AppendProtocolLibrary(const std::string& FileName, TMyClientGsList& Library);
+// The loader's reading of decompressed library content into an emptied Library;
+// Keyed demands the built-in file's header check.
+int16_t ReadProtocolLibraryContent(const Bytes& Content, bool Keyed, TMyClientGsList& Library);
 
 // False when the blob is shorter than its tree text and records require.
 bool ReadProtocolBlob(const uint8_t* Data, size_t Size, TMyTeeView& View);
