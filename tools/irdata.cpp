@@ -11,6 +11,7 @@
 #include "codedata/SignalIdentify.h"
 #include "lib/CaptureText.h"
 #include "lib/KeyAliasText.h"
+#include "lib/LibraryLoadText.h"
 #include "lib/LibraryWriter.h"
 #include "lib/ModelsText.h"
 #include "lib/ProtocolSource.h"
@@ -45,7 +46,7 @@ int encodeVerb(const std::vector<std::string>& args) {
     if (args.size() < 2) return usage();
     TMyClientGsList lib;
     if (int16_t rc = LoadProtocolLibrary(args[0], lib); rc != LibOk) {
-        std::cerr << "cannot load " << args[0] << ": result " << rc << "\n";
+        std::cerr << LibraryLoadFailure(args[0], rc) << "\n";
         return 1;
     }
     int32_t index = FindProtocolIndexIn(lib, args[1]);
@@ -124,7 +125,7 @@ int identifyVerb(const std::vector<std::string>& args) {
     }
     TMyClientGsList lib;
     if (int16_t rc = LoadProtocolLibrary(args[0], lib); rc != LibOk) {
-        std::cerr << "cannot load " << args[0] << ": result " << rc << "\n";
+        std::cerr << LibraryLoadFailure(args[0], rc) << "\n";
         return 1;
     }
     SetMessageBoxes(std::make_shared<StreamBoxes>());
@@ -168,7 +169,7 @@ int protocolsVerb(const std::vector<std::string>& args, bool builtIn) {
     TMyClientGsList check;
     int16_t rc = builtIn ? LoadProtocolLibrary(args[1], check) : AppendProtocolLibrary(args[1], check);
     if (rc != LibOk || check.size() != lib.size()) {
-        std::cerr << args[1] << " does not load back (result " << rc << ")\n";
+        std::cerr << (rc != LibOk ? LibraryLoadFailure(args[1], rc) : args[1] + " does not load back whole") << "\n";
         return 1;
     }
     return 0;
