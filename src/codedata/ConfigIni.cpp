@@ -4,9 +4,9 @@
 
 namespace irt {
 
-std::string ConfigIniFile() { return ResolveAppPath("config.ini"); }
+std::string ConfigIniFile() { return ResolvePathIn(UserConfigPath, "config.ini"); }
 
-IniFile ConfigIni() { return IniFile(ConfigIniFile()); }
+IniFile ConfigIni() { return IniFile::UserCopy(ConfigIniFile(), ResolveAppPath("config.ini")); }
 
 int32_t ReadSetting(const IntSetting& S) { return ConfigIni().ReadInteger(S.Section, S.Key, S.Default); }
 

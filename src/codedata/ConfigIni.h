@@ -1,7 +1,9 @@
 #pragma once
-// The settings file "config.ini" in the program folder: its keys and defaults.
-// The file is opened anew for every access; a missing file gives every default and
-// writing creates it.
+// The settings file "config.ini": its keys and defaults. The user's copy in the
+// per-user settings folder is read when it exists, else the one shipped in the
+// program folder; a change goes to the user's copy, which starts as the shipped
+// file. The file is opened anew for every access; a missing file gives every
+// default and writing creates it.
 
 #include <cstdint>
 #include <string>
@@ -60,14 +62,15 @@ inline constexpr BoolSetting CfgNoModelQuestion{"mimi", "igxh", false};
 inline constexpr const char* UpdateInfoSection = "updateinfo";
 inline constexpr TextSetting CfgKeysDataDate{"updateinfo", "keysData.rif", "2016-11-15"};
 
-// AppPath + "config.ini".
+// The user's "config.ini" (below UserConfigPath), where changes are written.
 std::string ConfigIniFile();
+// The settings, read from the user's copy, else from AppPath "config.ini".
 IniFile ConfigIni();
 
 int32_t ReadSetting(const IntSetting& S);
 bool ReadSetting(const BoolSetting& S);
 std::string ReadSetting(const TextSetting& S);
-// False when config.ini cannot be written.
+// False when the user's config.ini cannot be written (the caller tells the user).
 bool WriteSetting(const IntSetting& S, int32_t Value);
 bool WriteSetting(const BoolSetting& S, bool Value);
 bool WriteSetting(const TextSetting& S, std::string_view Value);

@@ -68,7 +68,7 @@ bool WriteKeyAliasFile(const std::string& Path, const TIRKeyNameItem& Items) {
 }
 
 TKeyAliasLoad LoadKeyAliases(int32_t ModelId) {
-    std::string path = ResolveAppPath(KeyAliasFileName(ModelId));
+    std::string path = ResolveUserReadPath(KeyAliasFileName(ModelId));
     bool damaged = false;
     if (IsRegularFile(path)) {
         TIRKeyNameItem items;
@@ -101,7 +101,7 @@ bool BuildKeyAliasesFromModel(int32_t ModelId) {
 
 void MergeCommonKeyAliases() {
     TIRKeyNameItem common;
-    if (!ReadKeyAliasFile(ResolveAppPath(CommonKeyAliasFileName()), common)) return;
+    if (!ReadKeyAliasFile(ResolveUserReadPath(CommonKeyAliasFileName()), common)) return;
     for (const auto& item : common) MergeKeyAliasItem(item);
 }
 
@@ -119,7 +119,8 @@ void MergeKeyAliasItem(const TKeyNameAliases& Item) {
 }
 
 bool SaveKeyAliases(const TIRKeyNameItem& Items, int32_t ModelId) {
-    return WriteKeyAliasFile(ResolveAppPath(KeyAliasFileName(ModelId)), Items);
+    std::string path = ResolveUserWritePath(KeyAliasFileName(ModelId));
+    return !path.empty() && WriteKeyAliasFile(path, Items);
 }
 
 int32_t FindKeyAliasItem(std::string_view Name) {

@@ -28,7 +28,8 @@ using TIRKeyNameItem = std::vector<TKeyNameAliases>;
 
 extern TIRKeyNameItem KeyAliases;
 
-// Windows-style names below AppPath.
+// Windows-style names. The user's copy (below UserDataPath) is read when it
+// exists, else the shipped file below AppPath; saving writes the user's copy.
 std::string KeyAliasFileName(int32_t ModelId); // "data\KeyCare001A.bin"
 std::string CommonKeyAliasFileName();          // "data\KeyCare.bin"
 
@@ -48,6 +49,7 @@ TKeyAliasLoad LoadKeyAliases(int32_t ModelId);
 bool BuildKeyAliasesFromModel(int32_t ModelId);
 void MergeCommonKeyAliases();
 void MergeKeyAliasItem(const TKeyNameAliases& Item);
+// False when the user's alias file cannot be written (the caller tells the user).
 bool SaveKeyAliases(const TIRKeyNameItem& Items, int32_t ModelId);
 
 int32_t FindKeyAliasItem(std::string_view Name);

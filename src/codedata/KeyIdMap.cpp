@@ -1,6 +1,7 @@
 #include "codedata/KeyIdMap.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/AtomicFile.h"
 #include "platform/AppPaths.h"
@@ -14,7 +15,8 @@ constexpr size_t KeyIdsOffset = 12;
 constexpr size_t PageStride = KeyIdMapCount * KeyIdMapKeyRoom * 2;
 constexpr size_t MapStride = KeyIdMapKeyRoom * 2;
 
-std::string mapPath() { return ResolveAppPath("data\\keyid.map"); }
+constexpr const char* MapFile = "data\\keyid.map";
+constexpr size_t MaxMapBytes = size_t(1) << 26;
 
 size_t keyIdOffset(size_t page, size_t map, size_t key) {
     return KeyIdsOffset + PageStride * page + MapStride * map + 2 * key;
@@ -50,6 +52,14 @@ Bytes buildRecord(const TCurrCodeInfo& Info) {
 
 uint16_t recordModelId(const Bytes& file, size_t base) { return uint16_t(file[base] | (file[base + 1] << 8)); }
 
+// The records of a map file, none when it is missing; false when it cannot be
+// read or is not a whole number of records.
+bool readMapFile(const std::string& path, Bytes& file) {
+    file.clear();
+    if (!IsRegularFile(path)) return true;
+    return ReadWholeFile(path, file, MaxMapBytes) && file.size() % KeyIdMapRecordSize == 0;
+}
+
 } // namespace
 
 TKeyIdMapResult LoadKeyIdMap(TCurrCodeInfo& Info) {
@@ -57,10 +67,10 @@ TKeyIdMapResult LoadKeyIdMap(TCurrCodeInfo& Info) {
         for (auto& def : Info.NetKeys) def.KeyIdMaps[p].fill(-1);
         Info.PageKeyIdMap[p] = NoKeyIdMap;
     }
-    std::string path = mapPath();
+    std::string path = ResolveUserReadPath(MapFile);
     if (!IsRegularFile(path)) return TKeyIdMapResult::NoFile;
     Bytes file;
-    if (!ReadWholeFile(path, file, size_t(1) << 26) || file.size() % KeyIdMapRecordSize != 0) return TKeyIdMapResult::WrongSize;
+    if (!readMapFile(path, file)) return TKeyIdMapResult::WrongSize;
     ByteReader r(file);
     // Every record of the model is applied, so the last one wins. The stored id
     // holds 16 bits and is compared with the whole model id.
@@ -72,19 +82,30 @@ TKeyIdMapResult LoadKeyIdMap(TCurrCodeInfo& Info) {
 TKeyIdMapResult LoadKeyIdMap() { return LoadKeyIdMap(CurrCodeInfo); }
 
 TKeyIdMapResult SaveKeyIdMap(const TCurrCodeInfo& Info) {
-    std::string path = mapPath();
+    // The record holds 16 bits of the id: a larger one would take the place of
+    // another model's maps and never load again.
+    if (Info.ModelId < 0 || Info.ModelId > UINT16_MAX) return TKeyIdMapResult::ModelIdOutOfRange;
     Bytes file;
-    if (IsRegularFile(path) && (!ReadWholeFile(path, file, size_t(1) << 26) || file.size() % KeyIdMapRecordSize != 0))
-        return TKeyIdMapResult::WrongSize;
+    if (!readMapFile(ResolveUserReadPath(MapFile), file)) return TKeyIdMapResult::WrongSize;
     Bytes record = buildRecord(Info);
-    const uint16_t id = static_cast<uint16_t>(Info.ModelId);
-    size_t base = 0;
-    while (base < file.size() && recordModelId(file, base) != id) base += KeyIdMapRecordSize;
-    if (base < file.size())
-        std::copy(record.begin(), record.end(), file.begin() + static_cast<std::ptrdiff_t>(base));
-    else
-        file.insert(file.end(), record.begin(), record.end());
-    return WriteFileAtomic(path, file) ? TKeyIdMapResult::Ok : TKeyIdMapResult::WriteFailed;
+    const auto id = static_cast<uint16_t>(Info.ModelId);
+    // The new record takes the place of the model's first one and later ones go,
+    // so the file again holds one record per model and loading finds this one.
+    Bytes out;
+    out.reserve(file.size() + record.size());
+    bool placed = false;
+    for (size_t base = 0; base < file.size(); base += KeyIdMapRecordSize) {
+        if (recordModelId(file, base) != id) {
+            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(base),
+                       file.begin() + static_cast<std::ptrdiff_t>(base + KeyIdMapRecordSize));
+        } else if (!placed) {
+            out.insert(out.end(), record.begin(), record.end());
+            placed = true;
+        }
+    }
+    if (!placed) out.insert(out.end(), record.begin(), record.end());
+    std::string path = ResolveUserWritePath(MapFile);
+    return !path.empty() && WriteFileAtomic(path, out) ? TKeyIdMapResult::Ok : TKeyIdMapResult::WriteFailed;
 }
 
 TKeyIdMapResult SaveKeyIdMap() { return SaveKeyIdMap(CurrCodeInfo); }

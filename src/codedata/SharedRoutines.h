@@ -10,7 +10,8 @@
 
 namespace irt {
 
-// Integer from AppPath "config.ini"; 0 when missing or not an integer.
+// Integer from "config.ini" (the user's copy, else the shipped one); 0 when
+// missing or not an integer.
 int32_t ReadConfigInt(std::string_view Section, std::string_view Key);
 
 // Each byte as two upper-case hexadecimal digits (" -." gives "202D2E").

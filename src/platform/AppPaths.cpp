@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/AsciiCase.h"
 #include "platform/ExePath.h"
+#include "platform/ProgramInfo.h"
 
 namespace irt {
 
@@ -58,42 +62,61 @@ std::string ResolveAppPath(std::string_view WinPath) { return ResolvePathIn(AppP
 
 namespace {
 
-std::string defaultUserDataPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/share";
-    }
-    return base + "/IrRemoteTool/";
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
 }
 
-} // namespace
+// The XDG base folder named by Variable, else Fallback below the home folder.
+std::string xdgFolder(const char* Variable, const char* Fallback) {
+    const char* xdg = std::getenv(Variable);
+    std::string base = xdg && *xdg == '/' ? std::string(xdg) : homeFolder() + "/" + Fallback;
+    return base + "/" + ProgramName() + "/";
+}
 
-std::string UserDataPath = defaultUserDataPath();
-
-std::string ResolveUserReadPath(std::string_view WinPath) {
-    std::string user = ResolvePathIn(UserDataPath, WinPath);
+std::string userReadPath(const std::string& Folder, std::string_view WinPath) {
+    std::string user = ResolvePathIn(Folder, WinPath);
     std::error_code ec;
     if (std::filesystem::is_regular_file(user, ec)) return user;
     return ResolveAppPath(WinPath);
 }
 
-std::string ResolveUserWritePath(std::string_view WinPath) {
-    namespace fs = std::filesystem;
-    std::string path = ResolvePathIn(UserDataPath, WinPath);
-    fs::path dir = fs::path(path).parent_path();
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) return path;
-    if (!fs::create_directories(dir, ec) || ec) return {};
-    // Only the user reads what the program keeps for them.
-    for (fs::path p = dir; p.string().size() + 1 >= UserDataPath.size() && !p.empty(); p = p.parent_path()) {
-        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (p.string().size() + 1 == UserDataPath.size()) break;
-    }
+std::string userWritePath(const std::string& Folder, std::string_view WinPath) {
+    std::string path = ResolvePathIn(Folder, WinPath);
+    if (!MakeUserFolders(std::filesystem::path(path).parent_path().string())) return {};
     return path;
+}
+
+} // namespace
+
+std::string DefaultUserDataPath() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string DefaultUserConfigPath() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::string UserDataPath = DefaultUserDataPath();
+std::string UserConfigPath = DefaultUserConfigPath();
+
+std::string ResolveUserReadPath(std::string_view WinPath) { return userReadPath(UserDataPath, WinPath); }
+std::string ResolveUserWritePath(std::string_view WinPath) { return userWritePath(UserDataPath, WinPath); }
+std::string ResolveUserConfigReadPath(std::string_view WinPath) { return userReadPath(UserConfigPath, WinPath); }
+std::string ResolveUserConfigWritePath(std::string_view WinPath) { return userWritePath(UserConfigPath, WinPath); }
+
+bool MakeUserFolders(const std::string& Folder) {
+    namespace fs = std::filesystem;
+    if (Folder.empty()) return false;
+    // From the top down, so that each folder made here gets its mode as it is
+    // made and no folder that already exists is touched.
+    fs::path cur;
+    for (const fs::path& part : fs::path(Folder)) {
+        cur /= part;
+        if (::mkdir(cur.c_str(), 0700) == 0) continue;
+        std::error_code ec;
+        // A folder that exists may still refuse mkdir with another error (one above
+        // it may not be writable); a file in the way is the failure.
+        if (!fs::is_directory(cur, ec)) return false;
+    }
+    return true;
 }
 
 } // namespace irt

@@ -1,9 +1,11 @@
 #pragma once
 // INI settings files with the rules of Windows profile files: section and key names
 // match without regard to ASCII letter case, the first of repeated keys wins, names
-// and values are trimmed, and a value in matching quotes reads without them. Unlike
-// Windows, a repeated section adds its keys to the first. Text stays as the file's
-// bytes (code page 936); nothing is converted.
+// (in the file and as asked for) and values are trimmed, and a value in matching
+// quotes reads without them. Unlike Windows, a repeated section adds its keys to
+// the first. Text stays as the file's bytes (code page 936); nothing is converted.
+// A change rewrites only the line of the key it changes (or adds one), so comments,
+// lines without "=" and every other byte of the file come back as they were.
 
 #include <cstdint>
 #include <memory>
@@ -47,11 +49,13 @@ public:
     std::vector<IniValue> ReadSectionValues(std::string_view Section) const;
     std::vector<std::string> ReadSections() const;
 
-    // Stores Value as given (all earlier lines of the key give way to one). False,
-    // with nothing changed, for what one line cannot hold: a line break anywhere, an
-    // empty name, "]" in the section, "=" in the key, or a key that starts like a
-    // section or comment line.
+    // Stores Value as given in the first line of the key (the one reads see), else
+    // in a new line at the end of the section's first block, else in a new section
+    // at the end. False, with nothing changed, for what one line cannot hold: a line
+    // break anywhere, an empty name, "]" in the section, "=" in the key, or a key
+    // that starts like a section or comment line.
     bool WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
+    // Removes every line of the key in the section.
     void DeleteKey(std::string_view Section, std::string_view Key);
     void EraseSection(std::string_view Section);
 
@@ -67,6 +71,11 @@ class IniFile {
 public:
     // Mode, when given, is the permission of the file after every write.
     explicit IniFile(std::string FileName, std::optional<unsigned> Mode = std::nullopt);
+    // The user's copy of a shipped file: reads come from UserFile when it exists,
+    // else from ShippedFile; a change is written to UserFile, starting from what was
+    // read, and makes its missing folders private to the user.
+    static IniFile UserCopy(std::string UserFile, std::string ShippedFile,
+                            std::optional<unsigned> Mode = std::nullopt);
 
     const std::string& FileName() const { return fileName_; }
 
@@ -93,9 +102,11 @@ public:
     bool EraseSection(std::string_view Section);
 
 private:
+    const std::string& sourceFile() const;
     bool loadForChange(IniDocument& Doc) const;
     bool save(const IniDocument& Doc) const;
     std::string fileName_;
+    std::string shippedFile_;
     std::optional<unsigned> mode_;
 };
 

@@ -9,7 +9,8 @@
 
 namespace irt {
 
-// $XDG_CONFIG_HOME (or ~/.config) + "/<program name>/registry.ini".
+// DefaultUserConfigPath() + "registry.ini": $XDG_CONFIG_HOME (or ~/.config)
+// + "/<program name>/registry.ini".
 std::string DefaultRegistryFile();
 // The file in use: the one set below, else the default.
 std::string RegistryFile();

@@ -23,7 +23,9 @@
 namespace irt::test {
 
 // A program folder of its own with a "data" folder, set as AppPath for the
-// test's lifetime; the code-data globals start empty and are emptied again.
+// test's lifetime, and the user's folders beside it ("user/" as UserDataPath,
+// "config/" as UserConfigPath, both made on first write); the code-data globals
+// start empty and are emptied again.
 class ProgramFolder {
 public:
     ProgramFolder() {
@@ -36,12 +38,18 @@ public:
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_ / "data");
         savedAppPath_ = AppPath;
+        savedUserDataPath_ = UserDataPath;
+        savedUserConfigPath_ = UserConfigPath;
         AppPath = base_.string() + "/";
+        UserDataPath = (base_ / "user").string() + "/";
+        UserConfigPath = (base_ / "config").string() + "/";
         resetGlobals();
     }
     ~ProgramFolder() {
         resetGlobals();
         AppPath = savedAppPath_;
+        UserDataPath = savedUserDataPath_;
+        UserConfigPath = savedUserConfigPath_;
         std::error_code ec;
         std::filesystem::remove_all(base_, ec);
     }
@@ -64,13 +72,29 @@ public:
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(data(name)); }
     // No temporary files left behind by atomic writes.
-    size_t fileCount() const {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(base_ / "data")) ++n;
-        return n;
+    size_t fileCount() const { return countFiles(base_ / "data"); }
+
+    // The same for the user's copies in "user/data".
+    std::string userData(const std::string& name) const { return (base_ / "user" / "data" / name).string(); }
+    std::vector<uint8_t> readUser(const std::string& name) const {
+        std::ifstream in(userData(name), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
+    void writeUser(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::filesystem::create_directories(base_ / "user" / "data");
+        std::ofstream(userData(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                              static_cast<std::streamsize>(bytes.size()));
+    }
+    bool userExists(const std::string& name) const { return std::filesystem::exists(userData(name)); }
+    size_t userFileCount() const { return countFiles(base_ / "user" / "data"); }
 
 private:
+    static size_t countFiles(const std::filesystem::path& folder) {
+        size_t n = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+        return n;
+    }
     static void resetGlobals() {
         ForgetModelFile();
         KeyAliases.clear();
@@ -80,6 +104,8 @@ private:
     }
     std::filesystem::path base_;
     std::string savedAppPath_;
+    std::string savedUserDataPath_;
+    std::string savedUserConfigPath_;
 };
 
 // Fills the protocol library with bare protocols of these (PID, name) pairs.

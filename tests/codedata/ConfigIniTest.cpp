@@ -6,6 +6,8 @@
 #include "platform/AppPaths.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
+
 using namespace irt;
 using irt::test::ScopedValue;
 using irt::test::TempDir;
@@ -16,6 +18,7 @@ class ConfigIniTest : public ::testing::Test {
 protected:
     TempDir dir;
     ScopedValue<std::string> app{AppPath, dir.folder()};
+    ScopedValue<std::string> config{UserConfigPath, dir.folder() + "user-config/"};
 };
 
 const char* const TwoLanguages =
@@ -50,7 +53,7 @@ TEST_F(ConfigIniTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(ConfiguredLanguageNumber(), 1);
 }
 
-TEST_F(ConfigIniTest, WrittenSettingsReadBackFromTheProgramFolder) {
+TEST_F(ConfigIniTest, WrittenSettingsReadBackFromTheUsersCopy) {
     ASSERT_TRUE(WriteSetting(CfgIgnoreKey, false));
     ASSERT_TRUE(WriteSetting(CfgProxyPort, 3128));
     ASSERT_TRUE(WriteSetting(CfgProxyServer, "proxy.lan"));
@@ -61,7 +64,35 @@ TEST_F(ConfigIniTest, WrittenSettingsReadBackFromTheProgramFolder) {
     EXPECT_EQ(ReadConfigInt("CONFIG", "proxtport"), 3128);
     EXPECT_EQ(ReadSetting(CfgProxyServer), "proxy.lan");
     EXPECT_EQ(HexTextToStr(ReadSetting(CfgIgnore)), " _");
-    EXPECT_NE(dir.read("config.ini").find("[Config]"), std::string::npos);
+    EXPECT_NE(dir.read("user-config/config.ini").find("[Config]"), std::string::npos);
+    EXPECT_EQ(ConfigIniFile(), dir.file("user-config/config.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config.ini"))); // nothing beside the program
+}
+
+TEST_F(ConfigIniTest, TheUsersCopyStartsAsTheShippedFileWhichStaysAsItIs) {
+    const std::string shipped = "; shipped\r\n[Config]\r\nAppDate=01/02/2020\r\nlang=2\r\n[updateinfo]\r\nkeysData.rif=2020-01-01\r\n";
+    dir.write("config.ini", shipped);
+    EXPECT_EQ(ReadSetting(CfgLang), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("user-config"))); // reading makes nothing
+
+    ASSERT_TRUE(WriteSetting(CfgLang, 1));
+    EXPECT_EQ(dir.read("config.ini"), shipped);
+    EXPECT_EQ(dir.read("user-config/config.ini"),
+              "; shipped\r\n[Config]\r\nAppDate=01/02/2020\r\nlang=1\r\n[updateinfo]\r\nkeysData.rif=2020-01-01\r\n");
+    EXPECT_EQ(ReadSetting(CfgLang), 1);
+    EXPECT_EQ(ReadSetting(CfgAppDate), "01/02/2020");
+    EXPECT_EQ(ReadSetting(CfgKeysDataDate), "2020-01-01");
+    // Later changes to the shipped file no longer show through the user's copy.
+    dir.write("config.ini", "[Config]\nlang=2\n");
+    EXPECT_EQ(ReadSetting(CfgLang), 1);
+}
+
+TEST_F(ConfigIniTest, AFailedWriteIsReported) {
+    dir.write("blocked", "a file where the settings folder should go");
+    ScopedValue<std::string> blocked(UserConfigPath, dir.folder() + "blocked/");
+    EXPECT_FALSE(WriteSetting(CfgLang, 2));
+    EXPECT_FALSE(WriteSetting(CfgProxyServer, "proxy.lan"));
+    EXPECT_EQ(ReadSetting(CfgLang), 0);
 }
 
 TEST_F(ConfigIniTest, ReadConfigIntGivesZeroForWhatIsNoNumber) {

@@ -3,6 +3,7 @@
 #include "CodedataFixtures.h"
 #include "codedata/KeyAliases.h"
 #include "lib/ModelFileWriter.h"
+#include "support/TempDir.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -34,17 +35,45 @@ TEST(KeyAliasFiles, SaveWritesTheLayoutAndLoadReadsItBack) {
     ProgramFolder folder;
     TIRKeyNameItem items{item(0, {"POWER", "PWR"}), item(14, {"VOL+", "VOLUME UP", "V+"})};
     ASSERT_TRUE(SaveKeyAliases(items, 26));
-    Bytes file = folder.read("KeyCare001A.bin");
+    EXPECT_FALSE(folder.exists("KeyCare001A.bin")); // the shipped folder stays as it is
+    Bytes file = folder.readUser("KeyCare001A.bin");
     ASSERT_EQ(file.size(), 8u + 2 * 481);
     EXPECT_EQ(file[0], 2);
     EXPECT_EQ(file[4] | (file[5] << 8), 8 + 2 * 481);
     EXPECT_EQ(file[8], 0);
     EXPECT_EQ(file[8 + 481], 14);
     EXPECT_EQ(file[8 + 481 + 1 + 15], 9); // length of alias 1
-    EXPECT_EQ(folder.fileCount(), 1u);
+    EXPECT_EQ(folder.userFileCount(), 1u);
 
     EXPECT_EQ(LoadKeyAliases(26), TKeyAliasLoad::ModelFile);
     EXPECT_EQ(KeyAliases, items);
+}
+
+TEST(KeyAliasFiles, TheUsersCopyComesBeforeTheShippedFile) {
+    ProgramFolder folder;
+    ASSERT_TRUE(WriteKeyAliasFile(folder.data("KeyCare001A.bin"), {item(0, {"POWER", "SHIPPED"})}));
+    ASSERT_TRUE(WriteKeyAliasFile(folder.data("KeyCare.bin"), {item(0, {"POWER", "COMMON"})}));
+    EXPECT_EQ(LoadKeyAliases(26), TKeyAliasLoad::ModelFile);
+    EXPECT_EQ(KeyAliases[0].Names[1], "SHIPPED");
+    const Bytes shipped = folder.read("KeyCare001A.bin");
+
+    ASSERT_TRUE(SaveKeyAliases({item(0, {"POWER", "MINE"})}, 26));
+    EXPECT_EQ(folder.read("KeyCare001A.bin"), shipped);
+    EXPECT_EQ(LoadKeyAliases(26), TKeyAliasLoad::ModelFile);
+    EXPECT_EQ(KeyAliases[0].Names[1], "MINE");
+
+    // A user's common file takes the place of the shipped one as well.
+    folder.write("model.RMF", WriteModelFile({MakeModel(27, "M", 0, {"TV"}, {{"POWER", 1, 0}})}));
+    ASSERT_TRUE(WriteKeyAliasFile(folder.userData("KeyCare.bin"), {item(0, {"POWER", "MY COMMON"})}));
+    EXPECT_EQ(LoadKeyAliases(27), TKeyAliasLoad::BuiltFromModel);
+    EXPECT_EQ(KeyAliases[0].Names[1], "MY COMMON");
+}
+
+TEST(KeyAliasFiles, AFailedSaveIsReported) {
+    ProgramFolder folder;
+    ScopedValue<std::string> user(UserDataPath, folder.root() + "blocked/");
+    std::ofstream(folder.root() + "blocked") << "a file where the user's folder should go";
+    EXPECT_FALSE(SaveKeyAliases({item(0, {"POWER"})}, 26));
 }
 
 class ModelAliases : public ::testing::Test {

@@ -129,7 +129,7 @@ TEST(ModelsText, ParsesFieldsAndKeys) {
     ASSERT_TRUE(ParseModelsText("# comment\n[model]\nid = 0x20\nname = X\nfamily = usb\nchip = 3\n"
                                 "pages = TV, DVD\ndouble-pages = yes\nkey-set-offset = 2\n"
                                 "key = 5, 0, POWER\nkey = 6, 14, VOL+, disabled\nkey = 0, 60, MAC, macro\n"
-                                "key = 0, 61, MAC2\n[model]\nid=1\nname=Y\nfamily=IR\npages=TV\n",
+                                "key = 0, 255, MAC2\n[model]\nid=1\nname=Y\nfamily=IR\npages=TV\n",
                                 models, error))
         << error;
     ASSERT_EQ(models.size(), 2u);
@@ -167,6 +167,11 @@ TEST(ModelsText, RefusesWhatTheBuildersCannotUse) {
         {"unknown flag", head + "key=1,0,A,hidden\n", "flag"},
         {"field twice", head + "name=Y\n", "twice"},
         {"name too long", "[model]\nid=1\nname=A NAME LONGER THAN 24 CHARS\n", "24"},
+        // An alias item keeps the key id in one byte: 300 would take the aliases of 44.
+        {"key id above one byte", head + "key=1,300,A\n", "line 6: key id must be a number from 0 to 255"},
+        {"key id 256", head + "key=1,256,A\n", "line 6"},
+        {"model id twice", head + "[model]\nname=Y\nfamily=USB\nid = 0x1\npages=TV\n",
+         "line 9: model id 1 already given at line 2"},
     };
     for (const auto& c : cases) {
         TMyModelRecords models;

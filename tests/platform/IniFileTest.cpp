@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 using namespace irt;
+using irt::test::FileMode;
 using irt::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -30,12 +31,6 @@ const char* const SampleIni =
     "[Other]\r\n"
     "a=1\r\n";
 
-mode_t modeOf(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
 } // namespace
 
 TEST(IniDocument, ReadsWithWindowsRules) {
@@ -50,6 +45,7 @@ TEST(IniDocument, ReadsWithWindowsRules) {
         {"Config", "lang", "2"},
         {"CONFIG", "Lang", "2"},           // letter case of names is free
         {"config", "LANG", "2"},           // the first of repeated keys wins
+        {" Config\t", "\tlang ", "2"},     // names asked for are trimmed as well
         {"Config", "proxy server", "host.local"}, // names and values trimmed
         {"Config", "empty", ""},           // present but empty
         {"Config", "quoted", "  padded  "}, // matching quotes removed
@@ -157,10 +153,10 @@ TEST(IniFile, WritesLeaveNoTemporaryFilesAndKeepPermissions) {
     ::chmod(path.c_str(), 0640);
     IniFile ini(path);
     ASSERT_TRUE(ini.WriteString("S", "k", "2"));
-    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(FileMode(path), 0640u);
     IniFile priv(dir.file("p.ini"), 0600);
     ASSERT_TRUE(priv.WriteString("S", "k", "1"));
-    EXPECT_EQ(modeOf(dir.file("p.ini")), 0600u);
+    EXPECT_EQ(FileMode(dir.file("p.ini")), 0600u);
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 2);
@@ -178,4 +174,103 @@ TEST(IniFile, WriteFailsWhenTheFolderIsMissing) {
     TempDir dir;
     IniFile ini(dir.file("no/such/folder/x.ini"));
     EXPECT_FALSE(ini.WriteString("S", "k", "v"));
+}
+
+// A change touches the one line of its key (or adds one); every other byte of the
+// file comes back as it was, as in Windows profile files.
+TEST(IniDocument, AChangeKeepsEveryOtherLineByteForByte) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"lines without = and a comment at the end", "[A]\nk=1\njust words\n; last\n", "A", "k", "2",
+         "[A]\nk=2\njust words\n; last\n"},
+        {"a [ line without ] is an ordinary line", "[A]\n[broken\nk=1\nq = x \n", "A", "k", "2",
+         "[A]\n[broken\nk=2\nq = x \n"},
+        {"a NUL byte is one byte among others", "[A]\nk=1\nn=a\0b\n[B]\nz=9\n"s, "B", "z", "8",
+         "[A]\nk=1\nn=a\0b\n[B]\nz=8\n"s},
+        {"only the first of repeated keys changes", "[A]\n  K = 1 \nk=7\n", "a", "k", "2", "[A]\nK=2\nk=7\n"},
+        {"a key of a repeated section changes where it is", "[A]\nx=1\n[B]\n[a]\nk=1\n", "A", "k", "2",
+         "[A]\nx=1\n[B]\n[a]\nk=2\n"},
+        {"a new key goes before the blank lines ending the section", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "k",
+         "3", "[A]\r\nx=1\r\nk=3\r\n\r\n[B]\r\ny=2\r\n"},
+        {"a new key in an empty section", "[A]\n[B]\n", "A", "k", "1", "[A]\nk=1\n[B]\n"},
+        {"a new section at the end of a file without a last line end", "; top\r\n[A]\r\nx=1", "B", "k", "1",
+         "; top\r\n[A]\r\nx=1\r\n\r\n[B]\r\nk=1\r\n"},
+        {"a first section in an empty file", "", "A", "k", "1", "[A]\nk=1\n"},
+        {"a section header after a UTF-8 mark", "\xEF\xBB\xBF[A]\nk=1\n", "A", "k", "2", "\xEF\xBB\xBF[A]\nk=2\n"},
+        {"text after the ] of a header stays", "[A] ; note\nk=1\n", "A", "k", "2", "[A] ; note\nk=2\n"},
+        {"GBK bytes pass untouched", "[A]\n\xC4\xE3=\xBA\xC3\nk=1\n", "A", "k", "\xCA\xC0", "[A]\n\xC4\xE3=\xBA\xC3\nk=\xCA\xC0\n"},
+    };
+    for (const auto& c : cases) {
+        IniDocument doc;
+        doc.Parse(c.before);
+        EXPECT_EQ(doc.Text(), c.before) << c.what; // read and written back unchanged
+        ASSERT_TRUE(doc.WriteString(c.section, c.key, c.value)) << c.what;
+        EXPECT_EQ(doc.Text(), c.after) << c.what;
+        EXPECT_EQ(doc.ReadString(c.section, c.key, "?"), c.value) << c.what;
+    }
+}
+
+TEST(IniDocument, KeysBelowABrokenHeaderStayInTheirSection) {
+    IniDocument doc;
+    doc.Parse("[A]\n[broken\nk=1\n[B]\nm=2\n");
+    EXPECT_EQ(doc.ReadString("A", "k", ""), "1");
+    EXPECT_EQ(doc.ReadSections(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(doc.SectionExists("broken"));
+    EXPECT_EQ(doc.ReadSection("A"), (std::vector<std::string>{"k"}));
+}
+
+TEST(IniDocument, DeletingAKeyOrSectionRemovesOnlyItsLines) {
+    IniDocument doc;
+    doc.Parse("[A]\nk=1\n; about x\nx=2\nK=3\n[B]\nk=4\n[a]\nk=5\ny=6\n");
+    doc.DeleteKey("a", "K");
+    EXPECT_EQ(doc.Text(), "[A]\n; about x\nx=2\n[B]\nk=4\n[a]\ny=6\n");
+    EXPECT_FALSE(doc.ValueExists("A", "k"));
+    doc.EraseSection("A");
+    EXPECT_EQ(doc.Text(), "[B]\nk=4\n");
+}
+
+TEST(IniFile, ARewriteKeepsWhatFollowsANulByte) {
+    TempDir dir;
+    const std::string text("[Config]\nlang=1\nodd=\0\n[mimi]\nigxh=1\n", 36);
+    dir.write("config.ini", text);
+    IniFile ini(dir.file("config.ini"));
+    EXPECT_TRUE(ini.ReadBool("mimi", "igxh", false));
+    ASSERT_TRUE(ini.WriteInteger("Config", "lang", 2));
+    std::string expected = text;
+    expected.replace(expected.find("lang=1"), 6, "lang=2");
+    EXPECT_EQ(dir.read("config.ini"), expected);
+}
+
+TEST(IniFile, AUsersCopyReadsTheShippedFileUntilItIsWritten) {
+    TempDir dir;
+    const std::string shipped = "; shipped\n[S]\na=1\nb=2\n";
+    dir.write("app/s.ini", shipped);
+    IniFile ini = IniFile::UserCopy(dir.file("user/cfg/s.ini"), dir.file("app/s.ini"));
+    EXPECT_EQ(ini.ReadInteger("S", "b", 0), 2);
+    EXPECT_FALSE(fs::exists(dir.path() / "user")); // reading makes nothing
+    ASSERT_TRUE(ini.WriteInteger("S", "a", 5));
+    EXPECT_EQ(dir.read("app/s.ini"), shipped);
+    EXPECT_EQ(dir.read("user/cfg/s.ini"), "; shipped\n[S]\na=5\nb=2\n");
+    EXPECT_EQ(FileMode(dir.file("user")), 0700u);
+    EXPECT_EQ(FileMode(dir.file("user/cfg")), 0700u);
+    dir.write("app/s.ini", "[S]\nb=9\n");
+    EXPECT_EQ(ini.ReadInteger("S", "b", 0), 2); // the user's copy decides from now on
+
+    // Without a shipped file the user's copy starts empty.
+    IniFile fresh = IniFile::UserCopy(dir.file("user/other.ini"), dir.file("app/none.ini"));
+    ASSERT_TRUE(fresh.WriteString("S", "k", "v"));
+    EXPECT_EQ(dir.read("user/other.ini"), "[S]\nk=v\n");
+    // A shipped file that exists but cannot be read is not replaced by one value.
+    fs::create_directories(dir.path() / "app" / "dir.ini");
+    IniFile unreadable = IniFile::UserCopy(dir.file("user/dir.ini"), dir.file("app/dir.ini"));
+    EXPECT_FALSE(unreadable.WriteString("S", "k", "v"));
+    EXPECT_FALSE(fs::exists(dir.path() / "user" / "dir.ini"));
 }

@@ -1,48 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sys/stat.h>
 
 #include "platform/UserRegistry.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 using namespace irt;
+using irt::test::ScopedEnv;
+using irt::test::FileMode;
 using irt::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 class UserRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { SetRegistryFile(dir.file("cfg/IrRemoteTool/registry.ini")); }
     void TearDown() override { SetRegistryFile(""); }
     TempDir dir;
-};
-
-// Sets or clears an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* Name, const char* Value) : name_(Name) {
-        if (const char* v = std::getenv(Name)) old_ = v;
-        if (Value) ::setenv(Name, Value, 1);
-        else ::unsetenv(Name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 } // namespace
@@ -69,8 +46,8 @@ TEST_F(UserRegistryTest, ReadingCreatesNothingAndWritingIsPrivate) {
     EXPECT_EQ(ReadRegString("SOFTWARE\\Vantor", "VEDivezaUser"), "");
     EXPECT_FALSE(fs::exists(dir.path() / "cfg"));
     ASSERT_TRUE(WriteRegString("SOFTWARE\\Vantor", "VEDivezaPswd", "secret"));
-    EXPECT_EQ(modeOf(RegistryFile()), 0600u);
-    EXPECT_EQ(modeOf(fs::path(RegistryFile()).parent_path()), 0700u);
+    EXPECT_EQ(FileMode(RegistryFile()), 0600u);
+    EXPECT_EQ(FileMode(fs::path(RegistryFile()).parent_path()), 0700u);
 }
 
 TEST_F(UserRegistryTest, RefusesWhatTheFileCouldNotKeepApart) {

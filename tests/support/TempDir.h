@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace irt::test {
 
@@ -46,6 +47,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The permission bits of a file or folder.
+inline unsigned FileMode(const std::filesystem::path& Path) {
+    struct stat st {};
+    ::stat(Path.c_str(), &st);
+    return st.st_mode & 07777;
+}
 
 // Gives a global (AppPath, a flag) another value for the life of a test.
 template <class T>

@@ -1,5 +1,6 @@
 #include "lib/ModelsText.h"
 
+#include <map>
 #include <set>
 
 #include "codedata/CodeSet.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr size_t MaxKeyNameLength = 14; // the alias tables hold 14 characters
 constexpr int64_t IrMaxKeyCode = 56;     // the second key set adds 56; bitmaps hold 112 codes
 constexpr size_t IrMaxPages = 4;
+// Alias items keep a key's id in one byte.
+constexpr int64_t MaxKeyId = 255;
 
 class ModelsParser {
 public:
@@ -73,6 +76,10 @@ private:
         bool b = false;
         if (name == "ID") {
             if (!number(value, 0, INT32_MAX, v, "id")) return false;
+            // Alias files and key-id maps are found by the model id alone.
+            auto [at, fresh] = idLines_.emplace(v, line_);
+            if (!fresh)
+                return fail("model id " + std::to_string(v) + " already given at line " + std::to_string(at->second));
             current_.ModelId = static_cast<int32_t>(v);
         } else if (name == "NAME") {
             if (value.empty() || value.size() > 24) return fail("name must have 1 to 24 characters");
@@ -117,7 +124,7 @@ private:
         if (f.size() < 3) return fail("key needs code, key id and name");
         if (current_.KeyCount >= ModelKeyCapacity) return fail("at most 111 keys");
         int64_t code = 0, id = 0;
-        if (!number(f[0], 0, 255, code, "key code") || !number(f[1], 0, 32766, id, "key id")) return false;
+        if (!number(f[0], 0, 255, code, "key code") || !number(f[1], 0, MaxKeyId, id, "key id")) return false;
         if (f[2].empty() || f[2].size() > MaxKeyNameLength) return fail("key names must have 1 to 14 characters");
         TModelKey& k = current_.Keys[current_.KeyCount];
         k.KeyCode = static_cast<uint8_t>(code);
@@ -161,6 +168,7 @@ private:
 
     TMyModelRecord current_;
     std::set<std::string> seen_;
+    std::map<int64_t, int> idLines_; // model id -> line of its "id" field
     bool open_ = false;
     int line_ = 0;
     std::string error_;

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "device/DeviceRecords.h"
+#include "device/UsbImageBuilder.h"
+#include "device/UsbImageLayout.h"
+#include "device/UsbImageReader.h"
+#include "protocol/IrPub.h"
+#include "UsbImageFixtures.h"
+
+namespace irt {
+namespace {
+
+using test::PutKey;
+using test::ShippedLibrary;
+
+int32_t libIndex(const char* pid) { return FindProtocolIndexIn(ShippedLibrary(), pid); }
+
+TCurrCodeInfo necSet() {
+    TCurrCodeInfo info = test::Usb6CodeSet();
+    PutKey(info, ShippedLibrary(), 0, 0, libIndex("PID0001"), {0x04, 0x08});
+    return info;
+}
+
+bool readBack(const TCurrCodeInfo& built, TCurrCodeInfo& out) {
+    out = test::Usb6CodeSet();
+    out.DoublePages = built.DoublePages;
+    return ReadUsbRemoteImage(built.Image, out, ShippedLibrary(), {});
+}
+
+TEST(UsbImage, WrapperTrailerAndInfoBlock) {
+    TCurrCodeInfo info = necSet();
+    info.ModelId = 0x0201;
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
+    const TSSByteArray& img = info.Image;
+    ASSERT_EQ(img.size(), size_t(info.ImageLength) + UsbWrapperSize);
+    EXPECT_EQ(Bytes(img.begin(), img.begin() + 8),
+              (Bytes{0xAA, 0xAA, uint8_t(info.ImageLength - 16), uint8_t((info.ImageLength - 16) >> 8), 0xFF, 0xFF,
+                     0xFF, 0xFF}));
+    TUsbImagePieces pieces;
+    ASSERT_TRUE(SplitUsbImage(img, pieces));
+    EXPECT_EQ(pieces.Trailer[0], 0x01);
+    EXPECT_EQ(pieces.Trailer[1], 0x02);
+    EXPECT_EQ(pieces.Trailer[6], 0xFE);
+    EXPECT_EQ(pieces.Trailer[7], 0xFD);
+    EXPECT_EQ(pieces.Info[usbinfo::PageCount], 6);
+    EXPECT_EQ(pieces.Info[usbinfo::KeyCounts], 1);
+    EXPECT_EQ(pieces.Info[usbinfo::ProtocolCount], 1);
+    EXPECT_EQ(pieces.Pids, TIRWORDArry{1});
+    uint8_t s = 0;
+    for (uint8_t b : pieces.Body) s = uint8_t(s + b);
+    EXPECT_EQ(pieces.Info[usbinfo::BodySum], s);
+}
+
+TEST(UsbImage, FactoryPagesWithoutMacrosListNoProtocols) {
+    TCurrCodeInfo info = necSet();
+    for (int32_t p = 0; p < info.PageCount; ++p) info.Source[size_t(p)] = 0;
+    info.CodeId[0] = 123;
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error));
+    TUsbImagePieces pieces;
+    ASSERT_TRUE(SplitUsbImage(info.Image, pieces));
+    EXPECT_EQ(pieces.Info[usbinfo::ProtocolCount], 0);
+    EXPECT_EQ(pieces.Info[usbinfo::BodySum], 0);
+    EXPECT_TRUE(pieces.Pids.empty());
+    EXPECT_EQ(pieces.Info[0] | (pieces.Info[1] << 8), 123);
+    // The factory page comes back through the factory look-up.
+    TCurrCodeInfo out = test::Usb6CodeSet();
+    std::vector<std::pair<int32_t, uint16_t>> asked;
+    ASSERT_TRUE(ReadUsbRemoteImage(info.Image, out, ShippedLibrary(), [&](int32_t p, uint16_t code) {
+        asked.push_back({p, code});
+        return true;
+    }));
+    EXPECT_EQ(asked, (std::vector<std::pair<int32_t, uint16_t>>{{0, 123}}));
+}
+
+TEST(UsbImage, PageDoublingGivesTwiceThePages) {
+    TCurrCodeInfo info = test::Usb6CodeSet();
+    info.PageCount = 3;
+    info.DoublePages = true;
+    info.PageKeyCount = uint8_t(info.ModelKeyCount / 2);
+    int32_t k = info.PageKeyCount;
+    PutKey(info, ShippedLibrary(), 1, k + 2, libIndex("PID0001"), {7, 9}); // page 1, second set, index 2
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
+    TUsbImagePieces pieces;
+    ASSERT_TRUE(SplitUsbImage(info.Image, pieces));
+    EXPECT_EQ(pieces.Body[0], 6);
+    EXPECT_EQ(pieces.Info[usbinfo::PageCount], 6);
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(pieces.Info[usbinfo::KeyCounts + size_t(p)], p == 4 ? 1 : 0) << p;
+    TCurrCodeInfo out = test::Usb6CodeSet();
+    out.PageCount = 3;
+    out.DoublePages = true;
+    out.PageKeyCount = info.PageKeyCount;
+    ASSERT_TRUE(ReadUsbRemoteImage(info.Image, out, ShippedLibrary(), {}));
+    EXPECT_EQ(out.KeySlots[1][size_t(k + 2)].ProtocolIndex, libIndex("PID0001"));
+    EXPECT_EQ(out.KeySlots[1][size_t(k + 2)].Params[1], 9);
+}
+
+TEST(UsbImage, BuildRefusals) {
+    struct Case {
+        const char* name;
+        std::function<void(TCurrCodeInfo&)> edit;
+        UsbBuildFault fault;
+    };
+    const Case cases[] = {
+        {"no keys", [](TCurrCodeInfo& i) { i.KeySlots[0][0].ProtocolIndex = -1; }, UsbBuildFault::NoKeys},
+        {"bad index", [](TCurrCodeInfo& i) { i.KeySlots[0][0].ProtocolIndex = 100000; },
+         UsbBuildFault::BadProtocolIndex},
+        {"nine pages",
+         [](TCurrCodeInfo& i) {
+             i.PageCount = 9;
+             for (size_t p = 6; p < 9; ++p) i.KeySlots[p] = i.KeySlots[0];
+         },
+         UsbBuildFault::TooManyPages},
+        {"long text",
+         [](TCurrCodeInfo& i) {
+             i.PageCount = 8;
+             for (size_t p = 6; p < 8; ++p) i.KeySlots[p] = i.KeySlots[1];
+             for (size_t p = 0; p < 8; ++p) {
+                 i.Brand[p] = "BRANDBRANDBRANDB";
+                 i.Model[p] = "MODELMODELMODELM";
+             }
+         },
+         UsbBuildFault::BeyondFormat},
+    };
+    for (const Case& c : cases) {
+        TCurrCodeInfo info = necSet();
+        c.edit(info);
+        TUsbBuildError error;
+        EXPECT_FALSE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << c.name;
+        EXPECT_EQ(error.Fault, c.fault) << c.name;
+        EXPECT_FALSE(error.Text.empty()) << c.name;
+        EXPECT_TRUE(info.Image.empty()) << c.name;
+    }
+}
+
+TEST(UsbImage, SizeLimit) {
+    EXPECT_TRUE(UsbImageFits(TSSByteArray(15616), true));
+    EXPECT_FALSE(UsbImageFits(TSSByteArray(15617), true));
+    EXPECT_TRUE(UsbImageFits(TSSByteArray(7920), false));
+    EXPECT_FALSE(UsbImageFits(TSSByteArray(7921), false));
+}
+
+// Every shipped protocol, several pages of random values, back through the reader.
+TEST(UsbImage, ShippedProtocolsRoundTrip) {
+    TMyClientGsList& lib = ShippedLibrary();
+    std::mt19937 rng(20261212);
+    int32_t tried = 0;
+    std::string refused;
+    for (size_t i = 0; i < lib.size(); ++i) {
+        std::string pid = lib[i].View->RootRec()->PID.str();
+        if (!lib[i].Usable || pid == "PID0119") continue;
+        TCurrCodeInfo info = test::Usb6CodeSet();
+        std::vector<std::pair<std::pair<int, int>, TKeyParams>> placed;
+        for (int page = 0; page < 3; ++page)
+            for (int slot = page; slot < 12; slot += 3) {
+                TKeyParams p = test::RandomParams(*lib[i].View, rng);
+                PutKey(info, lib, page, slot, int32_t(i), p);
+                placed.push_back({{page, slot}, p});
+            }
+        TUsbBuildError error;
+        if (!BuildUsbRemoteImage(info, lib, error)) {
+            refused += pid + " (" + error.Text + ") ";
+            continue;
+        }
+        ++tried;
+        TCurrCodeInfo out;
+        EXPECT_TRUE(readBack(info, out)) << pid;
+        size_t n = size_t(UserParamCount(*lib[i].View));
+        for (const auto& [where, params] : placed) {
+            const TSrcKeyInfo& s = out.KeySlots[size_t(where.first)][size_t(where.second)];
+            EXPECT_EQ(s.ProtocolIndex, int32_t(i)) << pid << " page " << where.first << " slot " << where.second;
+            for (size_t k = 0; k < n; ++k)
+                EXPECT_EQ(s.Params[k], params[k]) << pid << " parameter " << k << " slot " << where.second;
+        }
+    }
+    std::cout << "round trips: " << tried << "; refused: " << refused << "\n";
+    EXPECT_GE(tried, 15);
+}
+
+TEST(UsbImage, LearnedRawWaveBecomesAGroup) {
+    TCurrCodeInfo info = necSet();
+    TIR_RawWave w;
+    w.Carrier = 38000;
+    for (int i = 0; i < 3; ++i)
+        for (int32_t v : {9000, -4500, 560, -560, 560, -1690, 560, -560, 560, -1690, 560, -1690, 560, -560, 560, -40000})
+            w.Durations.push_back(v * 10);
+    info.RawWaves[0].assign(info.KeySlots[0].size(), {});
+    info.RawWaves[0][3] = w;
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
+    TUsbImagePieces pieces;
+    ASSERT_TRUE(SplitUsbImage(info.Image, pieces));
+    ASSERT_EQ(pieces.Pids.size(), 2u);
+    EXPECT_GE(pieces.Pids[1], 5000);
+    EXPECT_EQ(FindProtocolIndexIn(ShippedLibrary(), "PID5000"), -1); // the library is not changed
+}
+
+TEST(UsbImage, MacroDelaysComeBack) {
+    TMyModelRecord m = test::ShippedModel("USB-6 Universal");
+    m.DoublePages = true;
+    m.PageCount = 2;
+    m.Keys[19].KeyType = MacroKeyType; // key code 20
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    ASSERT_TRUE(info.HasMacroKeys);
+    int32_t k = info.PageKeyCount;
+    info.KeySlots[0][19].IsMacro = true;
+    for (int32_t p = 0; p < 2; ++p) {
+        info.CodeId[size_t(p)] = -1;
+        info.Source[size_t(p)] = 2;
+        PutKey(info, ShippedLibrary(), p, 19, libIndex("PID0001"), {1, 2});
+        PutKey(info, ShippedLibrary(), p, k + 19, libIndex("PID0001"), {3, 4});
+        info.KeySlots[size_t(p)][size_t(k + 19)].MacroDelay = 750;
+    }
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
+    TCurrCodeInfo out;
+    out.ApplyModelFrame(m);
+    for (int32_t p = 0; p < 2; ++p) out.CodeId[size_t(p)] = -1;
+    ASSERT_TRUE(ReadUsbRemoteImage(info.Image, out, ShippedLibrary(), {}));
+    EXPECT_EQ(out.KeySlots[1][size_t(k + 19)].MacroDelay, 750);
+    EXPECT_EQ(out.KeySlots[1][19].MacroDelay, 750);
+    EXPECT_TRUE(out.KeySlots[0][19].IsMacro);
+    EXPECT_EQ(out.KeySlots[0][19].Params[1], 2);
+}
+
+TEST(UsbImage, DamagedImagesNeverOverRead) {
+    TCurrCodeInfo info = necSet();
+    PutKey(info, ShippedLibrary(), 1, 4, libIndex("PID0043"), {3, 12});
+    PutKey(info, ShippedLibrary(), 2, 5, libIndex("PID0019"), {3, 12});
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
+    TUsbImagePieces pieces;
+    ASSERT_TRUE(SplitUsbImage(info.Image, pieces));
+    std::mt19937 rng(7);
+    for (size_t cut = 0; cut < pieces.Body.size(); cut += 3) {
+        TCurrCodeInfo out = test::Usb6CodeSet();
+        ParseUsbRemoteImage(pieces.Pids, pieces.Body.subspan(0, cut), pieces.Info, out, ShippedLibrary());
+        Bytes truncated(info.Image.begin(), info.Image.begin() + ptrdiff_t(std::min(info.Image.size(), cut * 2)));
+        ReadUsbRemoteImage(truncated, out, ShippedLibrary(), {});
+    }
+    for (int round = 0; round < 300; ++round) {
+        Bytes body(pieces.Body.begin(), pieces.Body.end());
+        for (int k = 0; k < 4; ++k) body[rng() % body.size()] = uint8_t(rng());
+        TCurrCodeInfo out = test::Usb6CodeSet();
+        ParseUsbRemoteImage(pieces.Pids, body, pieces.Info, out, ShippedLibrary());
+    }
+}
+
+} // namespace
+} // namespace irt
