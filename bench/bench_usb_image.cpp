@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "BenchFixtures.h"
 #include "codedata/CodeSet.h"
 #include "codedata/ModelFile.h"
 #include "device/UsbImageBuilder.h"
@@ -12,27 +13,12 @@ using namespace irt;
 
 namespace {
 
-TMyClientGsList& library() {
-    static TMyClientGsList lib;
-    static bool loaded = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib) == LibOk;
-    if (!loaded) std::abort();
-    return lib;
-}
+TMyClientGsList& library() { return irt::bench::ShippedLibrary(); }
 
 // A six-page USB-family remote of 56 keys with every slot of every page holding
 // a key of one of several protocols.
 TCurrCodeInfo fullCodeSet() {
-    TMyModelRecord m;
-    m.ModelName = "Bench";
-    m.UsbFamily = 1;
-    m.PageCount = 6;
-    m.KeyCount = 56;
-    for (size_t i = 0; i < 56; ++i) {
-        m.Keys[i].Name = "K" + std::to_string(i);
-        m.Keys[i].KeyCode = uint8_t(i + 1);
-        m.Keys[i].KeyIndex = int16_t(i + 1);
-    }
-    for (size_t p = 0; p < 6; ++p) m.PageNames[p] = "P" + std::to_string(p);
+    TMyModelRecord m = irt::bench::FullModel(1, 6, 56);
     TCurrCodeInfo info;
     info.ApplyModelFrame(m);
     TMyClientGsList& lib = library();

@@ -10,6 +10,7 @@
 #include "codedata/MessageBoxes.h"
 #include "codedata/SignalIdentify.h"
 #include "lib/CaptureText.h"
+#include "lib/FactorySource.h"
 #include "lib/KeyAliasText.h"
 #include "lib/LibraryLoadText.h"
 #include "lib/LibraryWriter.h"
@@ -28,6 +29,8 @@ int usage() {
                  "  irdata user-protocols <source> <library>     write a user protocol library file\n"
                  "  irdata models <source> <model file>          write the model file\n"
                  "  irdata aliases <source> <alias file>         write a key-name alias file\n"
+                 "  irdata factory <source> <library> <keysData.rif> <remote.db>\n"
+                 "                                               write the factory database from its source\n"
                  "  irdata encode <library> <PID> [value ...]   print the carrier and pulse list (microseconds)\n"
                  "  irdata identify <library> <carrier> <us> ... identify one capture (signed microseconds)\n"
                  "  irdata identify <library> --file <file>      identify each line: carrier, then microseconds\n"
@@ -186,6 +189,18 @@ int convertVerb(const std::vector<std::string>& args,
     return 0;
 }
 
+int factoryVerb(const std::vector<std::string>& args) {
+    if (args.size() != 4) return usage();
+    TFactoryReport report;
+    std::string error;
+    if (!ConvertFactorySource(args[0], args[1], args[2], args[3], report, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    std::cout << "factory database: " << report.Text();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,5 +213,6 @@ int main(int argc, char** argv) {
     if (verb == "user-protocols") return protocolsVerb(args, false);
     if (verb == "models") return convertVerb(args, ConvertModelsSource);
     if (verb == "aliases") return convertVerb(args, ConvertKeyAliasSource);
+    if (verb == "factory") return factoryVerb(args);
     return usage();
 }

@@ -39,8 +39,11 @@ std::vector<int64_t> setNumbers(const IniDocument& ini, int64_t count) {
 } // namespace
 
 void ReadKeyNameSets(std::string_view Folder, TKN_KeyNames& Sets) {
+    ReadKeyNameSetFile(ResolvePathIn(Folder, "data\\keyname.ini"), Sets);
+}
+
+void ReadKeyNameSetFile(const std::string& path, TKN_KeyNames& Sets) {
     Sets.clear();
-    std::string path = ResolvePathIn(Folder, "data\\keyname.ini");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
     IniDocument ini;
@@ -67,9 +70,11 @@ std::string GetSetKeyName(int32_t SetIndex, int32_t KeyId) {
     return names[KeyId];
 }
 
-int32_t FindKeyNameSet(std::string_view Text) {
-    for (size_t i = 0; i < KeyNameSets.size(); ++i)
-        if (Text.find(ToUpperAscii(KeyNameSets[i].SetName)) != std::string_view::npos) return static_cast<int32_t>(i);
+int32_t FindKeyNameSet(std::string_view Text) { return FindKeyNameSetIn(KeyNameSets, Text); }
+
+int32_t FindKeyNameSetIn(const TKN_KeyNames& Sets, std::string_view Text) {
+    for (size_t i = 0; i < Sets.size(); ++i)
+        if (Text.find(ToUpperAscii(Sets[i].SetName)) != std::string_view::npos) return static_cast<int32_t>(i);
     return -1;
 }
 

@@ -25,10 +25,13 @@ extern TKN_KeyNames KeyNameSets;
 void LoadKeyNameSets(std::string_view Folder);
 // The same into a given list.
 void ReadKeyNameSets(std::string_view Folder, TKN_KeyNames& Sets);
+// The sets of a keyname.ini at a real path (empty when it cannot be read).
+void ReadKeyNameSetFile(const std::string& Path, TKN_KeyNames& Sets);
 
 std::string GetSetKeyName(int32_t SetIndex, int32_t KeyId);
 // First set whose upper-cased name occurs inside Text; -1 when none.
 int32_t FindKeyNameSet(std::string_view Text);
+int32_t FindKeyNameSetIn(const TKN_KeyNames& Sets, std::string_view Text);
 // Some set names key id KeyId Name (letter case ignored); false for a blank name.
 bool IsKeyNameAt(std::string_view Name, int32_t KeyId);
 

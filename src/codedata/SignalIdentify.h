@@ -12,13 +12,18 @@
 namespace irt {
 
 // One search of the identification: the decoder's MaxRepeat and the tolerances
-// (all relative), in the order space, mark, total length, carrier.
+// (all relative), in the order space, mark, total length, carrier; then the
+// decoder's LeadFramesOnly, how durations are compared, and whether the
+// capture is searched with the receiver's skew taken out.
 struct TIdentifyTry {
     int32_t MaxRepeat;
     double SpaceTol;
     double MarkTol;
     double LengthTol;
     double CarrierTol;
+    bool LeadFramesOnly = false;
+    TSearchCompare Compare = TSearchCompare::Durations;
+    bool Deskewed = false;
 };
 
 // Tried in turn until one finds a match. The last one accepts a signal that
@@ -30,12 +35,33 @@ inline constexpr std::array<TIdentifyTry, 4> IdentifyTries{{
     {1, 0.3, 0.3, 0.9, 0.8},
 }};
 
+// Tried in turn after those while nothing matched, for what real receivers
+// capture: a short key press of a protocol whose held-key repeat is another
+// frame (a ditto, the frame without its leader) holds only the frames before
+// the repeats; and a receiver's skew makes marks longer and spaces shorter by
+// the same 50-150 us, which leaves each mark plus space as it was sent, and
+// which bi-phase codes (whose halves are equally long) show well enough to be
+// taken out.
+inline constexpr std::array<TIdentifyTry, 4> IdentifyFallbackTries{{
+    {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::Durations, false},
+    {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Periods, false},
+    {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::Periods, false},
+    {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Durations, true},
+}};
+
+// The skew a de-skewed try takes out (tenths of a microsecond): below the
+// least the capture is searched as it is already, above the most it is no
+// receiver's skew. A try whose capture has no skew in that range is left out.
+inline constexpr int32_t LeastReceiverSkew = 250;
+inline constexpr int32_t MostReceiverSkew = 2500;
+
 // UI text shown when a search fails with an error.
 inline constexpr int32_t IdentifyErrorText = 19;
 
 // Results receives the matches, best first; empty when nothing matched. Learned
 // protocols (kind 3) are not searched. Sets GlobalDecoder's GapMode on and
-// leaves it on; leaves MaxRepeat at 3, or at 1 when the last try ran. An error
+// leaves it on; leaves MaxRepeat at 3, or at 1 when the fourth try or the last
+// fallback ran; LeadFramesOnly is off again afterwards. An error
 // during the searches shows UI text 19 in a box captioned "Error" and gives no
 // results; it does not reach the caller.
 void IdentifySignal(const UserStrArray& Wave, int32_t Carrier, TMyParamsListArr& Results);

@@ -15,6 +15,10 @@ namespace irt {
 // The UI language, 1-based.
 extern std::atomic<uint8_t> LanguageNumber;
 
+// The code editor's question whether to save a changed code set (%s: "M" and the
+// record number). Text 61 says that a test packet is too large.
+inline constexpr int32_t CodeEditorSaveQuestionText = 130;
+
 // The text every number gives while "data\Language.ini" is missing.
 inline constexpr const char* MissingLanguageFileText = "error in language.ini";
 

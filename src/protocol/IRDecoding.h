@@ -31,6 +31,7 @@ inline constexpr int32_t BadDigitCount = -999001; // a data element's digit coun
 inline constexpr int32_t BadCheckExpression = -999002;
 inline constexpr int32_t BadDigitRange = -999003;
 inline constexpr int32_t BrokenReference = -999004;
+inline constexpr int32_t NoLeadFrames = -999005; // LeadFramesOnly: nothing is sent before the repeat frames
 inline constexpr int32_t MaxElementIndex = 998000;
 // Element E (0-based within its frame) found no match: -(10 + E), stepping
 // over -254 and -255.
@@ -67,6 +68,11 @@ public:
     int32_t SymbolCount = 0;
     int32_t MaxRepeat = 4;
     bool GapMode = false;
+    // Decoding setting beside MaxRepeat and GapMode: match only the frames sent
+    // before the repeat frames (what a short key press of a protocol with a
+    // ditto-like repeat sends), with RepeatCount 0. A protocol without such
+    // frames, or with a frame after its repeats, does not decode then.
+    bool LeadFramesOnly = false;
     uint8_t ModulationClass = 0;
     TWaveSpitList Segments;
     int32_t SegmentCount = 0;

@@ -198,6 +198,10 @@ struct TIRDecoding::DecodeRun {
         int32_t index = pos;
         if (!onPeriods()) {
             r = ComparePulseLists(generated(), capture, pos, sTol, mTol, index, mayRun);
+            if (r == cmp::CapturedGoesOn && mayRun && !gapInCapture(sTol, mTol)) {
+                r = cmp::LastOutOfTolerance;
+                index = mCount - 1;
+            }
         } else {
             r = ComparePeriods(generated(), periods, periodPos(pos), spaceTol, mayRun);
             index = MismatchPosition(r) >= 0 ? MismatchPosition(r) : periodPos(pos);
@@ -207,6 +211,19 @@ struct TIRDecoding::DecodeRun {
             if (captureEnded(r)) trialRanOut = true;
         }
         return r;
+    }
+
+    // Where a frame's trailing gap runs on into more of the capture, the capture
+    // must show a gap there: a space longer than any other space of the frame.
+    // A space between two symbols is no end of a frame.
+    bool gapInCapture(float sTol, float mTol) const {
+        const int32_t m = mCount - 1;
+        if (m <= 0 || merged[size_t(m)] >= 0 || m >= static_cast<int32_t>(capture.size())) return true;
+        int32_t longest = 0;
+        for (int32_t i = CountSameSignRuns(d.Pulses, w.frameStart); i < m; ++i)
+            if (merged[size_t(i)] < 0) longest = std::max(longest, -merged[size_t(i)]);
+        const int32_t captured = capture[size_t(m)];
+        return longest == 0 || (-captured > longest && !WithinTolerance(captured, -longest, sTol, mTol));
     }
 
     // A trailing gap may run on into what the capture holds beyond it.
@@ -242,6 +259,7 @@ struct TIRDecoding::DecodeRun {
         d.ClearOutput();
         d.RepeatCount = repeat;
         BuildFrameOrder(*d.View, repeat, hasRepeat, repeatNotLast, order);
+        if (d.LeadFramesOnly && !cutToLeadFrames()) return decoding::NoLeadFrames;
         resetMerge();
         periodsValid = 0;
         pos = 0;
@@ -286,6 +304,20 @@ struct TIRDecoding::DecodeRun {
             return ranOut ? decoding::GeneratedLonger : decoding::ElementFailed(w.i);
         }
         return lengthsDecide();
+    }
+
+    // The order without the repeat frames and nothing after them: the capture
+    // must end where the frames before the repeats end.
+    bool cutToLeadFrames() {
+        if (!hasRepeat || repeatNotLast) return false;
+        const auto firstRepeat = std::find_if(order.begin(), order.end(), [](const auto& item) {
+            const TProtocolFrameRec* fr = item.Frame->FrameRec();
+            return fr && fr->IsRepeat != 0;
+        });
+        order.erase(firstRepeat, order.end());
+        hasRepeat = false;
+        d.RepeatCount = 0;
+        return !order.empty();
     }
 
     // After the last frame: the counts of the two lists decide.

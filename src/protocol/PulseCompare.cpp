@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "protocol/PulseShape.h"
 
@@ -235,6 +236,30 @@ void CopyCursor(const TDecodeCursor& From, TDecodeCursor& To) { To = From; }
 void MoveCursor(TDecodeCursor& From, TDecodeCursor& To) {
     To = From;
     From = TDecodeCursor{};
+}
+
+bool MatchesWithSkew(PulseSpan G, PulseSpan C, float Tol, int32_t MaxSkew, int32_t GapAbove) {
+    const size_t n = std::min(G.size(), C.size());
+    if (n < 2) return true;
+    // How much longer each mark and each space's neighbouring mark made it: the skew it shows.
+    std::vector<int64_t> shown;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if ((G[i] > 0) != (C[i] > 0)) return false;
+        if (std::llabs(G[i]) > GapAbove) continue;
+        const int64_t longer = std::llabs(C[i]) - std::llabs(G[i]);
+        shown.push_back(G[i] > 0 ? longer : -longer);
+    }
+    if (shown.empty()) return true;
+    std::nth_element(shown.begin(), shown.begin() + std::ptrdiff_t(shown.size() / 2), shown.end());
+    const int64_t skew = shown[shown.size() / 2];
+    if (std::llabs(skew) > MaxSkew) return false;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (std::llabs(G[i]) > GapAbove) continue;
+        const int64_t reference = std::llabs(G[i]) + (G[i] > 0 ? skew : -skew);
+        if (reference <= 0) return false;
+        if (std::llabs(std::llabs(C[i]) - reference) > int64_t(std::llround(double(reference) * Tol))) return false;
+    }
+    return true;
 }
 
 } // namespace irt

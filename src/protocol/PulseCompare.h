@@ -87,6 +87,14 @@ int32_t CompareFromIndexExcept(PulseSpan G, PulseSpan C, int32_t Start, float To
 // Total length of G against that of C (the reference), both without the last
 // common value and anything after it. Match or TotalsDiffer.
 int32_t CompareTotals(PulseSpan G, PulseSpan C, float Tol);
+// Whether C is G as a receiver with a constant skew records it: every mark
+// longer and every space shorter by the same amount, the median of what the
+// values show, at most MaxSkew; each value then within Tol (relative) of its
+// skewed reference. Values of G above GapAbove (frame gaps, which captures do
+// not keep) and the last common value take no part. Both lists start with a
+// mark and are merged.
+bool MatchesWithSkew(PulseSpan G, PulseSpan C, float Tol, int32_t MaxSkew, int32_t GapAbove);
+
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace irt {
 
@@ -123,6 +124,41 @@ void FoldCarrierGaps(const UserStrArray& Pulses, int32_t TicksPerUs, UserStrArra
         }
     }
     if (sum > 0) Out.push_back(sum);
+}
+
+namespace {
+
+int32_t lowerQuartile(std::vector<int32_t>& values) {
+    const auto q = values.begin() + std::ptrdiff_t(values.size() / 4);
+    std::nth_element(values.begin(), q, values.end());
+    return *q;
+}
+
+} // namespace
+
+int32_t EstimateReceiverSkew(const UserStrArray& Capture) {
+    constexpr int32_t gap = 100000; // 10 ms
+    std::vector<int32_t> marks, spaces;
+    for (size_t i = 0; i + 1 < Capture.size(); ++i) {
+        const int32_t v = Capture[i];
+        if (v > 0 && v <= gap) marks.push_back(v);
+        if (v < 0 && v >= -gap) spaces.push_back(-v);
+    }
+    if (marks.size() < 4 || spaces.size() < 4) return 0;
+    return (lowerQuartile(marks) - lowerQuartile(spaces)) / 2;
+}
+
+void RemoveReceiverSkew(const UserStrArray& Capture, int32_t Skew, UserStrArray& Out) {
+    Out.clear();
+    Out.reserve(Capture.size());
+    for (int32_t v : Capture) {
+        if (v > 0)
+            Out.push_back(std::max<int32_t>(addSat(v, -Skew), 1));
+        else if (v < 0)
+            Out.push_back(std::min<int32_t>(addSat(v, -Skew), -1));
+        else
+            Out.push_back(0);
+    }
 }
 
 } // namespace irt

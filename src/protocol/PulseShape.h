@@ -24,5 +24,14 @@ void PrependValue(const UserStrArray& List, int32_t Value, UserStrArray& Out);
 // Raw carrier pulses to marks and spaces: a space that with the mark before it
 // lasts under 60 microseconds is carrier-on time.
 void FoldCarrierGaps(const UserStrArray& Pulses, int32_t TicksPerUs, UserStrArray& Out);
+// How much longer a receiver made the marks (and shorter the spaces) of a
+// capture whose shortest marks and spaces were sent equally long (NEC, RC5,
+// RC6, SIRC and most others): half the difference between the lower quartiles
+// of its marks and of its spaces, frame gaps (above 10 ms) and the last value
+// left out. 0 with fewer than four marks or spaces.
+int32_t EstimateReceiverSkew(const UserStrArray& Capture);
+// Every mark shorter and every space longer by Skew; a value keeps at least
+// one unit of its sign.
+void RemoveReceiverSkew(const UserStrArray& Capture, int32_t Skew, UserStrArray& Out);
 
 } // namespace irt

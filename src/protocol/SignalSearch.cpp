@@ -22,12 +22,14 @@ const TProtocolRootRec* rootOf(const TProtocolEntry& entry) {
 
 // One decode of Wave with the entry on GlobalDecoder; Params receives the values.
 bool decodeEntry(TProtocolEntry& entry, const UserStrArray& wave, const UserStrArray& periods, double spaceTol,
-                 double markTol, double lengthTol, TTrueParaArray& params) {
+                 double markTol, double lengthTol, TTrueParaArray& params,
+                 TSearchCompare compare = TSearchCompare::Durations) {
     params.clear();
     TIRDecoding& d = GlobalDecoder();
     d.SetProtocol(entry.View.get());
-    return d.Decode(wave, periods, float(spaceTol), float(markTol), float(lengthTol), params,
-                    rootOf(entry)->Carrier > 1000, entry.SpaceFirst, entry.LeadGap, entry.MarkFirst);
+    const bool hasCarrier = rootOf(entry)->Carrier > 1000 && compare == TSearchCompare::Durations;
+    return d.Decode(wave, periods, float(spaceTol), float(markTol), float(lengthTol), params, hasCarrier,
+                    entry.SpaceFirst, entry.LeadGap, entry.MarkFirst);
 }
 
 TMyParamsList matchItem(int32_t index, const TProtocolRootRec& root, int32_t carrier, double time,
@@ -44,6 +46,28 @@ TMyParamsList matchItem(int32_t index, const TProtocolRootRec& root, int32_t car
 }
 
 bool kindSelected(uint8_t kind, bool learnedKinds) { return learnedKinds ? kind >= 3 : kind <= 2; }
+
+// Compared on periods, a carrier protocol whose symbols start with a mark
+// reads its values from mark plus space alone. Bi-phase symbols do not keep
+// their meaning in such sums, and protocols without carrier are compared on
+// periods anyway.
+bool periodsApply(const TProtocolEntry& entry) { return rootOf(entry)->Carrier > 1000 && entry.MarkFirst; }
+
+// The skew allowed between a capture and the protocol (1 us units x 10), and
+// the length from which a space is a frame gap that captures do not keep.
+constexpr int32_t MaxReceiverSkew = 2500;
+constexpr int32_t FrameGapAbove = 100000;
+
+// A match on periods says nothing of where marks end: the capture must be the
+// decoded signal with one skew throughout, so that a signal of another shape
+// whose sums happen to fit is not taken for this protocol.
+bool skewConsistent(const UserStrArray& wave, double tol) {
+    const TIRDecoding& d = GlobalDecoder();
+    UserStrArray generated, captured;
+    MergePulsesFromMark(d.Pulses, d.PulseCount, generated);
+    MergePulsesFromMark(wave, int32_t(wave.size()), captured);
+    return MatchesWithSkew(generated, captured, float(tol), MaxReceiverSkew, FrameGapAbove);
+}
 
 } // namespace
 
@@ -92,9 +116,10 @@ bool CarrierFilterPasses(int32_t Measured, int32_t Protocol, double CarrierTol) 
 
 int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyParamsListArr& Results,
                           int32_t Carrier, double SpaceTol, double MarkTol, double LengthTol, double CarrierTol,
-                          bool LearnedKinds) {
+                          bool LearnedKinds, TSearchCompare Compare) {
     Results.clear();
-    const UserStrArray periods = CapturePeriods(Wave, Carrier);
+    const UserStrArray periods =
+        Compare == TSearchCompare::Periods ? CapturePeriods(Wave, NoCarrierMeasured) : CapturePeriods(Wave, Carrier);
     const double time = NowAsDateTime();
     const bool gapMode = GlobalDecoder().GapMode;
     const TCarrierFilter carrierFilter(Carrier, CarrierTol);
@@ -106,7 +131,9 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
         if (gapMode && entry.SingleValueSymbol) continue;
         if (!kindSelected(entry.Kind, LearnedKinds)) continue;
         if (!carrierFilter.Passes(root->Carrier)) continue;
-        if (!decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params)) continue;
+        if (Compare == TSearchCompare::Periods && !periodsApply(entry)) continue;
+        if (!decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params, Compare)) continue;
+        if (Compare == TSearchCompare::Periods && !skewConsistent(Wave, SpaceTol)) continue;
         Results.push_back(matchItem(int32_t(i), *root, Carrier, time, std::move(params)));
     }
     return 1;

@@ -54,6 +54,12 @@ private:
     long double low_ = 0, high_ = 0;
 };
 
+// How a search compares the capture with a protocol that has a carrier:
+// duration by duration, or mark plus following space as one period, which a
+// receiver's skew (marks longer, spaces shorter by the same amount) leaves
+// as it was sent. Protocols without carrier are always compared on periods.
+enum class TSearchCompare { Durations, Periods };
+
 // Tries every usable protocol of the kinds selected (LearnedKinds false: kinds
 // 0 to 2; true: 3 and above) that passes the carrier filter; with GapMode on,
 // protocols with a single-value symbol are skipped. Results receives every
@@ -63,7 +69,7 @@ int32_t SearchProtocols(const UserStrArray& Wave, TMyParamsListArr& Results, int
                         double MarkTol, double LengthTol, double CarrierTol, bool LearnedKinds);
 int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyParamsListArr& Results,
                           int32_t Carrier, double SpaceTol, double MarkTol, double LengthTol, double CarrierTol,
-                          bool LearnedKinds);
+                          bool LearnedKinds, TSearchCompare Compare = TSearchCompare::Durations);
 
 // Decodes Wave with the one protocol at LibIndex. Results gets the match, or a
 // failure item (LibIndex -1) when KeepFailure is set, or nothing. False only

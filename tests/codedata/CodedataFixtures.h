@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codedata/CodeSet.h"
+#include "codedata/FactoryDatabase.h"
 #include "codedata/KeyAliases.h"
 #include "codedata/KeyNameSets.h"
 #include "codedata/ModelFile.h"
@@ -101,12 +102,19 @@ private:
         KeyNameSets.clear();
         CurrCodeInfo = TCurrCodeInfo{};
         FreeProtocolList(ProtocolLibrary);
+        FactoryDb = TFactoryDatabase{};
     }
     std::filesystem::path base_;
     std::string savedAppPath_;
     std::string savedUserDataPath_;
     std::string savedUserConfigPath_;
 };
+
+// The little-endian 32-bit value at At of a written file.
+inline int32_t ReadI32At(const std::vector<uint8_t>& Bytes, size_t At) {
+    return int32_t(uint32_t(Bytes[At]) | uint32_t(Bytes[At + 1]) << 8 | uint32_t(Bytes[At + 2]) << 16 |
+                   uint32_t(Bytes[At + 3]) << 24);
+}
 
 // Fills the protocol library with bare protocols of these (PID, name) pairs.
 inline void InstallCatalog(std::vector<std::pair<std::string, std::string>> entries) {

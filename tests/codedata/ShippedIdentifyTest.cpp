@@ -11,6 +11,7 @@
 #include <random>
 
 #include "codedata/SignalIdentify.h"
+#include "lib/FlipperCodes.h"
 #include "protocol/LearnedProtocol.h"
 #include "support/FlipperIrFile.h"
 #include "support/SearchFixtures.h"
@@ -20,25 +21,11 @@ using namespace irt::test;
 
 namespace {
 
-TMyClientGsList& shippedLibrary() {
-    static TMyClientGsList lib;
-    static const int16_t rc = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib);
-    EXPECT_EQ(rc, LibOk);
-    return lib;
-}
-
-TInt64Arr plainValues(const TTrueParaArray& params) {
-    TInt64Arr v;
-    for (const auto& p : params)
-        if (!p.OnRequest) v.push_back(p.Value);
-    return v;
-}
-
 bool identifiedAs(const TMyParamsListArr& results, const std::string& pid, const TInt64Arr& values,
                   bool anyFamilyMember = false) {
     for (const auto& r : results) {
         const bool same = r.PID == pid || (anyFamilyMember && IsPid0043Family(pid) && IsPid0043Family(r.PID.view()));
-        if (same && plainValues(r.Params) == values) return true;
+        if (same && PlainValues(r.Params) == values) return true;
     }
     return false;
 }
@@ -47,7 +34,7 @@ std::string describe(const TMyParamsListArr& results) {
     std::string s;
     for (const auto& r : results) {
         s += " " + r.PID.str() + "(";
-        for (int64_t v : plainValues(r.Params)) s += std::to_string(v) + ",";
+        for (int64_t v : PlainValues(r.Params)) s += std::to_string(v) + ",";
         s += ")";
     }
     return s.empty() ? " nothing" : s;
@@ -65,15 +52,6 @@ UserStrArray asCaptured(UserStrArray wave) {
     return wave;
 }
 
-// The widths in bits of a protocol's plain parameters.
-std::vector<int> parameterBits(const TProtocolEntry& e) {
-    TTrueParaArray params;
-    GetUserParams(*e.View, false, params);
-    std::vector<int> bits;
-    for (const auto& p : params) bits.push_back(p.DigitCount * BitsPerSymbol(*e.View));
-    return bits;
-}
-
 int64_t mask(int64_t v, int bits) { return bits >= 63 ? v : v & ((int64_t(1) << bits) - 1); }
 
 } // namespace
@@ -85,7 +63,7 @@ int64_t mask(int64_t v, int bits) { return bits >= 63 ? v : v & ((int64_t(1) << 
 // symbols lie 167 us apart, so 20 % of 611 us reaches past the middle to 778 us:
 // it is held to 10 %.
 TEST(ShippedIdentify, EveryProtocolRoundTrips) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     ASSERT_GE(lib.size(), 20u);
     std::mt19937_64 rng(20240611);
     const double jitters[] = {0.0, 0.1, 0.2};
@@ -99,7 +77,7 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
         const int32_t carrier = e.View->RootRec()->Carrier;
         for (int round = 0; round < 20; ++round) {
             TInt64Arr values;
-            for (int bits : parameterBits(e)) values.push_back(mask(int64_t(rng()), bits));
+            for (int bits : ParameterBits(e)) values.push_back(mask(int64_t(rng()), bits));
             const UserStrArray wave = asCaptured(encodeWave(*e.View, values));
             ASSERT_FALSE(wave.empty()) << pid;
             for (double j : jitters) {
@@ -120,62 +98,10 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
-namespace {
-
-uint8_t reverseBits(uint8_t v, int bits) {
-    uint8_t r = 0;
-    for (int i = 0; i < bits; ++i) r = uint8_t(r | (((v >> i) & 1) << (bits - 1 - i)));
-    return r;
-}
-
-// Our protocol and parameter values for a parsed code of the collection;
-// false for a protocol we do not ship.
-bool shippedCode(const FlipperSignal& s, std::string& pid, TInt64Arr& values) {
-    const auto& a = s.Address;
-    const auto& c = s.Command;
-    const std::string& p = s.Protocol;
-    if (p == "NEC") {
-        pid = "PID0001", values = {a[0], c[0]};
-    } else if (p == "NECext") {
-        if (c[1] == uint8_t(~c[0]))
-            pid = "PID0051", values = {a[0], a[1], c[0]};
-        else
-            pid = "PID0003", values = {a[0], a[1], c[0], c[1]};
-    } else if (p == "NEC42") {
-        pid = "PID0004", values = {a[0] + 256 * (a[1] & 0x1F), c[0]};
-    } else if (p == "Samsung32") {
-        pid = "PID0006", values = {a[0], c[0]};
-    } else if (p == "Pioneer") {
-        pid = "PID0005", values = {a[0], c[0]};
-    } else if (p == "SIRC") {
-        pid = "PID0019", values = {c[0], a[0]};
-    } else if (p == "SIRC15") {
-        pid = "PID0020", values = {c[0], a[0]};
-    } else if (p == "SIRC20") {
-        const int64_t address = a[0] + 256 * a[1];
-        pid = "PID0021", values = {c[0], address & 0x1F, address >> 5};
-    } else if (p == "RC5") {
-        pid = "PID0043", values = {a[0], c[0]};
-    } else if (p == "RC5X") {
-        pid = "PID0046", values = {a[0], c[0]};
-    } else if (p == "RC6") {
-        pid = "PID0047", values = {a[0], c[0]};
-    } else if (p == "Kaseikyo") {
-        pid = "PID0011", values = {a[1] + 256 * a[2], a[0] >> 4, a[0] & 15, c[0] + 256 * c[1], a[3]};
-    } else if (p == "RCA") {
-        pid = "PID0010", values = {reverseBits(a[0], 4), reverseBits(c[0], 8)};
-    } else {
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 // Every parsed code of the collection whose protocol we ship, encoded from its
 // address and command bytes, is identified as that protocol with those values.
 TEST(ShippedIdentify, RealCodesOfTheCollection) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     std::map<std::string, std::pair<int, int>> counts; // protocol: identified, total
     std::vector<std::string> failures;
     int notShipped = 0;
@@ -183,16 +109,14 @@ TEST(ShippedIdentify, RealCodesOfTheCollection) {
         if (s.Raw) continue;
         std::string pid;
         TInt64Arr values;
-        if (!shippedCode(s, pid, values)) {
+        if (!FlipperCodeToProtocol(s, pid, values)) {
             ++notShipped;
             continue;
         }
         const int32_t index = FindProtocolIndexIn(lib, pid);
         ASSERT_GE(index, 0) << pid;
         TProtocolEntry& e = lib[size_t(index)];
-        const std::vector<int> bits = parameterBits(e);
-        ASSERT_EQ(bits.size(), values.size()) << pid;
-        for (size_t i = 0; i < values.size(); ++i) values[i] = mask(values[i], bits[i]);
+        ASSERT_TRUE(FitParameterValues(e, values)) << pid;
 
         const UserStrArray wave = asCaptured(encodeWave(*e.View, values));
         TMyParamsListArr results;
@@ -238,7 +162,7 @@ std::string unlearnable(const std::vector<int32_t>& us) {
 // capture only when each of its pairs lies within 10 % of the first pair of its
 // kind (the table groups pairs within 15 %): those are counted.
 TEST(ShippedIdentify, RawCapturesAreIdentifiedOrLearned) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     int identified = 0, learnedDecodes = 0, learnedOnlyRebuilt = 0, reusedLearned = 0, notLearned = 0, total = 0;
     std::vector<std::string> failures;
     std::string file;

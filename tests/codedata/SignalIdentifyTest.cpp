@@ -28,16 +28,28 @@ public:
     std::vector<ShownBox> shown;
 };
 
-// Which of the four tries a tolerance set is; -1 for none.
+// The four tries, then the fallbacks.
+std::vector<TIdentifyTry> allTries() {
+    std::vector<TIdentifyTry> all(IdentifyTries.begin(), IdentifyTries.end());
+    all.insert(all.end(), IdentifyFallbackTries.begin(), IdentifyFallbackTries.end());
+    return all;
+}
+
+// Which try a tolerance set is (0-3 the four, from 4 the fallbacks); -1 for none.
 int tryIndex(const TIdentifyTry& t) {
-    for (size_t i = 0; i < IdentifyTries.size(); ++i) {
-        const TIdentifyTry& k = IdentifyTries[i];
+    const std::vector<TIdentifyTry> all = allTries();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const TIdentifyTry& k = all[i];
         if (k.MaxRepeat == t.MaxRepeat && k.SpaceTol == t.SpaceTol && k.MarkTol == t.MarkTol &&
-            k.LengthTol == t.LengthTol && k.CarrierTol == t.CarrierTol)
+            k.LengthTol == t.LengthTol && k.CarrierTol == t.CarrierTol && k.LeadFramesOnly == t.LeadFramesOnly &&
+            k.Compare == t.Compare && k.Deskewed == t.Deskewed)
             return int(i);
     }
     return -1;
 }
+
+// The tries that run for a capture without receiver skew: all but the de-skewed one.
+const size_t triesWithoutSkew = IdentifyTries.size() + IdentifyFallbackTries.size() - 1;
 
 TMyParamsList match(const char* pid) {
     TMyParamsList r;
@@ -66,7 +78,7 @@ protected:
         TMyParamsListArr results;
         auto search = [&](const UserStrArray& w, int32_t c, const TIdentifyTry& t, TMyParamsListArr& r) {
             tries.push_back(tryIndex(t));
-            SearchProtocolsIn(library, w, r, c, t.SpaceTol, t.MarkTol, t.LengthTol, t.CarrierTol, false);
+            SearchProtocolsIn(library, w, r, c, t.SpaceTol, t.MarkTol, t.LengthTol, t.CarrierTol, false, t.Compare);
         };
         IdentifySignalWith(search, wave, carrier, results);
         return results;
@@ -83,7 +95,8 @@ TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
         int expectedCalls;
         int32_t maxRepeatLeft;
     };
-    const Case cases[] = {{0, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 1}, {-1, 4, 1}};
+    // The de-skewed try is left out: this capture shows no skew.
+    const Case cases[] = {{0, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 1}, {4, 5, 1}, {5, 6, 3}, {6, 7, 1}, {-1, 7, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.matchingTry);
         GlobalDecoder().GapMode = false;
@@ -91,12 +104,14 @@ TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
             int tryIndex;
             int32_t maxRepeat;
             bool gapMode;
+            bool leadFramesOnly;
         };
         std::vector<Call> calls;
         auto search = [&](const UserStrArray&, int32_t carrier, const TIdentifyTry& t, TMyParamsListArr& r) {
             EXPECT_EQ(carrier, 36000);
             EXPECT_TRUE(r.empty());
-            calls.push_back({tryIndex(t), GlobalDecoder().MaxRepeat, GlobalDecoder().GapMode});
+            calls.push_back({tryIndex(t), GlobalDecoder().MaxRepeat, GlobalDecoder().GapMode,
+                             GlobalDecoder().LeadFramesOnly});
             if (tryIndex(t) == c.matchingTry) r.push_back(match("PID0001"));
         };
         TMyParamsListArr results{match("PID0009")};
@@ -105,11 +120,13 @@ TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
         ASSERT_EQ(int(calls.size()), c.expectedCalls);
         for (int i = 0; i < c.expectedCalls; ++i) {
             EXPECT_EQ(calls[size_t(i)].tryIndex, i);
-            EXPECT_EQ(calls[size_t(i)].maxRepeat, IdentifyTries[size_t(i)].MaxRepeat);
+            EXPECT_EQ(calls[size_t(i)].maxRepeat, allTries()[size_t(i)].MaxRepeat);
+            EXPECT_EQ(calls[size_t(i)].leadFramesOnly, allTries()[size_t(i)].LeadFramesOnly);
             EXPECT_TRUE(calls[size_t(i)].gapMode);
         }
         EXPECT_EQ(results.size(), c.matchingTry < 0 ? 0u : 1u);
         EXPECT_TRUE(GlobalDecoder().GapMode);
+        EXPECT_FALSE(GlobalDecoder().LeadFramesOnly);
         EXPECT_EQ(GlobalDecoder().MaxRepeat, c.maxRepeatLeft);
     }
     EXPECT_TRUE(boxes->shown.empty());
@@ -173,7 +190,7 @@ TEST_F(SignalIdentifyTest, DurationsOffByAQuarterMatchInTheSecondTry) {
         TMyParamsListArr results = identify(lib, scaled(clean, c.factor), 38000, tries);
         if (c.matchingTry < 0) {
             EXPECT_TRUE(results.empty());
-            EXPECT_EQ(tries.size(), 4u);
+            EXPECT_EQ(tries.size(), triesWithoutSkew);
             continue;
         }
         ASSERT_EQ(results.size(), 1u);
@@ -207,7 +224,7 @@ TEST_F(SignalIdentifyTest, LearnedProtocolsAreNotSearched) {
     const UserStrArray wave = encodeWave(*lib[0].View, {0x10, 0x20});
     std::vector<int> tries;
     EXPECT_TRUE(identify(lib, wave, 38000, tries).empty());
-    EXPECT_EQ(tries.size(), 4u);
+    EXPECT_EQ(tries.size(), triesWithoutSkew);
 }
 
 TEST_F(SignalIdentifyTest, Rc5FamilyByHalfBitAndCarrier) {
@@ -235,5 +252,130 @@ TEST_F(SignalIdentifyTest, Rc5FamilyByHalfBitAndCarrier) {
         ASSERT_GE(results[0].Params.size(), 3u);
         EXPECT_EQ(results[0].Params[1].Value, 0x05);
         EXPECT_EQ(results[0].Params[2].Value, 0x21);
+    }
+}
+
+namespace {
+
+// Marks longer and spaces shorter by Skew microseconds, as receivers record them.
+UserStrArray skewed(const UserStrArray& wave, int32_t skewUs) {
+    UserStrArray out;
+    for (int32_t v : wave) out.push_back(v + skewUs * 10);
+    return out;
+}
+
+UserStrArray withoutGap(UserStrArray wave) {
+    while (!wave.empty() && wave.back() < 0) wave.pop_back();
+    return wave;
+}
+
+} // namespace
+
+// A short key press of a protocol whose held-key repeat is another frame holds
+// the first frame alone: it is found after the four tries, with repeat count 0,
+// and only when nothing but the final gap follows that frame.
+TEST_F(SignalIdentifyTest, FramesBeforeTheRepeatsAloneMatchAfterTheFourTries) {
+    TMyClientGsList lib;
+    lib.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildJvc(v); }));
+    // The first frame: the frame set with one repeat, less the repeat frame.
+    auto firstFrame = [](UserStrArray wave, size_t repeatValues) {
+        wave.resize(wave.size() - repeatValues);
+        return withoutGap(wave);
+    };
+    const UserStrArray necWithDitto = encodeWave(*lib[0].View, {0x10, 0xEF}, 1);
+    const UserStrArray necFrame = firstFrame(necWithDitto, 4);                             // 9024,-2256,564,-x
+    const UserStrArray jvcFrame = firstFrame(encodeWave(*lib[1].View, {0x3A, 0xC5}, 1), 34); // 16 bits, stop
+    ASSERT_EQ(necFrame.size(), 67u);
+    ASSERT_EQ(jvcFrame.size(), 35u);
+
+    struct Case {
+        const char* name;
+        UserStrArray wave;
+        const char* pid; // nullptr: nothing
+        int repeatCount;
+        int matchingTry;
+    };
+    UserStrArray necWithGap = necFrame;
+    necWithGap.push_back(-400000);
+    UserStrArray necThenStray = necWithGap;
+    necThenStray.insert(necThenStray.end(), {5600, -5600, 5600});
+    UserStrArray necCut(necFrame.begin(), necFrame.begin() + 40);
+    const Case cases[] = {
+        {"NEC frame", necFrame, "PID0001", 0, 4},
+        {"NEC frame and gap", necWithGap, "PID0001", 0, 4},
+        {"NEC frame and ditto", withoutGap(necWithDitto), "PID0001", 1, 0},
+        {"JVC frame", jvcFrame, "PID0007", 0, 4},
+        {"JVC frame 20% longer", scaled(jvcFrame, 1.2), "PID0007", 0, 4},
+        {"NEC frame, a stray burst after it", necThenStray, nullptr, 0, -1},
+        {"NEC frame cut short", necCut, nullptr, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> tries;
+        TMyParamsListArr results = identify(lib, c.wave, 38000, tries);
+        EXPECT_FALSE(GlobalDecoder().LeadFramesOnly);
+        if (!c.pid) {
+            EXPECT_TRUE(results.empty()) << results[0].PID.str();
+            continue;
+        }
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].PID.str(), c.pid);
+        EXPECT_EQ(results[0].RepeatCount, c.repeatCount);
+        EXPECT_EQ(tries.back(), c.matchingTry);
+        ASSERT_EQ(results[0].Params.size(), 2u);
+        EXPECT_EQ(results[0].Params[0].Value, c.pid == std::string("PID0001") ? 0x10 : 0x3A);
+    }
+}
+
+// A receiver's skew (marks longer, spaces shorter by the same 50-150 us) on
+// top of the protocols' own timing: short marks (Sharp's 264 us) and bi-phase
+// half-bits are found by the fallbacks, with the right values; a signal of
+// another shape is not taken for a protocol whose periods it happens to fit.
+TEST_F(SignalIdentifyTest, ReceiverSkewIsTakenOutInTheFallbacks) {
+    TMyClientGsList lib;
+    lib.Append(makeEntry([](TMyTeeView& v) { buildSharp(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc5(v); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildSirc(v, 8, false, "PID0020"); }));
+    lib.Append(makeEntry([](TMyTeeView& v) { buildRc6(v); }));
+    UserStrArray rc5 = encodeWave(*lib[1].View, {0x05, 0x21});
+    rc5.erase(rc5.begin()); // a capture starts with the first mark
+    const UserStrArray rc6 = withoutGap(encodeWave(*lib[3].View, {0x5A, 0x3C}));
+    struct Case {
+        const char* name;
+        UserStrArray wave;
+        int32_t carrier;
+        const char* pid; // nullptr: nothing
+        TInt64Arr values;
+    };
+    const Case cases[] = {
+        {"Sharp, 150 us", skewed(withoutGap(encodeWave(*lib[0].View, {0x11, 0x9C})), 150), 38000, "PID0008",
+         {0x11, 0x9C}},
+        {"RC5, 150 us", skewed(rc5, 150), 36000, "PID0043", {0x05, 0x21}},
+        {"RC6, 120 us", skewed(rc6, 120), 36000, "PID0047", {0x5A, 0x3C}},
+        // RC6's periods fit SIRC15's; its marks do not.
+        {"RC6 as SIRC15", skewed(rc6, 120), 40000, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMyParamsListArr results;
+        std::vector<int> tries;
+        if (std::string(c.name) == "RC6 as SIRC15") {
+            TMyClientGsList sirc;
+            sirc.Append(makeEntry([](TMyTeeView& v) { buildSirc(v, 8, false, "PID0020"); }));
+            results = identify(sirc, c.wave, c.carrier, tries);
+        } else {
+            results = identify(lib, c.wave, c.carrier, tries);
+        }
+        if (!c.pid) {
+            EXPECT_TRUE(results.empty()) << results[0].PID.str();
+            continue;
+        }
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results[0].PID.str(), c.pid);
+        TInt64Arr values;
+        for (const auto& p : results[0].Params)
+            if (!p.OnRequest) values.push_back(p.Value);
+        EXPECT_EQ(values, c.values);
     }
 }

@@ -472,7 +472,7 @@ TEST(DecodeCodes, ResultCodesNeverCollide) {
     std::vector<int32_t> fixed = {decoding::CaptureGoesOn, decoding::Match, decoding::GeneratedLonger,
                                   decoding::LastValueDiffers, decoding::CaptureLonger, decoding::NoProtocol,
                                   decoding::BadDigitCount, decoding::BadCheckExpression, decoding::BadDigitRange,
-                                  decoding::BrokenReference, cmp::TotalsDiffer, cmp::CapturedShort,
+                                  decoding::BrokenReference, decoding::NoLeadFrames, cmp::TotalsDiffer, cmp::CapturedShort,
                                   cmp::LastSignDiffers, cmp::LastOutOfTolerance, cmp::GeneratedLonger,
                                   cmp::GeneratedExtraMark, MismatchAt(0)};
     for (int32_t e : {0, 1, 243, 244, 245, 246, 5000, decoding::MaxElementIndex, decoding::MaxElementIndex + 1}) {
@@ -725,4 +725,206 @@ TEST(DecodeFailures, ProtocolWithoutParametersLeavesTheListAlone) {
     capture[5] = -3000; // a bit of the fixed value differs
     EXPECT_FALSE(dec.Decode(capture, {}, 0.2f, 0.2f, 0.2f, params, true, false, 0, true));
     EXPECT_EQ(dec.LastDecodeCode, decoding::ElementFailed(1));
+}
+
+// ---- frame orders and element forms the tables above leave out ----
+
+namespace {
+
+// Frames R1 (repeat), A (own), R2 (repeat): the repeat group goes out first,
+// where R1 stands, and A follows it.
+void buildRepeatsAroundOwn(TMyTeeView& v) {
+    setRoot(v, "PID0901", "RAR", 38000, 100, {"1,-1", "1,-3"}, 1);
+    auto* r1 = addFrame(v, 0, "R1", 15000, true);
+    lit(v, r1, 0, "3000,-3000");
+    par(v, r1, 1, "T", 2);
+    lit(v, r1, 2, "100,-x");
+    auto* a = addFrame(v, 1, "A", 20000, false);
+    lit(v, a, 3, "6000,-2000");
+    par(v, a, 4, "D", 6);
+    lit(v, a, 5, "100,-x");
+    auto* r2 = addFrame(v, 2, "R2", 15000, true);
+    lit(v, r2, 6, "4000,-1000");
+    cpy(v, r2, 7, 2, 1);
+    lit(v, r2, 8, "100,-x");
+}
+
+// A frame, its copy and its inverse (marks and spaces swapped, digits inverted).
+void buildSameAndInverseFrames(TMyTeeView& v) {
+    setRoot(v, "PID0902", "SIF", 38000, 500, {"1,-1", "1,-3"}, 0);
+    auto* f0 = addFrame(v, 0, "F0", 30000, false);
+    lit(v, f0, 0, "4000,-4000");
+    par(v, f0, 1, "D", 8);
+    lit(v, f0, 2, "500,-x");
+    TProtocolFrameRec same;
+    same.Id = 1;
+    same.Name = "F1";
+    same.SameAsFrame = 0;
+    same.NoLastDigitAlt = 1;
+    same.Period = 30000;
+    v.AddFrame(same);
+    TProtocolFrameRec inverse = same;
+    inverse.Id = 2;
+    inverse.Name = "F2";
+    inverse.SameAsFrame = -1;
+    inverse.InverseOfFrame = 0;
+    v.AddFrame(inverse);
+}
+
+std::vector<std::string> frameLabels(const TIRDecoding& d) {
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < d.SegmentCount; ++i)
+        if (d.Segments[size_t(i)].Kind == TWaveSpitItem::KindFrame) labels.push_back(d.Segments[size_t(i)].Name);
+    return labels;
+}
+
+} // namespace
+
+TEST(DecodeFrameOrder, RepeatGroupBeforeAnOwnFrameCountsItsRepeats) {
+    TMyTeeView v;
+    buildRepeatsAroundOwn(v);
+    TIRDecoding enc, dec;
+    for (uint8_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(int(n));
+        UserStrArray capture = withoutTrailingSpace(encodeMerged(enc, v, {2, 41}, n));
+        std::vector<std::string> expected;
+        for (int i = 0; i < n; ++i) expected.insert(expected.end(), {"R1", "R2"});
+        expected.push_back("A");
+        EXPECT_EQ(frameLabels(enc), expected);
+        DecodeSetup s;
+        s.gapMode = true;
+        DecodeOutcome out = decode(dec, v, capture, s);
+        ASSERT_TRUE(out.ok) << out.code;
+        EXPECT_EQ(out.code, decoding::Match);
+        EXPECT_EQ(dec.RepeatCount, n);
+        EXPECT_EQ(valuesOf(out.params), (TInt64Arr{2, 41}));
+        EXPECT_EQ(frameLabels(dec), expected);
+        // The copy in R2 must send what R1 sent.
+        UserStrArray other = withoutTrailingSpace(encodeMerged(enc, v, {1, 41}, n));
+        ASSERT_EQ(other.size(), capture.size());
+        std::copy(other.begin() + 10, other.begin() + 16, capture.begin() + 10); // R2's copy of T
+        EXPECT_FALSE(decode(dec, v, capture, s).ok);
+    }
+}
+
+TEST(DecodeFrameOrder, SameAndInverseFramesAreReadFromTheFrameTheyName) {
+    TMyTeeView v;
+    buildSameAndInverseFrames(v);
+    TIRDecoding enc, dec;
+    const UserStrArray sent = encodeMerged(enc, v, {0xB4}, 1);
+    EXPECT_EQ(frameLabels(enc), (std::vector<std::string>{"F0", "F1-\xCF\xE0\xCD\xAC\xD6\xA1", "F2-\xB7\xB4\xC2\xEB\xD6\xA1"}));
+    // The inverse frame starts with its leader's mark as a space.
+    UserStrArray capture = sent;
+    DecodeOutcome out = decode(dec, v, capture);
+    ASSERT_TRUE(out.ok) << out.code;
+    EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0xB4}));
+    // A copy that sends other digits, or an inverse that is no inverse, fails.
+    const UserStrArray other = encodeMerged(enc, v, {0xB5}, 1);
+    ASSERT_EQ(other.size(), sent.size());
+    const size_t frame = sent.size() / 3;
+    for (size_t start : {frame, 2 * frame}) {
+        UserStrArray mixed = sent;
+        std::copy(other.begin() + std::ptrdiff_t(start), other.begin() + std::ptrdiff_t(start + frame),
+                  mixed.begin() + std::ptrdiff_t(start));
+        EXPECT_FALSE(decode(dec, v, mixed).ok) << start;
+    }
+}
+
+TEST(DecodeDigits, SettableElementWithADigitRangeReadsTheDigitsItSends) {
+    TMyTeeView v;
+    setRoot(v, "PID0903", "Range", 38000, 500, {"1,-1", "1,-3"}, 1);
+    auto* f = addFrame(v, 0, "F", 40000, true);
+    lit(v, f, 0, "4000,-4000");
+    TProtocolElementRec d = data(1, "D", 8);
+    d.Settable = 1;
+    d.DigitRange = "2-5";
+    v.AddElement(f, d);
+    par(v, f, 2, "E", 4);
+    lit(v, f, 3, "500,-x");
+    TIRDecoding enc, dec;
+    for (int64_t value : {0x00, 0xFF, 0xA5, 0x3C}) {
+        SCOPED_TRACE(value);
+        const UserStrArray capture = withoutTrailingSpace(encodeMerged(enc, v, {value, 0x9}, 1));
+        EXPECT_EQ(capture.size(), 2u + 2 * (4 + 4) + 1); // four of D's eight digits go out
+        DecodeOutcome out = decode(dec, v, capture);
+        ASSERT_TRUE(out.ok) << out.code;
+        // Digits that are not sent read as 0.
+        EXPECT_EQ(valuesOf(out.params), (TInt64Arr{value & 0x3C, 0x9}));
+        EXPECT_EQ(out.params[0].DigitCount, 8);
+        // What it decoded encodes to the capture again.
+        EXPECT_EQ(withoutTrailingSpace(encodeMerged(enc, v, valuesOf(out.params), 1)), capture);
+    }
+}
+
+// A short key press of a protocol whose held-key repeat is another frame: with
+// LeadFramesOnly only the frames before the repeats are matched, with repeat
+// count 0; protocols without such frames do not decode.
+TEST(DecodeCodes, LeadFramesOnlyMatchesTheFramesBeforeTheRepeats) {
+    TMyTeeView nec1, nec2, arb;
+    buildNec(nec1);
+    buildNec2(nec2);
+    buildRepeatBeforeEnd(arb, false);
+    TIRDecoding enc, dec;
+    UserStrArray withDitto = encodeMerged(enc, nec1, {0x21, 0x84}, 1);
+    UserStrArray frame(withDitto.begin(), withDitto.end() - 4);
+    frame = withoutTrailingSpace(frame);
+    struct {
+        const char* name;
+        TMyTeeView* v;
+        UserStrArray capture;
+        int32_t code;
+    } rows[] = {
+        {"NEC1 frame", &nec1, frame, decoding::Match},
+        {"NEC1 frame and ditto", &nec1, withoutTrailingSpace(withDitto), decoding::CaptureLonger},
+        {"NEC1 frame cut short", &nec1, UserStrArray(frame.begin(), frame.end() - 6), decoding::GeneratedLonger},
+        {"NEC2: no frame before its repeats", &nec2, frame, decoding::NoLeadFrames},
+        {"a frame after the repeats", &arb, frame, decoding::NoLeadFrames},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dec.LeadFramesOnly = true;
+        DecodeSetup s;
+        s.gapMode = true;
+        s.maxRepeat = 1;
+        DecodeOutcome out = decode(dec, *row.v, row.capture, s);
+        EXPECT_EQ(out.code, row.code);
+        EXPECT_EQ(out.ok, row.code >= 0);
+        if (out.ok) {
+            EXPECT_EQ(dec.RepeatCount, 0);
+            EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0x21, 0x84}));
+            EXPECT_EQ(frameLabels(dec), (std::vector<std::string>{"Data"}));
+        }
+    }
+    // Off, the frame alone is not a NEC1 signal.
+    dec.LeadFramesOnly = false;
+    DecodeSetup s;
+    s.gapMode = true;
+    s.maxRepeat = 1;
+    EXPECT_FALSE(decode(dec, nec1, frame, s).ok);
+}
+
+// Where a frame's trailing gap meets more of the capture, the capture must show
+// a gap: a frame read from the start of a longer one is no match.
+TEST(DecodeCodes, FrameEndNeedsAGapWhereTheCaptureGoesOn) {
+    TMyTeeView sony8, sirc15;
+    setRoot(sony8, "PID0338", "Sony8", 40000, 600, {"1,-1", "2,-1"}, 1);
+    auto* f = addFrame(sony8, 0, "Data", 45000, true);
+    lit(sony8, f, 0, "2400,-600");
+    par(sony8, f, 1, "F", 8);
+    lit(sony8, f, 2, "-x");
+    buildSirc(sirc15, 8, false);
+    TIRDecoding enc, dec;
+    const UserStrArray longer = withoutTrailingSpace(encodeMerged(enc, sirc15, {0x35, 0x9A}, 1));
+    const UserStrArray own = withoutTrailingSpace(encodeMerged(enc, sony8, {0xB5}, 2));
+    DecodeSetup s;
+    s.gapMode = true;
+    s.maxRepeat = 1;
+    s.spaceTol = s.markTol = 0.3f;
+    DecodeOutcome out = decode(dec, sony8, longer, s);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.code, decoding::ElementFailed(2));
+    out = decode(dec, sony8, own, s);
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(out.code, decoding::CaptureGoesOn);
+    EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0xB5}));
 }

@@ -399,3 +399,37 @@ TEST(DecodeCursor, ClearCopyMove) {
     EXPECT_EQ(saved.Valid, 1);
     EXPECT_EQ(a, TDecodeCursor{});
 }
+
+// A capture is the generated list with one skew throughout, each value then
+// within the tolerance; frame gaps and the last value take no part.
+TEST(MatchesWithSkew, OneSkewThroughoutWithinTolerance) {
+    const UserStrArray g{26640, -8880, 4440, -4440, 8880, -8880, 4440, -4440, 4440, -900000, 26640, -8880, 4440};
+    auto skewed = [&](int32_t s) {
+        UserStrArray c;
+        for (int32_t v : g) c.push_back(v < -100000 ? v : v + s);
+        return c;
+    };
+    UserStrArray mixed = skewed(1200);
+    mixed[4] = 8880 - 1200; // one mark shorter where the others are longer
+    UserStrArray swapped = skewed(0);
+    swapped[2] = -swapped[2];
+    UserStrArray gapAndEnd = skewed(1200);
+    gapAndEnd[9] = -300000;
+    gapAndEnd.back() = 99999;
+    struct {
+        const char* name;
+        UserStrArray c;
+        float tol;
+        bool match;
+    } rows[] = {
+        {"as sent", skewed(0), 0.1f, true},
+        {"120 us", skewed(1200), 0.1f, true},
+        {"-120 us", skewed(-1200), 0.1f, true},
+        {"300 us: more than a receiver skews", skewed(3000), 0.3f, false},
+        {"one mark against the skew", mixed, 0.15f, false},
+        {"a sign differs", swapped, 0.3f, false},
+        {"other gap, other last value", gapAndEnd, 0.1f, true},
+        {"shorter capture", UserStrArray(g.begin(), g.begin() + 5), 0.1f, true},
+    };
+    for (const auto& row : rows) EXPECT_EQ(MatchesWithSkew(g, row.c, row.tol, 2500, 100000), row.match) << row.name;
+}

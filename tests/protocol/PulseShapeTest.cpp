@@ -111,3 +111,36 @@ TEST(IrPub, ExternalWavePayloadAndDefaultSink) {
     SetExternalWaveSink(nullptr);
     EXPECT_EQ(sink->got, bytes);
 }
+
+// Receivers lengthen marks and shorten spaces by one amount; where the
+// shortest of both were sent equally long, half their difference shows it.
+TEST(ReceiverSkew, EstimatedFromTheShortestMarksAndSpaces) {
+    // NEC-like: 560 us units, 1690 us spaces, a 9 ms / 4.5 ms leader and a frame gap.
+    auto nec = [](int32_t skew) {
+        UserStrArray w{90000 + skew, -45000 + skew};
+        for (int i = 0; i < 32; ++i) w.insert(w.end(), {5600 + skew, (i % 3 ? -5600 : -16900) + skew});
+        w.insert(w.end(), {5600 + skew, -400000 + skew, 90000 + skew, -22500 + skew, 5600 + skew});
+        return w;
+    };
+    struct {
+        UserStrArray wave;
+        int32_t skew;
+    } rows[] = {
+        {nec(0), 0},
+        {nec(1000), 1000},
+        {nec(1500), 1500},
+        {nec(-500), -500},
+        {{5600, -5600, 5600}, 0},                      // too few to tell
+        {{8890, -8890, 8890, -17780, 17780, -8890, 8890, -8890, 8890}, 0}, // RC5
+    };
+    for (const auto& row : rows) EXPECT_EQ(EstimateReceiverSkew(row.wave), row.skew);
+
+    UserStrArray out;
+    RemoveReceiverSkew(nec(1000), 1000, out);
+    EXPECT_EQ(out, nec(0));
+    // A value keeps its sign however large the skew.
+    RemoveReceiverSkew({500, -500, 0}, 1000, out);
+    EXPECT_EQ(out, (UserStrArray{1, -1500, 0}));
+    RemoveReceiverSkew({500, -500}, -1000, out);
+    EXPECT_EQ(out, (UserStrArray{1500, -1}));
+}

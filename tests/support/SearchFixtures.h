@@ -11,6 +11,22 @@
 
 namespace irt::test {
 
+// The values of the plain (not on-request) parameters, in order.
+inline TInt64Arr PlainValues(const TTrueParaArray& params) {
+    TInt64Arr v;
+    for (const auto& p : params)
+        if (!p.OnRequest) v.push_back(p.Value);
+    return v;
+}
+
+// The shipped protocol library of the build, loaded once.
+inline TMyClientGsList& ShippedLibrary() {
+    static TMyClientGsList lib;
+    static const bool loaded = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib) == LibOk;
+    (void)loaded;
+    return lib;
+}
+
 template <class Build>
 TProtocolEntry makeEntry(Build build, uint8_t kind = 0) {
     TProtocolEntry e;

@@ -1,0 +1,71 @@
+// Programming and reading back a full image of each family through the device
+// simulator with a 1 ms polling interval. The transfer is stop-and-wait, so the
+// time should stay within 1.1 x of (replies x interval + the fixed pauses).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "platform/AppPaths.h"
+#include "support/TransferRig.h"
+
+using namespace irt;
+using namespace irt::sim;
+
+namespace {
+
+struct Job {
+    bool Usb;
+    TransferMode Mode;
+};
+
+double runJob(TMyHIDUSBMange& mgr, const Job& job, const Bytes& image) {
+    TransferOwner owner;
+    auto start = std::chrono::steady_clock::now();
+    TDownUSBThread th(image, job.Usb, job.Mode, 1, mgr, owner.events());
+    th.Start();
+    owner.wait();
+    th.Wait();
+    if (owner.result == 0) return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void transfer(benchmark::State& state, bool usb) {
+    AppPath = std::string(IRT_DATA_DIR) + "/../";
+    ExpectedModelId = usb ? kUsbModel : kIrModel;
+    IgnoreKey = false;
+    auto sim = std::make_shared<DeviceSimulator>();
+    RemoteOptions o = Product(usb ? 3 : 4);
+    o.PollInterval = std::chrono::milliseconds(1);
+    auto dev = sim->Plug(o);
+    if (usb) PrepareUsbRemote(*dev);
+    else PrepareIrRemote(*dev);
+    TMyHIDUSBMange mgr(sim);
+    mgr.SelectDeviceSet(usb ? 1 : 0);
+    // The largest image each remote takes: 4,096 bytes stamped, 7,920 bytes.
+    Bytes image = usb ? MakeUsbImage(7920 - 8 - 47 - 20 - 16) : MakeIrImage(4096 - 4 - 14);
+    const TransferTimings t;
+    for (auto _ : state) {
+        double ms = 0, expected = 0;
+        for (TransferMode mode : {TransferMode::Write, TransferMode::Read}) {
+            int before = dev->RepliesSent();
+            double took = runJob(mgr, {usb, mode}, image);
+            if (took < 0) {
+                state.SkipWithError("the transfer failed");
+                return;
+            }
+            double pauses = usb ? t.UsbStart + (mode == TransferMode::Write ? t.UsbData : 0)
+                                : (mode == TransferMode::Write ? 10 : t.EndFrameGap);
+            expected += (dev->RepliesSent() - before) * 1.0 + pauses;
+            ms += took;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["expected_ms"] = expected;
+        state.counters["ratio"] = ms / expected;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(transfer, ir_family, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(transfer, usb_family, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

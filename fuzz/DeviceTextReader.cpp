@@ -1,0 +1,43 @@
+// Device texts and project texts from outside: the key reader, the page loader and
+// the project loader must neither crash nor over-read; what is written reads back.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "codedata/DeviceText.h"
+
+using namespace irt;
+
+namespace {
+
+TCurrCodeInfo& freshCodeSet() {
+    static TCurrCodeInfo info;
+    info = TCurrCodeInfo{};
+    info.PageCount = 3;
+    for (int32_t p = 0; p < 3; ++p) info.KeySlots[p].resize(8);
+    return info;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    const std::string_view text(reinterpret_cast<const char*>(Data), Size);
+    _TPX_Keys keys;
+    ReadDeviceTextKeys(text, keys);
+    TCurrCodeInfo& info = freshCodeSet();
+    LoadDeviceText(info, SplitTextLines(text), 0);
+    LoadCodeSetText(info, text);
+    // Whatever was loaded writes out and loads back without keys appearing from
+    // nowhere (a key can be lost: two durations, or a name holding "=").
+    const std::string written = WriteCodeSetText(info);
+    TCurrCodeInfo again = info;
+    LoadCodeSetText(again, written);
+    for (int32_t p = 0; p < info.PageCount; ++p) {
+        _TPX_Keys a, b;
+        info.GetPageKeys(p, a, false);
+        again.GetPageKeys(p, b, false);
+        if (b.size() > a.size()) __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,358 @@
+#include "codedata/DeviceText.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "codedata/KeyPlacement.h"
+#include "codedata/SignalIdentify.h"
+#include "platform/AsciiCase.h"
+#include "platform/AtomicFile.h"
+#include "platform/IntText.h"
+#include "protocol/DurationText.h"
+#include "protocol/ProtocolLibrary.h"
+
+namespace irt {
+
+namespace {
+
+constexpr std::string_view ButtonCountName = "Button's counts";
+constexpr std::string_view KeymapName = "keymap";
+constexpr std::string_view UniversalKeymap = "universal";
+
+// A list of lines in which name=value lines are set by name, as a string list's
+// Values do: setting a name that is already there replaces that line's value.
+class NamedLines {
+public:
+    // True when an earlier line of that name was replaced.
+    bool set(std::string_view Name, std::string_view Value) {
+        for (auto& l : lines_) {
+            size_t eq = l.find('=');
+            if (eq != std::string::npos && EqualsNoCaseAscii(std::string_view(l).substr(0, eq), Name)) {
+                l = std::string(Name) + "=" + std::string(Value);
+                return true;
+            }
+        }
+        lines_.push_back(std::string(Name) + "=" + std::string(Value));
+        return false;
+    }
+    void add(std::string_view Line) { lines_.emplace_back(Line); }
+    void appendTo(std::string& Out) const {
+        for (const auto& l : lines_) {
+            Out += l;
+            Out += "\r\n";
+        }
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+std::string_view lineName(std::string_view Line) {
+    size_t eq = Line.find('=');
+    return eq == std::string_view::npos ? std::string_view() : Line.substr(0, eq);
+}
+
+std::string_view lineValue(std::string_view Line) {
+    size_t eq = Line.find('=');
+    return eq == std::string_view::npos ? std::string_view() : Line.substr(eq + 1);
+}
+
+int32_t findLine(const TStrArray& Lines, std::string_view Name) {
+    for (size_t i = 0; i < Lines.size(); ++i)
+        if (Lines[i].find('=') != std::string::npos && EqualsNoCaseAscii(lineName(Lines[i]), Name))
+            return int32_t(i);
+    return -1;
+}
+
+std::string valueOf(const TStrArray& Lines, std::string_view Name) {
+    int32_t i = findLine(Lines, Name);
+    return i < 0 ? std::string() : std::string(lineValue(Lines[size_t(i)]));
+}
+
+std::string upperHex(int64_t Value) {
+    static const char digits[] = "0123456789ABCDEF";
+    uint64_t v = static_cast<uint64_t>(Value);
+    std::string s;
+    do {
+        s.insert(s.begin(), digits[v & 15]);
+        v >>= 4;
+    } while (v);
+    return s;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hexadecimal digits only, at most 64 bits of them.
+bool parseHex(std::string_view Text, int64_t& Value) {
+    if (Text.empty()) return false;
+    uint64_t v = 0;
+    size_t significant = 0;
+    for (char c : Text) {
+        int d = hexDigit(c);
+        if (d < 0) return false;
+        if (significant || d) ++significant;
+        v = (v << 4) | uint64_t(d);
+    }
+    if (significant > 16) return false;
+    Value = static_cast<int64_t>(v);
+    return true;
+}
+
+TStrArray splitParts(std::string_view Text, char Sep) {
+    TStrArray parts;
+    SplitTrimmed(Text, Sep, parts);
+    std::erase_if(parts, [](const std::string& p) { return p.empty(); });
+    return parts;
+}
+
+// The user parameters (without on-request ones) of library protocol Index.
+TTrueParaArray userParamsOf(int32_t Index) {
+    TTrueParaArray params;
+    if (Index >= 0 && size_t(Index) < ProtocolLibrary.size())
+        GetUserParams(*ProtocolLibrary[size_t(Index)].View, false, params);
+    return params;
+}
+
+std::string keyLineValue(const _TPX_Key& Key) {
+    if (Key.ProtocolIndex >= 0) {
+        const TProtocolRootRec* root =
+            size_t(Key.ProtocolIndex) < ProtocolLibrary.size() ? ProtocolLibrary[size_t(Key.ProtocolIndex)].View->RootRec()
+                                                              : nullptr;
+        std::string pid = root ? root->PID.str() : std::string();
+        std::string value = pid.size() > 3 ? pid.substr(3) : std::string();
+        const size_t n = std::min(userParamsOf(Key.ProtocolIndex).size(), KeyParamCount);
+        for (size_t i = 0; i < n; ++i) value += " " + upperHex(Key.Params[i]);
+        return value;
+    }
+    std::string value = std::to_string(Key.RawWave.Carrier) + " ";
+    for (int32_t d : Key.RawWave.Durations) value += std::to_string(d / 10) + ",";
+    return value;
+}
+
+// Key id (first comma part as an integer) and name (second part) of a key line.
+void readKeyName(std::string_view Name, int32_t& KeyId, std::string& KeyName, bool& HasId) {
+    TStrArray parts = splitParts(Name, ',');
+    int32_t id = 0;
+    HasId = !parts.empty() && TryStrToInt(parts[0], id);
+    if (HasId) KeyId = id;
+    KeyName = parts.size() > 1 ? parts[1] : std::string();
+}
+
+enum class ProtocolKeyRead { Ok, Dropped, TooManyParams };
+
+// A protocol key value: PID digits, then one hexadecimal value per user parameter.
+ProtocolKeyRead readProtocolKey(std::string_view Value, _TPX_Key& Key) {
+    TStrArray parts = splitParts(Value, ' ');
+    if (parts.size() < 2) return ProtocolKeyRead::Dropped;
+    const int32_t index = FindProtocolIndex("PID" + parts[0]);
+    if (index < 0) return ProtocolKeyRead::Dropped;
+    const size_t n = userParamsOf(index).size();
+    if (n > KeyParamCount) return ProtocolKeyRead::TooManyParams;
+    if (parts.size() - 1 < n) return ProtocolKeyRead::Dropped;
+    TKeyParams params{};
+    for (size_t i = 0; i < n; ++i)
+        if (!parseHex(parts[i + 1], params[i])) return ProtocolKeyRead::Dropped;
+    Key.ProtocolIndex = index;
+    Key.Params = params;
+    Key.RawWave = {};
+    return ProtocolKeyRead::Ok;
+}
+
+// The lines after "Button's counts" (all lines when it is missing).
+size_t firstKeyLine(const TStrArray& Lines) {
+    int32_t at = findLine(Lines, ButtonCountName);
+    return at < 0 ? 0 : size_t(at) + 1;
+}
+
+} // namespace
+
+int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
+                        std::string_view Model, std::string_view Brand) {
+    NamedLines lines;
+    lines.set("FileFormat", "ZIDURIV");
+    lines.set("Remote control descripe", ":  ");
+    lines.set(KeymapName, UniversalKeymap);
+    if (!DeviceType.empty()) lines.set("  Device", DeviceType);
+    if (!Brand.empty()) lines.set("  Brand", Brand);
+    if (!Model.empty()) lines.set("  Model", Model);
+    lines.add("");
+    lines.set(ButtonCountName, std::to_string(Keys.size()));
+    int32_t lost = 0;
+    for (const _TPX_Key& key : Keys) {
+        if (key.ProtocolIndex < 0 && key.RawWave.Durations.empty()) continue;
+        if (lines.set(std::to_string(key.KeyId) + "," + key.KeyName.str(), keyLineValue(key))) ++lost;
+    }
+    lines.add("");
+    lines.add(DeviceTextEndLine);
+    lines.add("");
+    lines.appendTo(Out);
+    return lost;
+}
+
+bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::string_view DeviceType,
+                    std::string_view Model, std::string_view Brand, int32_t* LostKeys) {
+    std::string text;
+    int32_t lost = WriteDeviceText(text, Keys, DeviceType, Model, Brand);
+    if (LostKeys) *LostKeys = lost;
+    return WriteFileAtomic(FileName, text);
+}
+
+TStrArray SplitTextLines(std::string_view Text) {
+    TStrArray lines;
+    size_t start = 0;
+    while (start < Text.size()) {
+        size_t end = Text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(Text.substr(start));
+            break;
+        }
+        lines.emplace_back(Text.substr(start, end - start));
+        start = end + (Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key) {
+    TStrArray parts = splitParts(Value, ' ');
+    if (parts.size() != 2) return false;
+    int32_t carrier = 0;
+    if (!TryStrToInt(parts[0], carrier)) return false;
+    TStrArray items = splitParts(parts[1], ',');
+    if (items.size() < 3 || items.size() > MaxRawKeyDurations) return false;
+    UserStrArray wave;
+    wave.reserve(items.size());
+    constexpr int32_t limit = std::numeric_limits<int32_t>::max() / 10;
+    for (const auto& item : items) {
+        int32_t us = 0;
+        if (!TryStrToInt(item, us) || us > limit || us < -limit) return false;
+        wave.push_back(us * 10);
+    }
+    TMyParamsListArr results;
+    IdentifySignal(wave, carrier, results);
+    if (results.empty()) {
+        Key.ProtocolIndex = -1;
+        Key.Params = {};
+        Key.RawWave.Carrier = carrier;
+        Key.RawWave.Durations = std::move(wave);
+        return true;
+    }
+    Key.ProtocolIndex = results[0].LibIndex;
+    Key.Params = {};
+    size_t n = 0;
+    for (const auto& p : results[0].Params)
+        if (!p.OnRequest && n < KeyParamCount) Key.Params[n++] = p.Value;
+    Key.RawWave = {};
+    return true;
+}
+
+int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page) {
+    if (Page < 0 || Page >= MaxCodePages) return DeviceTextNoKeys;
+    const std::string keymap = valueOf(Lines, KeymapName);
+    _TPX_Keys keys;
+    for (size_t i = firstKeyLine(Lines); i < Lines.size() && keys.size() < MaxDeviceTextKeys; ++i) {
+        if (TrimBlanks(Lines[i]).empty()) continue;
+        _TPX_Key key;
+        std::string name;
+        bool hasId = false;
+        readKeyName(lineName(Lines[i]), key.KeyId, name, hasId);
+        if (!hasId) key.KeyId = -1;
+        key.KeyName = name;
+        std::string_view value = lineValue(Lines[i]);
+        if (value.find(',') == std::string_view::npos) {
+            ProtocolKeyRead r = readProtocolKey(value, key);
+            if (r == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
+            if (r == ProtocolKeyRead::Dropped) continue;
+        } else if (!ParseRawKeyText(value, key)) {
+            continue;
+        }
+        keys.push_back(std::move(key));
+    }
+    if (keys.empty()) return DeviceTextNoKeys;
+    Info.CodeText[Page] = "File";
+    Info.Brand[Page] = valueOf(Lines, "  Brand");
+    Info.Model[Page] = valueOf(Lines, "  Model");
+    Info.DeviceType[Page] = valueOf(Lines, "  Device");
+    Info.SourceIndex[Page] = -1;
+    Info.CodeId[Page] = -1;
+    Info.RawWaves[Page].clear();
+    if (keymap == UniversalKeymap)
+        AssignKeysToPage(Info, keys, Page);
+    else
+        AssignKeysByIndex(Info, keys, Page);
+    Info.Source[Page] = 3;
+    Info.HistoryIndex = -1;
+    return DeviceTextOk;
+}
+
+int32_t LoadDeviceText(const TStrArray& Lines, int32_t Page) { return LoadDeviceText(CurrCodeInfo, Lines, Page); }
+
+int32_t LoadDeviceFile(TCurrCodeInfo& Info, const std::string& FileName, int32_t Page) {
+    std::string text;
+    if (!ReadWholeFile(FileName, text, MaxDeviceFileBytes)) return DeviceTextUnreadable;
+    return LoadDeviceText(Info, SplitTextLines(text), Page);
+}
+
+int32_t LoadDeviceFile(const std::string& FileName, int32_t Page) { return LoadDeviceFile(CurrCodeInfo, FileName, Page); }
+
+bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys) {
+    const TStrArray lines = SplitTextLines(Text);
+    Keys.clear();
+    for (size_t i = firstKeyLine(lines); i < lines.size(); ++i) {
+        _TPX_Key key;
+        std::string name;
+        bool hasId = false;
+        readKeyName(lineName(lines[i]), key.KeyId, name, hasId);
+        key.KeyName = name;
+        if (readProtocolKey(lineValue(lines[i]), key) != ProtocolKeyRead::Ok) continue;
+        Keys.push_back(std::move(key));
+    }
+    return !Keys.empty();
+}
+
+std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys) {
+    std::string text;
+    int32_t lost = 0;
+    for (int32_t page = 0; page < Info.PageCount && page < MaxCodePages; ++page) {
+        _TPX_Keys keys;
+        Info.GetPageKeys(page, keys, false);
+        lost += WriteDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
+                                Info.Brand[page].view());
+    }
+    if (LostKeys) *LostKeys = lost;
+    return text;
+}
+
+void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text) {
+    Info.ClearAllPages();
+    const TStrArray lines = SplitTextLines(Text);
+    size_t pos = 0;
+    for (int32_t page = 0; pos < lines.size() && page < Info.PageCount && page < MaxCodePages; ++page) {
+        auto isEnd = [](const std::string& l) { return l.find(DeviceTextEndLine) != std::string::npos; };
+        if (isEnd(lines[pos])) break;
+        auto end = std::find_if(lines.begin() + std::ptrdiff_t(pos), lines.end(), isEnd);
+        TStrArray text(lines.begin() + std::ptrdiff_t(pos), end);
+        pos = end == lines.end() ? lines.size() : size_t(end - lines.begin()) + 1;
+        LoadDeviceText(Info, text, page);
+    }
+    Info.HistoryIndex = -1;
+}
+
+void LoadCodeSetText(std::string_view Text) { LoadCodeSetText(CurrCodeInfo, Text); }
+
+bool SaveProjectFile(const TCurrCodeInfo& Info, const std::string& FileName, int32_t* LostKeys) {
+    return WriteFileAtomic(FileName, WriteCodeSetText(Info, LostKeys));
+}
+
+bool LoadProjectFile(TCurrCodeInfo& Info, const std::string& FileName) {
+    std::string text;
+    if (!ReadWholeFile(FileName, text, MaxDeviceFileBytes)) return false;
+    LoadCodeSetText(Info, text);
+    return true;
+}
+
+} // namespace irt

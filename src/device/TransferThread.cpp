@@ -1,0 +1,630 @@
+#include "device/TransferThread.h"
+
+#include <algorithm>
+
+#include "codedata/ConfigIni.h"
+#include "codedata/ModelFile.h"
+#include "codedata/UiTexts.h"
+#include "device/DeviceRecords.h"
+#include "device/HidUsbManager.h"
+
+namespace irt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kNotIdentified = "Cannt be Identified!";
+const char* const kNoReply = "The remote does not answer.";
+
+Bytes summed(Bytes f) {
+    uint8_t s = 0;
+    for (size_t i = 0; i < 7; ++i) s = static_cast<uint8_t>(s + f[i]);
+    f[7] = s;
+    return f;
+}
+
+uint8_t lo(size_t a) { return static_cast<uint8_t>(a); }
+uint8_t hi(size_t a) { return static_cast<uint8_t>(a >> 8); }
+
+Bytes readWordFrame(size_t a) { return summed({0xBB, lo(a), hi(a), 0xAA, 0xAA, 0xAA, 0xAA, 0}); }
+Bytes readCommandFrame(size_t a) { return summed({0xBB, 0xFF, 0xEE, lo(a), hi(a), 0, 0, 0}); }
+Bytes deviceIdFrame() { return summed({0xBB, 0xFF, 0xFF, 0, 0, 0, 0, 0}); }
+Bytes endFrame() { return summed({0xBE, 0xFF, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA, 0}); }
+
+// The 8 bytes after the report id.
+Bytes payload(const Bytes& report) {
+    Bytes p(8, 0);
+    for (size_t i = 0; i < 8 && i + 1 < report.size(); ++i) p[i] = report[i + 1];
+    return p;
+}
+
+bool sumRight(const Bytes& r) { return summed(r)[7] == r[7]; }
+
+bool validReply(const Bytes& frame, const Bytes& r, bool command) {
+    if (!sumRight(r)) return false;
+    if (command) return r[0] == 0xBB && r[1] == frame[3] && r[2] == frame[4];
+    return std::equal(frame.begin(), frame.begin() + 3, r.begin());
+}
+
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+} // namespace
+
+uint8_t DeviceKindFromSignature(uint8_t A, uint8_t B) {
+    if (A == 0x0B && B == 0x0B) return 4;
+    if (A == 0x09 && B == 0x09) return 3;
+    if (A == 0x08 && B == 0x08) return 1;
+    if (A == 0x09 && B == 0x0A) return 2;
+    return 0;
+}
+
+TDownUSBThread::TDownUSBThread(const Bytes& Image, bool UsbImage, TransferMode Mode, uint8_t ExpectedKind,
+                               THIDWRClass& Device, TransferEvents Events, TransferTimings Timings)
+    : image_(Image), usb_(UsbImage), mode_(Mode), expectedKind_(ExpectedKind), device_(Device),
+      ev_(std::move(Events)), t_(Timings) {}
+
+TDownUSBThread::~TDownUSBThread() {
+    Terminate();
+    Wait();
+}
+
+void TDownUSBThread::Start() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { execute(); });
+}
+
+void TDownUSBThread::Terminate() {
+    stop_ = true;
+    std::lock_guard<std::mutex> lock(m_);
+    cv_.notify_all();
+}
+
+void TDownUSBThread::Wait() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+// ---- small helpers ----
+
+bool TDownUSBThread::sleepFor(int Ms) {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return stop_.load(); });
+    return !stop_;
+}
+
+bool TDownUSBThread::write(const Bytes& Frame) { return !stop_ && device_.WriteReport(Frame); }
+
+bool TDownUSBThread::read(Bytes& Reply, int TimeoutMs) {
+    Bytes report;
+    if (stop_ || !device_.ReadReport(report, TimeoutMs)) return false;
+    Reply = payload(report);
+    return true;
+}
+
+void TDownUSBThread::status(const std::string& Text) {
+    if (ev_.Status && !stop_) ev_.Status(Text);
+}
+
+void TDownUSBThread::showProgress() {
+    if (ev_.Progress && !stop_) ev_.Progress(progress_, progressMax_);
+}
+
+void TDownUSBThread::stepProgress(int Done) {
+    if (Done - progress_ > 2) progress_ += (Done - progress_) / 2;
+    else progress_ = Done;
+    progressMade();
+}
+
+// One failed try: the budget shrinks; an empty budget starts again from frame 0.
+bool TDownUSBThread::budgetStep() {
+    if (--progress_ <= 0) {
+        progress_ = 0;
+        return true;
+    }
+    return false;
+}
+
+void TDownUSBThread::progressMade() { lastProgress_ = Clock::now(); }
+
+bool TDownUSBThread::progressStalled() const {
+    return Clock::now() - lastProgress_ > std::chrono::milliseconds(t_.NoProgress);
+}
+
+bool TDownUSBThread::ask(const std::string& Text) {
+    if (!ev_.Ask) return false;
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> f = answer->get_future();
+    ev_.Ask(Text, answer);
+    while (!stop_) {
+        if (f.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) return f.get();
+    }
+    return false;
+}
+
+void TDownUSBThread::finish(uint32_t Result, const Bytes& Data) {
+    if (finished_ || stop_) return;
+    finished_ = true;
+    if (ev_.Finished) ev_.Finished(Result, Data);
+}
+
+void TDownUSBThread::showNotIdentified(int StatusText) {
+    status(kNotIdentified);
+    sleepFor(t_.NotIdentified);
+    status(GetLangText(StatusText));
+}
+
+// ---- the job ----
+
+void TDownUSBThread::execute() {
+    skipModelQuestion_ = ReadSetting(CfgNoModelQuestion);
+    while (!stop_ && !device_.IsOpen()) sleepFor(t_.DevicePoll);
+    if (stop_) return;
+    status(GetLangText(usb_ ? 15 : 5));
+    progressMade();
+    if (usb_) {
+        if (!sleepFor(t_.UsbStart)) return;
+        if (mode_ == TransferMode::Write) writeUsbImage();
+        else if (mode_ == TransferMode::Read) readUsbImage();
+        else finish(0);
+        return;
+    }
+    if (mode_ == TransferMode::Write) writeImage();
+    else if (mode_ == TransferMode::Read) readImage();
+    else readDeviceInfo();
+}
+
+// Stop-and-wait exchange of read frames: each valid reply gives 4 data bytes.
+bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, Bytes& Data) {
+    const int n = static_cast<int>(Frames.size());
+    progressMax_ = n;
+    progress_ = 0;
+    showProgress();
+    Data.assign(4 * Frames.size(), 0);
+    progressMade();
+    int i = 0;
+    while (i < n && !stop_) {
+        if (progressStalled()) {
+            status(kNoReply);
+            return false;
+        }
+        if (!device_.IsOpen()) {
+            progress_ = 0;
+            showProgress();
+            sleepFor(t_.NoDevice);
+            i = 0;
+            continue;
+        }
+        if (!write(Frames[i])) continue;
+        Bytes r;
+        if (!read(r, t_.Reply)) {
+            if (budgetStep()) i = 0;
+        } else if (validReply(Frames[i], r, Command)) {
+            std::copy_n(r.begin() + 3, 4, Data.begin() + 4 * i);
+            stepProgress(++i);
+        } else {
+            if (ev_.ReplySeen && !stop_) ev_.ReplySeen(&r);
+            sleepFor(t_.Mismatch);
+            if (budgetStep()) i = 0;
+        }
+        showProgress();
+    }
+    return i == n && !stop_;
+}
+
+bool TDownUSBThread::readSignature() {
+    Bytes frame = readCommandFrame(46);
+    progress_ = 0;
+    progressMade();
+    while (!stop_) {
+        if (progressStalled()) {
+            status(kNoReply);
+            return false;
+        }
+        if (!device_.IsOpen()) {
+            sleepFor(t_.NoDevice);
+            continue;
+        }
+        if (!write(frame)) continue;
+        Bytes r;
+        if (!read(r, t_.Reply)) continue;
+        if (sumRight(r) && ev_.ReplySeen) ev_.ReplySeen(nullptr);
+        bool kind4 = r[1] == 0x0B && r[2] == 0x0B;
+        if (kind4 || validReply(frame, r, true)) {
+            uint8_t a = kind4 ? 0x0B : r[3], b = kind4 ? 0x0B : r[4];
+            DeviceKind = DeviceKindFromSignature(a, b);
+            return true;
+        }
+        if (ev_.ReplySeen) ev_.ReplySeen(&r);
+        sleepFor(t_.Mismatch);
+    }
+    return false;
+}
+
+bool TDownUSBThread::identifyDevice(bool WriteMode) {
+    if (!readSignature()) return false;
+    uint8_t kind = DeviceKind;
+    if (WriteMode && kind != expectedKind_) {
+        if (ev_.Inform) ev_.Inform(GetLangText(201));
+        finish(0);
+        return false;
+    }
+    std::vector<Bytes> frames;
+    if (kind == 0) {
+        for (size_t a = 0; a <= 380; a += 4) frames.push_back(readCommandFrame(a));
+        Bytes words;
+        if (!exchange(frames, true, words)) return false;
+        info_.assign(96, 0);
+        for (size_t i = 0; i < 96; ++i) {
+            const uint8_t* d = &words[4 * i];
+            info_[i] = static_cast<uint8_t>((d[3] & 3) << 6 | (d[2] & 3) << 4 | (d[1] & 3) << 2 | (d[0] & 3));
+        }
+        std::swap(info_[5], info_[8]);
+        std::swap(info_[6], info_[7]);
+        deviceId_ = info_[5] | info_[6] << 8 | info_[7] << 16 | static_cast<uint32_t>(info_[8]) << 24;
+    } else if (kind <= 3) {
+        for (size_t a = 0; a <= 44; a += 4) frames.push_back(readCommandFrame(a));
+        Bytes words, id;
+        if (!exchange(frames, true, words) || !exchange({deviceIdFrame()}, false, id)) return false;
+        info_.assign(words.begin(), words.begin() + 46);
+        deviceId_ = id[0] | id[1] << 8 | id[2] << 16 | static_cast<uint32_t>(id[3]) << 24;
+    }
+    sizeCode_ = info_.empty() ? 0 : info_[0];
+    return readHeader();
+}
+
+bool TDownUSBThread::readHeader() {
+    uint8_t kind = DeviceKind;
+    bool at8 = kind == 1 || kind == 2 || kind == 4;
+    std::vector<Bytes> frames{readWordFrame(at8 ? 8 : 12)};
+    for (size_t a = 16; a <= 44; a += 4) frames.push_back(readWordFrame(a));
+    Bytes words;
+    if (!exchange(frames, false, words)) return false;
+    header_ = words;
+    if (at8) { // the model id stands high byte first at address 8
+        header_[0] = words[1];
+        header_[1] = words[0];
+        header_[2] = static_cast<uint8_t>(~words[0]);
+        header_[3] = static_cast<uint8_t>(~words[1]);
+    }
+    return true;
+}
+
+void TDownUSBThread::sendEndFrame() {
+    write(endFrame());
+    sleepFor(t_.EndFrameGap);
+    write(endFrame());
+}
+
+void TDownUSBThread::stampImage(Bytes& Copy) const {
+    std::span<uint8_t> head(Copy.data(), IrHeaderSize);
+    StampHeaderDate(head);
+    uint16_t counter = static_cast<uint16_t>(VerifyHeaderSum({header_.data() + 4, IrHeaderSize}) ? u16(header_, 4 + 25) : 0);
+    counter = static_cast<uint16_t>(counter + 1);
+    Copy[25] = lo(counter);
+    Copy[26] = hi(counter);
+    SetHeaderSum(head);
+    uint16_t sum = 0;
+    for (size_t i = (expectedKind_ == 1 || expectedKind_ == 4) ? 32 : 0; i < Copy.size(); ++i)
+        sum = static_cast<uint16_t>(sum + Copy[i]);
+    uint16_t inv = static_cast<uint16_t>(~sum);
+    Copy.insert(Copy.end(), {lo(sum), hi(sum), lo(inv), hi(inv)});
+}
+
+void TDownUSBThread::writeImage() {
+    if (image_.size() < IrHeaderSize) {
+        finish(0);
+        return;
+    }
+    if (!identifyDevice(true)) {
+        if (!stop_) sendEndFrame();
+        finish(0);
+        return;
+    }
+    const uint8_t* ih = header_.data() + 4;
+    bool sumOk = VerifyHeaderSum({ih, IrHeaderSize});
+    uint16_t model = u16(header_, 0);
+    if (sumOk && model != ExpectedModelId) {
+        std::string name = GetModelName(model, true, 0);
+        if (!name.empty() && !skipModelQuestion_ && !ask(GetLangText(108, name))) {
+            finish(0);
+            return;
+        }
+    }
+    uint16_t counter = sumOk ? u16(header_, 4 + 25) : 0;
+    if (counter > 200) {
+        if (ev_.Inform) ev_.Inform(GetLangText(120));
+        finish(0);
+        return;
+    }
+    Bytes copy = image_;
+    stampImage(copy);
+    // Kind 4 has no info block to tell its size; it gets the largest size there is.
+    size_t memory = DeviceKind == 4 ? 4096 : static_cast<size_t>(MemorySizeFromCode(sizeCode_));
+    if (copy.size() > memory) {
+        if (ev_.Inform) ev_.Inform(GetLangText(16));
+        finish(0);
+        return;
+    }
+    if (DeviceKind == 4 && !prepareKind4()) {
+        if (!stop_) sendEndFrame();
+        finish(0);
+        return;
+    }
+    image_ = std::move(copy);
+    if (!sleepFor(10)) return;
+    finish(blockWrite());
+}
+
+bool TDownUSBThread::prepareKind4() {
+    const Bytes words[4] = {summed({0xCF, 0x40, 0x00, 0x41, 0x1F, 0x42, 0x1F, 0}),
+                            summed({0xCF, 0x44, 0x00, 0x43, 0x1F, 0x44, 0x1F, 0}),
+                            summed({0xCF, 0x66, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0}),
+                            summed({0xCF, 0x6A, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0})};
+    progress_ = 0;
+    progressMade();
+    int i = 0;
+    while (i < 4 && !stop_ && !progressStalled()) {
+        if (!device_.IsOpen()) {
+            sleepFor(t_.NoDevice);
+            i = 0;
+            continue;
+        }
+        if (!write(words[i])) continue;
+        Bytes r;
+        if (read(r, t_.Reply) && r == words[i]) {
+            stepProgress(++i);
+            continue;
+        }
+        if (budgetStep()) i = 0;
+    }
+    return i == 4;
+}
+
+uint32_t TDownUSBThread::blockWrite() {
+    if (!device_.IsOpen()) return 0;
+    device_.CancelPending();
+    const size_t len = image_.size();
+    const size_t n = (len + 5) / 6;
+    if (n <= 1) return 0;
+    std::vector<Bytes> frames;
+    uint8_t last = static_cast<uint8_t>(len - 6 * (n - 1));
+    frames.push_back(summed({0xAA, 0x00, 0x00, lo(n), hi(n), last, 0x00, 0}));
+    for (size_t k = 0; k < n; ++k) {
+        Bytes f(8, 0);
+        f[0] = static_cast<uint8_t>(0xA0 + k % 8);
+        for (size_t j = 0; j < 6 && 6 * k + j < len; ++j) f[1 + j] = image_[6 * k + j];
+        frames.push_back(summed(f));
+    }
+    if (n > 0xFFFF) return 0; // the header frame counts in 16 bits
+    progressMax_ = static_cast<int>(n + 1);
+    progress_ = 0;
+    progressMade();
+    size_t f = 0;
+    int misses = 0;
+    while (f < n + 1 && !stop_) {
+        if (progressStalled()) {
+            status(kNoReply);
+            return 0;
+        }
+        if (!device_.IsOpen()) {
+            progress_ = 0;
+            showProgress();
+            sleepFor(t_.BlockNoDevice);
+            f = 0;
+            continue;
+        }
+        if (!write(frames[f])) continue;
+        Bytes r;
+        if (!read(r, t_.Reply)) {
+            if (budgetStep()) f = 0;
+        } else if (r == frames[f]) {
+            if (ev_.ReplySeen) ev_.ReplySeen(nullptr);
+            stepProgress(static_cast<int>(++f));
+            misses = 0;
+        } else {
+            if (ev_.ReplySeen) ev_.ReplySeen(&r);
+            if (r[0] == 0xAA && r[1] == 0 && r[2] == 0) progress_ = 0;
+            sleepFor(t_.Mismatch);
+            if (budgetStep()) f = 0;
+            if (++misses > 3) {
+                device_.CancelPending();
+                sleepFor(t_.Mismatch);
+                misses = 0;
+            }
+        }
+        showProgress();
+    }
+    if (f < n + 1) return 0;
+    progress_ = progressMax_;
+    showProgress();
+    return static_cast<uint32_t>(4 * f);
+}
+
+void TDownUSBThread::readImage() {
+    for (int attempt = 0; !stop_; ++attempt) {
+        if (!identifyDevice(false)) {
+            if (!stop_) sendEndFrame();
+            finish(0);
+            return;
+        }
+        const uint8_t* ih = header_.data() + 4;
+        if (!VerifyHeaderSum({ih, IrHeaderSize})) {
+            sendEndFrame();
+            if (ev_.Inform) ev_.Inform(GetLangText(117));
+            finish(0);
+            return;
+        }
+        if (GetModelName(u16(header_, 0), true, 0).empty()) {
+            sendEndFrame();
+            if (ev_.Inform) ev_.Inform(GetLangText(121));
+            finish(0);
+            return;
+        }
+        Bytes out = header_;
+        if (ih[24] == 1) {
+            sendEndFrame();
+            finish(static_cast<uint32_t>(out.size()), out);
+            return;
+        }
+        size_t textOffset = u16(header_, 4 + 12), textLen = ih[14], protocols = ih[29];
+        size_t keyEnd = u16(header_, 4 + 30);
+        size_t w = (textLen + 2 * protocols + 3) / 4;
+        std::vector<Bytes> frames;
+        for (size_t j = 0; j < w; ++j) frames.push_back(readWordFrame(textOffset + 16 + 4 * j));
+        KeyDataOffset = 0;
+        if (protocols > 0 && !IgnoreKey && keyEnd > 32) {
+            for (size_t j = 0; j < (keyEnd - 32 + 3) / 4; ++j) frames.push_back(readWordFrame(48 + 4 * j));
+            KeyDataOffset = static_cast<uint32_t>(36 + 4 * w);
+        }
+        Bytes data;
+        bool ok = frames.empty() || exchange(frames, false, data);
+        sendEndFrame();
+        if (ok) {
+            out.insert(out.end(), data.begin(), data.end());
+            finish(static_cast<uint32_t>(out.size()), out);
+            return;
+        }
+        if (stop_ || attempt >= 2) break;
+        showNotIdentified(5);
+        sleepFor(t_.Retry);
+    }
+    finish(0);
+}
+
+void TDownUSBThread::readDeviceInfo() {
+    if (!identifyDevice(false)) {
+        if (!stop_) sendEndFrame();
+        finish(0);
+        return;
+    }
+    if (ev_.Inform) ev_.Inform(GetLangText(126) + " " + std::to_string(deviceId_) + ",\n");
+    finish(0);
+}
+
+// ---- USB family ----
+
+size_t TDownUSBThread::usbHeaderAddress() const {
+    int p = device_.ProductIndex();
+    return p == 5 || p == 6 || p == 8 ? 0 : 8176;
+}
+
+size_t TDownUSBThread::usbAreaOffset() const {
+    int p = device_.ProductIndex();
+    return p == 5 || p == 6 || p == 8 ? 768 : 0;
+}
+
+bool TDownUSBThread::readUsbHeader() {
+    usbHeader_.clear();
+    for (size_t half = 0; half < 2 && !stop_; ++half) {
+        size_t a = usbHeaderAddress() + 8 * half;
+        Bytes frame{0xAA, 0xF3, 0xFF, lo(a), hi(a), 0, 0, 0};
+        Bytes r;
+        int timeouts = 0;
+        for (;;) {
+            if (stop_ || !write(frame)) return false;
+            if (read(r, t_.UsbRead)) break;
+            if (++timeouts >= 4) return false;
+        }
+        usbHeader_.insert(usbHeader_.end(), r.begin(), r.end());
+    }
+    return usbHeader_.size() == TrailerSize;
+}
+
+void TDownUSBThread::writeUsbImage() {
+    progressMade();
+    while (!stop_) {
+        if (readUsbHeader()) {
+            finish(usbWrite());
+            return;
+        }
+        if (stop_ || progressStalled()) break;
+        showNotIdentified(15);
+        sleepFor(t_.Retry);
+    }
+    finish(0);
+}
+
+uint32_t TDownUSBThread::usbWrite() {
+    device_.CancelPending();
+    if (image_.size() < 16 + TrailerSize) return 0;
+    const size_t len = image_.size();
+    Bytes trailer(image_.end() - TrailerSize, image_.end());
+    for (size_t i : {0, 1, 6, 7, 8, 9}) trailer[i] = usbHeader_[i];
+    SetTrailerSum(trailer);
+    Bytes r;
+    if (!write({0xAA, 0x09, 0, 0, 0, 0, 0, 0}) || !write(Bytes(trailer.begin(), trailer.begin() + 8)) ||
+        !write(Bytes(trailer.begin() + 8, trailer.end())) || !read(r, t_.Reply) || r[0] != 0xAA)
+        return 0;
+    if (!sleepFor(t_.UsbData)) return 0;
+    const size_t frames = (len - 16 + 7) / 8;
+    progressMax_ = static_cast<int>(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        Bytes f(8, 0);
+        for (size_t j = 0; j < 8 && 8 * i + j < len; ++j) f[j] = image_[8 * i + j];
+        // A frame that did not go out is a transfer that did not happen.
+        if (!write(f)) return 0;
+        progress_ = static_cast<int>(i + 1);
+        showProgress();
+    }
+    if (!read(r, t_.Reply)) return 0;
+    return static_cast<uint32_t>(len - 16);
+}
+
+void TDownUSBThread::readUsbImage() {
+    progressMade();
+    while (!stop_) {
+        if (readUsbHeader()) {
+            Bytes out;
+            if (!VerifyTrailerSum(usbHeader_) || !readUsbArea(out)) finish(0);
+            else finish(static_cast<uint32_t>(out.size()), out);
+            return;
+        }
+        if (stop_ || progressStalled()) break;
+        showNotIdentified(15);
+        sleepFor(t_.Retry);
+    }
+    finish(0);
+}
+
+bool TDownUSBThread::readUsbArea(Bytes& Out) {
+    KeyDataOffset = 0;
+    size_t start = u16(usbHeader_, 2), end = u16(usbHeader_, 4);
+    // Header, main area and key data all go into the 8,192-byte buffer.
+    if (start > 8192 || end > 8192 || end + 17 > 8192 || start > end) return false;
+    Bytes main;
+    if (!readUsbBlock(start, end, main)) return false;
+    Out = usbHeader_;
+    Out.insert(Out.end(), main.begin(), main.end());
+    if (!IgnoreKey && main.size() >= InfoBlockSize && VerifyInfoBlockSum({main.data(), InfoBlockSize}) &&
+        main[44] > 0 && start > 0) {
+        Bytes keys;
+        if (!readUsbBlock(0, start - 1, keys)) return false;
+        KeyDataOffset = static_cast<uint32_t>(16 + main.size());
+        Out.insert(Out.end(), keys.begin(), keys.end());
+    }
+    return true;
+}
+
+bool TDownUSBThread::readUsbBlock(size_t A, size_t B, Bytes& Out) {
+    if (B < A || B - A < 46) return false;
+    const size_t frames = (B - A + 1 + 7) / 8;
+    progressMax_ = static_cast<int>(frames);
+    Out.clear();
+    for (size_t i = 0; i < frames; ++i) {
+        size_t a = A + 8 * i + usbAreaOffset();
+        Bytes frame{0xAA, 0xF3, 0xFF, lo(a), hi(a), 0, 0, 0};
+        Bytes r;
+        int timeouts = 0;
+        for (;;) {
+            if (stop_ || !device_.IsOpen() || !write(frame)) return false;
+            if (read(r, t_.UsbRead)) break;
+            if (++timeouts >= 4) return false;
+        }
+        Out.insert(Out.end(), r.begin(), r.end());
+        progress_ = static_cast<int>(i + 2);
+        showProgress();
+    }
+    Out.resize(B - A + 1);
+    return true;
+}
+
+} // namespace irt

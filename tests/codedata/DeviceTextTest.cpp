@@ -1,0 +1,271 @@
+// Device texts and project texts: the writer's exact output, the readers' rules
+// for each key line, placement by key id or slot index, and round trips.
+
+#include <gtest/gtest.h>
+
+#include "CodedataFixtures.h"
+#include "codedata/DeviceText.h"
+#include "support/SearchFixtures.h"
+#include "support/TreeBuilder.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+// A protocol of Count user parameters of 4 bits each.
+void buildWide(TMyTeeView& v, int count, const char* pid) {
+    setRoot(v, pid, "Wide", 38000, 500, {"1,-1", "1,-3"}, 1);
+    auto* f = addFrame(v, 0, "Data", 0, true);
+    lit(v, f, 0, "4000,-4000");
+    for (int i = 0; i < count; ++i) par(v, f, i + 1, ("P" + std::to_string(i)).c_str(), 4);
+    lit(v, f, count + 1, "500,-20000");
+}
+
+_TPX_Key protocolKey(int32_t id, const char* name, int32_t index, std::vector<int64_t> values) {
+    _TPX_Key k;
+    k.KeyId = id;
+    k.KeyName = name;
+    k.ProtocolIndex = index;
+    for (size_t i = 0; i < values.size(); ++i) k.Params[i] = values[i];
+    return k;
+}
+
+_TPX_Key rawKey(int32_t id, const char* name, int32_t carrier, UserStrArray durations) {
+    _TPX_Key k;
+    k.KeyId = id;
+    k.KeyName = name;
+    k.RawWave = {carrier, std::move(durations)};
+    return k;
+}
+
+std::string deviceText(const std::string& keymap, const std::vector<std::string>& keyLines) {
+    std::string t = "FileFormat=ZIDURIV\r\nkeymap=" + keymap + "\r\n  Brand=Acme\r\n\r\nButton's counts=" +
+                    std::to_string(keyLines.size()) + "\r\n";
+    for (const auto& l : keyLines) t += l + "\r\n";
+    return t;
+}
+
+class DeviceText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProtocolLibrary.Append(makeEntry([](TMyTeeView& v) { buildNec(v, "PID0001"); }));
+        ProtocolLibrary.Append(makeEntry([](TMyTeeView& v) { buildNec2(v, "PID0005"); }));
+        ProtocolLibrary.Append(makeEntry([](TMyTeeView& v) { buildWide(v, 3, "PID0007"); }));
+        ProtocolLibrary.Append(makeEntry([](TMyTeeView& v) { buildWide(v, 9, "PID0009"); }));
+        info.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"TV", "DVD", "SAT"}));
+    }
+    const TSrcKeyInfo& slot(int32_t page, int32_t i) const { return info.KeySlots[page][i]; }
+    ProgramFolder folder;
+    TCurrCodeInfo info;
+};
+
+TEST_F(DeviceText, WriterOutputIsExact) {
+    _TPX_Keys keys{protocolKey(5, "POWER", 0, {4, 0x1AB}), rawKey(6, "MUTE", 38000, {9000, -4505, 5, -9}),
+                   rawKey(7, "EMPTY", 38000, {})};
+    std::string out;
+    EXPECT_EQ(WriteDeviceText(out, keys, "TV", "M1", ""), 0);
+    EXPECT_EQ(out, "FileFormat=ZIDURIV\r\n"
+                   "Remote control descripe=:  \r\n"
+                   "keymap=universal\r\n"
+                   "  Device=TV\r\n"
+                   "  Model=M1\r\n"
+                   "\r\n"
+                   "Button's counts=3\r\n"
+                   "5,POWER=0001 4 1AB\r\n"
+                   "6,MUTE=38000 900,-450,0,0,\r\n"
+                   "\r\n"
+                   "********device file end********\r\n"
+                   "\r\n");
+}
+
+TEST_F(DeviceText, NegativeParameterIsWrittenAsSixtyFourBits) {
+    std::string out;
+    WriteDeviceText(out, {protocolKey(1, "A", 0, {-1, 0})}, "", "", "");
+    EXPECT_NE(out.find("1,A=0001 FFFFFFFFFFFFFFFF 0\r\n"), std::string::npos);
+    _TPX_Keys back;
+    ASSERT_TRUE(ReadDeviceTextKeys(out, back));
+    EXPECT_EQ(back[0].Params[0], -1);
+}
+
+TEST_F(DeviceText, DuplicateKeyLineKeepsTheLaterValueAndIsReported) {
+    std::string out;
+    _TPX_Keys keys{protocolKey(5, "Power", 0, {1, 2}), protocolKey(6, "MUTE", 0, {3, 4}),
+                   protocolKey(5, "POWER", 0, {7, 8})};
+    EXPECT_EQ(WriteDeviceText(out, keys, "", "", ""), 1);
+    EXPECT_NE(out.find("5,POWER=0001 7 8\r\n6,MUTE=0001 3 4\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Button's counts=3"), std::string::npos);
+}
+
+struct KeyLineCase {
+    const char* line;
+    bool read;        // the key reaches slot 5
+    int64_t p0, p1;   // its parameters when it is a protocol key
+    size_t durations; // raw durations kept, 0 for a protocol key
+};
+
+class KeyLines : public DeviceText, public ::testing::WithParamInterface<KeyLineCase> {};
+
+TEST_P(KeyLines, OneLineAmongGoodOnes) {
+    const KeyLineCase& c = GetParam();
+    // Good keys around the line under test: one bad line drops only its own key.
+    TStrArray lines = SplitTextLines(deviceText("byindex", {"1,A=0001 1 2", c.line, "2,B=0001 3 4"}));
+    ASSERT_EQ(LoadDeviceText(info, lines, 0), DeviceTextOk);
+    EXPECT_EQ(slot(0, 1).ProtocolIndex, 0);
+    EXPECT_EQ(slot(0, 2).ProtocolIndex, 0);
+    const bool protocol = slot(0, 5).ProtocolIndex >= 0;
+    const size_t raw = info.RawWaves[0].empty() ? 0 : info.RawWaves[0][5].Durations.size();
+    EXPECT_EQ(protocol || raw > 0, c.read);
+    if (c.read && c.durations == 0) {
+        EXPECT_EQ(slot(0, 5).Params[0], c.p0);
+        EXPECT_EQ(slot(0, 5).Params[1], c.p1);
+    }
+    EXPECT_EQ(raw, c.durations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, KeyLines,
+    ::testing::Values(KeyLineCase{"5,POWER=0005 4 8", true, 4, 8, 0}, KeyLineCase{"5,POWER=0005 4 8 9", true, 4, 8, 0},
+                      KeyLineCase{"5,POWER=0005 a F", true, 10, 15, 0}, KeyLineCase{"5,POWER=0005 4", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=0005 4 1G", false, 0, 0, 0}, KeyLineCase{"5,POWER=0007 1 2", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=4444 1 2", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=0005 1 11112222333344445", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=38000 900,-450", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=38000 900,-450,900,", true, 0, 0, 3},
+                      KeyLineCase{"5,POWER=38000 900,-4x0,900", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=3800O 900,-450,900", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=38000 900,-450,999999999", false, 0, 0, 0},
+                      KeyLineCase{"5,POWER=38000 900 ,-450,900", false, 0, 0, 0},
+                      KeyLineCase{"no equals sign", false, 0, 0, 0}, KeyLineCase{"x,POWER=0005 4 8", false, 0, 0, 0}));
+
+TEST_F(DeviceText, ThreeParameterProtocolNeedsThreeValues) {
+    TStrArray lines = SplitTextLines(deviceText("byindex", {"5,POWER=0007 4 8", "6,MUTE=0007 1 2 3"}));
+    ASSERT_EQ(LoadDeviceText(info, lines, 0), DeviceTextOk);
+    EXPECT_EQ(slot(0, 5).ProtocolIndex, -1);
+    EXPECT_EQ(slot(0, 6).ProtocolIndex, 2);
+    EXPECT_EQ(slot(0, 6).Params[2], 3);
+}
+
+TEST_F(DeviceText, ResultCodesLeaveThePageAloneOnFailure) {
+    info.KeySlots[0][3].ProtocolIndex = 0;
+    info.CodeText[0] = "T1";
+    EXPECT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("x", {"1,A=4444 1 2"})), 0), DeviceTextNoKeys);
+    EXPECT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("x", {"1,A=0001 1 2", "2,B=0009 1"})), 0),
+              DeviceTextTooManyParams);
+    EXPECT_EQ(LoadDeviceText(info, {}, 0), DeviceTextNoKeys);
+    EXPECT_EQ(info.CodeText[0], "T1");
+    EXPECT_EQ(slot(0, 3).ProtocolIndex, 0);
+    EXPECT_EQ(LoadDeviceFile(info, folder.data("missing.txt"), 0), DeviceTextUnreadable);
+}
+
+TEST_F(DeviceText, KeymapDecidesPlacement) {
+    // Key id 99 is no slot: by slot index the key is lost, by key id and name it
+    // finds the slot named K3.
+    const std::vector<std::string> line{"99,K3=0001 1 2"};
+    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("universal", line)), 0), DeviceTextOk);
+    EXPECT_EQ(slot(0, 2).ProtocolIndex, 0);
+    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("Universal", line)), 1), DeviceTextOk);
+    EXPECT_EQ(info.CountAssignedKeys(1), 0);
+}
+
+TEST_F(DeviceText, LoadedPageIsAFilePage) {
+    info.SourceIndex[0] = 4;
+    info.HistoryIndex = 0;
+    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("x", {"1,A=0001 1 2"})), 0), DeviceTextOk);
+    EXPECT_EQ(info.CodeText[0], "File");
+    EXPECT_EQ(info.Brand[0], "Acme");
+    EXPECT_EQ(info.Model[0], "");
+    EXPECT_EQ(info.DeviceType[0], "");
+    EXPECT_EQ(info.SourceIndex[0], -1);
+    EXPECT_EQ(info.CodeId[0], -1);
+    EXPECT_EQ(info.Source[0], 3);
+    EXPECT_EQ(info.HistoryIndex, -1);
+}
+
+TEST_F(DeviceText, At255KeysTheRestIsIgnored) {
+    // 255 keys of id 200 (read, but no slot), then keys that would have slots.
+    std::vector<std::string> lines(255, "200,X=0001 1 2");
+    for (int i = 0; i < 45; ++i) lines.push_back(std::to_string(i % 10) + ",Y=0001 1 2");
+    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("x", lines)), 0), DeviceTextOk);
+    EXPECT_EQ(info.CountAssignedKeys(0), 0);
+}
+
+TEST_F(DeviceText, ReadDeviceTextKeysReportsSuccess) {
+    _TPX_Keys keys;
+    EXPECT_FALSE(ReadDeviceTextKeys("", keys));
+    EXPECT_FALSE(ReadDeviceTextKeys(deviceText("x", {"1,A=4444 1 2", "2,B=38000 9,-9,9,"}), keys));
+    EXPECT_TRUE(keys.empty());
+    ASSERT_TRUE(ReadDeviceTextKeys(deviceText("x", {"1,A=0001 1 2", "junk,B=0005 3 4", "3,C=0009 1 2 3 4 5 6 7 8 9"}), keys));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], protocolKey(1, "A", 0, {1, 2}));
+    EXPECT_EQ(keys[1].KeyId, -1);
+    EXPECT_EQ(keys[1].KeyName, "B");
+}
+
+TEST_F(DeviceText, RawKeyOfAKnownSignalIsIdentified) {
+    UserStrArray wave = encodeWave(*ProtocolLibrary[0].View, {0x12, 0x34});
+    ASSERT_FALSE(wave.empty());
+    std::string value = "38000 ";
+    for (int32_t d : wave) value += std::to_string(d / 10) + ",";
+    _TPX_Key key = rawKey(3, "OK", 0, {});
+    ASSERT_TRUE(ParseRawKeyText(value, key));
+    EXPECT_EQ(key.ProtocolIndex, 0);
+    EXPECT_EQ(key.Params[0], 0x12);
+    EXPECT_EQ(key.Params[1], 0x34);
+    EXPECT_TRUE(key.RawWave.Durations.empty());
+    EXPECT_EQ(key.KeyName, "OK");
+    EXPECT_EQ(key.KeyId, 3);
+}
+
+TEST_F(DeviceText, PageRoundTripThroughAFile) {
+    info.StoreKeyInSlot(0, 1, protocolKey(1, "A", 0, {1, 2}));
+    info.StoreKeyInSlot(0, 4, protocolKey(4, "B", 2, {7, 8, 9}));
+    info.StoreKeyInSlot(0, 6, rawKey(6, "", 36000, {5000, -5000, 1230, -40}));
+    _TPX_Keys keys;
+    info.GetPageKeys(0, keys, false);
+    const std::string file = folder.data("page.txt");
+    int32_t lost = -1;
+    ASSERT_TRUE(SaveDeviceFile(keys, file, "TV", "M9", "Acme", &lost));
+    EXPECT_EQ(lost, 0);
+    ASSERT_EQ(LoadDeviceFile(info, file, 2), DeviceTextOk);
+    for (int32_t i : {1, 4})
+        EXPECT_TRUE(slot(2, i).ProtocolIndex == slot(0, i).ProtocolIndex && slot(2, i).Params == slot(0, i).Params);
+    ASSERT_FALSE(info.RawWaves[2].empty());
+    EXPECT_EQ(info.RawWaves[2][6], info.RawWaves[0][6]);
+    EXPECT_EQ(info.CountAssignedKeys(2), 3);
+    EXPECT_EQ(info.Brand[2], "Acme");
+    EXPECT_EQ(info.Model[2], "M9");
+    EXPECT_EQ(info.DeviceType[2], "TV");
+}
+
+TEST_F(DeviceText, ProjectRoundTripAndPageCounts) {
+    info.StoreKeyInSlot(0, 1, protocolKey(1, "A", 0, {1, 2}));
+    info.StoreKeyInSlot(2, 3, protocolKey(3, "C", 1, {5, 6}));
+    info.Brand[2] = "Acme";
+    const std::string file = folder.data("all.irp");
+    ASSERT_TRUE(SaveProjectFile(info, file));
+
+    TCurrCodeInfo back;
+    back.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"TV", "DVD", "SAT"}));
+    back.CodeText[1] = "OLD";
+    ASSERT_TRUE(LoadProjectFile(back, file));
+    EXPECT_EQ(back.KeySlots[0][1].Params, info.KeySlots[0][1].Params);
+    EXPECT_EQ(back.KeySlots[2][3].ProtocolIndex, 1);
+    EXPECT_EQ(back.Brand[2], "Acme");
+    EXPECT_EQ(back.CodeText[1], ""); // cleared, and its empty text loads nothing
+    EXPECT_EQ(back.HistoryIndex, -1);
+
+    // More texts than pages: the surplus is ignored; fewer: the rest stays cleared.
+    TCurrCodeInfo small;
+    small.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"TV"}));
+    LoadCodeSetText(small, WriteCodeSetText(info));
+    EXPECT_EQ(small.CountAllAssignedKeys(), 1);
+    TCurrCodeInfo large;
+    large.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"1", "2", "3", "4", "5"}));
+    large.StoreKeyInSlot(4, 0, protocolKey(0, "Z", 0, {1, 1}));
+    LoadCodeSetText(large, WriteCodeSetText(info));
+    EXPECT_EQ(large.CountAssignedKeys(4), 0);
+    EXPECT_FALSE(LoadProjectFile(large, folder.data("none.irp")));
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// The history of programmed code sets: file layout, the ten newest entries,
+// damaged files, the menu, loading an entry back, and background saves.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "CodedataFixtures.h"
+#include "support/SearchFixtures.h"
+#include "codedata/DeviceText.h"
+#include "codedata/History.h"
+#include "platform/AtomicFile.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+class History : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProtocolLibrary.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
+        info.ApplyModelFrame(MakeNumberedModel(1, 0, 4, {"TV", "DVD", "SAT"}));
+        info.HistoryIndex = -1;
+    }
+    void TearDown() override { WaitForHistorySaves(); }
+    // A code set told apart by the model text of page 0.
+    void mark(const std::string& model, int64_t value) {
+        info.Model[0] = model;
+        _TPX_Key k;
+        k.ProtocolIndex = 0;
+        k.KeyName = "K1";
+        k.Params[0] = value;
+        info.StoreKeyInSlot(0, 0, k);
+        info.HistoryIndex = -1;
+    }
+    Bytes file(const char* name = "History0.dat") const {
+        Bytes b;
+        ReadWholeFile(folder.userData(name), b, MaxHistoryBytes);
+        return b;
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> t;
+        for (const auto& item : FillHistoryMenu(false)) t.push_back(item.Caption);
+        return t;
+    }
+    ProgramFolder folder;
+    TCurrCodeInfo info;
+};
+
+TEST_F(History, TitleOfModelCodeAndEmptyPages) {
+    info.Model[0] = "A";
+    info.CodeText[1] = "T123";
+    EXPECT_EQ(MakeHistoryTitle(info), "A |T123 |NULL |");
+    info.Model[0] = std::string(16, 'm');
+    TCurrCodeInfo many = info;
+    many.PageCount = 10;
+    for (int p = 0; p < 10; ++p) many.Model[p] = std::string(16, char('a' + p));
+    EXPECT_EQ(MakeHistoryTitle(many).size(), HistoryTitleLength);
+}
+
+TEST_F(History, LayoutOfTheFile) {
+    mark("A", 1);
+    info.CodeHidden[1] = 1;
+    ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    const Bytes b = file();
+    ASSERT_GT(b.size(), HistoryHeaderSize);
+    EXPECT_EQ(b[0], 10);
+    EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 11), "tarnwillow");
+    EXPECT_EQ(ReadI32At(b, 16), 1);
+    EXPECT_EQ(ReadI32At(b, 20), 0x158938);
+    EXPECT_EQ(ReadI32At(b, 24), int32_t(b.size()));
+    EXPECT_EQ(ReadI32At(b, 28), 1428);
+    EXPECT_EQ(b[68], MakeHistoryTitle(info).size());
+    EXPECT_EQ(ReadI32At(b, 1328), int32_t(b.size() - 1428));
+    EXPECT_EQ(b[1368 + 1], 1);
+    EXPECT_EQ(std::string(b.begin() + 1428, b.end()), WriteCodeSetText(info));
+}
+
+TEST_F(History, EleventhSaveDropsTheOldest) {
+    for (int i = 0; i < 11; ++i) {
+        mark("M" + std::to_string(i), i);
+        ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    }
+    const auto t = titles();
+    ASSERT_EQ(t.size(), 10u);
+    EXPECT_EQ(t[0], "0 M10 |NULL |NULL |");
+    EXPECT_EQ(t[9], "9 M1 |NULL |NULL |");
+    THistoryEntry e;
+    ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 9, e));
+    EXPECT_FALSE(ReadHistoryEntry(folder.userData("History0.dat"), 10, e));
+}
+
+TEST_F(History, NotSavedWhenUnchangedOrATestSet) {
+    info.HistoryIndex = 0;
+    EXPECT_EQ(SaveToHistory(info), THistorySaveResult::NotNeeded);
+    info.HistoryIndex = -1;
+    info.CodeText[2] = "test";
+    EXPECT_EQ(SaveToHistory(info), THistorySaveResult::NotNeeded);
+    EXPECT_EQ(titles(), std::vector<std::string>{"None"});
+}
+
+TEST_F(History, FamiliesHaveTheirOwnFiles) {
+    mark("IR", 1);
+    ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    info.UsbFamily = 1;
+    mark("USB", 2);
+    ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    EXPECT_EQ(FillHistoryMenu(true)[0].Caption, "0 USB |NULL |NULL |");
+    EXPECT_EQ(FillHistoryMenu(false)[0].Caption, "0 IR |NULL |NULL |");
+    EXPECT_EQ(FillHistoryMenu(false).size(), 1u);
+}
+
+TEST_F(History, EntryLoadsBackWithItsHiddenFlags) {
+    TCurrCodeInfo eight;
+    eight.ApplyModelFrame(MakeNumberedModel(1, 0, 4, {"1", "2", "3", "4", "5", "6", "7", "8"}));
+    eight.HistoryIndex = -1;
+    _TPX_Key k;
+    k.ProtocolIndex = 0;
+    k.Params = {5, 6};
+    for (int p = 0; p < 8; ++p) {
+        eight.StoreKeyInSlot(p, 1, k);
+        eight.CodeHidden[p] = 1;
+        eight.Brand[p] = "B" + std::to_string(p);
+    }
+    ASSERT_EQ(SaveToHistory(eight), THistorySaveResult::Saved);
+    TCurrCodeInfo back;
+    back.ApplyModelFrame(MakeNumberedModel(1, 0, 4, {"1", "2", "3", "4", "5", "6", "7", "8"}));
+    back.HistoryIndex = 0;
+    ASSERT_TRUE(LoadHistoryEntry(back, 0));
+    for (int p = 0; p < 8; ++p) {
+        EXPECT_EQ(back.KeySlots[p][1].Params[1], 6) << p;
+        EXPECT_EQ(back.Brand[p], eight.Brand[p].view()) << p;
+        EXPECT_EQ(back.CodeHidden[p], p < 6 ? 1 : 0) << p;
+    }
+    EXPECT_EQ(back.HistoryIndex, -1);
+    EXPECT_FALSE(LoadHistoryEntry(back, 1));
+    EXPECT_EQ(ReadHistoryEntryModelId(0, false), 0);
+}
+
+TEST_F(History, MenuItems) {
+    EXPECT_EQ(AddHistoryMenuItem("", 3), (THistoryMenuItem{"NULL", 3, true}));
+    EXPECT_EQ(AddHistoryMenuItem("T", -1), (THistoryMenuItem{"T", -1, false}));
+    EXPECT_EQ(AddHistoryMenuItem("T", 2), (THistoryMenuItem{"2 T", 2, true}));
+    EXPECT_EQ(FillHistoryMenu(false), (std::vector<THistoryMenuItem>{{"None", -1, false}}));
+}
+
+struct Damage {
+    const char* what;
+    std::function<void(Bytes&)> apply;
+};
+
+TEST_F(History, DamagedFilesReadAsNoHistoryAndAreReplacedByOneEntry) {
+    mark("A", 1);
+    SaveToHistory(info);
+    mark("B", 2);
+    SaveToHistory(info);
+    const Bytes good = file();
+    auto setI32 = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const std::vector<Damage> cases{
+        {"cut to the header's middle", [](Bytes& b) { b.resize(700); }},
+        {"one byte less", [](Bytes& b) { b.pop_back(); }},
+        {"wrong magic", [&](Bytes& b) { setI32(b, 20, 1); }},
+        {"count 11", [&](Bytes& b) { setI32(b, 16, 11); }},
+        {"negative count", [&](Bytes& b) { setI32(b, 16, -1); }},
+        {"title length byte 126", [](Bytes& b) { b[68] = 126; }},
+    };
+    for (const auto& c : cases) {
+        Bytes b = good;
+        c.apply(b);
+        ASSERT_TRUE(WriteFileAtomic(folder.userData("History0.dat"), b));
+        EXPECT_EQ(HistoryEntryCount(b), -1) << c.what;
+        EXPECT_EQ(titles(), std::vector<std::string>{"None"}) << c.what;
+        THistoryEntry e;
+        EXPECT_FALSE(ReadHistoryEntryBytes(b, 0, e)) << c.what;
+        EXPECT_FALSE(LoadHistoryEntry(info, 0)) << c.what;
+        mark("C", 3);
+        ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved) << c.what;
+        EXPECT_EQ(titles(), std::vector<std::string>{"0 C |NULL |NULL |"}) << c.what;
+    }
+}
+
+TEST_F(History, EntriesBeyondTheBytesAreKeptEmpty) {
+    mark("A", 1);
+    SaveToHistory(info);
+    mark("B", 2);
+    SaveToHistory(info);
+    Bytes b = file();
+    // Entry 1 claims more bytes than there are; entry 0 an offset far away.
+    for (auto [at, v] : {std::pair<size_t, int32_t>{1328 + 4, 1 << 30}, {28, -5}}) {
+        Bytes d = b;
+        std::memcpy(d.data() + at, &v, 4);
+        THistoryEntry e;
+        EXPECT_FALSE(ReadHistoryEntryBytes(d, at == 28 ? 0 : 1, e));
+    }
+    int32_t huge = 1 << 30;
+    std::memcpy(b.data() + 1328 + 4, &huge, 4);
+    ASSERT_TRUE(WriteFileAtomic(folder.userData("History0.dat"), b));
+    mark("C", 3);
+    ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"0 C |NULL |NULL |", "1 B |NULL |NULL |", "NULL"}));
+}
+
+TEST_F(History, AFailedWriteKeepsTheOldFileAndDoesNotMarkTheSet) {
+    mark("A", 1);
+    ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    const Bytes before = file();
+    // The user's folder cannot be written: the save fails and says so.
+    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_read |
+                                                                                       std::filesystem::perms::owner_exec);
+    mark("B", 2);
+    const THistorySaveResult r = SaveToHistory(info);
+    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_all);
+    if (geteuid() != 0) { // root writes anyway
+        EXPECT_EQ(r, THistorySaveResult::Failed);
+        EXPECT_EQ(file(), before);
+        TCurrCodeInfo gui = info;
+        EXPECT_TRUE(ApplyHistorySaved(gui, r));
+        EXPECT_EQ(gui.HistoryIndex, -1);
+    }
+    TCurrCodeInfo gui = info;
+    ApplyHistorySaved(gui, THistorySaveResult::Saved);
+    EXPECT_EQ(gui.HistoryIndex, 0);
+}
+
+TEST_F(History, OverlappingBackgroundSavesKeepEveryEntryInOrder) {
+    std::mutex lock;
+    std::vector<THistorySaveResult> results;
+    auto notify = [&](THistorySaveResult r) {
+        std::lock_guard g(lock);
+        results.push_back(r);
+    };
+    for (int i = 0; i < 6; ++i) {
+        mark("S" + std::to_string(i), i);
+        StartHistorySave(info, notify); // works on its copy: the next mark does not reach it
+    }
+    WaitForHistorySaves();
+    ASSERT_EQ(results.size(), 6u);
+    for (auto r : results) EXPECT_EQ(r, THistorySaveResult::Saved);
+    const auto t = titles();
+    ASSERT_EQ(t.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(t[size_t(i)], std::to_string(i) + " S" + std::to_string(5 - i) + " |NULL |NULL |");
+    THistoryEntry e;
+    ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 5, e));
+    TCurrCodeInfo back = info;
+    LoadCodeSetText(back, e.Text);
+    EXPECT_EQ(back.KeySlots[0][0].Params[0], 0);
+}
+
+TEST_F(History, BytesRoundTrip) {
+    std::vector<THistoryEntry> entries(3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].Title = "T" + std::to_string(i);
+        entries[i].Flags[i] = 1;
+        entries[i].Text = std::string(i * 7, char('a' + i));
+    }
+    const Bytes b = WriteHistoryBytes(entries);
+    EXPECT_EQ(HistoryEntryCount(b), 3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        THistoryEntry e;
+        ASSERT_TRUE(ReadHistoryEntryBytes(b, int32_t(i), e));
+        EXPECT_EQ(e.Title, entries[i].Title);
+        EXPECT_EQ(e.Flags, entries[i].Flags);
+        EXPECT_EQ(e.Text, entries[i].Text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "device/HidReportDescriptor.h"
+#include "device/HidUsbManager.h"
+#include "device/HidapiBackend.h"
+#include "support/DeviceSimulator.h"
+#include "support/MainQueue.h"
+
+using namespace irt;
+using namespace irt::sim;
+
+namespace {
+
+std::string name(int index) { return AcceptedProductNames().at(index); }
+
+RemoteOptions product(std::string Product, size_t Length = 9, int PollMs = 0) {
+    RemoteOptions o;
+    o.Product = std::move(Product);
+    o.InputLength = o.OutputLength = Length;
+    o.PollInterval = std::chrono::milliseconds(PollMs);
+    return o;
+}
+
+struct Rig {
+    std::shared_ptr<DeviceSimulator> sim = std::make_shared<DeviceSimulator>();
+    MainQueue main;
+    std::unique_ptr<TMyHIDUSBMange> mgr;
+    std::vector<bool> changes;
+    Rig() {
+        mgr = std::make_unique<TMyHIDUSBMange>(sim, main.Poster());
+        main.PumpAll();
+        mgr->OnChange = [this](bool on) { changes.push_back(on); };
+    }
+};
+
+} // namespace
+
+TEST(HidReportDescriptor, LengthsIncludeTheReportIdByte) {
+    // Vendor page, 8 bytes in, 8 bytes out, 2 bytes feature.
+    const uint8_t desc[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x08, 0x81, 0x02,
+                            0x95, 0x08, 0x91, 0x02, 0x95, 0x02, 0xB1, 0x02, 0xC0};
+    HidReportLengths len;
+    ASSERT_TRUE(ParseReportDescriptor(desc, sizeof desc, len));
+    EXPECT_EQ(len.Input, 9u);
+    EXPECT_EQ(len.Output, 9u);
+    EXPECT_EQ(len.Feature, 3u);
+    // Numbered reports: the longest one counts.
+    const uint8_t ids[] = {0x85, 0x01, 0x75, 0x08, 0x95, 0x04, 0x81, 0x02, 0x85, 0x02, 0x95, 0x3F, 0x81, 0x02};
+    ASSERT_TRUE(ParseReportDescriptor(ids, sizeof ids, len));
+    EXPECT_EQ(len.Input, 64u);
+    EXPECT_EQ(len.Output, 0u);
+    const uint8_t cut[] = {0x75, 0x08, 0x96, 0x08};
+    EXPECT_FALSE(ParseReportDescriptor(cut, sizeof cut, len));
+    const uint8_t huge[] = {0x77, 0xFF, 0xFF, 0xFF, 0x7F, 0x97, 0xFF, 0xFF, 0xFF, 0x7F, 0x81, 0x02};
+    EXPECT_FALSE(ParseReportDescriptor(huge, sizeof huge, len));
+}
+
+TEST(HidapiBackend, PathsAndProductNames) {
+    EXPECT_EQ(ReportDescriptorPath("/dev/hidraw3"), "/sys/class/hidraw/hidraw3/device/report_descriptor");
+    EXPECT_EQ(ProductStringToText(L"IR Remote"), "IR Remote");
+    EXPECT_EQ(ProductStringToText(L"\u9065\u63a7"), "\xe9\x81\xa5\xe6\x8e\xa7");
+}
+
+TEST(HidTransport, OpensOnlyEnabledNamesMatchedLoosely) {
+    Rig r;
+    r.sim->Plug(product(name(3)));                      // USB family
+    auto ir = r.sim->Plug(product("  " + name(7) + "  ")); // IR family, blanks around
+    r.mgr->SelectDeviceSet(0);
+    ASSERT_TRUE(r.mgr->IsOpen());
+    EXPECT_EQ(r.mgr->ProductIndex(), 7);
+    r.mgr->SelectDeviceSet(1);
+    EXPECT_EQ(r.mgr->ProductIndex(), 3);
+    r.mgr->SelectDeviceSet(2);
+    EXPECT_FALSE(r.mgr->IsOpen());
+    EXPECT_EQ(r.changes, (std::vector<bool>{true, true, false}));
+}
+
+TEST(HidTransport, FirstPresentDeviceWinsAndCaseIsIgnored) {
+    Rig r;
+    std::string lower = name(9);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    r.sim->Plug(product(lower));
+    r.sim->Plug(product(name(0)));
+    r.mgr->SelectDeviceSet(0);
+    EXPECT_EQ(r.mgr->ProductIndex(), 9);
+}
+
+TEST(HidTransport, DeviceChangesFireOnlyWhenTheOpenDeviceChanges) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(1)));
+    r.mgr->SelectDeviceSet(0);
+    r.changes.clear();
+    auto other = r.sim->Plug(product("Keyboard"));
+    r.mgr->DeviceChanged();
+    r.main.PumpAll();
+    EXPECT_TRUE(r.changes.empty());
+    r.sim->Unplug(dev);
+    r.mgr->DeviceChanged();
+    r.main.PumpAll();
+    r.sim->Replug(dev);
+    r.mgr->DeviceChanged();
+    r.main.PumpAll();
+    EXPECT_EQ(r.changes, (std::vector<bool>{false, true}));
+}
+
+TEST(HidTransport, ChangeDuringARescanIsNotLost) {
+    auto sim = std::make_shared<DeviceSimulator>();
+    TMyHIDUSBMange mgr(sim); // runs posted work at once, as a re-entrant event loop would
+    auto dev = sim->Plug(product(name(2)));
+    mgr.SelectDeviceSet(0);
+    mgr.DeviceChanged();
+    ASSERT_TRUE(mgr.IsOpen());
+    std::vector<bool> changes;
+    mgr.OnChange = [&](bool on) {
+        changes.push_back(on);
+        if (changes.size() == 1) { // plugged back in while the first rescan reports
+            sim->Replug(dev);
+            mgr.DeviceChanged();
+        }
+    };
+    sim->Unplug(dev);
+    mgr.DeviceChanged();
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(mgr.IsOpen());
+}
+
+TEST(HidTransport, ReportsArePaddedOrCutToTheDeviceLength) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(0)));
+    r.mgr->SelectDeviceSet(0);
+    ASSERT_TRUE(r.mgr->WriteReport({1, 2, 3}));
+    ASSERT_TRUE(r.mgr->WriteReport({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(dev->Frames()[0], (Bytes{1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(dev->Frames()[1], (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    Bytes reply;
+    EXPECT_FALSE(r.mgr->ReadReport(reply, 10));
+}
+
+TEST(HidUsbManager, PacketsGoOutInChunksFilledWithFF) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(3)));
+    r.mgr->SelectDeviceSet(1);
+    Bytes packet{0xAA, 0xF1, 0xFF, 12, 0, 2, 0, 0};
+    for (int i = 0; i < 12; ++i) packet.push_back(static_cast<uint8_t>(i));
+    ASSERT_TRUE(r.mgr->SendPacket(packet));
+    ASSERT_EQ(dev->Frames().size(), 3u);
+    EXPECT_EQ(dev->Frames()[2], (Bytes{8, 9, 10, 11, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(dev->LastPacket(), packet);
+}
+
+TEST(HidUsbManager, ProductElevenTakesTheCommandHeader) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(11), 65));
+    r.mgr->SelectDeviceSet(0);
+    Bytes packet{0xAA, 0xF2, 0xFF, 2, 0, 2, 0, 0, 7, 8};
+    ASSERT_TRUE(r.mgr->SendPacket(packet));
+    EXPECT_EQ(dev->LastPacket(), packet);
+    r.mgr->SetLearnMode(2);
+    EXPECT_EQ(dev->LastLearnMode(), 2);
+}
+
+TEST(HidUsbManager, OnePacketAtATime) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(5), 9, 1));
+    r.mgr->SelectDeviceSet(1);
+    Bytes a{0xAA, 0xF1, 0xFF, 30, 0, 2, 0, 0}, b{0xAA, 0xF2, 0xFF, 30, 0, 2, 0, 0};
+    a.resize(38, 0x11);
+    b.resize(38, 0x22);
+    bool okA = false, okB = false;
+    std::thread t([&] { okA = r.mgr->SendPacket(a); });
+    okB = r.mgr->SendPacket(b);
+    t.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+    // Each packet's chunks are consecutive.
+    const auto& f = dev->Frames();
+    ASSERT_EQ(f.size(), 10u);
+    for (size_t i = 0; i < 10; i += 5) {
+        uint8_t fill = f[i][1] == 0xF1 ? 0x11 : 0x22;
+        for (size_t k = 1; k < 5; ++k) EXPECT_EQ(f[i + k][0], fill) << i << "," << k;
+    }
+}
+
+TEST(HidUsbManager, LearnedSignalsReachTheMainThread) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(4)));
+    r.mgr->SelectDeviceSet(0);
+    std::vector<std::pair<UserStrArray, int32_t>> got;
+    std::thread::id mainId = std::this_thread::get_id(), seen;
+    r.mgr->OnData = [&](const UserStrArray& d, int32_t c) {
+        got.emplace_back(d, c);
+        seen = std::this_thread::get_id();
+    };
+    r.mgr->SetLearning(true);
+    EXPECT_EQ(dev->LearnStarts(), 1);
+    // The acknowledgement makes the manager arm the device once more.
+    ASSERT_TRUE(r.main.PumpUntil([&] { return dev->LearnStarts() == 2; }));
+    UserStrArray nec{90000, -45000};
+    for (int i = 0; i < 32; ++i) {
+        nec.push_back(5600);
+        nec.push_back(i % 3 ? -5600 : -16900);
+    }
+    nec.push_back(5600);
+    dev->Learn(nec, 38000, false);
+    ASSERT_TRUE(r.main.PumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(seen, mainId);
+    EXPECT_EQ(got[0].first, nec);
+    EXPECT_NEAR(got[0].second, 38000, 100);
+    // The device is armed again after each signal (it does not learn continuously).
+    EXPECT_GE(dev->LearnStarts(), 3);
+    r.mgr->SetLearning(false);
+    EXPECT_FALSE(r.mgr->Listening());
+}
+
+TEST(HidUsbManager, PackedReportsOfProductEleven) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(11), 65));
+    r.mgr->SelectDeviceSet(0);
+    std::vector<UserStrArray> got;
+    r.mgr->OnData = [&](const UserStrArray& d, int32_t) { got.push_back(d); };
+    r.mgr->SetLearning(true);
+    UserStrArray sig{24000, -6000, 12000, -6000, 6000, -6000, 12000, -6000, 6000, -6000, 6000};
+    dev->Learn(sig, 40000, true);
+    ASSERT_TRUE(r.main.PumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got[0], sig);
+    r.mgr->SetLearning(false);
+}
+
+TEST(HidUsbManager, ManagerGoesAwayWhileListening) {
+    auto sim = std::make_shared<DeviceSimulator>();
+    MainQueue main;
+    auto dev = sim->Plug(product(name(4)));
+    {
+        TMyHIDUSBMange mgr(sim, main.Poster());
+        main.PumpAll();
+        mgr.SelectDeviceSet(0);
+        mgr.SetLearning(true);
+        dev->Learn({5000, -5000, 5000, -5000, 5000, -5000, 5000}, 38000, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    main.PumpAll(); // work posted by the dead manager does nothing
+    SUCCEED();
+}
+
+TEST(HidUsbManager, UdevRuleNamesEveryAcceptedProduct) {
+    std::ifstream in(std::string(IRT_DATASRC_DIR) + "/70-irremote-hid.rules");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty());
+    for (const std::string& n : AcceptedProductNames())
+        EXPECT_NE(text.find("ATTRS{product}==\"" + n + "\", TAG+=\"uaccess\""), std::string::npos) << n;
+    EXPECT_EQ(AcceptedProductNames().size(), 12u);
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "device/LearnReports.h"
+#include "platform/ByteIO.h"
+
+using namespace irt;
+
+namespace {
+
+struct Entry {
+    uint16_t mark;   // ticks of 1/3 us
+    uint32_t space;  // ticks of 1/3 us, 24 bits
+};
+
+Bytes timingReport(const std::vector<Entry>& table, const std::vector<uint8_t>& indexes, uint16_t cycles,
+                   uint16_t closing) {
+    Bytes b;
+    ByteWriter w(b);
+    w.u8(0xAA);
+    w.u8(0);
+    w.u8(static_cast<uint8_t>(table.size()));
+    w.u8(static_cast<uint8_t>(indexes.size()));
+    w.u16(cycles);
+    w.u16(closing);
+    for (const Entry& e : table) {
+        w.u16(e.mark);
+        w.u8(e.space & 0xFF);
+        w.u16(static_cast<uint16_t>(e.space >> 8));
+        w.zeros(3);
+    }
+    for (size_t k = 0; k < indexes.size(); k += 2)
+        w.u8(static_cast<uint8_t>(indexes[k] | (k + 1 < indexes.size() ? indexes[k + 1] << 4 : 0)));
+    b.resize(TimingReportSize(b.data(), b.size()));
+    return b;
+}
+
+Bytes packedReport(uint8_t kind, const std::vector<uint32_t>& values) {
+    Bytes b{0xAA, kind, static_cast<uint8_t>(values.size()), static_cast<uint8_t>(values.size() >> 8), 0, 0};
+    for (uint32_t v : values) {
+        do {
+            uint8_t g = v & 0x7F;
+            v >>= 7;
+            b.push_back(v ? g | 0x80 : g);
+        } while (v);
+    }
+    b[4] = static_cast<uint8_t>(b.size());
+    b[5] = static_cast<uint8_t>(b.size() >> 8);
+    return b;
+}
+
+} // namespace
+
+TEST(LearnReports, TimingReportFollowsItsIndexStream) {
+    // 560 us mark / 560 us space and 560 / 1690, 38 kHz: 21 cycles in 560 us.
+    Bytes r = timingReport({{1680, 1680}, {1680, 5070}}, {0, 1, 0, 1, 0}, 21, 1680);
+    LearnedSignal s;
+    ASSERT_TRUE(DecodeTimingReport(r.data(), r.size(), s));
+    EXPECT_EQ(s.Durations, (UserStrArray{5600, -5600, 5600, -16900, 5600, -5600, 5600, -16900, 5600, -5600, 5600}));
+    EXPECT_EQ(s.Carrier, 37500);
+}
+
+TEST(LearnReports, TimingReportWithoutCarrierTakesTheLastPairsMark) {
+    Bytes r = timingReport({{1500, 1680}, {1680, 5070}}, {0, 1, 0, 1}, 0, 999);
+    LearnedSignal s;
+    ASSERT_TRUE(DecodeTimingReport(r.data(), r.size(), s));
+    EXPECT_EQ(s.Carrier, 0);
+    EXPECT_EQ(s.Durations.back(), 5600);
+    EXPECT_EQ(s.Durations.size(), 9u);
+}
+
+TEST(LearnReports, TimingReportsThatAreDropped) {
+    LearnedSignal s;
+    Bytes beyond = timingReport({{1680, 1680}, {1680, 5070}}, {0, 1, 2, 1}, 21, 1680);
+    EXPECT_FALSE(DecodeTimingReport(beyond.data(), beyond.size(), s));
+    Bytes twoPairs = timingReport({{1680, 1680}, {1680, 5070}}, {0, 1}, 21, 1680);
+    EXPECT_FALSE(DecodeTimingReport(twoPairs.data(), twoPairs.size(), s));
+    Bytes ok = timingReport({{1680, 1680}, {1680, 5070}}, {0, 1, 0, 1}, 21, 1680);
+    EXPECT_FALSE(DecodeTimingReport(ok.data(), ok.size() - 1, s));
+    EXPECT_FALSE(DecodeTimingReport(ok.data(), 3, s));
+    // A table and index count that claim more than arrived.
+    Bytes lying{0xAA, 0, 200, 255, 0, 0, 0, 0};
+    EXPECT_FALSE(DecodeTimingReport(lying.data(), lying.size(), s));
+    EXPECT_TRUE(s.Durations.empty());
+}
+
+TEST(LearnReports, PackedReportCarriers) {
+    std::vector<uint32_t> ten{162, 162, 162, 162, 162, 162, 162, 162, 20000, 30000};
+    struct Case {
+        uint8_t kind;
+        std::vector<uint32_t> values;
+        int32_t carrier;
+        size_t length;
+    } cases[] = {
+        {2, {20000, 10000}, 38000, 3},       // fixed carrier, closing 0 added
+        {4, {20000, 10000, 20000}, 0, 3},    // eight values or fewer: none estimated
+        {4, ten, 55556, 10},                 // 72,000,000 / 1296
+        {4, {540, 540, 540, 540, 540, 540, 540, 540, 9000}, 0, 9}, // sum 4320: too slow
+    };
+    for (const Case& c : cases) {
+        Bytes r = packedReport(c.kind, c.values);
+        LearnedSignal s;
+        ASSERT_TRUE(DecodePackedReport(r.data(), r.size(), s)) << int(c.kind);
+        EXPECT_EQ(s.Carrier, c.carrier) << int(c.kind);
+        if (c.carrier == 0) {
+            EXPECT_EQ(s.Durations.size(), c.length);
+        }
+    }
+}
+
+TEST(LearnReports, PackedValuesInTenthsOfAMicrosecond) {
+    Bytes r = packedReport(4, {10080, 30240, 10080});
+    LearnedSignal s;
+    ASSERT_TRUE(DecodePackedReport(r.data(), r.size(), s));
+    EXPECT_EQ(s.Durations, (UserStrArray{5600, -16800, 5600}));
+}
+
+TEST(LearnReports, PackedReportsThatAreRefused) {
+    LearnedSignal s;
+    Bytes r = packedReport(4, {10080, 30240, 10080});
+    Bytes cut = r;
+    cut[4] = static_cast<uint8_t>(r.size() - 1); // end inside the last value
+    EXPECT_FALSE(DecodePackedReport(cut.data(), cut.size(), s));
+    Bytes past = r;
+    past[4] = static_cast<uint8_t>(r.size() + 40); // end beyond what arrived
+    EXPECT_FALSE(DecodePackedReport(past.data(), r.size(), s));
+    Bytes sixGroups{0xAA, 4, 1, 0, 12, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
+    EXPECT_FALSE(DecodePackedReport(sixGroups.data(), sixGroups.size(), s));
+    Bytes tooLong = packedReport(4, {0xFFFFFFFFu});
+    EXPECT_FALSE(DecodePackedReport(tooLong.data(), tooLong.size(), s));
+    EXPECT_FALSE(DecodePackedReport(r.data(), 5, s));
+    EXPECT_TRUE(s.Durations.empty());
+}
+
+TEST(LearnReports, AcknowledgementOnlyAlone) {
+    Bytes ack{0xAA, 0xF0, 0x00, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(IsLearnAcknowledgement(ack.data(), ack.size(), 8));
+    Bytes more = ack;
+    more.resize(16);
+    EXPECT_FALSE(IsLearnAcknowledgement(more.data(), more.size(), 8));
+    Bytes other{0xAA, 0xF4, 0x00, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(IsLearnAcknowledgement(other.data(), other.size(), 8));
+}

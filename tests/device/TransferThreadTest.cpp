@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include "codedata/CodedataFixtures.h"
+#include "device/DeviceRecords.h"
+#include "device/HidUsbManager.h"
+#include "device/TransferThread.h"
+#include "support/TransferRig.h"
+
+using namespace irt;
+using namespace irt::sim;
+
+namespace {
+
+using Owner = TransferOwner;
+
+TransferTimings fast() {
+    TransferTimings t;
+    t.Mismatch = 5;
+    t.UsbStart = 5;
+    t.UsbData = 5;
+    t.NotIdentified = 5;
+    t.Retry = 5;
+    t.EndFrameGap = 5;
+    t.NoProgress = 1500;
+    return t;
+}
+
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+struct IrRig {
+    test::ProgramFolder folder;
+    std::shared_ptr<DeviceSimulator> sim = std::make_shared<DeviceSimulator>();
+    std::shared_ptr<SimulatedRemote> dev;
+    std::unique_ptr<TMyHIDUSBMange> mgr;
+
+    explicit IrRig(RemoteOptions o = options()) {
+        std::filesystem::copy_file(std::string(IRT_DATA_DIR) + "/model.RMF", folder.data("model.RMF"));
+        dev = sim->Plug(o);
+        mgr = std::make_unique<TMyHIDUSBMange>(sim);
+        mgr->SelectDeviceSet(0);
+        PrepareIrRemote(*dev);
+        ExpectedModelId = kIrModel;
+        IgnoreKey = false;
+    }
+    static RemoteOptions options() { return Product(4); }
+    void setCounter(uint16_t c, bool sealed = true) {
+        dev->Memory()[16 + 25] = static_cast<uint8_t>(c);
+        dev->Memory()[16 + 26] = static_cast<uint8_t>(c >> 8);
+        std::span<uint8_t> h(dev->Memory().data() + 16, 32);
+        SetHeaderSum(h);
+        if (!sealed) h[28] ^= 1;
+    }
+    uint32_t run(TransferMode mode, const Bytes& image, Owner& owner, uint8_t kind = 1, TransferTimings t = fast()) {
+        TDownUSBThread th(image, false, mode, kind, *mgr, owner.events(), t);
+        th.Start();
+        EXPECT_TRUE(owner.wait());
+        th.Wait();
+        EXPECT_EQ(owner.finishCount, 1) << "the end is reported once";
+        return owner.result;
+    }
+    Bytes memory(size_t from, size_t n) { return Bytes(dev->Memory().begin() + from, dev->Memory().begin() + from + n); }
+};
+
+} // namespace
+
+TEST(TransferThread, IrProgramThenReadBack) {
+    IrRig rig;
+    Bytes img = MakeIrImage();
+    Owner w;
+    uint32_t written = rig.run(TransferMode::Write, img, w);
+    size_t frames = (img.size() + 4 + 5) / 6 + 1;
+    EXPECT_EQ(written, 4 * frames);
+    EXPECT_TRUE(w.questions.empty());
+    Bytes stamped = rig.memory(16, img.size() + 4);
+    // Stamp: the date of today, counter 7 + 1, a new seal, the sum and its complement.
+    std::time_t now = std::time(nullptr);
+    std::tm tm = *std::localtime(&now);
+    EXPECT_EQ(stamped[20], tm.tm_year - 100);
+    EXPECT_EQ(stamped[21], tm.tm_mon + 1);
+    EXPECT_EQ(stamped[22], tm.tm_mday);
+    EXPECT_EQ(u16(stamped, 25), 8);
+    EXPECT_TRUE(VerifyHeaderSum(std::span<const uint8_t>(stamped.data(), 32)));
+    uint16_t sum = 0;
+    for (size_t i = 32; i < img.size(); ++i) sum = static_cast<uint16_t>(sum + img[i]);
+    EXPECT_EQ(u16(stamped, img.size()), sum);
+    EXPECT_EQ(u16(stamped, img.size() + 2), static_cast<uint16_t>(~sum));
+    EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), stamped.begin() + 32));
+
+    Owner r;
+    uint32_t n = rig.run(TransferMode::Read, {}, r);
+    // Model word, header, text and PIDs (4 words), key data (30 words).
+    ASSERT_EQ(n, 36u + 16 + 120);
+    ASSERT_EQ(r.data.size(), n);
+    EXPECT_EQ(u16(r.data, 0), kIrModel);
+    EXPECT_EQ(Bytes(r.data.begin() + 4, r.data.begin() + 36), Bytes(stamped.begin(), stamped.begin() + 32));
+    EXPECT_EQ(Bytes(r.data.begin() + 36, r.data.begin() + 52), Bytes(stamped.begin() + 150, stamped.begin() + 166));
+    EXPECT_EQ(Bytes(r.data.begin() + 52, r.data.end()), Bytes(stamped.begin() + 32, stamped.begin() + 152));
+    EXPECT_EQ(KeyDataOffset.load(), 52u);
+}
+
+TEST(TransferThread, IrReadWithoutKeysAndOfATestImage) {
+    IrRig rig;
+    IgnoreKey = true;
+    Owner w;
+    rig.run(TransferMode::Write, MakeIrImage(), w);
+    Owner r;
+    EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 52u);
+    EXPECT_EQ(KeyDataOffset.load(), 0u);
+    rig.dev->Memory()[16 + 24] = 1; // test flag
+    rig.setCounter(3);
+    Owner t;
+    EXPECT_EQ(rig.run(TransferMode::Read, {}, t), 36u);
+}
+
+TEST(TransferThread, IrWriteCounterAndSums) {
+    struct Case {
+        uint16_t counter;
+        bool sealed;
+        bool accepted;
+        uint16_t written;
+    } cases[] = {{200, true, true, 201}, {201, true, false, 0}, {0xFFFF, false, true, 1}};
+    for (const Case& c : cases) {
+        IrRig rig;
+        rig.setCounter(c.counter, c.sealed);
+        Bytes before = rig.memory(16, 200);
+        Owner o;
+        uint32_t result = rig.run(TransferMode::Write, MakeIrImage(), o);
+        EXPECT_EQ(result != 0, c.accepted) << c.counter;
+        if (c.accepted) {
+            EXPECT_EQ(u16(rig.dev->Memory(), 16 + 25), c.written);
+        } else {
+            EXPECT_EQ(rig.memory(16, 200), before) << "nothing written";
+            EXPECT_EQ(o.informs.size(), 1u);
+        }
+    }
+}
+
+TEST(TransferThread, IrWrongModelIsAskedAbout) {
+    for (bool yes : {false, true}) {
+        IrRig rig;
+        ExpectedModelId = 0x0999;
+        Owner o;
+        o.answer = yes;
+        Bytes before = rig.memory(16, 200);
+        uint32_t result = rig.run(TransferMode::Write, MakeIrImage(), o);
+        EXPECT_EQ(o.questions.size(), 1u);
+        EXPECT_EQ(result != 0, yes);
+        if (!yes) {
+            EXPECT_EQ(rig.memory(16, 200), before);
+        }
+    }
+}
+
+TEST(TransferThread, IrRefusals) {
+    { // larger than the memory once stamped: 1021 + 4 > 1024
+        RemoteOptions o = IrRig::options();
+        o.SizeCode = 0x00;
+        IrRig rig(o);
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(1021 - 14), w), 0u);
+        EXPECT_EQ(w.informs.size(), 1u);
+    }
+    { // 1020 + 4 fits exactly
+        RemoteOptions o = IrRig::options();
+        o.SizeCode = 0x00;
+        IrRig rig(o);
+        Owner w;
+        EXPECT_NE(rig.run(TransferMode::Write, MakeIrImage(1020 - 14), w), 0u);
+    }
+    { // the device kind must be the model's chip type
+        IrRig rig;
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w, 3), 0u);
+        EXPECT_EQ(w.informs.size(), 1u);
+    }
+}
+
+TEST(TransferThread, IrFaultsAreRiddenOut) {
+    RemoteOptions o = IrRig::options();
+    o.Faults = {{Fault::LoseReply, 30}, {Fault::StaleReply, 40}, {Fault::BadSum, 5},
+                {Fault::WrongEcho, 45}, {Fault::Refuse, 50},    {Fault::LoseReply, 52, 3}};
+    IrRig rig(o);
+    Bytes img = MakeIrImage();
+    Owner w;
+    EXPECT_NE(rig.run(TransferMode::Write, img, w), 0u);
+    EXPECT_GT(w.badReplies, 0);
+    EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.dev->Memory().begin() + 48));
+}
+
+TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
+    for (Fault f : {Fault::Unplug, Fault::Silent}) {
+        RemoteOptions o = IrRig::options();
+        o.Faults = {{f, 40}};
+        IrRig rig(o);
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w), 0u);
+    }
+}
+
+TEST(TransferThread, CancelReturnsQuicklyFromASilentDevice) {
+    RemoteOptions o = IrRig::options();
+    o.Faults = {{Fault::Silent, 0}};
+    IrRig rig(o);
+    Owner w;
+    TransferTimings t; // the real pauses
+    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), t);
+    th.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto start = std::chrono::steady_clock::now();
+    th.Terminate();
+    th.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(w.finished) << "a stopped job reports nothing";
+}
+
+TEST(TransferThread, UnansweredQuestionDoesNotBlockTheStop) {
+    IrRig rig;
+    ExpectedModelId = 0x0999;
+    Owner w;
+    TransferEvents e = w.events();
+    std::shared_ptr<std::promise<bool>> kept;
+    std::atomic<bool> asked{false};
+    e.Ask = [&](const std::string&, std::shared_ptr<std::promise<bool>> p) {
+        kept = p;
+        asked = true;
+    };
+    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, e, fast());
+    th.Start();
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    th.Terminate();
+    th.Wait();
+    EXPECT_FALSE(w.finished);
+}
+
+TEST(TransferThread, Kind0DeviceShowsItsId) {
+    RemoteOptions o = IrRig::options();
+    o.Signature[0] = 0x00;
+    o.Signature[1] = 0x00;
+    IrRig rig(o);
+    std::vector<uint8_t> info(96, 0);
+    info[0] = 0x08;
+    info[5] = 0x78, info[6] = 0x56, info[7] = 0x34, info[8] = 0x12;
+    rig.dev->SetKind0InfoBlock(info);
+    const uint8_t word[4] = {0x01, 0x01, 0xFE, 0xFE};
+    rig.dev->SetModelWordAt12(word);
+    Owner w;
+    rig.run(TransferMode::ShowDeviceId, {}, w, 0);
+    ASSERT_EQ(w.informs.size(), 1u);
+    EXPECT_NE(w.informs[0].find(std::to_string(0x12345678u)), std::string::npos);
+    EXPECT_EQ(DeviceKind.load(), 0);
+}
+
+// ---- USB family ----
+
+namespace {
+
+struct UsbRig {
+    std::shared_ptr<DeviceSimulator> sim = std::make_shared<DeviceSimulator>();
+    std::shared_ptr<SimulatedRemote> dev;
+    std::unique_ptr<TMyHIDUSBMange> mgr;
+    explicit UsbRig(int product, std::vector<FaultAt> faults = {}) {
+        RemoteOptions o = Product(product);
+        o.Faults = std::move(faults);
+        dev = sim->Plug(o);
+        mgr = std::make_unique<TMyHIDUSBMange>(sim);
+        mgr->SelectDeviceSet(1);
+        PrepareUsbRemote(*dev);
+        IgnoreKey = false;
+    }
+    uint32_t run(TransferMode mode, const Bytes& image, Owner& owner) {
+        TDownUSBThread th(image, true, mode, 0, *mgr, owner.events(), fast());
+        th.Start();
+        EXPECT_TRUE(owner.wait());
+        th.Wait();
+        EXPECT_EQ(owner.finishCount, 1) << "the end is reported once";
+        return owner.result;
+    }
+};
+
+} // namespace
+
+TEST(TransferThread, UsbProgramThenReadBack) {
+    for (int product : {3, 5}) {
+        UsbRig rig(product);
+        Bytes img = MakeUsbImage();
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, img, w), img.size() - 16) << product;
+        Owner r;
+        uint32_t n = rig.run(TransferMode::Read, {}, r);
+        size_t keys = 64, mainLen = img.size() - 8 - 16 - keys + 1;
+        ASSERT_EQ(n, 16 + mainLen + keys) << product;
+        EXPECT_TRUE(VerifyTrailerSum(std::span<const uint8_t>(r.data.data(), 16)));
+        EXPECT_EQ(u16(r.data, 0), kUsbModel);
+        // Main area from the info block, then the key data.
+        EXPECT_TRUE(std::equal(r.data.begin() + 16, r.data.begin() + 16 + 47, img.begin() + 8 + keys));
+        EXPECT_TRUE(std::equal(r.data.end() - keys, r.data.end(), img.begin() + 8));
+        EXPECT_EQ(KeyDataOffset.load(), 16 + mainLen);
+    }
+}
+
+TEST(TransferThread, UsbFailuresAreFailures) {
+    { // a data frame that does not go out
+        UsbRig rig(3, {{Fault::Unplug, 6}});
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeUsbImage(), w), 0u);
+    }
+    { // an area that would not fit the read buffer
+        UsbRig rig(3);
+        auto& m = rig.dev->UsbMemory();
+        m[8176 + 2] = 0, m[8176 + 3] = 0;
+        m[8176 + 4] = static_cast<uint8_t>(8180), m[8176 + 5] = static_cast<uint8_t>(8180 >> 8);
+        SetTrailerSum(std::span<uint8_t>(m.data() + 8176, 16));
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 0u);
+    }
+    { // a device that never answers the header read
+        UsbRig rig(3, {{Fault::Silent, 0}});
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 0u);
+    }
+}
