@@ -4,27 +4,35 @@
 
 #include "FuzzSupport.h"
 #include "protocol/ProtocolLibrary.h"
-#include "support/SearchFixtures.h"
+#include "support/SampleProtocols.h"
 
 namespace irt::fuzz {
+
+template <class Build>
+TProtocolEntry SampleEntry(Build build) {
+    TProtocolEntry e;
+    build(*e.View);
+    DeriveEntryFacts(e);
+    return e;
+}
 
 // A small library of everyday protocols, built once.
 inline TMyClientGsList& SampleLibrary() {
     static TMyClientGsList lib = [] {
         using namespace irt::test;
         TMyClientGsList l;
-        l.Append(makeEntry([](TMyTeeView& v) { buildNec(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildNec2(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildSirc(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildRc5(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildRc6(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildKaseikyo(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildJvc(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildSharp(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildRca(v); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildPctv(v, 0); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildSpaceSymbols(v, 4); }));
-        l.Append(makeEntry([](TMyTeeView& v) { buildHex16(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildNec(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildNec2(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildSirc(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildRc5(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildRc6(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildKaseikyo(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildJvc(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildSharp(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildRca(v); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildPctv(v, 0); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildSpaceSymbols(v, 4); }));
+        l.Append(SampleEntry([](TMyTeeView& v) { buildHex16(v); }));
         return l;
     }();
     return lib;
