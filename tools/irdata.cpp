@@ -10,6 +10,7 @@
 #include "codedata/MessageBoxes.h"
 #include "codedata/SignalIdentify.h"
 #include "lib/CaptureText.h"
+#include "lib/Cp936Source.h"
 #include "lib/FactorySource.h"
 #include "lib/KeyAliasText.h"
 #include "lib/LibraryLoadText.h"
@@ -29,6 +30,7 @@ int usage() {
                  "  irdata user-protocols <source> <library>     write a user protocol library file\n"
                  "  irdata models <source> <model file>          write the model file\n"
                  "  irdata aliases <source> <alias file>         write a key-name alias file\n"
+                 "  irdata cp936 <UTF-8 source> <file>           write a text file in code page 936\n"
                  "  irdata factory <source> <library> <keysData.rif> <remote.db>\n"
                  "                                               write the factory database from its source\n"
                  "  irdata encode <library> <PID> [value ...]   print the carrier and pulse list (microseconds)\n"
@@ -213,6 +215,7 @@ int main(int argc, char** argv) {
     if (verb == "user-protocols") return protocolsVerb(args, false);
     if (verb == "models") return convertVerb(args, ConvertModelsSource);
     if (verb == "aliases") return convertVerb(args, ConvertKeyAliasSource);
+    if (verb == "cp936") return convertVerb(args, ConvertUtf8SourceToCp936);
     if (verb == "factory") return factoryVerb(args);
     return usage();
 }

@@ -1,0 +1,37 @@
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "ui/AboutDialog.h"
+#include "ui/ConfigureDialog.h"
+#include "ui/MainDialogs.h"
+#include "ui/ModelSelector.h"
+
+namespace irt {
+
+namespace {
+
+class QtMainDialogs : public IMainDialogs {
+public:
+    std::optional<int32_t> ChooseModel(QWidget* Parent, int32_t CurrentModelId) override {
+        TfrmModelEdit dialog(Parent);
+        dialog.Prepare(CurrentModelId);
+        if (dialog.exec() != QDialog::Accepted || dialog.ChosenIndex() < 0) return std::nullopt;
+        return dialog.ChosenIndex();
+    }
+    std::optional<TConfigureValues> Configure(QWidget* Parent) override {
+        TFrmConfigure dialog(Parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Values();
+    }
+    void About(QWidget* Parent) override {
+        TFrmAbout dialog([this](const QString& Url) { OpenUrl(Url); }, Parent);
+        dialog.exec();
+    }
+    void OpenUrl(const QString& Url) override { QDesktopServices::openUrl(QUrl(Url)); }
+};
+
+} // namespace
+
+std::shared_ptr<IMainDialogs> MakeQtMainDialogs() { return std::make_shared<QtMainDialogs>(); }
+
+} // namespace irt
