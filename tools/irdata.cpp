@@ -13,6 +13,7 @@
 #include "lib/Cp936Source.h"
 #include "lib/FactorySource.h"
 #include "lib/KeyAliasText.h"
+#include "lib/LibraryLoadText.h"
 #include "lib/LibraryWriter.h"
 #include "lib/ModelsText.h"
 #include "lib/ProtocolSource.h"
@@ -50,7 +51,7 @@ int encodeVerb(const std::vector<std::string>& args) {
     if (args.size() < 2) return usage();
     TMyClientGsList lib;
     if (int16_t rc = LoadProtocolLibrary(args[0], lib); rc != LibOk) {
-        std::cerr << "cannot load " << args[0] << ": result " << rc << "\n";
+        std::cerr << LibraryLoadFailure(args[0], rc) << "\n";
         return 1;
     }
     int32_t index = FindProtocolIndexIn(lib, args[1]);
@@ -129,7 +130,7 @@ int identifyVerb(const std::vector<std::string>& args) {
     }
     TMyClientGsList lib;
     if (int16_t rc = LoadProtocolLibrary(args[0], lib); rc != LibOk) {
-        std::cerr << "cannot load " << args[0] << ": result " << rc << "\n";
+        std::cerr << LibraryLoadFailure(args[0], rc) << "\n";
         return 1;
     }
     SetMessageBoxes(std::make_shared<StreamBoxes>());
@@ -173,7 +174,7 @@ int protocolsVerb(const std::vector<std::string>& args, bool builtIn) {
     TMyClientGsList check;
     int16_t rc = builtIn ? LoadProtocolLibrary(args[1], check) : AppendProtocolLibrary(args[1], check);
     if (rc != LibOk || check.size() != lib.size()) {
-        std::cerr << args[1] << " does not load back (result " << rc << ")\n";
+        std::cerr << (rc != LibOk ? LibraryLoadFailure(args[1], rc) : args[1] + " does not load back whole") << "\n";
         return 1;
     }
     return 0;

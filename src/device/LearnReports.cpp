@@ -15,7 +15,14 @@ uint32_t le(const uint8_t* p, int n) {
     return v;
 }
 
-int32_t roundDiv(long double num, long double den) { return static_cast<int32_t>(std::nearbyint(num / den)); }
+// Rounded, and held to the 32-bit range: many counted cycles in a 1 us mark give a
+// quotient no Integer holds.
+int32_t roundDiv(long double num, long double den) {
+    const long double q = std::nearbyint(num / den);
+    if (!(q < 2147483647.0L)) return std::numeric_limits<int32_t>::max();
+    if (!(q > -2147483648.0L)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(q);
+}
 
 // Longest duration (1/18 us) whose tenths of a microsecond still fit 32 bits.
 constexpr uint64_t kMaxPacked = uint64_t(std::numeric_limits<int32_t>::max()) * 18 / 10;
