@@ -62,8 +62,11 @@ void TFactoryDatabase::indexRemotes() {
         const size_t size = entries_[e].Size;
         int32_t id = 0;
         if (!ReadBlobRemoteId(blob, size, id) || !BlobHoldsKeys(blob, size)) continue;
-        entryById_.try_emplace(id, e);
+        auto [at, added] = entryById_.try_emplace(id, e);
         if (BlobKeyCount(blob) == 0) continue;
+        // A listed remote must give its keys: an earlier blob of the same id
+        // without keys gives way to the one that put the id into the list.
+        if (!added && BlobKeyCount(stream_.data() + entries_[at->second].Offset) == 0) at->second = e;
         indexById_.try_emplace(id, int32_t(remoteIds_.size()));
         remoteIds_.push_back(id);
     }

@@ -344,6 +344,17 @@ TEST_F(FactoryDbTest, WhichBlobsAreListed) {
     EXPECT_TRUE(all[5].Keys.empty());
 }
 
+TEST_F(FactoryDbTest, AListedRemoteGivesItsKeysPastAnEmptyBlobOfItsId) {
+    const TLFURmtorKeyDataItems one = {item("PID0001", 0, {1, 2})};
+    TKeysDataGroups groups = {{"G", {WriteRemoteBlob(77, {}), WriteRemoteBlob(77, one)}}};
+    TFactoryDatabase db;
+    ASSERT_EQ(loadContent(db, BuildKeysDataContent(groups)), KeysDataOk);
+    EXPECT_EQ(db.RemoteIds(), (TIRIntegerArr{77}));
+    TLFURmtorKeyDataItems items;
+    db.LoadRemoteKeys(77, items);
+    EXPECT_EQ(items, one);
+}
+
 TEST_F(FactoryDbTest, HeaderFlagZeroLoadsWithoutRemotes) {
     TFactoryDatabase db;
     EXPECT_EQ(loadContent(db, BuildKeysDataContent(sampleGroups(), false)), KeysDataOk);
