@@ -68,6 +68,15 @@ TEST(LearnReports, TimingReportWithoutCarrierTakesTheLastPairsMark) {
     EXPECT_EQ(s.Durations.size(), 9u);
 }
 
+TEST(LearnReports, TimingReportWithAnImplausiblyFastCarrierKeepsItsClosingMark) {
+    // 65,535 cycles in a 1 us first mark: far beyond 32 bits of Hz, but not below 1000.
+    Bytes r = timingReport({{3, 1680}, {1680, 5070}}, {0, 1, 0, 1}, 65535, 999);
+    LearnedSignal s;
+    ASSERT_TRUE(DecodeTimingReport(r.data(), r.size(), s));
+    EXPECT_GE(s.Carrier, 1000);
+    EXPECT_EQ(s.Durations.back(), 3330);
+}
+
 TEST(LearnReports, TimingReportsThatAreDropped) {
     LearnedSignal s;
     Bytes beyond = timingReport({{1680, 1680}, {1680, 5070}}, {0, 1, 2, 1}, 21, 1680);
@@ -125,8 +134,11 @@ TEST(LearnReports, PackedReportsThatAreRefused) {
     EXPECT_FALSE(DecodePackedReport(past.data(), r.size(), s));
     Bytes sixGroups{0xAA, 4, 1, 0, 12, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
     EXPECT_FALSE(DecodePackedReport(sixGroups.data(), sixGroups.size(), s));
-    Bytes tooLong = packedReport(4, {0xFFFFFFFFu});
-    EXPECT_FALSE(DecodePackedReport(tooLong.data(), tooLong.size(), s));
+    // Five groups, but more than a signed 32-bit duration holds.
+    for (uint32_t tooLong : {0xFFFFFFFFu, 0x80000000u, 0x90000000u}) {
+        Bytes big = packedReport(4, {tooLong});
+        EXPECT_FALSE(DecodePackedReport(big.data(), big.size(), s)) << tooLong;
+    }
     EXPECT_FALSE(DecodePackedReport(r.data(), 5, s));
     EXPECT_TRUE(s.Durations.empty());
 }
