@@ -133,9 +133,15 @@ bool TDownUSBThread::ask(const std::string& Text) {
     if (!ev_.Ask) return false;
     auto answer = std::make_shared<std::promise<bool>>();
     std::future<bool> f = answer->get_future();
-    ev_.Ask(Text, answer);
+    // The owner holds the only promise: letting it go unanswered counts as No.
+    ev_.Ask(Text, std::move(answer));
     while (!stop_) {
-        if (f.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) return f.get();
+        if (f.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) continue;
+        try {
+            return f.get();
+        } catch (const std::future_error&) {
+            return false;
+        }
     }
     return false;
 }

@@ -237,6 +237,24 @@ TEST(TransferThread, UnansweredQuestionDoesNotBlockTheStop) {
     EXPECT_FALSE(w.finished);
 }
 
+TEST(TransferThread, QuestionDroppedUnansweredCountsAsNo) {
+    IrRig rig;
+    ExpectedModelId = 0x0999;
+    Owner w;
+    TransferEvents e = w.events();
+    // The owner lets go of the question without answering (its dialog went away).
+    e.Ask = [&](const std::string& t, std::shared_ptr<std::promise<bool>>) { w.add(w.questions, t); };
+    Bytes before = rig.memory(16, 200);
+    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, e, fast());
+    th.Start();
+    EXPECT_TRUE(w.wait(std::chrono::seconds(5))) << "the job ends without an answer";
+    th.Terminate();
+    th.Wait();
+    EXPECT_EQ(w.questions.size(), 1u);
+    EXPECT_EQ(w.result, 0u);
+    EXPECT_EQ(rig.memory(16, 200), before) << "nothing written";
+}
+
 TEST(TransferThread, Kind0DeviceShowsItsId) {
     RemoteOptions o = IrRig::options();
     o.Signature[0] = 0x00;
