@@ -192,6 +192,62 @@ TEST(TransferThread, IrFaultsAreRiddenOut) {
     EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.dev->Memory().begin() + 48));
 }
 
+TEST(TransferThread, IrReadTakesOnlyRepliesToItsOwnFrames) {
+    // Frame 0 reads the signature, 1..12 the info block, 13 the device id, 14..22
+    // the header, then the text and key data.
+    for (Fault f : {Fault::WrongEcho, Fault::BadSum, Fault::StaleReply, Fault::LoseReply, Fault::Refuse}) {
+        RemoteOptions o = IrRig::options();
+        o.Faults = {{f, 5}, {f, 14}, {f, 16}, {f, 25}, {f, 40}};
+        IrRig rig(o);
+        Bytes img = MakeIrImage();
+        std::copy(img.begin(), img.end(), rig.dev->Memory().begin() + 16);
+        Owner r;
+        ASSERT_EQ(rig.run(TransferMode::Read, {}, r), 36u + 16 + 120) << int(f);
+        EXPECT_EQ(u16(r.data, 0), kIrModel) << int(f);
+        EXPECT_EQ(Bytes(r.data.begin() + 4, r.data.begin() + 36), Bytes(img.begin(), img.begin() + 32)) << int(f);
+        EXPECT_EQ(Bytes(r.data.begin() + 36, r.data.begin() + 52), rig.memory(16 + 150, 16)) << int(f);
+        EXPECT_EQ(Bytes(r.data.begin() + 52, r.data.end()), Bytes(img.begin() + 32, img.begin() + 152)) << int(f);
+        if (f != Fault::LoseReply) {
+            EXPECT_GT(r.badReplies, 0) << int(f);
+        }
+    }
+}
+
+TEST(TransferThread, IrDeviceIdOnlyFromItsOwnReply) {
+    for (Fault f : {Fault::WrongEcho, Fault::BadSum}) {
+        RemoteOptions o = IrRig::options();
+        o.Faults = {{f, 13}};
+        IrRig rig(o);
+        Owner w;
+        rig.run(TransferMode::ShowDeviceId, {}, w);
+        ASSERT_EQ(w.informs.size(), 1u);
+        EXPECT_NE(w.informs[0].find(std::to_string(o.DeviceId)), std::string::npos) << w.informs[0];
+        EXPECT_EQ(w.badReplies, 1);
+    }
+}
+
+TEST(TransferThread, Kind4PreparationRidesOutFaults) {
+    // Frame 0 reads the signature, 1..9 the header, 10..13 write the preparation words.
+    for (Fault f : {Fault::StaleReply, Fault::WrongEcho, Fault::LoseReply, Fault::Refuse}) {
+        RemoteOptions o = IrRig::options();
+        o.Signature[0] = o.Signature[1] = 0x0B;
+        o.Faults = {{f, 11}, {f, 13}};
+        IrRig rig(o);
+        Bytes img = MakeIrImage();
+        Owner w;
+        EXPECT_NE(rig.run(TransferMode::Write, img, w, 4), 0u) << int(f);
+        // The last preparation word went out before the block header.
+        const auto& sent = rig.dev->Frames();
+        auto prep = std::find_if(sent.begin(), sent.end(), [](const Bytes& b) { return b[0] == 0xCF && b[1] == 0x6A; });
+        auto header = std::find_if(sent.begin(), sent.end(), [](const Bytes& b) { return b[0] == 0xAA && b[1] == 0; });
+        EXPECT_LT(prep, header);
+        EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.dev->Memory().begin() + 48)) << int(f);
+        if (f != Fault::LoseReply) {
+            EXPECT_GT(w.badReplies, 0) << int(f);
+        }
+    }
+}
+
 TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
     for (Fault f : {Fault::Unplug, Fault::Silent}) {
         RemoteOptions o = IrRig::options();
