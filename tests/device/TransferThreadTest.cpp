@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "codedata/CodedataFixtures.h"
@@ -26,6 +27,8 @@ TransferTimings fast() {
     t.NotIdentified = 5;
     t.Retry = 5;
     t.EndFrameGap = 5;
+    t.Reply = 60; // the simulator answers at once
+    t.UsbRead = 40;
     t.NoProgress = 1500;
     return t;
 }
@@ -258,6 +261,25 @@ TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
     }
 }
 
+TEST(TransferThread, IrWriteStartsAgainAfterTheDeviceComesBack) {
+    IrRig rig;
+    Bytes img = MakeIrImage();
+    Owner w;
+    TDownUSBThread th(img, false, TransferMode::Write, 1, *rig.mgr, w.events(), fast());
+    th.Start();
+    while (rig.dev->RepliesSent() < 40) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rig.sim->Unplug(rig.dev);
+    rig.mgr->DeviceChanged(); // the rescan runs here, beside the transfer thread
+    EXPECT_FALSE(rig.mgr->IsOpen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rig.sim->Replug(rig.dev);
+    rig.mgr->DeviceChanged();
+    ASSERT_TRUE(w.wait());
+    th.Wait();
+    EXPECT_NE(w.result, 0u);
+    EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.dev->Memory().begin() + 48));
+}
+
 TEST(TransferThread, CancelReturnsQuicklyFromASilentDevice) {
     RemoteOptions o = IrRig::options();
     o.Faults = {{Fault::Silent, 0}};
@@ -397,4 +419,94 @@ TEST(TransferThread, UsbFailuresAreFailures) {
         Owner r;
         EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 0u);
     }
+}
+
+namespace {
+
+// Copies an image into the remote as an earlier write would have left it.
+void LoadUsbImage(UsbRig& rig, const Bytes& img) {
+    auto& m = rig.dev->UsbMemory();
+    std::copy(img.begin() + 8, img.end() - 16, m.begin() + rig.dev->UsbAreaOffset());
+    std::copy(img.end() - 16, img.end(), m.begin() + rig.dev->UsbHeaderAddress());
+}
+
+} // namespace
+
+TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
+    // A write takes frames 0..1 (device header), 2 (announcement), 3..4 (trailer,
+    // answered) and then the data frames, the last one answered; a read takes
+    // frames 0..1 and then one frame per 8 bytes.
+    struct Case {
+        TransferMode mode;
+        FaultAt fault;
+        bool ok;
+    } cases[] = {
+        {TransferMode::Write, {Fault::LoseReply, 1, 3}, true}, // asked again
+        {TransferMode::Write, {Fault::LoseReply, 4}, false},   // the trailer is not answered
+        {TransferMode::Write, {Fault::StaleReply, 4}, false},  // ... not with AA
+        {TransferMode::Write, {Fault::Silent, 8}, false},      // the data are not answered
+        {TransferMode::Write, {Fault::Unplug, 8}, false},
+        {TransferMode::Read, {Fault::LoseReply, 5, 3}, true},
+        {TransferMode::Read, {Fault::LoseReply, 5, 4}, false}, // the fourth time-out in a row
+        {TransferMode::Read, {Fault::Silent, 5}, false},
+        {TransferMode::Read, {Fault::Unplug, 5}, false},
+    };
+    for (const Case& c : cases) {
+        UsbRig rig(3, {c.fault});
+        Bytes img = MakeUsbImage();
+        if (c.mode == TransferMode::Read) LoadUsbImage(rig, img);
+        Owner o;
+        uint32_t result = rig.run(c.mode, c.mode == TransferMode::Write ? img : Bytes{}, o);
+        EXPECT_EQ(result != 0, c.ok) << int(c.mode) << " " << int(c.fault.Kind) << "@" << c.fault.Frame;
+        if (c.ok && c.mode == TransferMode::Read) {
+            EXPECT_TRUE(std::equal(o.data.begin() + 16, o.data.begin() + 16 + 47, img.begin() + 8 + 64));
+        }
+    }
+}
+
+TEST(TransferThread, CancelReturnsWithinASecondInEveryState) {
+    // Each job is stopped while it waits somewhere: for a device, for replies
+    // of a silent device, in a pause. They run side by side to keep the test short.
+    struct Case {
+        const char* state;
+        bool usb;
+        TransferMode mode;
+        std::vector<FaultAt> faults;
+        bool plugged;
+        int cancelAfterMs;
+    } cases[] = {
+        {"no device yet", false, TransferMode::Write, {}, false, 300},
+        {"IR block write, device silent", false, TransferMode::Write, {{Fault::Silent, 30}}, true, 600},
+        {"IR read, device gone", false, TransferMode::Read, {{Fault::Unplug, 20}}, true, 600},
+        {"USB header, device silent", true, TransferMode::Read, {{Fault::Silent, 0}}, true, 1500},
+        {"USB pause before the data", true, TransferMode::Write, {}, true, 1300},
+    };
+    std::vector<std::future<std::string>> jobs;
+    for (const Case& c : cases) {
+        jobs.push_back(std::async(std::launch::async, [c] {
+            auto sim = std::make_shared<DeviceSimulator>();
+            RemoteOptions o = Product(c.usb ? 3 : 4);
+            o.Faults = c.faults;
+            auto dev = sim->Plug(o);
+            if (!c.plugged) sim->Unplug(dev);
+            if (c.usb) PrepareUsbRemote(*dev);
+            else PrepareIrRemote(*dev);
+            TMyHIDUSBMange mgr(sim);
+            mgr.SelectDeviceSet(c.usb ? 1 : 0);
+            Owner w;
+            Bytes img = c.usb ? MakeUsbImage() : MakeIrImage();
+            TDownUSBThread th(img, c.usb, c.mode, 1, mgr, w.events(), TransferTimings{});
+            th.Start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfterMs));
+            auto start = std::chrono::steady_clock::now();
+            th.Terminate();
+            th.Wait();
+            auto took = std::chrono::steady_clock::now() - start;
+            std::string fault;
+            if (took >= std::chrono::seconds(1)) fault += " took too long;";
+            if (w.finished) fault += " reported an end after the stop;";
+            return fault.empty() ? fault : c.state + fault;
+        }));
+    }
+    for (auto& j : jobs) EXPECT_EQ(j.get(), "");
 }
