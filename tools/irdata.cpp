@@ -10,8 +10,10 @@
 #include "codedata/MessageBoxes.h"
 #include "codedata/SignalIdentify.h"
 #include "lib/CaptureText.h"
+#include "lib/Cp936Source.h"
 #include "lib/FactorySource.h"
 #include "lib/KeyAliasText.h"
+#include "lib/LibraryLoadText.h"
 #include "lib/LibraryWriter.h"
 #include "lib/ModelsText.h"
 #include "lib/ProtocolSource.h"
@@ -28,6 +30,7 @@ int usage() {
                  "  irdata user-protocols <source> <library>     write a user protocol library file\n"
                  "  irdata models <source> <model file>          write the model file\n"
                  "  irdata aliases <source> <alias file>         write a key-name alias file\n"
+                 "  irdata cp936 <UTF-8 source> <file>           write a text file in code page 936\n"
                  "  irdata factory <source> <library> <keysData.rif> <remote.db>\n"
                  "                                               write the factory database from its source\n"
                  "  irdata encode <library> <PID> [value ...]   print the carrier and pulse list (microseconds)\n"
@@ -48,7 +51,7 @@ int encodeVerb(const std::vector<std::string>& args) {
     if (args.size() < 2) return usage();
     TMyClientGsList lib;
     if (int16_t rc = LoadProtocolLibrary(args[0], lib); rc != LibOk) {
-        std::cerr << "cannot load " << args[0] << ": result " << rc << "\n";
+        std::cerr << LibraryLoadFailure(args[0], rc) << "\n";
         return 1;
     }
     int32_t index = FindProtocolIndexIn(lib, args[1]);
@@ -127,7 +130,7 @@ int identifyVerb(const std::vector<std::string>& args) {
     }
     TMyClientGsList lib;
     if (int16_t rc = LoadProtocolLibrary(args[0], lib); rc != LibOk) {
-        std::cerr << "cannot load " << args[0] << ": result " << rc << "\n";
+        std::cerr << LibraryLoadFailure(args[0], rc) << "\n";
         return 1;
     }
     SetMessageBoxes(std::make_shared<StreamBoxes>());
@@ -171,7 +174,7 @@ int protocolsVerb(const std::vector<std::string>& args, bool builtIn) {
     TMyClientGsList check;
     int16_t rc = builtIn ? LoadProtocolLibrary(args[1], check) : AppendProtocolLibrary(args[1], check);
     if (rc != LibOk || check.size() != lib.size()) {
-        std::cerr << args[1] << " does not load back (result " << rc << ")\n";
+        std::cerr << (rc != LibOk ? LibraryLoadFailure(args[1], rc) : args[1] + " does not load back whole") << "\n";
         return 1;
     }
     return 0;
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
     if (verb == "user-protocols") return protocolsVerb(args, false);
     if (verb == "models") return convertVerb(args, ConvertModelsSource);
     if (verb == "aliases") return convertVerb(args, ConvertKeyAliasSource);
+    if (verb == "cp936") return convertVerb(args, ConvertUtf8SourceToCp936);
     if (verb == "factory") return factoryVerb(args);
     return usage();
 }

@@ -21,6 +21,9 @@ constexpr int32_t MaxCodePages = 10;
 constexpr size_t KeyIdMapCount = 8;
 constexpr uint8_t NoKeyIdMap = 255;
 constexpr uint8_t MacroKeyType = 254;
+// A key with a code of its own; any other type but the macro type names the key
+// code of the key whose code it takes.
+constexpr uint8_t OwnKeyType = 255;
 constexpr uint8_t SecondSetCodeShift = 56;
 constexpr uint16_t DefaultMacroDelay = 500;
 

@@ -8,6 +8,10 @@ std::string ConfigIniFile() { return ResolvePathIn(UserConfigPath, "config.ini")
 
 IniFile ConfigIni() { return IniFile::UserCopy(ConfigIniFile(), ResolveAppPath("config.ini")); }
 
+IniFile PrintIni() {
+    return IniFile::UserCopy(ResolvePathIn(UserConfigPath, "print.ini"), ResolveAppPath("data\\print.ini"));
+}
+
 int32_t ReadSetting(const IntSetting& S) { return ConfigIni().ReadInteger(S.Section, S.Key, S.Default); }
 
 bool ReadSetting(const BoolSetting& S) { return ConfigIni().ReadBool(S.Section, S.Key, S.Default); }

@@ -67,6 +67,13 @@ std::string ConfigIniFile();
 // The settings, read from the user's copy, else from AppPath "config.ini".
 IniFile ConfigIni();
 
+// The print header texts "\data\print.ini" [Print]: the user's copy in the
+// settings folder, else the shipped one. Key names match without regard to case.
+inline constexpr TextSetting PrintCompany{"Print", "company", ""};
+inline constexpr TextSetting PrintAddress{"Print", "address", ""};
+inline constexpr TextSetting PrintContact{"Print", "contact", ""};
+IniFile PrintIni();
+
 int32_t ReadSetting(const IntSetting& S);
 bool ReadSetting(const BoolSetting& S);
 std::string ReadSetting(const TextSetting& S);

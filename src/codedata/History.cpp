@@ -30,12 +30,15 @@ struct THistoryHeader {
     std::array<THistoryFlags, MaxHistoryEntries> Flags{};
 };
 
-// False when the bytes are too short for a header or a title's length byte passes its field.
+// False when the bytes are too short for a header or the title of an entry in use
+// has a length byte past its field. Titles of unused entries are not looked at.
 bool readHeader(const Bytes& File, THistoryHeader& H) {
     ByteReader r(File);
     bool ok = r.skip(16) && r.i32(H.Count) && r.i32(H.Magic) && r.i32(H.Size);
     for (auto& o : H.Offsets) ok = ok && r.i32(o);
-    for (auto& t : H.Titles) ok = ok && r.shortString(t, HistoryTitleLength);
+    for (int32_t i = 0; i < MaxHistoryEntries; ++i)
+        ok = ok && (i < H.Count ? r.shortString(H.Titles[size_t(i)], HistoryTitleLength)
+                                : r.skip(HistoryTitleLength + 1));
     for (auto& s : H.Sizes) ok = ok && r.i32(s);
     for (auto& f : H.Flags) ok = ok && r.bytes(f.data(), f.size());
     return ok;

@@ -45,6 +45,7 @@ bool LoadInstallInfo(const std::string& FileName, TInstallInfo& Info, TInstallSe
     Servers.OwnerServer = address(text(ServerSection, "OwnerServer"));
     Servers.EditionServer = address(text(ServerSection, "EditionServer"));
     Servers.DefaultServer = address(text(ServerSection, "DefaultServer"));
+    Servers.WebServiceServer = address(text(ServerSection, "WebServiceServer"));
     return ok;
 }
 
@@ -60,6 +61,7 @@ bool LoadInstallation() {
     bool ok = LoadInstallInfo(ResolveAppPath("install.ini"), InstallInfo, servers);
     WebServerURL = ChooseWebServerURL(InstallInfo, servers);
     UpdateBaseURL = InstallInfo.UpdateURL;
+    WebServiceURL = servers.WebServiceServer.empty() ? std::string() : servers.WebServiceServer + "/WebService.asmx";
     return ok;
 }
 

@@ -31,6 +31,8 @@ struct TInstallServers {
     std::string OwnerServer;
     std::string EditionServer;
     std::string DefaultServer;
+    // Base address of the code-database web service (its "/WebService.asmx").
+    std::string WebServiceServer;
 };
 
 // Reads an installation file. A missing file or key leaves the field at its
@@ -45,7 +47,7 @@ bool LoadInstallInfo(const std::string& FileName, TInstallInfo& Info, TInstallSe
 std::string ChooseWebServerURL(const TInstallInfo& Info, const TInstallServers& Servers);
 
 // Start-up: loads AppPath "install.ini" into InstallInfo and sets WebServerURL and
-// UpdateBaseURL from it. False when the file cannot be read (the globals then hold
+// UpdateBaseURL and WebServiceURL from it. False when the file cannot be read (the globals then hold
 // the defaults: no addresses).
 bool LoadInstallation();
 

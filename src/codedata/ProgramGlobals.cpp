@@ -4,6 +4,8 @@ namespace irt {
 
 std::string UpdateBaseURL;
 std::string WebServerURL;
+std::string IgnoreChars;
+std::string WebServiceURL;
 bool AutoIdentify = false;
 bool AdminLoggedIn = false;
 TInstallInfo InstallInfo;

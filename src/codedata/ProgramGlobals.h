@@ -14,10 +14,16 @@ namespace irt {
 extern std::string UpdateBaseURL;
 // Base address of the share and web server; set once at start-up.
 extern std::string WebServerURL;
+// Address of the code-database web service that clears shared downloads; set once
+// at start-up.
+extern std::string WebServiceURL;
 // Identify the model of a memory image read from a remote (config.ini).
 extern bool AutoIdentify;
 // The administrator log-in of share service B has succeeded since start-up.
 extern bool AdminLoggedIn;
+// Characters left out of model names when building model search keys
+// (config.ini [Config] ignore); empty until the main window reads the setting.
+extern std::string IgnoreChars;
 // The installation settings, filled at start-up (LoadInstallation).
 extern TInstallInfo InstallInfo;
 

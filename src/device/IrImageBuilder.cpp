@@ -403,7 +403,7 @@ TIrBuildResult BuildIrRemoteImage(TCurrCodeInfo& Info, const TMyClientGsList& Li
     uint8_t base = 1;
     std::vector<uint8_t> codes = modelKeyCodes(Info, base);
     TIRVantorKSrc keys = collectKeys(Info, Library, local);
-    if (EqualsNoCaseAscii(TrimBlanks(Info.CodeText[0].view()), IrTestCodeText) &&
+    if (EqualsNoCaseAscii(Info.CodeText[0].view(), IrTestCodeText) &&
         !makeTestKeys(Library, local, keys, codes, base)) {
         FreeProtocolList(local);
         return failure(IrBuildStatus::NoTestProtocol, std::string(IrTestProtocol) + " error!",

@@ -122,9 +122,16 @@ void appendStoredValue(TSSByteArray& out, int64_t v, int32_t D, int32_t DigitPos
     for (size_t i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }
 
+// Sent digit order made least significant first. With symbol 3 moved the values
+// are binary (the block's four symbols only alternate the ones), so they are
+// reordered as binary digits.
+int64_t storedOrder(int64_t v, int32_t D, const ValueCoding& c) {
+    return ReverseDigitOrder(D, static_cast<uint8_t>(c.Symbol3Moved ? 2 : c.SymbolCount), c.KeepOrder, v);
+}
+
 void appendValue(TSSByteArray& out, int64_t v, int32_t D, int32_t DigitPos, const ValueCoding& c) {
     v = flippedValue(v, D, c);
-    v = ReverseDigitOrder(D, static_cast<uint8_t>(c.SymbolCount), c.KeepOrder, v);
+    v = storedOrder(v, D, c);
     appendStoredValue(out, v, D, DigitPos, c);
 }
 
@@ -507,7 +514,7 @@ public:
                 if (!TrimBlanks(e.DigitRange.view()).empty())
                     v = ExtractDigitRange(TrimBlanks(e.DigitRange.view()), full,
                                           static_cast<uint8_t>(coding_.SymbolCount), d, v);
-                v = ReverseDigitOrder(d, static_cast<uint8_t>(coding_.SymbolCount), coding_.KeepOrder, v);
+                v = storedOrder(v, d, coding_);
                 if (w.Inverse) v = InvertLowBits64(d * coding_.BitsPerDigit, true, v);
                 appendStoredValue(out, v, d, digitPos, coding_);
             }

@@ -15,12 +15,13 @@ uint32_t le(const uint8_t* p, int n) {
     return v;
 }
 
-// Rounded half to even; a quotient beyond 32 bits (a carrier counted in a
-// near-zero mark) stays at the largest value instead of wrapping.
+// Rounded, and held to the 32-bit range: many counted cycles in a 1 us mark give a
+// quotient no Integer holds.
 int32_t roundDiv(long double num, long double den) {
-    long double q = std::nearbyint(num / den);
-    constexpr long double top = std::numeric_limits<int32_t>::max();
-    return q >= top ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(q);
+    const long double q = std::nearbyint(num / den);
+    if (!(q < 2147483647.0L)) return std::numeric_limits<int32_t>::max();
+    if (!(q > -2147483648.0L)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(q);
 }
 
 // Longest duration (1/18 us) that the signed 32-bit pulse list holds.

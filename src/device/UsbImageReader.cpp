@@ -203,7 +203,8 @@ public:
 private:
     bool readPage(int32_t p, size_t table);
     bool readKey(int32_t p, int32_t modelPage, size_t def, size_t table, bool& decoded);
-    bool decodeKey(size_t group, std::span<const uint8_t> data, TSrcKeyInfo& slot);
+    // False for a malformed block; Matched tells whether the wave decoded.
+    bool decodeKey(size_t group, std::span<const uint8_t> data, TSrcKeyInfo& slot, bool& Matched);
 
     const TIRWORDArry& pids_;
     Bounded body_;
@@ -215,7 +216,8 @@ private:
     bool result_ = true;
 };
 
-bool ImageReader::decodeKey(size_t group, std::span<const uint8_t> data, TSrcKeyInfo& slot) {
+bool ImageReader::decodeKey(size_t group, std::span<const uint8_t> data, TSrcKeyInfo& slot, bool& Matched) {
+    Matched = false;
     double tol = 0.16;
     UserStrArray wave;
     if (!RebuildUsbKeyWave(blocks_[group], data, wave, tol)) return false;
@@ -234,6 +236,7 @@ bool ImageReader::decodeKey(size_t group, std::span<const uint8_t> data, TSrcKey
         return true;
     }
     const TMyParamsList& r = results.front();
+    Matched = true;
     slot.ProtocolIndex = r.LibIndex;
     slot.PID = r.PID.view();
     slot.ProtocolName = r.Name.view();
@@ -268,9 +271,8 @@ bool ImageReader::readKey(int32_t p, int32_t modelPage, size_t def, size_t table
     size_t group = size_t(I) - 1;
     if (L == 0 || group >= libIndex_.size() || libIndex_[group] < 0) return true;
     if (size_t(e) + 2 + L > body_.b.size()) return false;
-    if (!decodeKey(group, body_.b.subspan(size_t(e) + 2, L), slots[target])) return false;
-    decoded = slots[target].ProtocolIndex >= 0;
-    if (set_.HasMacroKeys && code >= UsbMacroDelayCodeFirst && code <= UsbMacroDelayCodeLast &&
+    if (!decodeKey(group, body_.b.subspan(size_t(e) + 2, L), slots[target], decoded)) return false;
+    if (decoded && set_.HasMacroKeys && code >= UsbMacroDelayCodeFirst && code <= UsbMacroDelayCodeLast &&
         def < set_.KeySlots[0].size())
         set_.KeySlots[0][def].IsMacro = true;
     return true;

@@ -37,10 +37,10 @@ bool InflateBytes(const uint8_t* data, size_t size, Bytes& out, size_t cap) {
     return true;
 }
 
-Bytes DeflateBytes(const Bytes& in) {
+Bytes DeflateBytes(const Bytes& in, int level) {
     uLongf len = compressBound(in.size());
     Bytes out(len);
-    if (compress2(out.data(), &len, in.data(), in.size(), Z_BEST_COMPRESSION) != Z_OK) return {};
+    if (compress2(out.data(), &len, in.data(), in.size(), level) != Z_OK) return {};
     out.resize(len);
     return out;
 }

@@ -15,6 +15,7 @@ bool InflateBytes(const uint8_t* data, size_t size, Bytes& out, size_t cap = Def
 inline bool InflateBytes(const Bytes& in, Bytes& out, size_t cap = DefaultInflateCap) {
     return InflateBytes(in.data(), in.size(), out, cap);
 }
-Bytes DeflateBytes(const Bytes& in);
+// Level as zlib counts it: 1 fastest, 9 smallest.
+Bytes DeflateBytes(const Bytes& in, int level = 9);
 
 } // namespace irt

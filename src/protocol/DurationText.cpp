@@ -90,6 +90,16 @@ int32_t ParseDurations(std::string_view Text, UserStrArray& List) {
     return ok ? static_cast<int32_t>(List.size()) : 0;
 }
 
+bool ParseDigitCount(std::string_view Text, int32_t& Count) {
+    std::string t = TrimBlanks(Text);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    int32_t v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || v < 0 || v > MaxDigitCount) return false;
+    Count = v;
+    return true;
+}
+
 bool ParseDigitRange(std::string_view Text, int32_t& Lo, int32_t& Hi) {
     UserStrArray vals;
     bool ok;

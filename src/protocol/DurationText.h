@@ -24,6 +24,11 @@ inline bool IsBlankText(std::string_view s) {
 void ParseIntList(std::string_view Text, char Sep, bool& Ok, UserStrArray& List);
 // Number of values of a "," string; 0 (List untouched) for blank text, 0 when invalid.
 int32_t ParseDurations(std::string_view Text, UserStrArray& List);
+// The digit count of a data element: a decimal integer 0..255, blanks and a plus
+// sign allowed around it. The encoder and the loader's check of usable protocols
+// both take this rule.
+constexpr int32_t MaxDigitCount = 255;
+bool ParseDigitCount(std::string_view Text, int32_t& Count);
 // "lo-hi" or "n"; Lo <= Hi on success.
 bool ParseDigitRange(std::string_view Text, int32_t& Lo, int32_t& Hi);
 

@@ -27,7 +27,7 @@ struct TExprDateTime {
 using TExprValue = std::variant<std::monostate, TExprNull, bool, int64_t, double, std::string, TExprDateTime>;
 
 // A failure of an expression: a value that has no needed reading, a division
-// of integers by zero, a shift outside 0..63, a result outside the number range.
+// or MOD by zero, a shift outside 0..63, a result outside the number range.
 class EExprError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -58,7 +58,7 @@ namespace ExprOps {
 TExprValue Add(const TExprValue& A, const TExprValue& B); // texts are joined
 TExprValue Subtract(const TExprValue& A, const TExprValue& B);
 TExprValue Multiply(const TExprValue& A, const TExprValue& B);
-TExprValue Divide(const TExprValue& A, const TExprValue& B); // real division; 0 for a right operand of 0
+TExprValue Divide(const TExprValue& A, const TExprValue& B); // real division; fails for a right operand of 0
 TExprValue Mod(const TExprValue& A, const TExprValue& B);
 TExprValue And(const TExprValue& A, const TExprValue& B);
 TExprValue Or(const TExprValue& A, const TExprValue& B);

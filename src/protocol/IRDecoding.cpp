@@ -80,17 +80,32 @@ TMyTeeMode* TIRDecoding::FrameById(int32_t Id) const { return findById(frameInde
 
 void TIRDecoding::SetProtocol(TMyTeeView* NewView) {
     View = NewView;
-    BitsPerSymbol = 1;
     AltIndex = 0; // an alternative chosen for the previous protocol means nothing here
+    refresh();
+}
+
+// Callers edit records, and even replace the whole tree, between SetProtocol and
+// encoding: the id index is rebuilt and each symbol parsed again once its text changed.
+void TIRDecoding::refresh() {
     indexTree();
-    for (auto& s : symbols_) {
-        s.first = false;
-        s.second.clear(); // keeps its storage: a search sets one protocol after another
-    }
     const TProtocolRootRec* root = View ? View->RootRec() : nullptr;
-    if (!root) return;
-    for (size_t i = 0; i < 16; ++i) ParseIntList(root->Symbols[i].view(), ',', symbols_[i].first, symbols_[i].second);
-    if (View->FrameCount() == 0) return;
+    for (size_t i = 0; i < 16; ++i) {
+        const std::string_view text = root ? root->Symbols[i].view() : std::string_view();
+        auto& [ok, list] = symbols_[i];
+        if (symbolParsed_[i] && text == symbolText_[i]) continue;
+        symbolText_[i].assign(text);
+        symbolParsed_[i] = root != nullptr;
+        ok = false;
+        list.clear(); // keeps its storage: a search sets one protocol after another
+        if (root) ParseIntList(text, ',', ok, list);
+    }
+    deriveSymbolFacts();
+}
+
+void TIRDecoding::deriveSymbolFacts() {
+    BitsPerSymbol = 1;
+    const TProtocolRootRec* root = View ? View->RootRec() : nullptr;
+    if (!root || View->FrameCount() == 0) return;
 
     int32_t count = 0;
     while (count < 16 && !IsBlankText(root->Symbols[size_t(count)].view())) ++count;
@@ -105,7 +120,7 @@ void TIRDecoding::SetProtocol(TMyTeeView* NewView) {
     bool marksDiffer = false, spacesDiffer = false;
     int32_t lastMark = 0, lastSpace = 0;
     bool haveMark = false, haveSpace = false;
-    // The strings as parsed above (a string that does not parse holds no values).
+    // The strings as parsed (a string that does not parse holds no values).
     for (int32_t i = 0; i < count; ++i) {
         for (int32_t v : symbols_[size_t(i)].second) {
             if (v > 0) {
@@ -200,6 +215,7 @@ const UserStrArray* TIRDecoding::symbol(size_t i) const {
 TIRDecoding::EncodeResult TIRDecoding::Encode() {
     ClearOutput();
     if (!View || !View->RootRec()) return EncodeResult::NoProtocol;
+    refresh();
     bool hasRepeat, repeatNotLast;
     TMyTreeViewList order;
     BuildFrameOrder(*View, RepeatCount, hasRepeat, repeatNotLast, order);
@@ -261,7 +277,7 @@ void TIRDecoding::finishFrame(const FrameSetup& fs, int32_t start, int64_t frame
 
 int32_t TIRDecoding::frameDigits(const TProtocolElementRec& content) {
     int32_t n = 0;
-    if (content.IsData) parseInt(content.Durations.view(), n);
+    if (content.IsData && !ParseDigitCount(content.Durations.view(), n)) n = 0;
     return n;
 }
 
@@ -321,8 +337,7 @@ TIRDecoding::EncodeResult TIRDecoding::planDigits(const ElementContext& ctx, con
                                                   DigitPlan& plan) const {
     const TProtocolElementRec* e = ctx.Element->ElementRec();
     plan.digits.clear();
-    if (!parseInt(c.Durations.view(), plan.width) || plan.width < 0 || plan.width > 255)
-        return EncodeResult::BadDigitCount;
+    if (!ParseDigitCount(c.Durations.view(), plan.width)) return EncodeResult::BadDigitCount;
     plan.lo = 0;
     plan.hi = plan.width - 1;
     plan.lsbFirst = View->RootRec()->DigitOrder != 0;

@@ -59,7 +59,9 @@ public:
     TIRDecoding(const TIRDecoding&) = delete;
     TIRDecoding& operator=(const TIRDecoding&) = delete;
 
-    TMyTeeView* View = nullptr; // not owned
+    // Not owned. Its records may be edited, or the tree replaced, after SetProtocol:
+    // Encode and Decode read the protocol as it is when they are called.
+    TMyTeeView* View = nullptr;
     uint8_t AltIndex = 0;
     int32_t MismatchIndex = -1;
     int32_t BitsPerSymbol = 1;
@@ -169,6 +171,8 @@ private:
     int64_t emitDigit(const ElementContext& ctx, const DigitPlan& plan, int32_t k, int32_t Digit, char& TextChar);
     void addDigitSegment(int32_t first, int32_t emittedIndex, int32_t count, bool lsbFirst);
     const UserStrArray* symbol(size_t i) const;
+    void refresh();
+    void deriveSymbolFacts();
     void indexTree();
 
     // A check expression with its references (element id, colon, digit) cut out once:
@@ -188,6 +192,8 @@ private:
     std::unique_ptr<TMyParser> Parser;
     std::unordered_map<std::string, CheckTemplate> checkTemplates_; // by expression text
     std::array<std::pair<bool, UserStrArray>, 16> symbols_{}; // parsed, in TimeUnit units
+    std::array<std::string, 16> symbolText_{};                // the texts they were parsed from
+    std::array<bool, 16> symbolParsed_{};
     std::vector<std::pair<int32_t, TMyTeeMode*>> elementIndex_; // by id, sorted
     std::vector<std::pair<int32_t, TMyTeeMode*>> frameIndex_;   // by id, sorted
     // Work arrays of the decoder, kept between calls so that decoding allocates little.

@@ -710,6 +710,7 @@ bool TIRDecoding::Decode(const UserStrArray& Capture, const UserStrArray& Period
         LastDecodeCode = decoding::NoProtocol;
         return false;
     }
+    refresh();
     const Variant variant = HasCarrier ? (MarkFirst ? Variant::MarkFirst : Variant::SpaceFirst)
                                        : (MarkFirst ? Variant::PeriodsMarkFirst : Variant::PeriodsSpaceFirst);
     const size_t paramBase = Params.size();

@@ -52,9 +52,9 @@ public:
     // empty, LastError() says why and the result is false. Failures: an unreadable
     // number, a value with no needed reading (text where a number is needed, a
     // COPY argument that is not an integer), an unbalanced call, an unterminated
-    // quote or bracket, MOD by zero, a shift outside 0..63, a real overflow, an
+    // quote or bracket, division or MOD by zero, a shift outside 0..63, a real overflow, an
     // operator without its operands, more than 32 pending values, calls nested
-    // deeper than MaxCallDepth. Division by zero gives 0.
+    // deeper than MaxCallDepth.
     bool Evaluate(std::string_view Expr, TExprValue& Result);
     // Evaluate, then the result as a 32-bit check value (ExprValueToInt32); 0 on failure.
     bool EvaluateInt32(std::string_view Expr, int32_t& Value);

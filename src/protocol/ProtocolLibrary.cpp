@@ -19,21 +19,20 @@ TIRDecoding& GlobalDecoder() {
 }
 
 int32_t TMyClientGsList::Append(TProtocolEntry entry) {
-    int32_t index = int32_t(items_.size());
-    if (const auto* root = entry.View ? entry.View->RootRec() : nullptr)
-        byPid_.try_emplace(ToUpperAscii(root->PID.view()), index);
     items_.push_back(std::move(entry));
-    return index;
+    return int32_t(items_.size() - 1);
 }
 
-void TMyClientGsList::Clear() {
-    items_.clear();
-    byPid_.clear();
-}
+void TMyClientGsList::Clear() { items_.clear(); }
 
+// A scan of a few hundred short PIDs costs less than keeping an index in step
+// with every copy and edit.
 int32_t TMyClientGsList::IndexOf(std::string_view Pid) const {
-    auto it = byPid_.find(ToUpperAscii(Pid));
-    return it == byPid_.end() ? -1 : it->second;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const TProtocolRootRec* root = items_[i].View ? items_[i].View->RootRec() : nullptr;
+        if (root && EqualsNoCaseAscii(root->PID.view(), Pid)) return int32_t(i);
+    }
+    return -1;
 }
 
 void TLibraryHeader::write(ByteWriter& w) const {
@@ -178,11 +177,8 @@ bool digitCountsAreIntegers(const TMyTeeView& v) {
     for (size_t f = 0; f < v.FrameCount(); ++f) {
         for (size_t e = 0; e < v.Frame(f)->Count(); ++e) {
             const auto* er = v.Frame(f)->GetChild(e)->ElementRec();
-            if (!er || !er->IsData) continue;
-            UserStrArray n;
-            bool ok;
-            ParseIntList(er->Durations.view(), ',', ok, n);
-            if (!ok || n.size() != 1 || n[0] < 0) return false;
+            int32_t count;
+            if (er && er->IsData && !ParseDigitCount(er->Durations.view(), count)) return false;
         }
     }
     return true;
@@ -248,15 +244,32 @@ int16_t readLibraryFile(const std::string& path, bool checkKeyed, std::vector<TP
 
 } // namespace
 
+namespace {
+
+void appendLoaded(std::vector<TProtocolEntry>& entries, TMyClientGsList& Library) {
+    for (auto& e : entries) {
+        DeriveEntryFacts(e);
+        Library.Append(std::move(e));
+    }
+}
+
+} // namespace
+
 int16_t LoadProtocolLibrary(const std::string& FileName, TMyClientGsList& Library) {
     Library.Clear();
     std::vector<TProtocolEntry> entries;
     int16_t rc = readLibraryFile(FileName, true, entries);
     if (rc != LibOk) return rc;
-    for (auto& e : entries) {
-        DeriveEntryFacts(e);
-        Library.Append(std::move(e));
-    }
+    appendLoaded(entries, Library);
+    return LibOk;
+}
+
+int16_t ReadProtocolLibraryContent(const Bytes& Content, bool Keyed, TMyClientGsList& Library) {
+    Library.Clear();
+    std::vector<TProtocolEntry> entries;
+    int16_t rc = parseLibrary(Content, Keyed, entries);
+    if (rc != LibOk) return rc;
+    appendLoaded(entries, Library);
     return LibOk;
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ByteIO.h"
@@ -34,7 +33,9 @@ struct TProtocolEntry {
     bool Usable = true;
 };
 
-// The library: entries by index, with a PID lookup (upper-cased, first entry wins).
+// The library: entries by index, with a PID lookup (letter case ignored, first entry
+// wins). Lookups read the PIDs as they are now, so entries may be copied over or
+// edited in place.
 class TMyClientGsList {
 public:
     size_t size() const { return items_.size(); }
@@ -46,14 +47,12 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-    // Appends and indexes the entry's PID as it stands now.
     int32_t Append(TProtocolEntry entry);
     void Clear();
     int32_t IndexOf(std::string_view Pid) const;
 
 private:
     std::vector<TProtocolEntry> items_;
-    std::unordered_map<std::string, int32_t> byPid_;
 };
 
 // Library file header (80 bytes) and index record (216 bytes).
@@ -86,6 +85,9 @@ enum : int16_t { LibOk = 0, LibMissing = 1, LibBadMagic = 2, LibDamaged = 3 };
 
 int16_t LoadProtocolLibrary(const std::string& FileName, TMyClientGsList& Library);
 int16_t AppendProtocolLibrary(const std::string& FileName, TMyClientGsList& Library);
+// The loader's reading of decompressed library content into an emptied Library;
+// Keyed demands the built-in file's header check.
+int16_t ReadProtocolLibraryContent(const Bytes& Content, bool Keyed, TMyClientGsList& Library);
 
 // False when the blob is shorter than its tree text and records require.
 bool ReadProtocolBlob(const uint8_t* Data, size_t Size, TMyTeeView& View);

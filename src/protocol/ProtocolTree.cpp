@@ -1,6 +1,5 @@
 #include "protocol/ProtocolTree.h"
 
-#include <charconv>
 
 #include "protocol/DurationText.h"
 #include "protocol/PartNames.h"
@@ -171,15 +170,6 @@ bool IsUserParamElement(const TProtocolElementRec& e, bool IncludeOnRequest) {
            (e.Kind != TProtocolElementRec::KindOnRequest || IncludeOnRequest);
 }
 
-namespace {
-bool parseDecimal(std::string_view s, int32_t& v) {
-    std::string t = TrimBlanks(s);
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    return !t.empty() && ec == std::errc() && p == t.data() + t.size();
-}
-} // namespace
-
 bool GetUserParams(const TMyTeeView& View, bool IncludeOnRequest, TTrueParaArray& Params) {
     Params.clear();
     for (size_t f = 0; f < View.FrameCount(); ++f) {
@@ -188,7 +178,7 @@ bool GetUserParams(const TMyTeeView& View, bool IncludeOnRequest, TTrueParaArray
             const auto* e = frame->GetChild(i)->ElementRec();
             if (!e || !IsUserParamElement(*e, IncludeOnRequest)) continue;
             int32_t digits;
-            if (!parseDecimal(e->Durations.view(), digits)) {
+            if (!ParseDigitCount(e->Durations.view(), digits)) {
                 Params.clear();
                 return false;
             }

@@ -92,7 +92,7 @@ struct TTrueParaItem {
 using TTrueParaArray = std::vector<TTrueParaItem>;
 
 bool IsUserParamElement(const TProtocolElementRec& e, bool IncludeOnRequest);
-// False (Params emptied) when a parameter's digit count is not a decimal integer.
+// False (Params emptied) when a parameter's digit count is not one (ParseDigitCount).
 bool GetUserParams(const TMyTeeView& View, bool IncludeOnRequest, TTrueParaArray& Params);
 int32_t UserParamCount(const TMyTeeView& View);
 

@@ -23,7 +23,8 @@ const char* const LoopbackInstall =
     "FixedOwnerName=ACME\n"
     "OwnerServer=http://127.0.0.1:8082/\n"
     "EditionServer=http://127.0.0.1:8083\n"
-    "DefaultServer=http://127.0.0.1:8084\n";
+    "DefaultServer=http://127.0.0.1:8084\n"
+    "WebServiceServer=http://127.0.0.1:8085/\n";
 
 } // namespace
 
@@ -42,6 +43,7 @@ TEST(InstallInfo, LoadsEveryField) {
     EXPECT_EQ(servers.FixedOwnerName, "ACME");
     EXPECT_EQ(servers.OwnerServer, "http://127.0.0.1:8082");
     EXPECT_EQ(servers.DefaultServer, "http://127.0.0.1:8084");
+    EXPECT_EQ(servers.WebServiceServer, "http://127.0.0.1:8085");
 }
 
 TEST(InstallInfo, FieldsAreCutToTheirSizesAndNumbersKeptInRange) {
@@ -63,7 +65,7 @@ TEST(InstallInfo, FieldsAreCutToTheirSizesAndNumbersKeptInRange) {
 }
 
 TEST(InstallInfo, ServerChoice) {
-    TInstallServers servers{"Acme", "owner", "edition", "default"};
+    TInstallServers servers{"Acme", "owner", "edition", "default", "web"};
     struct Case {
         const char* owner;
         uint8_t edition;
@@ -83,7 +85,7 @@ TEST(InstallInfo, ServerChoice) {
         EXPECT_EQ(ChooseWebServerURL(info, servers), c.expected) << c.owner << int(c.edition);
     }
     // An installation without a fixed owner name never picks the owner server.
-    TInstallServers noOwner{"", "owner", "edition", "default"};
+    TInstallServers noOwner{"", "owner", "edition", "default", "web"};
     EXPECT_EQ(ChooseWebServerURL(TInstallInfo{}, noOwner), "default");
 }
 
@@ -92,10 +94,12 @@ TEST(InstallInfo, StartUpSetsTheServerAddresses) {
     ScopedValue<std::string> app(AppPath, dir.folder());
     ScopedValue<std::string> web(WebServerURL, "");
     ScopedValue<std::string> update(UpdateBaseURL, "");
+    ScopedValue<std::string> service(WebServiceURL, "");
     ScopedValue<TInstallInfo> info(InstallInfo, {});
     dir.write("Install.INI", LoopbackInstall);
     ASSERT_TRUE(LoadInstallation());
     EXPECT_EQ(WebServerURL, "http://127.0.0.1:8082");
+    EXPECT_EQ(WebServiceURL, "http://127.0.0.1:8085/WebService.asmx");
     EXPECT_EQ(UpdateBaseURL, "http://127.0.0.1:8081/update");
     EXPECT_EQ(InstallInfo.GuestType, 7);
 }
@@ -121,7 +125,11 @@ TEST(InstallInfo, ShippedFileIsComplete) {
     EXPECT_FALSE(servers.OwnerServer.empty());
     EXPECT_FALSE(servers.EditionServer.empty());
     EXPECT_FALSE(servers.DefaultServer.empty());
+    EXPECT_FALSE(servers.WebServiceServer.empty());
     EXPECT_EQ(ChooseWebServerURL(info, servers), servers.DefaultServer);
+    // A fresh installation talks to the server program on this machine.
+    EXPECT_EQ(servers.DefaultServer, "http://127.0.0.1:8080");
+    EXPECT_EQ(info.UpdateURL, "http://127.0.0.1:8080/update");
 }
 
 TEST(Globals, StartValues) {

@@ -1,18 +1,28 @@
-// The shipped UI texts: every number the program uses has a text in the first
-// language, and exactly the texts that take an argument hold one "%s".
+// The shipped UI texts: every number the program uses has a text in every
+// language, exactly the texts that take an argument hold one "%s", and the
+// shipped code page 936 bytes read back to the UTF-8 sources.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "codedata/FormTranslation.h"
+#include "codedata/UiTexts.h"
+#include "lib/SourceText.h"
+#include "platform/AppPaths.h"
+#include "platform/Cp936Text.h"
 #include "platform/IniFile.h"
+#include "protocol/DurationText.h"
+#include "support/TempDir.h"
 
 using namespace irt;
+using irt::test::ScopedValue;
 
 namespace {
 
@@ -25,6 +35,9 @@ const std::set<int32_t> ProgramTexts{
     117, 120, 121, 122, 123, 124, 125, 126, 130, 131, 200, 201};
 // The texts formatted with one argument.
 const std::set<int32_t> TextsWithArgument{26, 73, 108, 130, 131};
+// The languages of the shipped file: English, Simplified Chinese.
+const std::vector<std::string> Languages{"1", "2"};
+const std::string ProgramFolder = std::string(IRT_DATA_DIR) + "/..";
 
 std::string key(int32_t n) {
     char k[16];
@@ -54,10 +67,27 @@ std::set<int32_t> numbersInSources() {
     return numbers;
 }
 
+// The text numbers of one section.
+std::set<int32_t> numbersOf(const IniDocument& Doc, const std::string& Section) {
+    std::set<int32_t> numbers;
+    for (const IniValue& v : Doc.ReadSectionValues(Section))
+        if (v.Name.starts_with("con_str")) numbers.insert(std::stoi(v.Name.substr(7)));
+    return numbers;
+}
+
+std::string readFile(const std::string& Path) {
+    std::string text;
+    EXPECT_TRUE(ReadTextFile(Path, text)) << Path;
+    return text;
+}
+
 class ShippedUiTexts : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(IniFile::Load(std::string(IRT_DATA_DIR) + "/Language.ini", doc)); }
-    IniDocument doc;
+    void SetUp() override {
+        ASSERT_TRUE(IniFile::Load(std::string(IRT_DATA_DIR) + "/Language.ini", doc));
+        ASSERT_TRUE(IniFile::Load(std::string(IRT_DATASRC_DIR) + "/Language.ini", source));
+    }
+    IniDocument doc, source;
 };
 
 TEST_F(ShippedUiTexts, EveryNumberHasAText) {
@@ -66,24 +96,69 @@ TEST_F(ShippedUiTexts, EveryNumberHasAText) {
     EXPECT_FALSE(used.empty());
     numbers.insert(used.begin(), used.end());
     for (int32_t n : numbers) EXPECT_FALSE(doc.ReadString("1", key(n), "").empty()) << n;
+    // A translation gives every text of the first language and no other.
+    for (const std::string& lang : Languages) {
+        EXPECT_EQ(numbersOf(doc, lang), numbersOf(doc, "1")) << "language " << lang;
+        for (int32_t n : numbersOf(doc, lang))
+            EXPECT_FALSE(TrimBlanks(doc.ReadString(lang, key(n), "")).empty()) << lang << ": " << n;
+    }
 }
 
 TEST_F(ShippedUiTexts, ArgumentsMatch) {
-    for (int32_t n = 0; n < 1000; ++n) {
-        const std::string text = doc.ReadString("1", key(n), "");
-        if (text.empty()) continue;
-        EXPECT_EQ(countArgs(text), TextsWithArgument.count(n)) << n << ": " << text;
-        if (TextsWithArgument.count(n)) {
-            EXPECT_NE(text.find("%s"), std::string::npos) << n;
+    for (const std::string& lang : Languages) {
+        for (int32_t n = 0; n < 1000; ++n) {
+            const std::string text = doc.ReadString(lang, key(n), "");
+            if (text.empty()) continue;
+            EXPECT_EQ(countArgs(text), TextsWithArgument.count(n)) << lang << ": " << n << ": " << text;
+            if (TextsWithArgument.count(n)) {
+                EXPECT_NE(text.find("%s"), std::string::npos) << lang << ": " << n;
+            }
         }
     }
 }
 
-TEST(ShippedLanguageNames, FirstLanguageIsEnglish) {
+TEST_F(ShippedUiTexts, ShippedInCodePage936AsTheSourceSays) {
+    // English stays ASCII; the Chinese texts are code page 936 that reads back to the source.
+    for (int32_t n : numbersOf(doc, "1")) {
+        const std::string english = doc.ReadString("1", key(n), "");
+        EXPECT_TRUE(std::all_of(english.begin(), english.end(), [](char c) { return uint8_t(c) < 0x80; })) << n;
+        const std::string chinese = doc.ReadString("2", key(n), "");
+        const std::optional<std::string> utf8 = Cp936ToUtf8(chinese);
+        ASSERT_TRUE(utf8) << n;
+        EXPECT_EQ(*utf8, source.ReadString("2", key(n), "")) << n;
+    }
+    EXPECT_NE(Cp936ToUtf8(doc.ReadString("2", key(24), "")), doc.ReadString("2", key(24), ""));
+    for (const char* file : {"/Language.ini", "/Language.sil"})
+        EXPECT_EQ(Cp936ToUtf8(readFile(IRT_DATA_DIR + std::string(file))),
+                  readFile(IRT_DATASRC_DIR + std::string(file)))
+            << file;
+}
+
+TEST_F(ShippedUiTexts, GetLangTextGivesTheCurrentLanguage) {
+    ScopedValue<std::string> app{AppPath, ProgramFolder};
+    ReleaseLangTexts();
+    for (const std::string& language : Languages) {
+        LanguageNumber = uint8_t(std::stoi(language));
+        for (int32_t n : numbersOf(source, "1"))
+            EXPECT_EQ(GetLangText(n), Utf8ToCp936(source.ReadString(language, key(n), ""))) << language << ": " << n;
+    }
+    LanguageNumber = 1;
+    ReleaseLangTexts();
+}
+
+TEST(ShippedLanguageNames, EnglishAndSimplifiedChinese) {
+    // Each language is named in its own script, whatever the current language.
+    const TStrArray expected{"English", "\xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4"};
     TStrArray names;
-    ASSERT_TRUE(LoadLanguageNames(std::string(IRT_DATA_DIR) + "/..", names));
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names[0], "English");
+    ASSERT_TRUE(LoadLanguageNames(ProgramFolder, names));
+    EXPECT_EQ(names, expected);
+    for (int32_t index : {0, 1}) {
+        names.clear();
+        ASSERT_TRUE(LoadLocalLanguageNames(ProgramFolder, index, names));
+        EXPECT_EQ(names, expected) << index;
+    }
+    ScopedValue<std::string> app{AppPath, ProgramFolder};
+    EXPECT_EQ(GetLanguageCount(), 2);
 }
 
 } // namespace

@@ -106,6 +106,18 @@ TEST(IrImageBuilder, FactoryPagesOnlyHaveNoProtocolList) {
     EXPECT_EQ(read.Brand[1], std::string_view("Brand1"));
 }
 
+// Only the code text "ABCD" itself (any letter case) asks for the test image.
+TEST(IrImageBuilder, PaddedTestCodeBuildsTheCodeSet) {
+    for (const char* text : {" ABCD", "ABCD ", "ABC"}) {
+        TCurrCodeInfo info = irCodeSet();
+        info.CodeText[0] = text;
+        putProtocolKey(info, 1, 0, FindProtocolIndexIn(shippedLibrary(), "PID0001"), {0x12, 0x34});
+        ASSERT_TRUE(build(info).ok()) << text;
+        EXPECT_EQ(info.Image[15], 0) << text;
+        EXPECT_EQ(info.Image[16], 1) << text;
+    }
+}
+
 TEST(IrImageBuilder, TestImageHolds56KeysOfTheTestProtocol) {
     TCurrCodeInfo info = irCodeSet();
     info.CodeText[0] = "abcd";

@@ -7,6 +7,7 @@
 #include "device/DeviceRecords.h"
 #include "device/IrImageBuilder.h"
 #include "device/IrImageReader.h"
+#include "support/SampleProtocols.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -124,6 +125,38 @@ TEST(IrImageRoundTripMixed, BuildingTwiceGivesTheSameBytes) {
     for (size_t i = 20; i < 24; ++i) a.Image[i] = b.Image[i];
     a.Image[28] = b.Image[28];
     EXPECT_EQ(a.Image, b.Image);
+}
+
+} // namespace
+
+namespace {
+
+// Ones alternating between symbols 3 and 1, most significant digit first: the
+// values the remote sends decode to the values built.
+TEST(IrImageRoundTripAlternating, ValuesComeBack) {
+    TMyClientGsList lib;
+    TProtocolEntry e;
+    buildAlternating(*e.View, "PID0907");
+    lib.Append(std::move(e));
+    TCurrCodeInfo info = irCodeSet();
+    const TInt64Arr values[] = {{0x35, 0x9C}, {0x35, 0x1B}, {0xC4, 0x01}};
+    for (size_t s = 0; s < 3; ++s) {
+        TSrcKeyInfo& slot = info.KeySlots[1][s];
+        slot.ProtocolIndex = 0;
+        slot.PID = "PID0907";
+        slot.Params = {values[s][0], values[s][1]};
+    }
+    TIrBuildResult r = BuildIrRemoteImage(info, lib, IrImageDecoder());
+    ASSERT_TRUE(r.ok()) << r.Reason;
+    TCurrCodeInfo read = irCodeSet();
+    read.ClearAllPages();
+    ASSERT_EQ(ReadIrRemoteImage(info.Image, read, lib, {}), IrReadStatus::Ok);
+    for (size_t s = 0; s < 3; ++s) {
+        const TSrcKeyInfo& slot = read.KeySlots[1][s];
+        EXPECT_EQ(slot.ProtocolIndex, 0) << s;
+        EXPECT_EQ(slot.Params[0], values[s][0]) << s;
+        EXPECT_EQ(slot.Params[1], values[s][1]) << s;
+    }
 }
 
 } // namespace

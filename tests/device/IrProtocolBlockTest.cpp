@@ -187,6 +187,24 @@ TEST(IrProtocolBlock, ProtocolsWithoutCarrierAreRescaled) {
     EXPECT_EQ(lib.RootRec()->Carrier, 0) << "the library's protocol is not changed";
 }
 
+// Symbol 3 alone (symbol 2 empty): the ones of a binary value alternate between
+// symbols 3 and 1 by their running digit position. Sent most significant digit
+// first, the stored form holds the first sent binary digit lowest.
+TEST(IrProtocolBlock, AlternatingOnesSentMostSignificantFirst) {
+    TMyTeeView v;
+    buildAlternating(v);
+    TAnlsysStru g = groupFor(v, {{0x35, 0x9C}, {0x35, 0x1B}});
+    ASSERT_EQ(encode(v, g), 0);
+    EXPECT_EQ(g.Block[1] & 0x0F, 0x5); // four symbols: symbol 3 took the empty place 2
+    EXPECT_EQ(codesOf(g.Block), (TSSByteArray{0x00, 0x93, 0x93, 0x83, 0x83, 0x41}));
+    // D = 0x35 sent 00110101: ones at positions 2, 3, 5, 7 -> base-four 3, 1, 1, 1.
+    EXPECT_EQ(TSSByteArray(g.Block.end() - 2, g.Block.end()), (TSSByteArray{0x70, 0x44}));
+    // F starts at digit position 8. 0x9C sent 10011100: ones at 0, 3, 4, 5 -> 3, 1, 3, 1.
+    EXPECT_EQ(g.Keys[0].KeyData, (TSSByteArray{0x43, 0x07}));
+    // 0x1B sent 00011011: ones at 3, 4, 6, 7 -> 1, 3, 3, 1.
+    EXPECT_EQ(g.Keys[1].KeyData, (TSSByteArray{0x40, 0x73}));
+}
+
 // Fields that would overflow their width make the build fail instead of cutting.
 TEST(IrProtocolBlock, OverflowingFieldsAreRefused) {
     struct Case {

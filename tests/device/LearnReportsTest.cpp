@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "device/LearnReports.h"
 #include "platform/ByteIO.h"
 
@@ -68,13 +70,14 @@ TEST(LearnReports, TimingReportWithoutCarrierTakesTheLastPairsMark) {
     EXPECT_EQ(s.Durations.size(), 9u);
 }
 
-TEST(LearnReports, TimingReportWithAnImplausiblyFastCarrierKeepsItsClosingMark) {
-    // 65,535 cycles in a 1 us first mark: far beyond 32 bits of Hz, but not below 1000.
-    Bytes r = timingReport({{3, 1680}, {1680, 5070}}, {0, 1, 0, 1}, 65535, 999);
+// The most cycles the report can count, in a mark of 1 us: a carrier far beyond
+// any Integer, held at the largest one rather than left undefined.
+TEST(LearnReports, TimingReportCarrierBeyondTheIntegerRangeIsHeldAtItsTop) {
+    Bytes r = timingReport({{3, 1680}, {1680, 5070}}, {0, 1, 0, 1, 0}, 0xFFFF, 1680);
     LearnedSignal s;
     ASSERT_TRUE(DecodeTimingReport(r.data(), r.size(), s));
-    EXPECT_GE(s.Carrier, 1000);
-    EXPECT_EQ(s.Durations.back(), 3330);
+    EXPECT_EQ(s.Durations.front(), 10);
+    EXPECT_EQ(s.Carrier, std::numeric_limits<int32_t>::max());
 }
 
 TEST(LearnReports, TimingReportsThatAreDropped) {

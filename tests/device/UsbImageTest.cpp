@@ -8,6 +8,7 @@
 #include "device/UsbImageReader.h"
 #include "protocol/IrPub.h"
 #include "UsbImageFixtures.h"
+#include "support/SampleProtocols.h"
 
 namespace irt {
 namespace {
@@ -226,6 +227,37 @@ TEST(UsbImage, MacroDelaysComeBack) {
     EXPECT_EQ(out.KeySlots[1][19].MacroDelay, 750);
     EXPECT_TRUE(out.KeySlots[0][19].IsMacro);
     EXPECT_EQ(out.KeySlots[0][19].Params[1], 2);
+}
+
+// A key of codes 20 to 23 whose wave does not decode leaves page 0's macro mark alone.
+TEST(UsbImage, MacroMarkOnlyForDecodedKeys) {
+    TMyModelRecord m = test::ShippedModel("USB-6 Universal");
+    m.Keys[20].KeyType = MacroKeyType;
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    ASSERT_TRUE(info.HasMacroKeys);
+    info.CodeId[0] = -1;
+    info.Source[0] = 2;
+    PutKey(info, ShippedLibrary(), 0, 19, libIndex("PID0001"), {1, 2}); // key code 20
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
+    // Read with a library whose PID0001 is another protocol: the wave does not decode.
+    TMyClientGsList other;
+    TProtocolEntry e;
+    test::buildSirc(*e.View, 5, false, "PID0001");
+    other.Append(std::move(e));
+    TCurrCodeInfo out;
+    out.ApplyModelFrame(m);
+    out.CodeId[0] = -1;
+    EXPECT_FALSE(ReadUsbRemoteImage(info.Image, out, other, {}));
+    EXPECT_FALSE(out.KeySlots[0][19].IsMacro);
+    EXPECT_EQ(out.KeySlots[0][19].ProtocolIndex, -1);
+    // With the right library the key comes back and carries the mark.
+    TCurrCodeInfo good;
+    good.ApplyModelFrame(m);
+    good.CodeId[0] = -1;
+    EXPECT_TRUE(ReadUsbRemoteImage(info.Image, good, ShippedLibrary(), {}));
+    EXPECT_TRUE(good.KeySlots[0][19].IsMacro);
 }
 
 TEST(UsbImage, DamagedImagesNeverOverRead) {

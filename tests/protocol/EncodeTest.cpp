@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "protocol/DurationText.h"
 #include "protocol/IRDecoding.h"
 #include "protocol/PartNames.h"
+#include "protocol/ProtocolLibrary.h"
 #include "support/SampleProtocols.h"
 
 using namespace irt;
@@ -378,4 +380,76 @@ TEST(Encode, ShorterParamsDoNotLeakEarlierValues) {
     encodeText(d, v, {0x55, 0xAA});
     EXPECT_EQ(encodeText(d, v, {}), zero);
     EXPECT_EQ(encodeText(d, v, {0}), zero);
+}
+
+// The image builders edit a protocol between SetProtocol and Encode: the encoding
+// follows the protocol as it is then, symbols and ids included.
+TEST(Encode, EditsAfterSetProtocolAreEncoded) {
+    TMyTeeView v;
+    buildNec(v);
+    TIRDecoding d;
+    d.SetProtocol(&v);
+    d.SetParams({0, 0});
+    d.RepeatCount = 1;
+    ASSERT_EQ(d.Encode(), TIRDecoding::EncodeResult::Ok);
+    EXPECT_EQ(d.Pulses[2], 5640); // a 0 bit: one unit of mark
+    v.RootRec()->Symbols[0] = "2,-1";
+    ASSERT_EQ(d.Encode(), TIRDecoding::EncodeResult::Ok);
+    EXPECT_EQ(d.Pulses[2], 11280);
+
+    // A four-symbol set changes the emitter and the symbol facts.
+    v.RootRec()->Symbols[2] = "1,-5";
+    v.RootRec()->Symbols[3] = "1,-7";
+    ASSERT_EQ(d.Encode(), TIRDecoding::EncodeResult::Ok);
+    EXPECT_EQ(d.SymbolCount, 4);
+    EXPECT_EQ(d.BitsPerSymbol, 2);
+}
+
+TEST(Encode, ATreeReplacedAfterSetProtocolIsEncodedAsItIsNow) {
+    TMyTeeView v;
+    buildNec(v);
+    TIRDecoding d;
+    d.SetProtocol(&v);
+    {
+        TMyTeeView other;
+        buildSirc(other);
+        v = other; // the nodes indexed at SetProtocol are freed here
+    }
+    d.SetParams({1, 21});
+    d.RepeatCount = 1;
+    ASSERT_EQ(d.Encode(), TIRDecoding::EncodeResult::Ok);
+    TMyTeeView sirc;
+    buildSirc(sirc);
+    TIRDecoding fresh;
+    fresh.SetProtocol(&sirc);
+    fresh.SetParams({1, 21});
+    fresh.RepeatCount = 1;
+    ASSERT_EQ(fresh.Encode(), TIRDecoding::EncodeResult::Ok);
+    EXPECT_EQ(d.Output(), fresh.Output());
+}
+
+// One rule for digit counts: what the loader takes as usable, the encoder encodes.
+TEST(Encode, DigitCountsTheLoaderAcceptsAreTheOnesTheEncoderTakes) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"8", true}, {" 8 ", true}, {"+8", true}, {"0", true}, {"255", true},
+        {"x", false}, {"$8", false}, {"0x8", false}, {"8,", false}, {"8,8", false},
+        {"-1", false}, {"256", false}, {"", false}, {"eight", false}, {"8.0", false},
+    };
+    for (const auto& c : cases) {
+        int32_t n = -1;
+        EXPECT_EQ(ParseDigitCount(c.text, n), c.valid) << c.text;
+        TProtocolEntry e;
+        buildNec(*e.View);
+        e.View->Frame(0)->GetChild(1)->ElementRec()->Durations = c.text;
+        DeriveEntryFacts(e);
+        EXPECT_EQ(e.Usable, c.valid) << c.text;
+        TIRDecoding d;
+        d.SetProtocol(e.View.get());
+        d.SetParams({1, 2});
+        d.RepeatCount = 1;
+        EXPECT_EQ(d.Encode() == TIRDecoding::EncodeResult::Ok, c.valid) << c.text;
+    }
 }

@@ -6,7 +6,8 @@
 #include "platform/ZStream.h"
 #include "protocol/ProtocolLibrary.h"
 #include "support/TempDir.h"
-#include "support/SampleProtocols.h"
+#include "protocol/SignalSearch.h"
+#include "support/SearchFixtures.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -204,4 +205,46 @@ TEST(ProtocolLibrary, NonSimpleProtocolGetsNoPulseCount) {
     addFrame(*e.View, 2, "Three", 0, false);
     DeriveEntryFacts(e);
     EXPECT_EQ(e.PulseCount, -1);
+}
+
+// Lookups read the PIDs as they are now: after an entry is copied over another, or
+// its PID is edited in place, the old PID is gone and the new one found.
+TEST(ProtocolLibrary, PidLookupsFollowCopiesAndEdits) {
+    TMyClientGsList lib;
+    lib.Append(sircEntry("PID0019"));
+    lib.Append(rc5Entry());
+    lib.Append(sircEntry("PID0020"));
+    ASSERT_EQ(FindProtocolIndexIn(lib, "PID0043"), 1);
+
+    CopyProtocolEntry(lib[0], lib[1]);
+    EXPECT_EQ(FindProtocolIndexIn(lib, "PID0043"), -1);
+    EXPECT_EQ(FindProtocolIndexIn(lib, "pid0019"), 0); // the first entry with a PID wins
+
+    lib[0].View->RootRec()->PID = "PID0077";
+    EXPECT_EQ(FindProtocolIndexIn(lib, "PID0077"), 0);
+    EXPECT_EQ(FindProtocolIndexIn(lib, "PID0019"), 1);
+    lib[2].View->RootRec()->PID = "pid0001";
+    EXPECT_EQ(FindProtocolIndexIn(lib, "PID0001"), 2);
+    EXPECT_EQ(FindProtocolIndexIn(lib, "PID0020"), -1);
+}
+
+// Loading checks digit counts by the encoder's rule, and searches pass over what fails it.
+TEST(ProtocolLibrary, ProtocolsTheEncoderRefusesAreNotSearched) {
+    TMyClientGsList lib;
+    for (const char* count : {"$8", "0x8", "8,", "x"}) {
+        TProtocolEntry e;
+        buildNec(*e.View);
+        e.View->Frame(0)->GetChild(1)->ElementRec()->Durations = count;
+        DeriveEntryFacts(e);
+        EXPECT_FALSE(e.Usable) << count;
+        lib.Append(std::move(e));
+    }
+    TMyTeeView nec;
+    buildNec(nec);
+    const UserStrArray wave = encodeWave(nec, {0x12, 0x34});
+    GlobalDecoder().SetProtocol(nullptr);
+    TMyParamsListArr results;
+    EXPECT_EQ(SearchProtocolsIn(lib, wave, results, 38000, 0.2, 0.2, 0.8, 0.8, false), 1);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(GlobalDecoder().View, nullptr); // none of them was tried
 }

@@ -221,4 +221,15 @@ inline void buildSpaceSymbols(TMyTeeView& v, int symbols) {
     lit(v, f, 3, "-12000");
 }
 
+// Ones alternating between symbols 3 and 1 by their running digit position
+// (symbol 2 empty), most significant digit first. Parameters D8, F8.
+inline void buildAlternating(TMyTeeView& v, const char* pid = "PID0906") {
+    setRoot(v, pid, "Alternating", 38000, 500, {"1,-1", "1,-3", "", "1,-5"}, 0);
+    auto* f = addFrame(v, 0, "Data", 100000, false);
+    lit(v, f, 0, "4000,-4000");
+    par(v, f, 1, "D", 8);
+    par(v, f, 2, "F", 8);
+    lit(v, f, 3, "500,-x");
+}
+
 } // namespace irt::test

@@ -35,6 +35,10 @@ TEST(CaptureText, BadLinesAreNamed) {
         {"38000 100 0\n", "line 1: not a duration in microseconds: 0"},
         {"38000 214748365\n", "line 1: not a duration in microseconds: 214748365"},
         {"99999999999 100\n", "line 1: carrier is not an integer: 99999999999"},
+        {"38000 -214748365\n", "line 1: not a duration in microseconds: -214748365"},
+        // The lowest 64-bit value: refused like any other, not taken as 0.
+        {"38000 -9223372036854775808\n", "line 1: not a duration in microseconds: -9223372036854775808"},
+        {"38000 9223372036854775807\n", "line 1: not a duration in microseconds: 9223372036854775807"},
     };
     for (const auto& c : cases) {
         std::vector<TCaptureText> captures;

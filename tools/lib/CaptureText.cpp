@@ -1,7 +1,6 @@
 #include "lib/CaptureText.h"
 
 #include <charconv>
-#include <cstdlib>
 
 #include "lib/SourceText.h"
 #include "protocol/PulseShape.h"
@@ -50,7 +49,8 @@ bool ParseCaptureLine(std::string_view Line, TCaptureText& Capture, std::string&
     }
     Capture.Carrier = int32_t(v);
     for (size_t i = 1; i < Fields.size(); ++i) {
-        if (!parseInteger(Fields[i], v) || v == 0 || std::llabs(v) > MaxMicroseconds) {
+        // Compared with the bounds, not made positive: the lowest 64-bit value has no opposite.
+        if (!parseInteger(Fields[i], v) || v == 0 || v > MaxMicroseconds || v < -MaxMicroseconds) {
             Error = "not a duration in microseconds: " + Fields[i];
             return false;
         }

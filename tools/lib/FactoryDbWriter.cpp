@@ -1,5 +1,7 @@
 #include "lib/FactoryDbWriter.h"
 
+#include <algorithm>
+
 #include "platform/AtomicFile.h"
 
 namespace irt {
@@ -32,8 +34,10 @@ void writeGroup(ByteWriter& w, const TKeysDataGroup& g, bool listRemotes) {
 Bytes WriteRemoteBlob(std::string_view IdText, const TLFURmtorKeyDataItems& Keys) {
     ByteWriter w;
     w.shortString(IdText, RemoteIdCapacity);
-    w.u8(uint8_t(Keys.size()));
-    for (const TRemoteKeyData& k : Keys) writeKeyItem(w, k);
+    // The count is one byte: a longer list keeps its first 255 keys.
+    const size_t count = std::min(Keys.size(), size_t(UINT8_MAX));
+    w.u8(uint8_t(count));
+    for (size_t i = 0; i < count; ++i) writeKeyItem(w, Keys[i]);
     return w.take();
 }
 

@@ -21,7 +21,7 @@ struct TKeysDataGroup {
 };
 using TKeysDataGroups = std::vector<TKeysDataGroup>;
 
-// A remote blob: the id text, the key count and the key items.
+// A remote blob: the id text, the key count and the key items (at most 255).
 Bytes WriteRemoteBlob(std::string_view IdText, const TLFURmtorKeyDataItems& Keys);
 inline Bytes WriteRemoteBlob(int32_t RemoteId, const TLFURmtorKeyDataItems& Keys) {
     return WriteRemoteBlob(std::to_string(RemoteId), Keys);

@@ -130,6 +130,7 @@ private:
         k.KeyCode = static_cast<uint8_t>(code);
         k.KeyIndex = static_cast<int16_t>(id + 1);
         k.Name = f[2];
+        k.KeyType = OwnKeyType;
         for (size_t i = 3; i < f.size(); ++i) {
             if (EqualsNoCaseAscii(f[i], "disabled")) k.Disabled = 1;
             else if (EqualsNoCaseAscii(f[i], "macro")) k.KeyType = MacroKeyType;

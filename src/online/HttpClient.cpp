@@ -1,0 +1,190 @@
+#include "online/HttpClient.h"
+
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace irt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    const THttpRequest* Request;
+    THttpReply* Reply;
+    Clock::time_point LastData = Clock::now();
+    curl_off_t LastCount = 0;
+    bool TooBig = false;
+    bool Stalled = false;
+};
+
+size_t onData(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->Reply->Body.size() + n > t->Request->MaxReplyBytes) {
+        t->TooBig = true;
+        return 0;
+    }
+    t->Reply->Body.insert(t->Reply->Body.end(), data, data + n);
+    return n;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t upNow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->Request->Cancel && t->Request->Cancel->load()) return 1;
+    auto moment = Clock::now();
+    if (now + upNow != t->LastCount) {
+        t->LastCount = now + upNow;
+        t->LastData = moment;
+    } else if (moment - t->LastData > std::chrono::milliseconds(t->Request->StallTimeoutMs)) {
+        t->Stalled = true;
+        return 1;
+    }
+    if (t->Request->Progress) t->Request->Progress(now, total);
+    return 0;
+}
+
+// Runs the transfer, looking at the cancel flag and the stall clock at least every
+// 100 ms (libcurl's own progress calls can be a second apart while nothing moves).
+CURLcode perform(CURL* c, Transfer& t) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, c);
+    CURLcode rc = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_RECV_ERROR;
+            break;
+        }
+        if (!running) break;
+        if (t.Request->Cancel && t.Request->Cancel->load()) {
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (Clock::now() - t.LastData > std::chrono::milliseconds(t.Request->StallTimeoutMs)) {
+            t.Stalled = true;
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    if (!running) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
+    }
+    curl_multi_remove_handle(multi, c);
+    curl_multi_cleanup(multi);
+    return rc;
+}
+
+struct CurlFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistFree {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+} // namespace
+
+std::string PercentEncode(std::string_view Value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : Value) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+THttpReply HttpRequest(const THttpRequest& Request) {
+    globalInit();
+    THttpReply reply;
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) {
+        reply.Error = "HTTP client not available";
+        return reply;
+    }
+    CURL* c = curl.get();
+    Transfer t{&Request, &reply};
+    char errors[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, Request.Url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(Request.ConnectTimeoutMs));
+    // The proxy is exactly the one asked for: "" also keeps the environment's out.
+    curl_easy_setopt(c, CURLOPT_PROXY, Request.Proxy.Host.c_str());
+    if (!Request.Proxy.Host.empty()) curl_easy_setopt(c, CURLOPT_PROXYPORT, long(Request.Proxy.Port));
+    if (!Request.BasicUser.empty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_USERNAME, Request.BasicUser.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, Request.BasicPassword.c_str());
+    }
+    std::unique_ptr<curl_slist, SlistFree> headers;
+    for (const std::string& h : Request.Headers) {
+        curl_slist* grown = curl_slist_append(headers.get(), h.c_str());
+        if (!grown) break;
+        headers.release();
+        headers.reset(grown);
+    }
+    if (Request.Post) {
+        // Raw content: no "Expect: 100-continue" round trip, no form encoding.
+        curl_slist* grown = curl_slist_append(headers.get(), "Expect:");
+        if (grown) {
+            headers.release();
+            headers.reset(grown);
+        }
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(Request.Body.data()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Request.Body.size()));
+    }
+    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    CURLcode rc = perform(c, t);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.Status);
+    if (rc == CURLE_OK) {
+        if (reply.Status >= 200 && reply.Status < 300) {
+            reply.Ok = true;
+        } else {
+            reply.Error = "HTTP/1.1 " + std::to_string(reply.Status);
+        }
+        return reply;
+    }
+    reply.Body.clear();
+    if (t.TooBig) {
+        reply.Error = "The reply is too long";
+    } else if (t.Stalled) {
+        reply.Error = "Read timed out";
+    } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
+        reply.Cancelled = true;
+        reply.Error = "Cancelled";
+    } else {
+        reply.Error = errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc));
+        while (!reply.Error.empty() && (reply.Error.back() == '\n' || reply.Error.back() == ' '))
+            reply.Error.pop_back();
+    }
+    return reply;
+}
+
+} // namespace irt

@@ -1,0 +1,55 @@
+#pragma once
+// One HTTP request on one libcurl easy handle: a proxy or none, a connect time-out,
+// a stall time-out (no byte for that long ends the request), a cap on the reply,
+// basic authentication, and a cancel flag that the progress callback watches, so
+// that a waiting caller can stop a request within a fraction of a second. Safe to
+// call from any thread. Error texts never carry the address (its query may hold a
+// password).
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ByteIO.h"
+
+namespace irt {
+
+struct THttpProxy {
+    std::string Host; // empty: no proxy at all (also none from the environment)
+    int32_t Port = 0;
+};
+
+struct THttpRequest {
+    std::string Url;
+    bool Post = false;
+    Bytes Body;                       // POST content
+    std::vector<std::string> Headers; // "Name: value"
+    std::string BasicUser;            // basic authentication when not empty
+    std::string BasicPassword;
+    THttpProxy Proxy;
+    int32_t ConnectTimeoutMs = 30000;
+    int32_t StallTimeoutMs = 30000;
+    size_t MaxReplyBytes = size_t(64) << 20;
+    const std::atomic<bool>* Cancel = nullptr;
+    // Bytes received so far and the expected total (0 when unknown).
+    std::function<void(int64_t Now, int64_t Total)> Progress;
+};
+
+struct THttpReply {
+    bool Ok = false;     // a 2xx reply arrived whole
+    long Status = 0;     // HTTP status, 0 when none arrived
+    bool Cancelled = false;
+    Bytes Body;
+    std::string Error;   // why it failed, fit to show the user
+    std::string Text() const { return std::string(Body.begin(), Body.end()); }
+};
+
+THttpReply HttpRequest(const THttpRequest& Request);
+
+// A query value with every byte but letters, digits and "-._~" as %XX.
+std::string PercentEncode(std::string_view Value);
+
+} // namespace irt

@@ -1,0 +1,63 @@
+#pragma once
+// The update site's list file "up.txt" (name=value lines, names matched without
+// regard to letter case), and what it means against the dates of the installed
+// files in config.ini [updateinfo].
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace irt {
+
+// A software id from this one on means a program update.
+inline constexpr int32_t ProgramUpdateSoftId = 75;
+// The program update's file on the update site.
+inline constexpr const char* SetupFileName = "setup.exe";
+// Its detached signature beside it.
+inline constexpr const char* SetupSignatureName = "setup.exe.sig";
+
+class UpdateListFile {
+public:
+    explicit UpdateListFile(std::string_view Text);
+    // The value of the first line of that name; nullopt when there is none.
+    std::optional<std::string> Value(std::string_view Name) const;
+    std::string ValueOr(std::string_view Name) const { return Value(Name).value_or(""); }
+    // "softid" as an integer, 0 when it is none.
+    int32_t SoftId() const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> lines_;
+};
+
+// A name an update may write: letters, digits, ".", "-" and "_" only, not "." or
+// "..", so that it can only name a file in the update and data folders.
+bool IsPlainFileName(std::string_view Name);
+
+struct TUpdateFile {
+    std::string Name; // at most 254 characters
+    std::string Date; // at most 64 characters
+    bool Downloaded = false;
+};
+
+// What the update dialog makes of a list file.
+struct TUpdatePlan {
+    bool NoUpdateInfo = false;  // "remoteCount" blank or missing
+    bool ProgramUpdate = false; // softid 75 or more
+    bool BadFileCount = false;  // "filecount" is no integer
+    std::vector<TUpdateFile> Files;
+    std::vector<std::string> Rejected; // listed names that are no plain names
+};
+// RecordedDate gives config.ini [updateinfo] of a name (empty when missing).
+using TRecordedDate = std::function<std::string(const std::string& Name)>;
+TUpdatePlan PlanUpdate(std::string_view ListText, const TRecordedDate& RecordedDate);
+
+// The background check: whether anything is new, and the list's message.
+bool UpdateAvailable(std::string_view ListText, const TRecordedDate& RecordedDate, std::string& Msg);
+
+// The date config.ini records for a file.
+std::string RecordedUpdateDate(const std::string& Name);
+
+} // namespace irt

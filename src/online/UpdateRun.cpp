@@ -1,0 +1,95 @@
+#include "online/UpdateRun.h"
+
+#include "codedata/ProgramGlobals.h"
+#include "codedata/UiTexts.h"
+#include "platform/AtomicFile.h"
+
+namespace irt {
+
+namespace {
+// The names that were not installed, as a line to add to a status.
+std::string notInstalled(const std::vector<std::string>& Names) {
+    std::string list;
+    for (const std::string& name : Names) list += (list.empty() ? "" : ", ") + name;
+    return list.empty() ? "" : "\nNot installed: " + list;
+}
+} // namespace
+
+UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
+    : OnlineTask(std::move(Events)), starter_(std::move(Starter)), baseUrl_(UpdateBaseURL) {}
+
+bool UpdateRun::fetch(const std::string& Name, Bytes& Out) {
+    status(GetLangText(28));
+    THttpReply reply = HttpRequest(request(baseUrl_ + "/" + Name));
+    if (!reply.Ok) return false;
+    Out = std::move(reply.Body);
+    return true;
+}
+
+bool UpdateRun::Run() {
+    outcome_ = TOutcome::None;
+    button_ = 42;
+    Bytes list;
+    bool listed = fetch("up.txt", list);
+    if (Aborted()) return false;
+    TUpdatePlan plan = listed ? PlanUpdate(std::string(list.begin(), list.end()), RecordedUpdateDate) : TUpdatePlan{};
+    if (plan.BadFileCount) status(GetLangText(31));
+    files_ = plan.Files;
+    report_ = TInstallReport{};
+    report_.Failed = plan.Rejected;
+    if (files_.empty()) {
+        // Refused names are said even when nothing else was new.
+        status(GetLangText(!listed || plan.NoUpdateInfo ? 48 : 29) + notInstalled(report_.Failed));
+        return listed && !plan.NoUpdateInfo;
+    }
+    std::string folder = UpdateFolder();
+    for (TUpdateFile& f : files_) {
+        Bytes data;
+        if (Aborted()) return false;
+        if (!folder.empty() && fetch(f.Name, data) && WriteFileAtomic(folder + f.Name, data)) f.Downloaded = true;
+    }
+    if (Aborted()) return false;
+    if (plan.ProgramUpdate) installProgram(folder);
+    else installData();
+    return outcome_ != TOutcome::Failed;
+}
+
+void UpdateRun::installProgram(const std::string& Folder) {
+    if (files_.empty() || !files_.front().Downloaded) {
+        outcome_ = TOutcome::Failed;
+        status(GetLangText(31));
+        return;
+    }
+    programPath_ = Folder + SetupFileName;
+    Bytes program, signature;
+    auto key = UpdatePublicKey();
+    bool signedByUs = key && ReadWholeFile(programPath_, program, size_t(256) << 20) &&
+                      fetch(SetupSignatureName, signature) && VerifyUpdateSignature(program, signature, *key);
+    if (signedByUs && starter_ && starter_(programPath_)) {
+        outcome_ = TOutcome::ProgramStarted;
+        return;
+    }
+    // Unproven code is never run: the user decides.
+    outcome_ = TOutcome::ProgramSaved;
+    status("A new version of the program was saved as " + programPath_ +
+           ". It carries no signature this program can check; start it yourself if you trust it.");
+}
+
+void UpdateRun::installData() {
+    status(GetLangText(15));
+    TInstallReport installed = InstallUpdateFiles(files_);
+    report_.Installed = installed.Installed;
+    for (const TUpdateFile& f : files_)
+        if (!f.Downloaded) report_.Failed.push_back(f.Name);
+    report_.Failed.insert(report_.Failed.end(), installed.Failed.begin(), installed.Failed.end());
+    if (report_.Installed.empty()) {
+        outcome_ = TOutcome::Failed;
+        status(GetLangText(31) + notInstalled(report_.Failed));
+        return;
+    }
+    outcome_ = TOutcome::DataInstalled;
+    button_ = 43;
+    status(GetLangText(32) + notInstalled(report_.Failed));
+}
+
+} // namespace irt

@@ -1,0 +1,53 @@
+#pragma once
+// The work of the dialog "Update data": read "up.txt", fetch what is new into the
+// per-user update folder, and install it (data files checked and copied, or a
+// program update started only when its signature proves it is ours).
+
+#include <string>
+#include <vector>
+
+#include "online/OnlineTask.h"
+#include "online/UpdateInstall.h"
+#include "online/UpdateList.h"
+
+namespace irt {
+
+class UpdateRun : public OnlineTask {
+public:
+    enum class TOutcome {
+        None,           // nothing new, or the list could not be had
+        DataInstalled,  // at least one data file installed (button: UI text 43)
+        Failed,         // nothing installed (button: UI text 42)
+        ProgramStarted, // the signed program update runs; the dialog closes with OK
+        ProgramSaved,   // the program update waits in the update folder for the user
+    };
+    // Starter: how a signed program update is started (StartProgramFile).
+    UpdateRun(TTaskEvents Events, TProgramStarter Starter = StartProgramFile);
+    ~UpdateRun() override { Stop(); }
+
+    // After the run.
+    TOutcome Outcome() const { return outcome_; }
+    // UI text 42 or 43 once finished.
+    int32_t ButtonText() const { return button_; }
+    const std::vector<TUpdateFile>& Files() const { return files_; }
+    const TInstallReport& Report() const { return report_; }
+    // Where a program update was saved.
+    const std::string& ProgramPath() const { return programPath_; }
+
+protected:
+    bool Run() override;
+
+private:
+    bool fetch(const std::string& Name, Bytes& Out);
+    void installProgram(const std::string& Folder);
+    void installData();
+    TProgramStarter starter_;
+    std::string baseUrl_;
+    TOutcome outcome_ = TOutcome::None;
+    int32_t button_ = 42;
+    std::vector<TUpdateFile> files_;
+    TInstallReport report_;
+    std::string programPath_;
+};
+
+} // namespace irt

@@ -1,0 +1,38 @@
+#include "online/forms/TaskProgress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <limits>
+
+#include "ui/QtText.h"
+
+namespace irt {
+
+TTaskProgress::TTaskProgress(QLabel* Status, QProgressBar* Gauge, std::function<void(bool Done)> Finished,
+                             QObject* Parent)
+    : QObject(Parent), status_(Status), gauge_(Gauge), finished_(std::move(Finished)) {}
+
+TTaskEvents TTaskProgress::Events() {
+    TTaskEvents e;
+    e.Status = [this](const std::string& Text) {
+        QMetaObject::invokeMethod(this, [this, Text] { status_->setText(FromCp936(Text)); },
+                                  Qt::QueuedConnection);
+    };
+    e.Progress = [this](int64_t Now, int64_t Total) {
+        QMetaObject::invokeMethod(this, [this, Now, Total] { showProgress(Now, Total); }, Qt::QueuedConnection);
+    };
+    e.Finished = [this](bool Done) {
+        QMetaObject::invokeMethod(this, [this, Done] { if (finished_) finished_(Done); }, Qt::QueuedConnection);
+    };
+    return e;
+}
+
+void TTaskProgress::showProgress(int64_t Now, int64_t Total) {
+    constexpr int64_t Most = std::numeric_limits<int>::max();
+    // A new transfer starts from nothing; a known size becomes the gauge's end.
+    if (Total > 0) gauge_->setMaximum(int(std::min(Total, Most)));
+    gauge_->setValue(int(std::clamp<int64_t>(Now, 0, gauge_->maximum())));
+}
+
+} // namespace irt

@@ -1,0 +1,369 @@
+#include "server/ShareServer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <httplib.h>
+#include <sodium.h>
+
+#include "online/ShareFileCtrl.h"
+#include "online/ShareRecords.h"
+#include "online/SoapEnvelope.h"
+#include "online/UpdateList.h"
+#include "platform/AtomicFile.h"
+#include "platform/IntText.h"
+#include "platform/ZStream.h"
+#include "server/ServerPages.h"
+
+namespace irt::server {
+
+namespace {
+
+constexpr const char* ServiceA = "/sharesvr/newKVTServer.dll/";
+constexpr const char* ServiceB = "/teleShare/otherShare.dll/";
+constexpr const char* WrongAccount = "Wrong user name or password";
+constexpr size_t ShortLength = 100;
+constexpr size_t UpdateFileCap = size_t(256) << 20;
+
+struct Credentials {
+    std::string User, Password;
+    std::string Rest; // what follows the password ("&gtype=...")
+};
+
+// "user=U&pswd=P" from the hexadecimal code; names hold no "&", so the password is
+// everything after the first "&pswd=" (up to Tail, taken from the end, when given).
+std::optional<Credentials> decodeCode(const std::string& hex, const std::string& tail) {
+    auto text = HexDecodeText(hex);
+    if (!text || text->rfind("user=", 0) != 0) return std::nullopt;
+    size_t p = text->find("&pswd=");
+    if (p == std::string::npos) return std::nullopt;
+    Credentials c;
+    c.User = text->substr(5, p - 5);
+    c.Password = text->substr(p + 6);
+    if (!tail.empty()) {
+        size_t t = c.Password.rfind(tail);
+        if (t == std::string::npos) return std::nullopt;
+        c.Rest = c.Password.substr(t + tail.size());
+        c.Password.resize(t);
+    }
+    return c;
+}
+
+std::optional<int64_t> integerParam(const httplib::Request& req, const char* name) {
+    int32_t v = 0;
+    if (!req.has_param(name) || !TryStrToInt(req.get_param_value(name), v)) return std::nullopt;
+    return v;
+}
+
+// The user and password of an "Authorization: Basic" header.
+std::optional<Credentials> basicAuth(const httplib::Request& req) {
+    std::string h = req.get_header_value("Authorization");
+    if (h.rfind("Basic ", 0) != 0) return std::nullopt;
+    std::string b64 = h.substr(6);
+    std::string raw(b64.size(), '\0');
+    size_t len = 0;
+    if (sodium_init() < 0 ||
+        sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), b64.data(), b64.size(), nullptr,
+                          &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    raw.resize(len);
+    size_t colon = raw.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return Credentials{raw.substr(0, colon), raw.substr(colon + 1), ""};
+}
+
+Bytes replyWithHeader(TShareReplyHeader h, const Bytes& payload) {
+    Bytes out;
+    ByteWriter w(out);
+    h.TotalLength = int32_t(TShareReplyHeader::Size + payload.size());
+    WriteShareReplyHeader(w, h);
+    w.bytes(payload);
+    return out;
+}
+
+Bytes refusal(const std::string& message) {
+    TShareReplyHeader h;
+    h.Success = 0;
+    h.Message = message;
+    return replyWithHeader(h, {});
+}
+
+Bytes bodyOf(const httplib::Request& req) { return Bytes(req.body.begin(), req.body.end()); }
+
+} // namespace
+
+TFault FaultFromName(const std::string& Name) {
+    static const std::pair<const char*, TFault> names[] = {
+        {"short-reply", TFault::ShortReply},     {"wrong-total-length", TFault::WrongTotalLength},
+        {"bad-zlib", TFault::BadZlib},           {"ok-line-break", TFault::OkWithLineBreak},
+        {"ok-colon-alone", TFault::OkColonAlone}, {"non-integer-id", TFault::NonIntegerId},
+        {"not-found", TFault::NotFound},         {"slow-body", TFault::SlowBody},
+        {"soap-fault", TFault::SoapFault},
+    };
+    for (const auto& [name, fault] : names)
+        if (Name == name) return fault;
+    return TFault::None;
+}
+
+ShareServer::ShareServer(TServerOptions Options) : options_(std::move(Options)) {
+    std::filesystem::create_directories(options_.DataFolder);
+    updateFolder_ = options_.DataFolder + "/update/";
+    std::filesystem::create_directories(updateFolder_);
+    store_ = std::make_unique<ShareStore>(options_.DataFolder + "/shares.db", options_.HashCost);
+    http_ = std::make_unique<httplib::Server>();
+    routes();
+}
+
+ShareServer::~ShareServer() { Stop(); }
+
+int ShareServer::Start(const std::string& Host, int Port) {
+    port_ = Port == 0 ? http_->bind_to_any_port(Host) : (http_->bind_to_port(Host, Port) ? Port : -1);
+    if (port_ < 0) return -1;
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    return port_;
+}
+
+bool ShareServer::Listen(const std::string& Host, int Port) {
+    port_ = Port;
+    return http_->listen(Host, Port);
+}
+
+void ShareServer::Stop() {
+    stopping_ = true;
+    if (http_) http_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ShareServer::sendBytes(httplib::Response& Res, Bytes Body, const char* Type) {
+    if (fault_ != TFault::SlowBody) {
+        Res.set_content(std::string(Body.begin(), Body.end()), Type);
+        return;
+    }
+    // The first bytes, then nothing until the client gives up or the server stops.
+    auto body = std::make_shared<Bytes>(std::move(Body));
+    auto started = std::make_shared<bool>(false);
+    Res.set_content_provider(body->size(), Type, [this, body, started](size_t, size_t, httplib::DataSink& sink) {
+        if (!*started && body->size() > 1) {
+            *started = true;
+            sink.write(reinterpret_cast<const char*>(body->data()), std::min<size_t>(4, body->size() - 1));
+            return true;
+        }
+        for (int i = 0; i < 600 && !stopping_ && sink.is_writable(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return false;
+    });
+}
+
+void ShareServer::sendText(httplib::Response& Res, const std::string& Text) {
+    sendBytes(Res, Bytes(Text.begin(), Text.end()), "text/plain");
+}
+
+void ShareServer::sendPacked(httplib::Response& Res, Bytes Content) {
+    TFault f = fault_;
+    if (f == TFault::ShortReply && Content.size() > ShortLength) Content.resize(ShortLength);
+    if (f == TFault::WrongTotalLength && Content.size() >= TShareReplyHeader::Size) {
+        ByteWriter w(Content);
+        w.patchU32(32, uint32_t(Content.size() + 1));
+    }
+    Bytes packed = DeflateBytes(Content);
+    if (f == TFault::BadZlib) packed = Bytes{'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'};
+    sendBytes(Res, std::move(packed), "application/octet-stream");
+}
+
+void ShareServer::routes() {
+    http_->set_payload_max_length(size_t(16) << 20);
+    http_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+        if (fault_ != TFault::NotFound) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 404;
+        res.set_content("Not found", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    serviceA();
+    serviceB();
+    webService();
+    pages();
+}
+
+void ShareServer::serviceA() {
+    std::string base = ServiceA;
+    http_->Get(base + "NewChkUser", [this](const httplib::Request& req, httplib::Response& res) {
+        TShareAccountReply reply;
+        auto c = decodeCode(req.get_param_value("code"), "");
+        auto account = c ? store_->CheckAccount(c->User, c->Password) : std::nullopt;
+        if (account) {
+            reply.Accepted = 1;
+            reply.Score = account->Score;
+            reply.UserId = uint32_t(account->Id);
+        } else {
+            reply.Message = WrongAccount;
+        }
+        Bytes out = WriteShareAccountReply(reply);
+        if (fault_ == TFault::ShortReply) out.resize(ShortLength);
+        sendBytes(res, std::move(out), "application/octet-stream");
+    });
+    http_->Post(base + "UploadIRData", [this](const httplib::Request& req, httplib::Response& res) {
+        Bytes body = bodyOf(req);
+        auto h = ReadShareAUpload(body);
+        if (!h || h->TotalLength != body.size()) return sendText(res, "The upload is incomplete");
+        auto account = store_->CheckAccount(h->AccountName, h->AccountPassword);
+        if (!account) return sendText(res, WrongAccount);
+        TShare share{0, 'A', 0, h->DeviceType, h->Brand, h->Model, h->Description, account->Name, h->KeyCount,
+                     Bytes(body.begin() + ShareAUploadHeaderSize, body.end())};
+        store_->AddShare(share);
+        store_->AddScore(account->Id, 1);
+        if (fault_ == TFault::OkColonAlone) return sendText(res, "ok:");
+        sendText(res, "ok:" + std::to_string(account->Score + 1));
+    });
+    http_->Get(base + "GetShareList", [this](const httplib::Request&, httplib::Response& res) {
+        std::vector<TShare> shares = store_->ListShares('A', std::nullopt);
+        Bytes records;
+        ByteWriter w(records);
+        for (const TShare& s : shares) {
+            TShareDataItem item;
+            item.ShareId = int32_t(s.Id);
+            item.DeviceType = s.DeviceType;
+            item.Brand = s.Brand;
+            item.Model = s.Model;
+            item.Provider = s.Provider;
+            WriteShareDataItem(w, item);
+        }
+        TShareReplyHeader h;
+        h.Success = 1;
+        h.CountOrScore = int32_t(shares.size());
+        h.PayloadLength = int32_t(records.size());
+        sendPacked(res, replyWithHeader(h, records));
+    });
+    http_->Get(base + "GetShareFile", [this](const httplib::Request& req, httplib::Response& res) {
+        auto account = store_->CheckAccount(req.get_param_value("user"), req.get_param_value("pswd"));
+        if (!account) return sendPacked(res, refusal(WrongAccount));
+        auto id = integerParam(req, "aid");
+        auto share = id ? store_->GetShare('A', *id) : std::nullopt;
+        if (!share) return sendPacked(res, refusal("No such shared file"));
+        TShareReplyHeader h;
+        h.Success = 1;
+        h.PayloadLength = int32_t(share->Data.size());
+        h.CountOrScore = account->Score;
+        sendPacked(res, replyWithHeader(h, share->Data));
+    });
+}
+
+void ShareServer::serviceB() {
+    std::string base = ServiceB;
+    auto ok = [this](httplib::Response& res) { sendText(res, fault_ == TFault::OkWithLineBreak ? "ok\r\n" : "ok"); };
+    // The owner's administrator: an administrator account of that guest type.
+    auto admin = [this](const std::string& user, const std::string& password, int64_t guestType) {
+        auto a = store_->CheckAccount(user, password);
+        return a && a->Admin && a->GuestType == guestType ? a : std::nullopt;
+    };
+    http_->Get(base + "NewChkUser", [this, ok, admin](const httplib::Request& req, httplib::Response& res) {
+        auto c = decodeCode(req.get_param_value("code"), "&gtype=");
+        int32_t guest = 0;
+        if (!c || !TryStrToInt(c->Rest, guest) || !admin(c->User, c->Password, guest)) return sendText(res, WrongAccount);
+        ok(res);
+    });
+    http_->Post(base + "UploadIRData", [this, ok, admin](const httplib::Request& req, httplib::Response& res) {
+        Bytes body = bodyOf(req);
+        auto h = ReadShareBUpload(body);
+        if (!h || h->TotalLength != body.size()) return sendText(res, "The upload is incomplete");
+        auto account = admin(h->AccountName, h->AccountPassword, h->GuestType);
+        if (!account) return sendText(res, WrongAccount);
+        TShare share{0, 'B', int32_t(h->GuestType), h->DeviceType, h->Brand, h->Model, h->Description, account->Name,
+                     h->KeyCount, Bytes(body.begin() + ShareBUploadHeaderSize, body.end())};
+        store_->AddShare(share);
+        ok(res);
+    });
+    http_->Get(base + "delShare", [this, ok](const httplib::Request& req, httplib::Response& res) {
+        auto c = basicAuth(req);
+        auto account = c ? store_->CheckAccount(c->User, c->Password) : std::nullopt;
+        if (!account || !account->Admin) return sendText(res, WrongAccount);
+        auto id = integerParam(req, "aid");
+        auto share = id ? store_->GetShare('B', *id) : std::nullopt;
+        if (!share || share->GuestType != account->GuestType) return sendText(res, "No such shared file");
+        store_->DeleteShare('B', *id);
+        ok(res);
+    });
+    http_->Get(base + "GetShareFiles", [this](const httplib::Request& req, httplib::Response& res) {
+        int32_t guest = int32_t(integerParam(req, "guestType").value_or(-1));
+        std::vector<TShareFileCtrlEntry> entries;
+        for (const TShare& s : store_->ListShares('B', guest)) {
+            auto whole = store_->GetShare('B', s.Id);
+            if (!whole) continue;
+            TShareFileCtrlEntry e;
+            e.Item.ShareId = int32_t(s.Id);
+            e.Item.DeviceType = s.DeviceType;
+            e.Item.Brand = s.Brand;
+            e.Item.Model = s.Model;
+            e.Payload = std::move(whole->Data);
+            entries.push_back(std::move(e));
+        }
+        Bytes content = BuildTeleShareContent("", false, entries);
+        TShareReplyHeader h;
+        h.Success = 1;
+        h.PayloadLength = int32_t(content.size());
+        h.CountOrScore = int32_t(entries.size());
+        if (store_->BrowseAll(guest)) h.Message = "1707101";
+        sendPacked(res, replyWithHeader(h, content));
+    });
+    http_->Get(base + "GetShareLastID", [this](const httplib::Request& req, httplib::Response& res) {
+        if (fault_ == TFault::NonIntegerId) return sendText(res, "12a");
+        int32_t guest = int32_t(integerParam(req, "guestType").value_or(-1));
+        sendText(res, std::to_string(store_->LastShareId('B', guest)));
+    });
+}
+
+void ShareServer::webService() {
+    http_->Get("/WebService.asmx", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!req.has_param("wsdl") && req.target.find("?wsdl") == std::string::npos) {
+            res.status = 404;
+            return;
+        }
+        std::string host = req.get_header_value("Host");
+        sendBytes(res, ToBytes(WebServiceWsdl("http://" + host + "/WebService.asmx")), "text/xml; charset=utf-8");
+    });
+    http_->Post("/WebService.asmx", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string op;
+        TSoapParams params;
+        auto fault = [&](const std::string& code, const std::string& text) {
+            res.status = 500;
+            sendBytes(res, ToBytes(BuildSoapFault(code, text)), "text/xml; charset=utf-8");
+        };
+        if (fault_ == TFault::SoapFault) return fault("Server", "The service is not available");
+        if (!ParseSoapRequest(req.body, op, params)) return fault("Client", "The request is no SOAP message");
+        if (op != "DownFileKF") return fault("Client", "Operation " + op + " is not offered here");
+        std::string userId, dbId;
+        for (const auto& [name, value] : params) {
+            if (name == "user_id") userId = value;
+            if (name == "db_id") dbId = value;
+        }
+        int32_t user = 0, share = 0;
+        std::string answer = "ok";
+        if (!TryStrToInt(userId, user) || !store_->AccountById(user)) answer = "Unknown user or expired token";
+        else if (!TryStrToInt(dbId, share) || !store_->GetShare('A', share)) answer = "No such shared file";
+        sendBytes(res, ToBytes(BuildSoapResponse(DefaultSoapNamespace, op, answer)), "text/xml; charset=utf-8");
+    });
+}
+
+void ShareServer::pages() {
+    http_->Get("/reg.aspx", [this](const httplib::Request&, httplib::Response& res) {
+        sendBytes(res, ToBytes(RegistrationPage("")), "text/html; charset=utf-8");
+    });
+    http_->Post("/reg.aspx", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string user = req.get_param_value("user"), password = req.get_param_value("pswd");
+        std::string message;
+        if (!ValidAccountName(user)) message = "A user name is 1 to 31 letters, digits, '.', '-' or '_'.";
+        else if (!ValidPassword(password)) message = "A password is 1 to 31 characters.";
+        else if (!store_->AddAccount(user, password, false, 0)) message = "That user name is taken.";
+        else message = "Account " + user + " created.";
+        sendBytes(res, ToBytes(RegistrationPage(message)), "text/html; charset=utf-8");
+    });
+    http_->Get(R"(/update/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string name = req.matches[1];
+        Bytes data;
+        if (!IsPlainFileName(name) || !ReadWholeFile(updateFolder_ + name, data, UpdateFileCap)) {
+            res.status = 404;
+            return;
+        }
+        sendBytes(res, std::move(data), "application/octet-stream");
+    });
+}
+
+} // namespace irt::server

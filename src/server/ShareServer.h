@@ -1,0 +1,82 @@
+#pragma once
+// Our share, web-service and update server: share service A, share service B, the
+// registration page, the SOAP web service with its description, and the update
+// site, answering in the exact layouts the program reads. It serves on its own
+// thread; switches make it answer with the faults the program must survive.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/ShareStore.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace irt::server {
+
+enum class TFault {
+    None,
+    ShortReply,       // replies cut well short of their records
+    WrongTotalLength, // list and file replies whose total length is off by one
+    BadZlib,          // list and file replies that do not decompress
+    OkWithLineBreak,  // service B's "ok" followed by "\r\n"
+    OkColonAlone,     // service A's upload answers "ok:" with no score
+    NonIntegerId,     // the newest share id is no number
+    NotFound,         // every request answers 404
+    SlowBody,         // replies stall after their first bytes
+    SoapFault,        // the web service answers a SOAP fault
+};
+// The name used on the command line ("short-reply", ...); None for an unknown one.
+TFault FaultFromName(const std::string& Name);
+
+struct TServerOptions {
+    std::string DataFolder;             // "shares.db" and the "update" folder
+    THashCost HashCost = THashCost::Interactive;
+};
+
+class ShareServer {
+public:
+    explicit ShareServer(TServerOptions Options);
+    ~ShareServer();
+    ShareServer(const ShareServer&) = delete;
+    ShareServer& operator=(const ShareServer&) = delete;
+
+    // Binds Host:Port (0: any free port) and serves on a thread. The port, or -1.
+    int Start(const std::string& Host, int Port);
+    // Serves on the calling thread until Stop (the program's main).
+    bool Listen(const std::string& Host, int Port);
+    void Stop();
+    int Port() const { return port_; }
+
+    ShareStore& Store() { return *store_; }
+    void SetFault(TFault Fault) { fault_ = Fault; }
+    const std::string& UpdateFolder() const { return updateFolder_; }
+
+private:
+    void routes();
+    void serviceA();
+    void serviceB();
+    void webService();
+    void pages();
+    // The body, compressed, with the faults that concern compressed replies.
+    void sendPacked(httplib::Response& Res, Bytes Content);
+    void sendText(httplib::Response& Res, const std::string& Text);
+    void sendBytes(httplib::Response& Res, Bytes Body, const char* Type);
+
+    TServerOptions options_;
+    std::unique_ptr<ShareStore> store_;
+    std::unique_ptr<httplib::Server> http_;
+    std::string updateFolder_;
+    std::atomic<TFault> fault_{TFault::None};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    int port_ = -1;
+};
+
+} // namespace irt::server

@@ -1,0 +1,226 @@
+#include "server/ShareStore.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace irt::server {
+
+namespace {
+
+constexpr const char* Schema = R"(
+CREATE TABLE IF NOT EXISTS accounts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  hash TEXT NOT NULL,
+  score INTEGER NOT NULL DEFAULT 0,
+  admin INTEGER NOT NULL DEFAULT 0,
+  guest_type INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS shares (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  service TEXT NOT NULL,
+  guest_type INTEGER NOT NULL DEFAULT 0,
+  device_type TEXT NOT NULL, brand TEXT NOT NULL, model TEXT NOT NULL,
+  description TEXT NOT NULL, provider TEXT NOT NULL,
+  key_count INTEGER NOT NULL,
+  data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS owners (
+  guest_type INTEGER PRIMARY KEY,
+  browse_all INTEGER NOT NULL DEFAULT 0);
+)";
+
+// One prepared statement, finalised however the scope is left.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& bind(int i, int64_t v) {
+        sqlite3_bind_int64(st_, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+        sqlite3_bind_text(st_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int i, const Bytes& v) {
+        sqlite3_bind_blob(st_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool step() { return sqlite3_step(st_) == SQLITE_ROW; }
+    int64_t integer(int i) { return sqlite3_column_int64(st_, i); }
+    std::string text(int i) {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(st_, i))) : std::string();
+    }
+    Bytes blob(int i) {
+        auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st_, i));
+        return p ? Bytes(p, p + sqlite3_column_bytes(st_, i)) : Bytes();
+    }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+};
+
+TAccount readAccount(Statement& s) {
+    TAccount a;
+    a.Id = s.integer(0);
+    a.Name = s.text(1);
+    a.Score = int32_t(s.integer(2));
+    a.Admin = s.integer(3) != 0;
+    a.GuestType = int32_t(s.integer(4));
+    return a;
+}
+
+TShare readShare(Statement& s, bool withData) {
+    TShare sh;
+    sh.Id = s.integer(0);
+    sh.Service = s.text(1).empty() ? 'A' : s.text(1)[0];
+    sh.GuestType = int32_t(s.integer(2));
+    sh.DeviceType = s.text(3);
+    sh.Brand = s.text(4);
+    sh.Model = s.text(5);
+    sh.Description = s.text(6);
+    sh.Provider = s.text(7);
+    sh.KeyCount = int32_t(s.integer(8));
+    if (withData) sh.Data = s.blob(9);
+    return sh;
+}
+
+constexpr const char* ShareColumns =
+    "SELECT id, service, guest_type, device_type, brand, model, description, provider, key_count";
+
+} // namespace
+
+bool ValidAccountName(const std::string& Name) {
+    if (Name.empty() || Name.size() > 31) return false;
+    for (char c : Name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+bool ValidPassword(const std::string& Password) {
+    return !Password.empty() && Password.size() <= 31 && Password.find_first_of("\r\n") == std::string::npos;
+}
+
+ShareStore::ShareStore(const std::string& FileName, THashCost Cost) : cost_(Cost) {
+    if (sqlite3_open(FileName.c_str(), &db_) != SQLITE_OK) {
+        std::string error = db_ ? sqlite3_errmsg(db_) : "cannot open the database";
+        sqlite3_close(db_);
+        throw std::runtime_error(error);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    char* error = nullptr;
+    if (sqlite3_exec(db_, Schema, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string text = error ? error : "cannot create the tables";
+        sqlite3_free(error);
+        sqlite3_close(db_);
+        throw std::runtime_error(text);
+    }
+}
+
+ShareStore::~ShareStore() { sqlite3_close(db_); }
+
+std::optional<int64_t> ShareStore::AddAccount(const std::string& Name, const std::string& Password, bool Admin,
+                                              int32_t GuestType) {
+    if (!ValidAccountName(Name) || !ValidPassword(Password)) return std::nullopt;
+    std::string hash = HashPassword(Password, cost_);
+    if (hash.empty()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "INSERT OR IGNORE INTO accounts (name, hash, admin, guest_type) VALUES (?, ?, ?, ?)");
+    s.bind(1, Name).bind(2, hash).bind(3, Admin ? 1 : 0).bind(4, GuestType).step();
+    if (sqlite3_changes(db_) != 1) return std::nullopt;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::optional<TAccount> ShareStore::CheckAccount(const std::string& Name, const std::string& Password) {
+    std::string hash;
+    TAccount account;
+    {
+        std::lock_guard lock(mutex_);
+        Statement s(db_, "SELECT id, name, score, admin, guest_type, hash FROM accounts WHERE name = ?");
+        s.bind(1, Name);
+        if (!s.step()) return std::nullopt;
+        account = readAccount(s);
+        hash = s.text(5);
+    }
+    if (!VerifyPassword(hash, Password)) return std::nullopt;
+    return account;
+}
+
+std::optional<TAccount> ShareStore::AccountById(int64_t Id) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT id, name, score, admin, guest_type FROM accounts WHERE id = ?");
+    s.bind(1, Id);
+    if (!s.step()) return std::nullopt;
+    return readAccount(s);
+}
+
+void ShareStore::AddScore(int64_t AccountId, int32_t Delta) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "UPDATE accounts SET score = score + ? WHERE id = ?");
+    s.bind(1, Delta).bind(2, AccountId).step();
+}
+
+int64_t ShareStore::AddShare(const TShare& Share) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "INSERT INTO shares (service, guest_type, device_type, brand, model, description, provider, "
+                     "key_count, data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, std::string(1, Share.Service)).bind(2, Share.GuestType).bind(3, Share.DeviceType).bind(4, Share.Brand);
+    s.bind(5, Share.Model).bind(6, Share.Description).bind(7, Share.Provider).bind(8, Share.KeyCount);
+    s.bind(9, Share.Data).step();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::vector<TShare> ShareStore::ListShares(char Service, std::optional<int32_t> GuestType) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, (std::string(ShareColumns) +
+                      " FROM shares WHERE service = ? AND (? OR guest_type = ?) ORDER BY id")
+                         .c_str());
+    s.bind(1, std::string(1, Service)).bind(2, GuestType ? 0 : 1).bind(3, GuestType.value_or(0));
+    std::vector<TShare> out;
+    while (s.step()) out.push_back(readShare(s, false));
+    return out;
+}
+
+std::optional<TShare> ShareStore::GetShare(char Service, int64_t Id) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, (std::string(ShareColumns) + ", data FROM shares WHERE service = ? AND id = ?").c_str());
+    s.bind(1, std::string(1, Service)).bind(2, Id);
+    if (!s.step()) return std::nullopt;
+    return readShare(s, true);
+}
+
+bool ShareStore::DeleteShare(char Service, int64_t Id) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "DELETE FROM shares WHERE service = ? AND id = ?");
+    s.bind(1, std::string(1, Service)).bind(2, Id).step();
+    return sqlite3_changes(db_) == 1;
+}
+
+int64_t ShareStore::LastShareId(char Service, int32_t GuestType) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT COALESCE(MAX(id), 0) FROM shares WHERE service = ? AND guest_type = ?");
+    s.bind(1, std::string(1, Service)).bind(2, GuestType);
+    return s.step() ? s.integer(0) : 0;
+}
+
+void ShareStore::SetBrowseAll(int32_t GuestType, bool Browse) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "INSERT INTO owners (guest_type, browse_all) VALUES (?, ?) "
+                     "ON CONFLICT(guest_type) DO UPDATE SET browse_all = excluded.browse_all");
+    s.bind(1, GuestType).bind(2, Browse ? 1 : 0).step();
+}
+
+bool ShareStore::BrowseAll(int32_t GuestType) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT browse_all FROM owners WHERE guest_type = ?");
+    s.bind(1, GuestType);
+    return s.step() && s.integer(0) != 0;
+}
+
+} // namespace irt::server

@@ -1,0 +1,47 @@
+#include "ui/ConfigureValues.h"
+
+#include "codedata/ConfigIni.h"
+#include "codedata/SharedRoutines.h"
+
+namespace irt {
+
+TConfigureValues LoadConfigureValues(uint8_t LanguageNumber) {
+    TConfigureValues v;
+    IniDocument config = ConfigIni().Load();
+    auto readBool = [&](const BoolSetting& s) { return config.ReadBool(s.Section, s.Key, s.Default); };
+    v.Direct = readBool(CfgDirect);
+    v.ProxyServer = config.ReadString(CfgProxyServer.Section, CfgProxyServer.Key, "");
+    v.ProxyPort = config.ReadString(CfgProxyPortText.Section, CfgProxyPortText.Key, "");
+    v.LanguageIndex = int32_t(LanguageNumber) - 1;
+    v.IgnoreChars = HexTextToStr(config.ReadString(CfgIgnore.Section, CfgIgnore.Key, CfgIgnore.Default));
+    v.AutoSearch = readBool(CfgAutoSearch);
+    v.BrandLeft = readBool(CfgBrandLeft);
+    v.TypeByPage = readBool(CfgTypeByPage);
+    v.IgnoreKey = readBool(CfgIgnoreKey);
+    v.AutoIdentify = readBool(CfgAutoIdentify);
+    IniDocument print = PrintIni().Load();
+    v.Company = print.ReadString(PrintCompany.Section, PrintCompany.Key, "");
+    v.Address = print.ReadString(PrintAddress.Section, PrintAddress.Key, "");
+    v.Contact = print.ReadString(PrintContact.Section, PrintContact.Key, "");
+    return v;
+}
+
+bool SaveConfigureValues(const TConfigureValues& v) {
+    bool ok = WriteSetting(CfgDirect, v.Direct);
+    ok = WriteSetting(CfgProxyServer, v.ProxyServer) && ok;
+    ok = WriteSetting(CfgProxyPortText, v.ProxyPort) && ok;
+    ok = WriteSetting(CfgLang, int32_t(LanguageNumberOf(v))) && ok;
+    ok = WriteSetting(CfgIgnore, StrToHexText(v.IgnoreChars)) && ok;
+    ok = WriteSetting(CfgAutoSearch, v.AutoSearch) && ok;
+    ok = WriteSetting(CfgBrandLeft, v.BrandLeft) && ok;
+    ok = WriteSetting(CfgTypeByPage, v.TypeByPage) && ok;
+    ok = WriteSetting(CfgIgnoreKey, v.IgnoreKey) && ok;
+    ok = WriteSetting(CfgAutoIdentify, v.AutoIdentify) && ok;
+    IniFile print = PrintIni();
+    ok = print.WriteString(PrintCompany.Section, PrintCompany.Key, v.Company) && ok;
+    ok = print.WriteString(PrintAddress.Section, PrintAddress.Key, v.Address) && ok;
+    ok = print.WriteString(PrintContact.Section, PrintContact.Key, v.Contact) && ok;
+    return ok;
+}
+
+} // namespace irt

@@ -1,0 +1,34 @@
+#pragma once
+// What the settings dialog shows and stores: config.ini [Config] and the print
+// header texts, read with their defaults and written back together.
+
+#include <cstdint>
+#include <string>
+
+namespace irt {
+
+struct TConfigureValues {
+    bool Direct = true; // stored for the online clients, which connect without proxy when set
+    std::string ProxyServer;
+    std::string ProxyPort;
+    int32_t LanguageIndex = 0; // 0-based; -1 when none is selected
+    bool IgnoreKey = true;
+    bool AutoIdentify = false;
+    std::string Company, Address, Contact;
+    std::string IgnoreChars = " -."; // the characters themselves, not their hexadecimal text
+    bool AutoSearch = false;
+    bool BrandLeft = true;
+    bool TypeByPage = false;
+};
+
+// The stored values; the language shown is LanguageNumber - 1.
+TConfigureValues LoadConfigureValues(uint8_t LanguageNumber);
+// Writes every value; false when a settings file could not be written.
+bool SaveConfigureValues(const TConfigureValues& Values);
+
+// The language number an OK of the dialog stands for (list index + 1; 0 for none).
+inline uint8_t LanguageNumberOf(const TConfigureValues& Values) {
+    return Values.LanguageIndex < 0 || Values.LanguageIndex > 254 ? 0 : uint8_t(Values.LanguageIndex + 1);
+}
+
+} // namespace irt

@@ -1,0 +1,624 @@
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+#include <filesystem>
+
+#include "codedata/ConfigIni.h"
+#include "codedata/FactoryDatabase.h"
+#include "codedata/MessageBoxes.h"
+#include "codedata/ProgramGlobals.h"
+#include "codedata/SharedRoutines.h"
+#include "device/HidUsbManager.h"
+#include "platform/AppPaths.h"
+#include "platform/ProgramInfo.h"
+#include "protocol/DurationText.h"
+#include "ui/FormTranslator.h"
+#include "ui/KeySlotMap.h"
+#include "ui/ModelChoice.h"
+#include "ui/QtText.h"
+#include "ui/SafeLinks.h"
+#include "ui/ToolIcons.h"
+
+namespace irt {
+
+namespace {
+
+constexpr int32_t TxtQuestionCaption = 44;
+constexpr int32_t TxtUpdateQuestion = 27;
+constexpr int32_t TxtEditedPages = 106;
+constexpr int32_t TxtParamHeader = 109;
+constexpr int32_t TxtHelpDocument = 50;
+constexpr int32_t TxtHelpDocumentUsb = 69;
+constexpr const char* ProductTitle = "IR Remote Tool";
+constexpr TextSetting CfgWindowGeometry{"Window", "Geometry", ""};
+constexpr std::array<int, GridColCount> ColumnWidths{12, 36, 80, 76, 100, 76, 48, 48, 48, 60, 60, 60, 60, 60, 60, 60, 60};
+constexpr int32_t CopyLastColumn = 12;
+
+const std::vector<std::pair<const char*, const char*>>& ActionIcons() {
+    static const std::vector<std::pair<const char*, const char*>> icons{
+        {"actRead", "go-bottom"}, {"actProgram", "document-send"}, {"actAudioProgram", "audio-volume-high"},
+        {"actSelect", "edit-find"}, {"actMoveUp", "go-up"}, {"actMoveDown", "go-down"},
+        {"actMoveDel", "edit-delete"}, {"actSortByName", "view-sort-ascending"}, {"actPrint", "document-print"},
+        {"actExit", "application-exit"}, {"actLeft", "go-previous"}, {"actRight", "go-next"},
+        {"actAddToMyDb", "list-add"}, {"actSaveIrFile", "document-save"}, {"actOpenIrFile", "document-open"},
+        {"actUpload", "go-top"}, {"actSaveProject", "document-save-as"}, {"actOpenProject", "document-open"},
+        {"Exit1", "application-exit"}, {"menuSetDesModel", "input-keyboard"}, {"Configuration2", "preferences-system"},
+        {"actLearnNear", "media-record"}, {"actLearnFar", "media-record"}, {"actDeviceInfo", "dialog-information"},
+        {"UpdateCatlogure1", "system-software-update"}, {"Help2", "help-contents"}, {"About1", "help-about"},
+        {"Copy1", "edit-copy"}, {"Paste1", "edit-paste"}, {"Cut1", "edit-cut"}, {"SelectAll1", "edit-select-all"},
+    };
+    return icons;
+}
+
+} // namespace
+
+// Hands a typed value to the window before the table takes it.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TCellDelegate(TfrmCat* Window) : QStyledItemDelegate(Window), window_(Window) {}
+    void setModelData(QWidget* Editor, QAbstractItemModel*, const QModelIndex& Index) const override {
+        auto* edit = qobject_cast<QLineEdit*>(Editor);
+        if (edit) window_->cellEdited(Index.row() + 1, Index.column(), edit->text());
+    }
+
+private:
+    TfrmCat* window_;
+};
+
+TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
+    : QMainWindow(Parent), dialogs_(std::move(Dialogs)), table_(CurrCodeInfo) {
+    ui.setupUi(this);
+    setupGrid();
+    setupIcons();
+    setupStatusBar();
+    connectActions();
+    disableLaterCommands();
+
+    IniFile restart(ResolveAppPath("RestartApp.ini"));
+    const bool editions = restart.ReadBool("option", "VersionChanged", false);
+    ui.Professional1->setVisible(editions);
+    ui.Lite1->setVisible(editions);
+    std::error_code ec;
+    ui.BatchProgram1->setVisible(std::filesystem::exists(ResolveAppPath("batchProgram.exe"), ec));
+
+    IgnoreChars = HexTextToStr(ReadSetting(CfgIgnore));
+    IgnoreKey = ReadSetting(CfgIgnoreKey);
+    AutoIdentify = ReadSetting(CfgAutoIdentify);
+    if (!IgnoreChars.empty()) FactoryDb.BuildModelSearchKeys(IgnoreChars);
+    currentPage_ = 0;
+    CurrCodeInfo.PageCount = 0;
+    ui.labModelName->hide();
+    ui.Image1->InitColor = palette::BtnFace;
+
+    if (HidUsbManager) {
+        QPointer<TfrmCat> self(this);
+        HidUsbManager->OnChange = [self](bool Present) {
+            QMetaObject::invokeMethod(qApp, [self, Present] {
+                if (self) self->panelDevice_->setPixmap(ToolIcon(Present ? "drive-removable-media" : "network-offline").pixmap(16, 16));
+            }, Qt::QueuedConnection);
+        };
+    }
+}
+
+TfrmCat::~TfrmCat() {
+    updateCheck_.reset();
+    if (HidUsbManager) HidUsbManager->OnChange = nullptr;
+}
+
+void TfrmCat::setupGrid() {
+    QTableWidget* g = ui.MyGrid;
+    g->setColumnCount(GridColCount);
+    for (int c = 0; c < GridColCount; ++c) {
+        g->setHorizontalHeaderItem(c, new QTableWidgetItem);
+        g->setColumnWidth(c, ColumnWidths[size_t(c)]);
+    }
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(21);
+    g->setSelectionBehavior(QAbstractItemView::SelectItems);
+    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                       QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    g->setItemDelegate(new TCellDelegate(this));
+    connect(g, &QTableWidget::currentCellChanged, this, [this] { gridRowChanged(); });
+    connect(g, &QWidget::customContextMenuRequested, this, &TfrmCat::gridContextMenu);
+}
+
+void TfrmCat::setupIcons() {
+    for (const auto& [name, icon] : ActionIcons())
+        if (auto* a = findChild<QAction*>(name)) a->setIcon(ToolIcon(icon));
+}
+
+void TfrmCat::setupStatusBar() {
+    panelHint_ = new QLabel(this);
+    panelModel_ = new QLabel(this);
+    panelPage_ = new QLabel(this);
+    panelDevice_ = new QLabel(this);
+    panelHint_->setObjectName("StatusPanel0");
+    panelModel_->setObjectName("StatusPanel1");
+    panelPage_->setObjectName("StatusPanel2");
+    panelDevice_->setObjectName("StatusPanel3");
+    for (QLabel* l : {panelHint_, panelModel_, panelPage_}) l->setTextFormat(Qt::PlainText);
+    panelModel_->setMinimumWidth(120);
+    panelPage_->setMinimumWidth(120);
+    panelDevice_->setMinimumWidth(50);
+    panelDevice_->setPixmap(ToolIcon("network-offline").pixmap(16, 16));
+    ui.StatusBar1->addWidget(panelHint_, 1);
+    ui.StatusBar1->addPermanentWidget(panelModel_);
+    ui.StatusBar1->addPermanentWidget(panelPage_);
+    ui.StatusBar1->addPermanentWidget(panelDevice_);
+}
+
+void TfrmCat::connectActions() {
+    connect(ui.menuSetDesModel, &QAction::triggered, this, &TfrmCat::menuSetDesModelClick);
+    connect(ui.Configuration2, &QAction::triggered, this, &TfrmCat::Configuration2Click);
+    connect(ui.About1, &QAction::triggered, this, &TfrmCat::About1Click);
+    connect(ui.Help2, &QAction::triggered, this, &TfrmCat::Help2Click);
+    connect(ui.UpdateCatlogure1, &QAction::triggered, this, &TfrmCat::UpdateCatlogure1Click);
+    connect(ui.mnuAdminLogin, &QAction::triggered, this, &TfrmCat::mnuAdminLoginClick);
+    connect(ui.Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(ui.actExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui.actMoveUp, &QAction::triggered, this, [this] { moveRow(-1); });
+    connect(ui.actMoveDown, &QAction::triggered, this, [this] { moveRow(1); });
+    connect(ui.actMoveDel, &QAction::triggered, this, &TfrmCat::deleteRow);
+    connect(ui.actSortByName, &QAction::triggered, this, &TfrmCat::sortByName);
+    connect(ui.Copy1, &QAction::triggered, this, [this] { copyCells(false); });
+    connect(ui.Cut1, &QAction::triggered, this, [this] { copyCells(true); });
+    connect(ui.Paste1, &QAction::triggered, this, &TfrmCat::pasteCells);
+    connect(ui.SelectAll1, &QAction::triggered, this, &TfrmCat::selectAllCells);
+    for (QAction* a : {ui.Copy1, ui.Cut1, ui.Paste1, ui.SelectAll1}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        ui.MyGrid->addAction(a);
+    }
+    auto toolbarSeparators = [this] {
+        std::vector<QAction*> seps;
+        for (QAction* a : ui.RzToolbar1->actions())
+            if (a->isSeparator()) seps.push_back(a);
+        return seps;
+    };
+    auto collapse = [this, toolbarSeparators](bool Collapsed) {
+        ui.actRight->setVisible(Collapsed);
+        std::vector<QAction*> seps = toolbarSeparators();
+        for (size_t i = 2; i < seps.size() && i < 5; ++i) seps[i]->setVisible(!Collapsed);
+        for (QAction* a : {ui.actLeft, ui.actExit, ui.actSortByName, ui.actMoveUp, ui.actMoveDown, ui.actMoveDel})
+            a->setVisible(!Collapsed);
+    };
+    connect(ui.actLeft, &QAction::triggered, this, [collapse] { collapse(true); });
+    connect(ui.actRight, &QAction::triggered, this, [collapse] { collapse(false); });
+    connect(ui.IRDeviceTab1, &TIRDeviceTab::PageChanged, this, &TfrmCat::pageChanged);
+    connect(ui.Image1, &THotImage::Clicked, this, &TfrmCat::image1Click);
+    connect(ui.Image1, &THotImage::DoubleClicked, this, &TfrmCat::image1DblClick);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmCat::updateActions);
+    for (QAction* a : findChildren<QAction*>())
+        connect(a, &QAction::hovered, this, [this, a] { panelHint_->setText(a->statusTip()); });
+}
+
+void TfrmCat::disableLaterCommands() {
+    // Reading and programming, learning, files, history, printing, the code
+    // databases, the editors and the uploads are not connected yet.
+    for (QAction* a : {ui.actRead, ui.actProgram, ui.actAudioProgram, ui.actSelect, ui.actPrint, ui.actAddToMyDb,
+                       ui.actSaveIrFile, ui.actOpenIrFile, ui.actUpload, ui.actSaveProject, ui.actOpenProject,
+                       ui.Similarkey, ui.KeyIDmanagement1, ui.actLearnNear, ui.actLearnFar, ui.actDeviceInfo,
+                       ui.BatchProgram1, ui.PrintTemplate1, ui.Professional1, ui.Lite1})
+        a->setEnabled(false);
+    ui.History1->setEnabled(false);
+}
+
+void TfrmCat::FirstShow() {
+    ApplyTexts();
+    setParamColumns(table_.TypedParamColumnCount());
+    StartUpdateCheck({});
+    SelectModelByIndex(RememberedModelIndex(), true);
+    ui.actLeft->trigger();
+    updateActions();
+}
+
+void TfrmCat::restoreGeometrySetting() {
+    QByteArray saved = QByteArray::fromHex(QByteArray::fromStdString(ReadSetting(CfgWindowGeometry)));
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        resize(1024, 720);
+        setWindowState(Qt::WindowMaximized);
+    }
+}
+
+void TfrmCat::saveGeometrySetting() { WriteSetting(CfgWindowGeometry, saveGeometry().toHex().toStdString()); }
+
+void TfrmCat::ApplyTexts() {
+    static constexpr std::array<std::pair<int, int32_t>, 8> headers{
+        {{1, 36}, {2, 37}, {3, 110}, {4, 111}, {5, 38}, {6, 80}, {7, 112}, {8, 113}}};
+    ui.MyGrid->horizontalHeaderItem(0)->setText(QString());
+    for (const auto& [col, text] : headers) ui.MyGrid->horizontalHeaderItem(col)->setText(LangText(text));
+    for (int j = 0; j < GridParamCount; ++j)
+        ui.MyGrid->horizontalHeaderItem(ColParam1 + j)->setText(LangText(TxtParamHeader) + QString::number(j + 1));
+    setWindowTitle(ProductTitle);
+    ApplyLanguage(this);
+    setWindowTitle(windowTitle() + QString("[%1%2]").arg(ProgramVersionText(), AutoIdentify ? " Identify" : ""));
+    rebuildLanguageMenu();
+}
+
+void TfrmCat::rebuildLanguageMenu() {
+    ui.Language1->clear();
+    TStrArray names;
+    GetLanguageNames(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        QAction* a = ui.Language1->addAction(FromCp936(names[i]));
+        a->setObjectName(QString("LanguageItem%1").arg(i));
+        a->setCheckable(true);
+        a->setChecked(int32_t(i) + 1 == LanguageNumber);
+        connect(a, &QAction::triggered, this, [this, i] {
+            QMetaObject::invokeMethod(this, [this, i] { languageItemClick(int32_t(i)); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void TfrmCat::languageItemClick(int32_t Index) {
+    if (Index + 1 == LanguageNumber) return;
+    LanguageNumber = uint8_t(Index + 1);
+    ApplyTexts();
+    WriteSetting(CfgLang, Index + 1);
+}
+
+bool TfrmCat::SelectModelByIndex(int32_t Index, bool UseFallback) {
+    TMyModelRecord rec;
+    int32_t used = ModelRecordOfIndex(rec, Index, UseFallback);
+    if (used < 0) {
+        ui.MyGrid->setEnabled(false);
+        return false;
+    }
+    return ApplyModelAndShow(rec, used);
+}
+
+bool TfrmCat::SelectModelById(int32_t ModelId, bool UseFallback) {
+    TMyModelRecords records;
+    LoadModelRecords(records, true);
+    std::vector<TModelRow> rows = ModelListRows(records, UsbMode, {ModelId});
+    if (rows.empty() && UseFallback) rows = ModelListRows(records, UsbMode);
+    if (rows.empty()) return false;
+    const TMyModelRecord& rec = records[size_t(rows.front().Index)];
+    if (rec.ModelId != CurrCodeInfo.ModelId) ApplyModelAndShow(rec, rows.front().Index);
+    return true;
+}
+
+bool TfrmCat::ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index) {
+    currentPage_ = 0;
+    TAppliedModel shown = ApplyModelRecord(CurrCodeInfo, Rec, Index);
+    const QString name = FromCp936(CurrCodeInfo.ModelName);
+    panelModel_->setText(name);
+    ui.Image1->setToolTip(name);
+    showModelPicture(Rec, shown.HotMapFile, shown.HasPicture);
+    ui.MyGrid->setEnabled(CurrCodeInfo.PageCount > 0);
+    ui.IRDeviceTab1->SetPageCount(CurrCodeInfo.PageCount);
+    for (int i = 0; i < CurrCodeInfo.PageCount; ++i)
+        ui.IRDeviceTab1->SetDeviceName(i, FromCp936(CurrCodeInfo.PageNames[size_t(i)].view()));
+    {
+        QSignalBlocker block(ui.IRDeviceTab1);
+        ui.IRDeviceTab1->SetTabActive(0);
+    }
+    fillGrid();
+    showPageTexts();
+    currentPage_ = 0;
+    panelPage_->setText(CurrCodeInfo.PageCount > 0 ? FromCp936(CurrCodeInfo.PageNames[0].view()) : QString());
+    updateActions();
+    return true;
+}
+
+void TfrmCat::showModelPicture(const TMyModelRecord& Rec, const std::string& HotMapFile, bool HasPicture) {
+    bool loaded = HasPicture && ui.Image1->LoadModelPicture(Rec.Data, HotMapFile);
+    ui.Image1->setVisible(loaded);
+    ui.labModelName->setVisible(!loaded);
+    ui.labModelName->setText(FromCp936(CurrCodeInfo.ModelName));
+    if (!loaded) return;
+    ui.Image1->setFixedSize(ui.Image1->Picture().size());
+    ui.Image1->ClearBuffer();
+    ui.Image1->DrawBuffer();
+    ui.Image1->Flip();
+}
+
+void TfrmCat::fillGrid() {
+    filling_ = true;
+    table_.Fill(currentPage_);
+    ui.MyGrid->clearContents();
+    ui.MyGrid->setRowCount(table_.RowCount());
+    filling_ = false;
+    for (int32_t r = 1; r <= table_.RowCount(); ++r) showRow(r);
+    setParamColumns(table_.ParamColumnCount());
+    updateKeyMarks();
+    updateActions();
+}
+
+void TfrmCat::showRow(int32_t Row) {
+    const TGridRow* r = table_.Row(Row);
+    if (!r) return;
+    const bool wasFilling = filling_;
+    filling_ = true;
+    for (int32_t c = 0; c < GridColCount; ++c) {
+        QTableWidgetItem* item = ui.MyGrid->item(Row - 1, c);
+        if (!item) ui.MyGrid->setItem(Row - 1, c, item = new QTableWidgetItem);
+        QString text = FromCp936(r->Cells[size_t(c)]);
+        if ((c == ColTest && r->TestButton) || ((c == ColCodeSelect || c == ColKeySelect) && r->SelectorButtons))
+            text = "...";
+        item->setText(text);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (table_.CanEditCell(Row, c)) flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        if (c == ColNumber || c == ColKeyName || c == ColProtocolName) item->setBackground(palette::BtnFace);
+        if (c >= ColTest && c <= ColKeySelect) item->setTextAlignment(Qt::AlignCenter);
+    }
+    filling_ = wasFilling;
+}
+
+void TfrmCat::setParamColumns(int32_t Count) {
+    for (int32_t j = 0; j < GridParamCount; ++j) ui.MyGrid->setColumnHidden(ColParam1 + j, j + 1 > Count);
+}
+
+void TfrmCat::updateKeyMarks() {
+    ui.Image1->ClearKeyMarks();
+    for (const TKeyMark& m : ComputeKeyMarks(CurrCodeInfo, currentPage_))
+        ui.Image1->SetKeyMark(m.KeyNumber, m.Shift, m.Value);
+    ui.Image1->DrawBuffer();
+    ui.Image1->Flip();
+}
+
+void TfrmCat::showPageTexts() {
+    for (int i = 0; i < CurrCodeInfo.PageCount; ++i) {
+        const size_t p = size_t(i);
+        ui.IRDeviceTab1->SetPageTexts(FromCp936(TrimBlanks(CurrCodeInfo.CodeText[p].view())),
+                                      FromCp936(CurrCodeInfo.Brand[p].view()), FromCp936(CurrCodeInfo.Model[p].view()), i);
+        ui.IRDeviceTab1->SetCodeColor(i, palette::Green);
+    }
+}
+
+void TfrmCat::pageChanged() {
+    const int active = ui.IRDeviceTab1->TabActive();
+    currentPage_ = active < 0 ? -1 : active;
+    panelPage_->setText(active >= 0 && active < CurrCodeInfo.PageCount
+                            ? FromCp936(CurrCodeInfo.PageNames[size_t(active)].view())
+                            : QString());
+    fillGrid();
+}
+
+int32_t TfrmCat::currentRow() const { return ui.MyGrid->currentRow() + 1; }
+
+void TfrmCat::image1Click() {
+    const TSpot* spot = ui.Image1->GetSelectedSpot();
+    if (!spot) return;
+    TRowTarget target = RowOfPictureKey(CurrCodeInfo, currentPage_, spot->Rec.KeyNumber, spot->Rec.Kind,
+                                        ui.Image1->ShiftState);
+    if (target.Page >= 0 && target.Page != ui.IRDeviceTab1->TabActive()) ui.IRDeviceTab1->SetTabActive(target.Page);
+    if (target.Row < 1 || target.Row > table_.RowCount()) return;
+    suppressRowUpdate_ = true;
+    ui.MyGrid->setCurrentCell(target.Row - 1, std::max(ui.MyGrid->currentColumn(), int(ColKeyName)));
+    suppressRowUpdate_ = false;
+    updateActions();
+}
+
+void TfrmCat::image1DblClick() {
+    // Double clicks on keys of the second set belong to the macro-key editor.
+    if (ui.Image1->ClickedKind == 2) return;
+    menuSetDesModelClick();
+}
+
+void TfrmCat::gridRowChanged() {
+    updateActions();
+    if (suppressRowUpdate_ || filling_) return;
+    const TGridRow* r = table_.Row(currentRow());
+    if (!r || r->Map.Slot < 0) return;
+    TPictureKey key = PictureKeyOfRow(CurrCodeInfo, currentPage_, r->Map.Slot, r->Map.IsMacro);
+    ui.Image1->SetShiftState(key.Shift);
+    ui.Image1->SelectKeyNumber(key.KeyNumber);
+}
+
+void TfrmCat::updateActions() {
+    const int32_t row = currentRow();
+    ui.actMoveUp->setEnabled(table_.CanMove(row, -1));
+    ui.actMoveDown->setEnabled(table_.CanMove(row, 1));
+    ui.actMoveDel->setEnabled(table_.CanDelete(row));
+    ui.actSortByName->setEnabled(table_.RowCount() > 0);
+    ui.Paste1->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+}
+
+bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {
+    TCellResult result;
+    try {
+        result = table_.SetCellText(Row, Col, ToCp936(Text));
+    } catch (const std::exception&) {
+        // A value that does not convert is refused where it was typed.
+        result = TCellResult{};
+        result.Message = TxtNotHexadecimal;
+        result.MessageArg = ToCp936(Text);
+    }
+    showRow(Row);
+    if (!result.Accepted) {
+        showTableMessage(result);
+        return false;
+    }
+    afterTableChange(result);
+    return true;
+}
+
+void TfrmCat::afterTableChange(const TCellResult& Result) {
+    if (Result.ParamColumnsChanged) setParamColumns(table_.TypedParamColumnCount());
+    if (Result.SlotsChanged) updateKeyMarks();
+    if (Result.Message) showTableMessage(Result);
+    updateActions();
+}
+
+void TfrmCat::showTableMessage(const TCellResult& Result) {
+    if (!Result.Message) return;
+    std::string text = GetLangText(Result.Message);
+    if (!Result.MessageArg.empty()) text += " " + Result.MessageArg;
+    // Shown after the cell editor has closed.
+    QTimer::singleShot(0, this, [text] { ShowMessageBox(text, GetLangText(TxtMessageCaption), TMsgButtons::Ok); });
+}
+
+void TfrmCat::moveRow(int32_t Delta) {
+    const int32_t row = currentRow();
+    if (!table_.CanMove(row, Delta)) return;
+    TCellResult result = table_.Move(row, Delta);
+    showRow(row);
+    showRow(row + Delta);
+    ui.MyGrid->setCurrentCell(row + Delta - 1, ui.MyGrid->currentColumn());
+    afterTableChange(result);
+}
+
+void TfrmCat::deleteRow() {
+    const int32_t row = currentRow();
+    TCellResult result = table_.Delete(row);
+    showRow(row);
+    afterTableChange(result);
+}
+
+void TfrmCat::sortByName() {
+    table_.SortByName();
+    fillGrid();
+}
+
+void TfrmCat::copyCells(bool Cut) {
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && ui.MyGrid->isAncestorOf(edit)) {
+        Cut ? edit->cut() : edit->copy();
+        return;
+    }
+    QList<QTableWidgetSelectionRange> ranges = ui.MyGrid->selectedRanges();
+    if (ranges.isEmpty()) return;
+    QTableWidgetSelectionRange r = ranges.front();
+    int left = r.leftColumn(), right = r.rightColumn();
+    if (r.rowCount() * r.columnCount() > 1) {
+        left = ColNumber;
+        right = CopyLastColumn;
+    }
+    QGuiApplication::clipboard()->setText(
+        FromCp936(table_.CopyText(r.topRow() + 1, left, r.bottomRow() + 1, right)));
+    if (!Cut) return;
+    TCellResult result = table_.Cut(r.topRow() + 1, left, r.bottomRow() + 1, right);
+    for (int32_t row = r.topRow() + 1; row <= r.bottomRow() + 1; ++row) showRow(row);
+    afterTableChange(result);
+}
+
+void TfrmCat::pasteCells() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return;
+    const int32_t row = std::max(currentRow(), 1);
+    if (text.contains('\t')) setParamColumns(GridParamCount);
+    TCellResult result = table_.Paste(row, ui.MyGrid->currentColumn(), ToCp936(text));
+    for (int32_t r = 1; r <= table_.RowCount(); ++r) showRow(r);
+    afterTableChange(result);
+}
+
+void TfrmCat::selectAllCells() {
+    if (table_.RowCount() == 0) return;
+    ui.MyGrid->setRangeSelected(QTableWidgetSelectionRange(0, 1, table_.RowCount() - 1, GridColCount - 1), true);
+}
+
+void TfrmCat::gridContextMenu(const QPoint& Pos) {
+    if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return; // a cell editor is open
+    QMenu menu(this);
+    menu.setObjectName("PopupMenu2");
+    menu.addAction(ui.Copy1);
+    menu.addAction(ui.Paste1);
+    menu.addAction(ui.Cut1);
+    menu.addSeparator();
+    menu.addAction(ui.SelectAll1);
+    menu.exec(ui.MyGrid->viewport()->mapToGlobal(Pos));
+}
+
+bool TfrmCat::AskEditedPages(bool& Cancelled) {
+    Cancelled = false;
+    if (!HasEditedPages(CurrCodeInfo)) return false;
+    switch (ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::YesNoCancel)) {
+    case TMsgAnswer::Yes: return false;
+    case TMsgAnswer::No: return true;
+    default: Cancelled = true; return true;
+    }
+}
+
+void TfrmCat::menuSetDesModelClick() {
+    bool cancelled = false;
+    if (AskEditedPages(cancelled) || cancelled) return;
+    std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
+    if (!index) return;
+    TMyModelRecord rec;
+    if (GetModelRecord(rec, *index, false, UsbMode) < 0) return;
+    ApplyModelAndShow(rec, *index);
+}
+
+void TfrmCat::Configuration2Click() {
+    std::optional<TConfigureValues> v = dialogs_->Configure(this);
+    if (!v) return;
+    const uint8_t language = LanguageNumberOf(*v);
+    if (language != 0 && language != LanguageNumber) LanguageNumber = language;
+    if (v->IgnoreChars != IgnoreChars) {
+        IgnoreChars = v->IgnoreChars;
+        FactoryDb.BuildModelSearchKeys(IgnoreChars);
+    }
+    IgnoreKey = v->IgnoreKey;
+    AutoIdentify = v->AutoIdentify;
+    ApplyTexts();
+}
+
+void TfrmCat::About1Click() { dialogs_->About(this); }
+
+void TfrmCat::Help2Click() {
+    std::optional<std::string> file = HelpDocumentPath(GetLangText(UsbMode ? TxtHelpDocumentUsb : TxtHelpDocument));
+    if (file) dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString());
+}
+
+void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
+    auto report = [this](const TAutoUpdateResult& Result) {
+        QMetaObject::invokeMethod(this, [this, Result] { UpdateCheckResult(Result); }, Qt::QueuedConnection);
+    };
+    updateCheck_ = std::make_unique<TIRAutoUpdate>(report, [this] { return !active_.load(); }, Times);
+    updateCheck_->Start();
+}
+
+void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
+    // The newest owner share id concerns the code-database browser.
+    if (Result.UpdateAvailable &&
+        ShowMessageBox(GetLangText(TxtUpdateQuestion), GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) ==
+            TMsgAnswer::Yes)
+        QMetaObject::invokeMethod(this, &TfrmCat::UpdateCatlogure1Click, Qt::QueuedConnection);
+}
+
+void TfrmCat::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::ActivationChange) active_ = isActiveWindow();
+    QMainWindow::changeEvent(Event);
+}
+
+void TfrmCat::UpdateCatlogure1Click() {
+    updateCheck_.reset();
+    // A started program update replaces this program: the window closes.
+    if (dialogs_->Update(this)) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfrmCat::mnuAdminLoginClick() { dialogs_->AdminLogin(this); }
+
+void TfrmCat::ActivateFromOtherStart() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmCat::closeEvent(QCloseEvent* Event) {
+    bool cancelled = false;
+    AskEditedPages(cancelled);
+    if (cancelled) {
+        Event->ignore();
+        return;
+    }
+    saveGeometrySetting();
+    Event->accept();
+}
+
+} // namespace irt

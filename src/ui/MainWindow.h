@@ -1,0 +1,120 @@
+#pragma once
+// The main window: the remote picture, the device-page strip and the code table of
+// the current code set, the model choice, language, settings and About. Its
+// decisions live in CodeTable, KeySlotMap, ModelChoice and ConfigureValues; it
+// reaches dialogs through IMainDialogs and message boxes through the core's.
+
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codedata/ModelFile.h"
+#include "online/AutoUpdate.h"
+#include "ui/CodeTable.h"
+#include "ui/MainDialogs.h"
+#include "ui_MainWindow.h"
+
+class QLabel;
+
+namespace irt {
+
+class TfrmCat : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent = nullptr);
+    ~TfrmCat() override;
+
+    // What the window does when it is first shown: texts, the remembered model.
+    void FirstShow();
+    // Applies the model whole and shows it from page 0; false for no model.
+    bool ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index);
+    bool SelectModelByIndex(int32_t Index, bool UseFallback);
+    // Applies the model of ModelId unless it is the current one.
+    bool SelectModelById(int32_t ModelId, bool UseFallback);
+    void ApplyTexts();
+    // Another start of the program asked for the window.
+    void ActivateFromOtherStart();
+    // Shows the window where the user left it (maximised the first time).
+    void ShowRemembered() {
+        restoreGeometrySetting();
+        show();
+    }
+
+    TCodeTable& Table() { return table_; }
+    int32_t CurrentPage() const { return currentPage_; }
+    Ui::TfrmCat& Form() { return ui; }
+
+    // The edited-pages question: true when the caller must stop (No); Cancelled
+    // set when the user cancelled.
+    bool AskEditedPages(bool& Cancelled);
+
+public slots:
+    void menuSetDesModelClick();
+    void Configuration2Click();
+    void About1Click();
+    void Help2Click();
+    void UpdateCatlogure1Click();
+    void mnuAdminLoginClick();
+    // The background update check after start-up (FirstShow starts it).
+    void StartUpdateCheck(TIRAutoUpdate::TTimes Times);
+    void UpdateCheckResult(const TAutoUpdateResult& Result);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    friend class TCellDelegate;
+    void setupGrid();
+    void setupIcons();
+    void setupStatusBar();
+    void connectActions();
+    void disableLaterCommands();
+    void restoreGeometrySetting();
+    void saveGeometrySetting();
+    void languageItemClick(int32_t Index);
+    void rebuildLanguageMenu();
+
+    void fillGrid();
+    void showRow(int32_t Row);
+    void setParamColumns(int32_t Count);
+    void updateKeyMarks();
+    void showPageTexts();
+    void showModelPicture(const TMyModelRecord& Rec, const std::string& HotMapFile, bool HasPicture);
+    void pageChanged();
+    void image1Click();
+    void image1DblClick();
+    void gridRowChanged();
+    void updateActions();
+    // A typed cell value; false when it was refused (the message then shows).
+    bool cellEdited(int32_t Row, int32_t Col, const QString& Text);
+    void afterTableChange(const TCellResult& Result);
+    void showTableMessage(const TCellResult& Result);
+    int32_t currentRow() const;
+    void moveRow(int32_t Delta);
+    void deleteRow();
+    void sortByName();
+    void copyCells(bool Cut);
+    void pasteCells();
+    void selectAllCells();
+    void gridContextMenu(const QPoint& Pos);
+
+    Ui::TfrmCat ui;
+    std::shared_ptr<IMainDialogs> dialogs_;
+    TCodeTable table_;
+    int32_t currentPage_ = 0;
+    bool suppressRowUpdate_ = false;
+    bool filling_ = false;
+    bool closing_ = false;
+    QLabel* panelHint_ = nullptr;
+    QLabel* panelModel_ = nullptr;
+    QLabel* panelPage_ = nullptr;
+    QLabel* panelDevice_ = nullptr;
+    // Read by the update check's thread.
+    std::atomic<bool> active_{false};
+    std::unique_ptr<TIRAutoUpdate> updateCheck_;
+};
+
+} // namespace irt

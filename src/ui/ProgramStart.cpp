@@ -1,0 +1,98 @@
+#include "ui/ProgramStart.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+#include "codedata/MessageBoxes.h"
+#include "codedata/WaitWindow.h"
+#include "device/DeviceChangeMonitor.h"
+#include "device/HidUsbManager.h"
+#include "device/HidapiBackend.h"
+#include "platform/AppPaths.h"
+#include "platform/ExePath.h"
+#include "platform/ProgramInfo.h"
+#include "ui/MainWindow.h"
+#include "ui/ModelChoice.h"
+#include "ui/QtMessageBoxes.h"
+#include "ui/SingleInstance.h"
+#include "ui/SplashForm.h"
+#include "ui/StartupData.h"
+#include "ui/WaitWindowForm.h"
+
+namespace irt {
+
+namespace {
+
+constexpr const char* ProductTitle = "IR Remote Tool";
+// How long a second start waits for the first one to finish loading.
+constexpr int ActivateWaitMs = 20000;
+
+void PostToMainThread(std::function<void()> Work) {
+    QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+std::unique_ptr<TfrmCat> StartMainWindow(const std::vector<std::string>& Arguments,
+                                         std::shared_ptr<IMainDialogs> Dialogs, std::string& Error, bool ShowSplash) {
+    LoadStartupSettings();
+    SetMessageBoxes(std::make_shared<QtMessageBoxes>());
+    SetWaitWindow(std::make_shared<QtWaitWindow>());
+    std::unique_ptr<TFrmLogin> splash;
+    if (ShowSplash) {
+        splash = std::make_unique<TFrmLogin>();
+        splash->ShowNow();
+    }
+    Error = LoadStartupData();
+    if (!Error.empty()) return nullptr;
+    QApplication::setApplicationName(ProductTitle);
+    UsbMode = UsbModeFromArguments(Arguments);
+    auto window = std::make_unique<TfrmCat>(std::move(Dialogs));
+    window->FirstShow();
+    window->ShowRemembered();
+    return window;
+}
+
+int RunProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QIcon::setFallbackThemeName("Adwaita");
+    AppPath = GetExePath();
+
+    TSingleInstance instance(PrivateRuntimeFolder());
+    if (!instance.Acquire()) {
+        if (instance.ActivateRunning(ActivateWaitMs)) return 0;
+        QMessageBox::information(nullptr, ProductTitle, "The program is already running but does not answer.");
+        return 1;
+    }
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    HidUsbManager = std::make_unique<TMyHIDUSBMange>(std::shared_ptr<IHidBackend>(CreateHidapiBackend()),
+                                                     PostToMainThread);
+    DeviceChangeMonitor monitor([] {
+        PostToMainThread([] {
+            if (HidUsbManager) HidUsbManager->DeviceChanged();
+        });
+    });
+
+    std::string error;
+    std::unique_ptr<TfrmCat> window = StartMainWindow(arguments, MakeQtMainDialogs(), error);
+    if (!window) {
+        QMessageBox box(QMessageBox::Critical, "File Error", QString::fromStdString(error), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
+    QObject::connect(&instance, &TSingleInstance::ActivateRequested, window.get(), &TfrmCat::ActivateFromOtherStart);
+    instance.Listen();
+    int result = app.exec();
+    window.reset();
+    SetWaitWindow(nullptr);
+    SetMessageBoxes(nullptr);
+    HidUsbManager.reset();
+    return result;
+}
+
+} // namespace irt

@@ -1,0 +1,48 @@
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "online/forms/LoginDialog.h"
+#include "online/forms/UpdateDialog.h"
+#include "ui/AboutDialog.h"
+#include "ui/ConfigureDialog.h"
+#include "ui/MainDialogs.h"
+#include "ui/ModelSelector.h"
+
+namespace irt {
+
+namespace {
+
+class QtMainDialogs : public IMainDialogs {
+public:
+    std::optional<int32_t> ChooseModel(QWidget* Parent, int32_t CurrentModelId) override {
+        TfrmModelEdit dialog(Parent);
+        dialog.Prepare(CurrentModelId);
+        if (dialog.exec() != QDialog::Accepted || dialog.ChosenIndex() < 0) return std::nullopt;
+        return dialog.ChosenIndex();
+    }
+    std::optional<TConfigureValues> Configure(QWidget* Parent) override {
+        TFrmConfigure dialog(Parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Values();
+    }
+    void About(QWidget* Parent) override {
+        TFrmAbout dialog([this](const QString& Url) { OpenUrl(Url); }, Parent);
+        dialog.exec();
+    }
+    bool AdminLogin(QWidget* Parent) override {
+        TfrmTeleInputWebInfo dialog(Parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    bool Update(QWidget* Parent) override {
+        TfrmUpdate dialog(StartProgramFile, Parent);
+        dialog.AutoStart = true;
+        return dialog.exec() == QDialog::Accepted;
+    }
+    void OpenUrl(const QString& Url) override { QDesktopServices::openUrl(QUrl(Url)); }
+};
+
+} // namespace
+
+std::shared_ptr<IMainDialogs> MakeQtMainDialogs() { return std::make_shared<QtMainDialogs>(); }
+
+} // namespace irt

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sodium.h>
+
+#include "support/OnlineFixture.h"
+#include "codedata/ConfigIni.h"
+#include "codedata/FactoryDatabase.h"
+#include "codedata/UiTexts.h"
+#include "online/AutoUpdate.h"
+#include "online/UpdateRun.h"
+#include "platform/AtomicFile.h"
+#include "platform/ZStream.h"
+
+using namespace irt;
+using namespace irt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string recordedNone(const std::string&) { return ""; }
+
+const char* const ListHead = "remoteCount=3\r\nsoftid=74\r\nmsg=New codes\r\n";
+
+} // namespace
+
+TEST(UpdateList, Plans) {
+    auto recorded = [](const std::string& name) { return name == "sys02.lib" ? "2024-01-01" : ""; };
+    struct Case {
+        const char* what;
+        std::string list;
+        bool noInfo, program, badCount;
+        size_t files, rejected;
+    };
+    const Case cases[] = {
+        {"softid 74, dates equal: nothing new",
+         std::string(ListHead) + "filecount=1\nfiledate0=2024-01-01\nfilename0=sys02.lib\n", false, false, false, 0, 0},
+        {"a new date", std::string(ListHead) + "FILECOUNT=1\nfiledate0=2024-02-01\nFileName0=sys02.lib\n", false,
+         false, false, 1, 0},
+        {"softid 75: program update whatever the dates",
+         "remoteCount=1\nsoftid=75\nfilecount=1\nfiledate0=2024-01-01\nfilename0=sys02.lib\n", false, true, false, 1,
+         0},
+        {"no remoteCount", "softid=74\nfilecount=1\nfiledate0=x\nfilename0=a.dat\n", true, false, false, 0, 0},
+        {"blank remoteCount", "remoteCount= \nsoftid=74\nfilecount=1\nfiledate0=x\nfilename0=a.dat\n", true, false,
+         false, 0, 0},
+        {"filecount no integer", std::string(ListHead) + "filecount=two\n", false, false, true, 0, 0},
+        {"names that are paths are refused",
+         std::string(ListHead) + "filecount=4\nfiledate0=1\nfilename0=../x\nfiledate1=1\nfilename1=data/a.dat\n"
+                                 "filedate2=1\nfilename2=..\nfiledate3=1\nfilename3=ok_file-1.dat\n",
+         false, false, false, 1, 3},
+        {"softid no integer counts as 0", "remoteCount=1\nsoftid=v75\nfilecount=0\n", false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TUpdatePlan plan = PlanUpdate(c.list, recorded);
+        EXPECT_EQ(plan.NoUpdateInfo, c.noInfo) << c.what;
+        EXPECT_EQ(plan.ProgramUpdate, c.program) << c.what;
+        EXPECT_EQ(plan.BadFileCount, c.badCount) << c.what;
+        EXPECT_EQ(plan.Files.size(), c.files) << c.what;
+        EXPECT_EQ(plan.Rejected.size(), c.rejected) << c.what;
+    }
+    EXPECT_EQ(PlanUpdate("remoteCount=1\nsoftid=99\n", recorded).Files.at(0).Name, "setup.exe");
+}
+
+TEST(UpdateList, PlainNames) {
+    for (const char* good : {"sys02.lib", "keysData.rif", "a-b_c.1"}) EXPECT_TRUE(IsPlainFileName(good)) << good;
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "a b", "x\n"})
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+}
+
+TEST(UpdateList, BackgroundCheck) {
+    struct Case {
+        std::string list;
+        bool available;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"  \r\n", false},
+        {"remoteCount=1\nmsg=x\n", false}, // no softid
+        {"softid=75\nmsg=hello\n", true},
+        {"softid=74\nfilecount=1\nfiledate0=d\nfilename0=a\n", true},
+        {"softid=74\nfilecount=1\nfiledate0=\nfilename0=a\n", false},
+        {"softid=74\nfilecount=x\nfiledate0=d\nfilename0=a\n", false},
+        {"softid=74\nfilecount=0\n", false},
+    };
+    for (const Case& c : cases) {
+        std::string msg;
+        EXPECT_EQ(UpdateAvailable(c.list, recordedNone, msg), c.available) << c.list;
+    }
+    std::string msg;
+    UpdateAvailable("softid=75\nmsg=hello\n", recordedNone, msg);
+    EXPECT_EQ(msg, "hello");
+}
+
+namespace {
+
+class Update : public OnlineTest {
+protected:
+    void SetUp() override {
+        OnlineTest::SetUp();
+        ASSERT_TRUE(ReadWholeFile(IRT_DATA_DIR "/sys02.lib", library, 1 << 24));
+    }
+    void offer(const std::string& name, const Bytes& data) {
+        ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + name, data));
+    }
+    void offerList(const std::string& text) { offer("up.txt", B(text)); }
+    UpdateRun::TOutcome runUpdate(std::string* lastStatus = nullptr, TProgramStarter starter = nullptr) {
+        std::string last;
+        UpdateRun run({[&](const std::string& t) { last = t; }, nullptr, nullptr},
+                      starter ? starter : [](const std::string&) { return false; });
+        run.Start();
+        run.Wait();
+        if (lastStatus) *lastStatus = last;
+        report = run.Report();
+        button = run.ButtonText();
+        return run.Outcome();
+    }
+    Bytes library;
+    TInstallReport report;
+    int32_t button = 0;
+};
+
+} // namespace
+
+TEST_F(Update, DataFilesAreCheckedBeforeTheyReplaceTheOldOnes) {
+    offer("sys02.lib", library);
+    offer("MyProtocol.lib", Bytes(library.begin(), library.begin() + library.size() / 2));
+    offer("notes.txt", B("plain data"));
+    offerList(std::string(ListHead) +
+              "filecount=5\nfiledate0=d1\nfilename0=sys02.lib\nfiledate1=d2\nfilename1=MyProtocol.lib\n"
+              "filedate2=d3\nfilename2=../escape.txt\nfiledate3=d4\nfilename3=notes.txt\n"
+              "filedate4=d5\nfilename4=missing.dat\n");
+    std::string status;
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::DataInstalled);
+    EXPECT_EQ(button, 43);
+    EXPECT_NE(status.find(GetLangText(32)), std::string::npos);
+    EXPECT_NE(status.find("MyProtocol.lib"), std::string::npos); // the user is told
+    EXPECT_NE(status.find("../escape.txt"), std::string::npos);
+    EXPECT_NE(status.find("missing.dat"), std::string::npos); // its fetch failed
+    EXPECT_EQ(report.Installed, (std::vector<std::string>{"sys02.lib", "notes.txt"}));
+
+    Bytes installed;
+    ASSERT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24));
+    EXPECT_EQ(installed, library);
+    EXPECT_FALSE(IsRegularFile(UserDataPath + "data/MyProtocol.lib"));
+    EXPECT_FALSE(IsRegularFile(UserDataPath + "escape.txt"));
+    EXPECT_FALSE(IsRegularFile(UserDataPath + "data/escape.txt"));
+    EXPECT_EQ(RecordedUpdateDate("sys02.lib"), "d1");
+    EXPECT_EQ(RecordedUpdateDate("notes.txt"), "d4");
+    EXPECT_EQ(RecordedUpdateDate("MyProtocol.lib"), ""); // not installed, not recorded
+
+    // Run again: only the failed one is new, and it fails again.
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::Failed);
+    EXPECT_EQ(button, 42);
+    EXPECT_NE(status.find(GetLangText(31)), std::string::npos);
+}
+
+TEST_F(Update, FactoryFilesLoadBeforeTheyAreInstalled) {
+    Bytes keys, db;
+    ASSERT_TRUE(ReadWholeFile(IRT_DATA_DIR "/keysData.rif", keys, 1 << 26));
+    ASSERT_TRUE(ReadWholeFile(IRT_DATA_DIR "/remote.db", db, 1 << 26));
+    // An HTML page where a factory database should be is not installed.
+    offer("keysData.rif", B("<html><body>Not found</body></html>"));
+    offer("remote.db", B("<html><body>Not found</body></html>"));
+    offerList(std::string(ListHead) +
+              "filecount=2\nfiledate0=d1\nfilename0=keysData.rif\nfiledate1=d2\nfilename1=remote.db\n");
+    EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::Failed);
+    EXPECT_EQ(report.Failed.size(), 2u);
+    offer("keysData.rif", keys);
+    offer("remote.db", db);
+    EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::DataInstalled);
+    EXPECT_EQ(report.Installed.size(), 2u);
+    EXPECT_EQ(RecordedUpdateDate("remote.db"), "d2");
+
+    // A check that is switched off refuses.
+    SetUpdateFileCheck("REMOTE.DB", nullptr);
+    offerList(std::string(ListHead) + "filecount=1\nfiledate0=d3\nfilename0=remote.db\n");
+    EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::Failed);
+    SetUpdateFileCheck("remote.db", [](const std::string& path) { return TestRemoteDbFile(path) == 0; });
+}
+
+TEST_F(Update, NothingNewAndNoList) {
+    std::string status;
+    offerList(std::string(ListHead) + "filecount=0\n");
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
+    EXPECT_EQ(status, GetLangText(29));
+    offerList("softid=74\nfilecount=1\nfiledate0=d\nfilename0=notes.txt\n");
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
+    EXPECT_EQ(status, GetLangText(48));
+    server->SetFault(server::TFault::NotFound);
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
+    EXPECT_EQ(status, GetLangText(48));
+    // A list of refused names alone still says which were refused.
+    server->SetFault(server::TFault::None);
+    offerList(std::string(ListHead) + "filecount=1\nfiledate0=d\nfilename0=../up.txt\n");
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
+    EXPECT_EQ(status, GetLangText(29) + "\nNot installed: ../up.txt");
+}
+
+TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    Bytes setup = B("#!/bin/sh\nexit 0\n");
+    Bytes sig(crypto_sign_BYTES);
+    crypto_sign_detached(sig.data(), nullptr, setup.data(), setup.size(), sk);
+    offer("setup.exe", setup);
+    offerList("remoteCount=1\nsoftid=75\n");
+    std::vector<std::string> started;
+    auto starter = [&](const std::string& path) {
+        started.push_back(path);
+        return true;
+    };
+    TPublicKey key;
+    std::copy(pk, pk + 32, key.begin());
+
+    std::string status;
+    SetUpdatePublicKey(std::nullopt);
+    EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no key built in
+    SetUpdatePublicKey(key);
+    EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no signature offered
+    EXPECT_NE(status.find(UserDataPath + "Update/setup.exe"), std::string::npos);
+    Bytes badSig = sig;
+    badSig[0] ^= 1;
+    offer("setup.exe.sig", badSig);
+    EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved);
+    EXPECT_TRUE(started.empty());
+    offer("setup.exe.sig", sig);
+    EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramStarted);
+    EXPECT_EQ(started, (std::vector<std::string>{UserDataPath + "Update/setup.exe"}));
+    SetUpdatePublicKey(std::nullopt);
+}
+
+TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt",
+                                B("remoteCount=1\nsoftid=75\nmsg=Version 2\n")));
+    std::atomic<bool> inactive{true};
+    std::atomic<int> reports{0};
+    TAutoUpdateResult seen;
+    std::mutex m;
+    TIRAutoUpdate check(
+        [&](const TAutoUpdateResult& r) {
+            std::lock_guard l(m);
+            seen = r;
+            ++reports;
+        },
+        [&] { return inactive.load(); }, {1ms, 10ms});
+    check.Start();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(reports, 0); // held back while the main window is inactive
+    inactive = false;
+    for (int i = 0; i < 100 && reports == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(reports, 1);
+    EXPECT_TRUE(seen.UpdateAvailable);
+    EXPECT_EQ(seen.Msg, "Version 2");
+    EXPECT_EQ(seen.LastShareId, 0);
+
+    // The share id comes also when the update site is unreachable.
+    UpdateBaseURL = "http://127.0.0.1:1/update";
+    TIRAutoUpdate again([&](const TAutoUpdateResult& r) { std::lock_guard l(m); seen = r; ++reports; }, nullptr,
+                        {1ms, 10ms});
+    again.Start();
+    for (int i = 0; i < 100 && reports == 1; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(reports, 2);
+    EXPECT_FALSE(seen.UpdateAvailable);
+    EXPECT_EQ(seen.LastShareId, 0);
+}
+
+TEST_F(OnlineTest, BackgroundCheckStopsAtOnce) {
+    RequestTimeoutMs = 30000;
+    server->SetFault(server::TFault::SlowBody);
+    bool reported = false;
+    TIRAutoUpdate check([&](const TAutoUpdateResult&) { reported = true; }, nullptr, {1ms, 10ms});
+    check.Start();
+    std::this_thread::sleep_for(200ms);
+    auto start = std::chrono::steady_clock::now();
+    check.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(reported);
+    // And during the first wait.
+    TIRAutoUpdate waiting([&](const TAutoUpdateResult&) { reported = true; }, nullptr, {10s, 10ms});
+    waiting.Start();
+    start = std::chrono::steady_clock::now();
+    waiting.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}

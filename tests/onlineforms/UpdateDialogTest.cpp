@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <memory>
+
+#include "FormsFixture.h"
+#include "online/forms/UpdateDialog.h"
+#include "platform/AtomicFile.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+class UpdateDialogs : public FormsTest {
+protected:
+    void offer(const std::string& Name, const Bytes& Data) {
+        ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + Name, Data));
+    }
+    void offerList(const std::string& Files) { offer("up.txt", B("remoteCount=1\r\nsoftid=74\r\n" + Files)); }
+    // Shows the dialog as the main window does and waits for its end.
+    void runUntilEnd(TfrmUpdate& Dialog) {
+        Dialog.AutoStart = true;
+        Dialog.show();
+        ASSERT_TRUE(WaitFor([&] { return Dialog.Run() && Dialog.Form().BitBtn1->text() != "&Abort"; }))
+            << Dialog.Form().Label1->text().toStdString();
+    }
+    static bool neverStart(const std::string&) { return false; }
+};
+
+TEST_F(UpdateDialogs, ARefusedFileNameIsShownAsPlainText) {
+    offerList("filecount=1\r\nfiledate0=2025\r\nfilename0=<b>x</b>\r\n");
+    TfrmUpdate dialog(neverStart);
+    EXPECT_FALSE(dialog.Form().BitBtn1->isVisibleTo(&dialog));
+    runUntilEnd(dialog);
+    QLabel* label = dialog.Form().Label1;
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->text().contains("Not installed: <b>x</b>")) << label->text().toStdString();
+    EXPECT_EQ(dialog.Form().BitBtn1->text(), "Text 42");
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.Form().BitBtn1->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(UpdateDialogs, ADataFileIsInstalled) {
+    Bytes library;
+    ASSERT_TRUE(ReadWholeFile(IRT_DATA_DIR "/sys02.lib", library, 1 << 24));
+    offer("sys02.lib", library);
+    offerList("filecount=1\r\nfiledate0=2025-01-01\r\nfilename0=sys02.lib\r\n");
+    TfrmUpdate dialog(neverStart);
+    runUntilEnd(dialog);
+    EXPECT_EQ(dialog.Form().Label1->text(), "Text 32");
+    EXPECT_EQ(dialog.Form().BitBtn1->text(), "Text 43");
+    EXPECT_GT(dialog.Form().Gauge_process->value(), 0);
+    ASSERT_EQ(dialog.Run()->Report().Installed.size(), 1u);
+}
+
+TEST_F(UpdateDialogs, AnUnreachableSiteSaysSo) {
+    PointAtNothing();
+    TfrmUpdate dialog(neverStart);
+    runUntilEnd(dialog);
+    EXPECT_EQ(dialog.Form().Label1->text(), "Text 48");
+    EXPECT_EQ(dialog.Form().BitBtn1->text(), "Text 42");
+}
+
+TEST_F(UpdateDialogs, AbortDuringASlowBodyReturnsWithinASecond) {
+    offerList("filecount=0\r\n");
+    auto dialog = std::make_unique<TfrmUpdate>(neverStart);
+    dialog->AutoStart = true;
+    int64_t ms = AbortAfterFirstBytes(std::move(dialog));
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1000);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "codedata/ConfigIni.h"
+#include "codedata/ProgramGlobals.h"
+#include "platform/AtomicFile.h"
+#include "server/ShareServer.h"
+#include "codedata/UiTexts.h"
+#include "controls/ControlPalette.h"
+#include "ui/MainWindow.h"
+#include "ui/ModelSelector.h"
+#include "ui/ProgramStart.h"
+#include "ui/UiFixtures.h"
+#include "support/TempDir.h"
+
+namespace irt::test {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class ScriptedDialogs : public IMainDialogs {
+public:
+    std::optional<int32_t> NextModel;
+    std::vector<QString> Opened;
+    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return NextModel; }
+    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
+    void About(QWidget*) override {}
+    int32_t AdminLogins = 0;
+    int32_t Updates = 0;
+    bool ProgramStarted = false;
+    bool AdminLogin(QWidget*) override { return ++AdminLogins, true; }
+    bool Update(QWidget*) override { return ++Updates, ProgramStarted; }
+    void OpenUrl(const QString& Url) override { Opened.push_back(Url); }
+};
+
+// The program started on a copy of the shipped data, with a second language.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        // A form translation of the shipped second language, as an update could bring.
+        std::ofstream(folder.data("Language.sil"), std::ios::app) << "\n[1_frmCat]\nAbout1.Caption=Info\n";
+        ReleaseLangTexts();
+        LanguageNumber = 1;
+        std::string error;
+        window = StartMainWindow({}, dialogs, error, false);
+        ASSERT_TRUE(window) << error;
+        SetMessageBoxes(boxes);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        SetMessageBoxes(nullptr);
+        ReleaseLangTexts();
+    }
+    void typeInto(int32_t Row, int32_t Col, const QString& Text) {
+        QTableWidget* grid = window->Form().MyGrid;
+        grid->setCurrentCell(Row - 1, Col);
+        grid->editItem(grid->item(Row - 1, Col));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_TRUE(editor) << "no cell editor";
+        editor->selectAll();
+        QTest::keyClicks(editor, Text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    uint8_t markOfKey(int32_t KeyNumber) {
+        THotImage* image = window->Form().Image1;
+        int32_t i = image->HotSpots.IndexOfKey(KeyNumber);
+        return i < 0 ? 255 : image->HotSpots.GetSpot(i)->Marks[0];
+    }
+
+    ProgramFolder folder;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<TfrmCat> window;
+};
+
+TEST_F(MainWindowTest, EveryShippedModelTypedKeyMarkPagesLanguageAndClose) {
+    TMyModelRecords records;
+    LoadModelRecords(records, true);
+    ASSERT_FALSE(records.empty());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].UsbFamily != 0) continue; // the window lists the IR family without "usb"
+        dialogs->NextModel = int32_t(i);
+        window->menuSetDesModelClick();
+        EXPECT_EQ(CurrCodeInfo.ModelId, records[i].ModelId);
+        EXPECT_EQ(window->Form().IRDeviceTab1->GetPageCount(), records[i].PageCount);
+        EXPECT_EQ(window->Form().MyGrid->rowCount(), window->Table().RowCount());
+        EXPECT_TRUE(window->Form().Image1->isVisible() || window->Form().labModelName->isVisible());
+    }
+
+    // A protocol and a value typed into row 1: the slot, the tick and the table follow.
+    EXPECT_EQ(markOfKey(1), 0);
+    typeInto(1, ColPid, "0051");
+    EXPECT_EQ(window->Form().MyGrid->item(0, ColProtocolName)->text(), "NECext");
+    EXPECT_FALSE(window->Form().MyGrid->isColumnHidden(ColParam1));
+    typeInto(1, ColParam1, "1F");
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 0x1F);
+    EXPECT_EQ(markOfKey(1), 1);
+    // Nine digits: refused with the message, the old value stays.
+    typeInto(1, ColParam1, "123456789");
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes->Shown.empty());
+    EXPECT_NE(boxes->Shown.back().find(GetLangText(TxtNotHexadecimal)), std::string::npos);
+    EXPECT_EQ(window->Form().MyGrid->item(0, ColParam1)->text(), "1F");
+
+    // Another page of the strip shows its own, empty keys.
+    window->Form().IRDeviceTab1->SetTabActive(1);
+    EXPECT_EQ(window->CurrentPage(), 1);
+    EXPECT_TRUE(window->Form().MyGrid->item(0, ColPid)->text().isEmpty());
+    EXPECT_EQ(markOfKey(1), 0);
+    window->Form().IRDeviceTab1->SetTabActive(0);
+    EXPECT_EQ(markOfKey(1), 1);
+
+    // The screenshot a person looks at.
+    window->resize(1100, 760);
+    QApplication::processEvents();
+    window->grab().save(QString(IRT_BUILD_DIR) + "/main-window.png");
+
+    // The second language.
+    QAction* german = window->findChild<QAction*>("LanguageItem1");
+    ASSERT_TRUE(german);
+    german->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(LanguageNumber, 2);
+    EXPECT_EQ(window->Form().About1->text(), "Info");
+    EXPECT_EQ(window->Form().MyGrid->horizontalHeaderItem(ColNumber)->text(), FromCp936(GetLangText(36)));
+    EXPECT_NE(window->Form().MyGrid->horizontalHeaderItem(ColNumber)->text(), "No.");
+    EXPECT_EQ(ReadSetting(CfgLang), 2);
+
+    // Closing asks about the edited page: Cancel keeps the window, Yes closes.
+    window->show();
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Cancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(boxes->Shown.size(), 1u);
+    boxes->Answers = {TMsgAnswer::Yes};
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowTest, DeletingARowStillAsksOnClose) {
+    typeInto(1, ColPid, "0051");
+    typeInto(2, ColPid, "0051");
+    CurrCodeInfo.Source[0] = 0; // as if the codes came from a database
+    window->Form().actRight->trigger(); // the row commands are on the expanded tool bar
+    window->Form().MyGrid->setCurrentCell(0, ColPid);
+    ASSERT_TRUE(CurrCodeInfo.IsSlotAssigned(0, 0));
+    ASSERT_EQ(window->Form().MyGrid->currentRow(), 0);
+    ASSERT_TRUE(window->Form().actMoveDel->isEnabled());
+    window->Form().actMoveDel->trigger();
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Cancel};
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(boxes->Shown.size(), 1u);
+    boxes->Answers = {TMsgAnswer::No};
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowTest, SelectorOkNeedsARowAndLaterCommandsWait) {
+    TfrmModelEdit selector(window.get());
+    selector.ModelFilter = {0x7FFF};
+    selector.Prepare(0);
+    EXPECT_EQ(selector.Rows().size(), 0u);
+    EXPECT_FALSE(selector.Form().btnOk->isEnabled());
+    TfrmModelEdit all(window.get());
+    all.Prepare(CurrCodeInfo.ModelId);
+    EXPECT_TRUE(all.Form().btnOk->isEnabled());
+    EXPECT_GE(all.ChosenIndex(), 0);
+    for (QAction* a : {window->Form().actRead, window->Form().actProgram, window->Form().actSelect})
+        EXPECT_FALSE(a->isEnabled());
+    // Help opens only a document inside the help folder: the shipped copy has none.
+    window->Help2Click();
+    EXPECT_TRUE(dialogs->Opened.empty());
+}
+
+TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
+    Ui::TfrmCat& f = window->Form();
+    ASSERT_TRUE(f.UpdateCatlogure1->isEnabled());
+    ASSERT_TRUE(f.mnuAdminLogin->isEnabled());
+    EXPECT_FALSE(f.actUpload->isEnabled()); // uploads are not connected yet
+    f.mnuAdminLogin->trigger();
+    EXPECT_EQ(dialogs->AdminLogins, 1);
+    // An update that did not start a program keeps the window.
+    f.UpdateCatlogure1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->Updates, 1);
+    EXPECT_TRUE(window->isVisible());
+    // A started program update closes it (through the usual close question).
+    dialogs->ProgramStarted = true;
+    f.UpdateCatlogure1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->Updates, 2);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheUpdateCheckAsksAndYesOpensTheUpdate) {
+    server::ShareServer site(server::TServerOptions{folder.root() + "server", server::THashCost::Minimal});
+    int port = site.Start("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::string list = "remoteCount=1\nsoftid=75\n";
+    ASSERT_TRUE(WriteFileAtomic(site.UpdateFolder() + "up.txt", Bytes(list.begin(), list.end())));
+    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    ScopedValue<std::string> update{UpdateBaseURL, base + "/update"};
+    ScopedValue<std::string> web{WebServerURL, base};
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Yes};
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->StartUpdateCheck({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 5000));
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
+}
+
+} // namespace
+} // namespace irt::test
