@@ -24,8 +24,8 @@ int32_t roundDiv(long double num, long double den) {
     return static_cast<int32_t>(q);
 }
 
-// Longest duration (1/18 us) whose tenths of a microsecond still fit 32 bits.
-constexpr uint64_t kMaxPacked = uint64_t(std::numeric_limits<int32_t>::max()) * 18 / 10;
+// Longest duration (1/18 us) that the signed 32-bit pulse list holds.
+constexpr uint64_t kMaxPacked = uint64_t(std::numeric_limits<int32_t>::max());
 
 // One duration of 7-bit groups, least significant first; false when it runs to
 // End, takes more than five groups or holds more than a 32-bit pulse list can carry.

@@ -129,13 +129,28 @@ bool TDownUSBThread::progressStalled() const {
     return Clock::now() - lastProgress_ > std::chrono::milliseconds(t_.NoProgress);
 }
 
+// After a wrong reply: the pause, then whatever replies came in meanwhile are
+// dropped, so that a late or doubled reply is not taken for the next frame's.
+void TDownUSBThread::pauseAfterMismatch() {
+    sleepFor(t_.Mismatch);
+    Bytes r;
+    for (int i = 0; i < 64 && !stop_ && device_.ReadReport(r, 0); ++i) {
+    }
+}
+
 bool TDownUSBThread::ask(const std::string& Text) {
     if (!ev_.Ask) return false;
     auto answer = std::make_shared<std::promise<bool>>();
     std::future<bool> f = answer->get_future();
-    ev_.Ask(Text, answer);
+    // The owner holds the only promise: letting it go unanswered counts as No.
+    ev_.Ask(Text, std::move(answer));
     while (!stop_) {
-        if (f.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) return f.get();
+        if (f.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) continue;
+        try {
+            return f.get();
+        } catch (const std::future_error&) {
+            return false;
+        }
     }
     return false;
 }
@@ -202,7 +217,7 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
             stepProgress(++i);
         } else {
             if (ev_.ReplySeen && !stop_) ev_.ReplySeen(&r);
-            sleepFor(t_.Mismatch);
+            pauseAfterMismatch();
             if (budgetStep()) i = 0;
         }
         showProgress();
@@ -234,7 +249,7 @@ bool TDownUSBThread::readSignature() {
             return true;
         }
         if (ev_.ReplySeen) ev_.ReplySeen(&r);
-        sleepFor(t_.Mismatch);
+        pauseAfterMismatch();
     }
     return false;
 }
@@ -370,9 +385,14 @@ bool TDownUSBThread::prepareKind4() {
         }
         if (!write(words[i])) continue;
         Bytes r;
-        if (read(r, t_.Reply) && r == words[i]) {
+        bool replied = read(r, t_.Reply);
+        if (replied && r == words[i]) {
             stepProgress(++i);
             continue;
+        }
+        if (replied) {
+            if (ev_.ReplySeen && !stop_) ev_.ReplySeen(&r);
+            pauseAfterMismatch();
         }
         if (budgetStep()) i = 0;
     }
@@ -423,7 +443,7 @@ uint32_t TDownUSBThread::blockWrite() {
         } else {
             if (ev_.ReplySeen) ev_.ReplySeen(&r);
             if (r[0] == 0xAA && r[1] == 0 && r[2] == 0) progress_ = 0;
-            sleepFor(t_.Mismatch);
+            pauseAfterMismatch();
             if (budgetStep()) f = 0;
             if (++misses > 3) {
                 device_.CancelPending();

@@ -103,6 +103,7 @@ private:
     void showProgress();
     void stepProgress(int Done);
     bool budgetStep();
+    void pauseAfterMismatch();
     void finish(uint32_t Result, const Bytes& Data = {});
     void showNotIdentified(int StatusText);
     bool progressStalled() const;

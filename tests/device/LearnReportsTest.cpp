@@ -137,8 +137,11 @@ TEST(LearnReports, PackedReportsThatAreRefused) {
     EXPECT_FALSE(DecodePackedReport(past.data(), r.size(), s));
     Bytes sixGroups{0xAA, 4, 1, 0, 12, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
     EXPECT_FALSE(DecodePackedReport(sixGroups.data(), sixGroups.size(), s));
-    Bytes tooLong = packedReport(4, {0xFFFFFFFFu});
-    EXPECT_FALSE(DecodePackedReport(tooLong.data(), tooLong.size(), s));
+    // Five groups, but more than a signed 32-bit duration holds.
+    for (uint32_t tooLong : {0xFFFFFFFFu, 0x80000000u, 0x90000000u}) {
+        Bytes big = packedReport(4, {tooLong});
+        EXPECT_FALSE(DecodePackedReport(big.data(), big.size(), s)) << tooLong;
+    }
     EXPECT_FALSE(DecodePackedReport(r.data(), 5, s));
     EXPECT_TRUE(s.Durations.empty());
 }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "codedata/CodedataFixtures.h"
@@ -26,6 +27,8 @@ TransferTimings fast() {
     t.NotIdentified = 5;
     t.Retry = 5;
     t.EndFrameGap = 5;
+    t.Reply = 60; // the simulator answers at once
+    t.UsbRead = 40;
     t.NoProgress = 1500;
     return t;
 }
@@ -192,6 +195,62 @@ TEST(TransferThread, IrFaultsAreRiddenOut) {
     EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.dev->Memory().begin() + 48));
 }
 
+TEST(TransferThread, IrReadTakesOnlyRepliesToItsOwnFrames) {
+    // Frame 0 reads the signature, 1..12 the info block, 13 the device id, 14..22
+    // the header, then the text and key data.
+    for (Fault f : {Fault::WrongEcho, Fault::BadSum, Fault::StaleReply, Fault::LoseReply, Fault::Refuse}) {
+        RemoteOptions o = IrRig::options();
+        o.Faults = {{f, 5}, {f, 14}, {f, 16}, {f, 25}, {f, 40}};
+        IrRig rig(o);
+        Bytes img = MakeIrImage();
+        std::copy(img.begin(), img.end(), rig.dev->Memory().begin() + 16);
+        Owner r;
+        ASSERT_EQ(rig.run(TransferMode::Read, {}, r), 36u + 16 + 120) << int(f);
+        EXPECT_EQ(u16(r.data, 0), kIrModel) << int(f);
+        EXPECT_EQ(Bytes(r.data.begin() + 4, r.data.begin() + 36), Bytes(img.begin(), img.begin() + 32)) << int(f);
+        EXPECT_EQ(Bytes(r.data.begin() + 36, r.data.begin() + 52), rig.memory(16 + 150, 16)) << int(f);
+        EXPECT_EQ(Bytes(r.data.begin() + 52, r.data.end()), Bytes(img.begin() + 32, img.begin() + 152)) << int(f);
+        if (f != Fault::LoseReply) {
+            EXPECT_GT(r.badReplies, 0) << int(f);
+        }
+    }
+}
+
+TEST(TransferThread, IrDeviceIdOnlyFromItsOwnReply) {
+    for (Fault f : {Fault::WrongEcho, Fault::BadSum}) {
+        RemoteOptions o = IrRig::options();
+        o.Faults = {{f, 13}};
+        IrRig rig(o);
+        Owner w;
+        rig.run(TransferMode::ShowDeviceId, {}, w);
+        ASSERT_EQ(w.informs.size(), 1u);
+        EXPECT_NE(w.informs[0].find(std::to_string(o.DeviceId)), std::string::npos) << w.informs[0];
+        EXPECT_EQ(w.badReplies, 1);
+    }
+}
+
+TEST(TransferThread, Kind4PreparationRidesOutFaults) {
+    // Frame 0 reads the signature, 1..9 the header, 10..13 write the preparation words.
+    for (Fault f : {Fault::StaleReply, Fault::WrongEcho, Fault::LoseReply, Fault::Refuse}) {
+        RemoteOptions o = IrRig::options();
+        o.Signature[0] = o.Signature[1] = 0x0B;
+        o.Faults = {{f, 11}, {f, 13}};
+        IrRig rig(o);
+        Bytes img = MakeIrImage();
+        Owner w;
+        EXPECT_NE(rig.run(TransferMode::Write, img, w, 4), 0u) << int(f);
+        // The last preparation word went out before the block header.
+        const auto& sent = rig.dev->Frames();
+        auto prep = std::find_if(sent.begin(), sent.end(), [](const Bytes& b) { return b[0] == 0xCF && b[1] == 0x6A; });
+        auto header = std::find_if(sent.begin(), sent.end(), [](const Bytes& b) { return b[0] == 0xAA && b[1] == 0; });
+        EXPECT_LT(prep, header);
+        EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.dev->Memory().begin() + 48)) << int(f);
+        if (f != Fault::LoseReply) {
+            EXPECT_GT(w.badReplies, 0) << int(f);
+        }
+    }
+}
+
 TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
     for (Fault f : {Fault::Unplug, Fault::Silent}) {
         RemoteOptions o = IrRig::options();
@@ -200,6 +259,25 @@ TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
         Owner w;
         EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w), 0u);
     }
+}
+
+TEST(TransferThread, IrWriteStartsAgainAfterTheDeviceComesBack) {
+    IrRig rig;
+    Bytes img = MakeIrImage();
+    Owner w;
+    TDownUSBThread th(img, false, TransferMode::Write, 1, *rig.mgr, w.events(), fast());
+    th.Start();
+    while (rig.dev->RepliesSent() < 40) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rig.sim->Unplug(rig.dev);
+    rig.mgr->DeviceChanged(); // the rescan runs here, beside the transfer thread
+    EXPECT_FALSE(rig.mgr->IsOpen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rig.sim->Replug(rig.dev);
+    rig.mgr->DeviceChanged();
+    ASSERT_TRUE(w.wait());
+    th.Wait();
+    EXPECT_NE(w.result, 0u);
+    EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.dev->Memory().begin() + 48));
 }
 
 TEST(TransferThread, CancelReturnsQuicklyFromASilentDevice) {
@@ -235,6 +313,24 @@ TEST(TransferThread, UnansweredQuestionDoesNotBlockTheStop) {
     th.Terminate();
     th.Wait();
     EXPECT_FALSE(w.finished);
+}
+
+TEST(TransferThread, QuestionDroppedUnansweredCountsAsNo) {
+    IrRig rig;
+    ExpectedModelId = 0x0999;
+    Owner w;
+    TransferEvents e = w.events();
+    // The owner lets go of the question without answering (its dialog went away).
+    e.Ask = [&](const std::string& t, std::shared_ptr<std::promise<bool>>) { w.add(w.questions, t); };
+    Bytes before = rig.memory(16, 200);
+    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, e, fast());
+    th.Start();
+    EXPECT_TRUE(w.wait(std::chrono::seconds(5))) << "the job ends without an answer";
+    th.Terminate();
+    th.Wait();
+    EXPECT_EQ(w.questions.size(), 1u);
+    EXPECT_EQ(w.result, 0u);
+    EXPECT_EQ(rig.memory(16, 200), before) << "nothing written";
 }
 
 TEST(TransferThread, Kind0DeviceShowsItsId) {
@@ -323,4 +419,94 @@ TEST(TransferThread, UsbFailuresAreFailures) {
         Owner r;
         EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 0u);
     }
+}
+
+namespace {
+
+// Copies an image into the remote as an earlier write would have left it.
+void LoadUsbImage(UsbRig& rig, const Bytes& img) {
+    auto& m = rig.dev->UsbMemory();
+    std::copy(img.begin() + 8, img.end() - 16, m.begin() + rig.dev->UsbAreaOffset());
+    std::copy(img.end() - 16, img.end(), m.begin() + rig.dev->UsbHeaderAddress());
+}
+
+} // namespace
+
+TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
+    // A write takes frames 0..1 (device header), 2 (announcement), 3..4 (trailer,
+    // answered) and then the data frames, the last one answered; a read takes
+    // frames 0..1 and then one frame per 8 bytes.
+    struct Case {
+        TransferMode mode;
+        FaultAt fault;
+        bool ok;
+    } cases[] = {
+        {TransferMode::Write, {Fault::LoseReply, 1, 3}, true}, // asked again
+        {TransferMode::Write, {Fault::LoseReply, 4}, false},   // the trailer is not answered
+        {TransferMode::Write, {Fault::StaleReply, 4}, false},  // ... not with AA
+        {TransferMode::Write, {Fault::Silent, 8}, false},      // the data are not answered
+        {TransferMode::Write, {Fault::Unplug, 8}, false},
+        {TransferMode::Read, {Fault::LoseReply, 5, 3}, true},
+        {TransferMode::Read, {Fault::LoseReply, 5, 4}, false}, // the fourth time-out in a row
+        {TransferMode::Read, {Fault::Silent, 5}, false},
+        {TransferMode::Read, {Fault::Unplug, 5}, false},
+    };
+    for (const Case& c : cases) {
+        UsbRig rig(3, {c.fault});
+        Bytes img = MakeUsbImage();
+        if (c.mode == TransferMode::Read) LoadUsbImage(rig, img);
+        Owner o;
+        uint32_t result = rig.run(c.mode, c.mode == TransferMode::Write ? img : Bytes{}, o);
+        EXPECT_EQ(result != 0, c.ok) << int(c.mode) << " " << int(c.fault.Kind) << "@" << c.fault.Frame;
+        if (c.ok && c.mode == TransferMode::Read) {
+            EXPECT_TRUE(std::equal(o.data.begin() + 16, o.data.begin() + 16 + 47, img.begin() + 8 + 64));
+        }
+    }
+}
+
+TEST(TransferThread, CancelReturnsWithinASecondInEveryState) {
+    // Each job is stopped while it waits somewhere: for a device, for replies
+    // of a silent device, in a pause. They run side by side to keep the test short.
+    struct Case {
+        const char* state;
+        bool usb;
+        TransferMode mode;
+        std::vector<FaultAt> faults;
+        bool plugged;
+        int cancelAfterMs;
+    } cases[] = {
+        {"no device yet", false, TransferMode::Write, {}, false, 300},
+        {"IR block write, device silent", false, TransferMode::Write, {{Fault::Silent, 30}}, true, 600},
+        {"IR read, device gone", false, TransferMode::Read, {{Fault::Unplug, 20}}, true, 600},
+        {"USB header, device silent", true, TransferMode::Read, {{Fault::Silent, 0}}, true, 1500},
+        {"USB pause before the data", true, TransferMode::Write, {}, true, 1300},
+    };
+    std::vector<std::future<std::string>> jobs;
+    for (const Case& c : cases) {
+        jobs.push_back(std::async(std::launch::async, [c] {
+            auto sim = std::make_shared<DeviceSimulator>();
+            RemoteOptions o = Product(c.usb ? 3 : 4);
+            o.Faults = c.faults;
+            auto dev = sim->Plug(o);
+            if (!c.plugged) sim->Unplug(dev);
+            if (c.usb) PrepareUsbRemote(*dev);
+            else PrepareIrRemote(*dev);
+            TMyHIDUSBMange mgr(sim);
+            mgr.SelectDeviceSet(c.usb ? 1 : 0);
+            Owner w;
+            Bytes img = c.usb ? MakeUsbImage() : MakeIrImage();
+            TDownUSBThread th(img, c.usb, c.mode, 1, mgr, w.events(), TransferTimings{});
+            th.Start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfterMs));
+            auto start = std::chrono::steady_clock::now();
+            th.Terminate();
+            th.Wait();
+            auto took = std::chrono::steady_clock::now() - start;
+            std::string fault;
+            if (took >= std::chrono::seconds(1)) fault += " took too long;";
+            if (w.finished) fault += " reported an end after the stop;";
+            return fault.empty() ? fault : c.state + fault;
+        }));
+    }
+    for (auto& j : jobs) EXPECT_EQ(j.get(), "");
 }

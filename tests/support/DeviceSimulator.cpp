@@ -159,7 +159,11 @@ bool SimulatedRemote::applyFaults(std::vector<uint8_t>& Payload) {
             if (!lastReply_.empty()) replies_.emplace_back(Clock::now(), lastReply_);
             break;
         case Fault::BadSum: Payload.resize(8), Payload[7] ^= 0x5A; break;
-        case Fault::WrongEcho: Payload.resize(8), Payload[3] ^= 0x01; break;
+        case Fault::WrongEcho: // a well-summed reply to some other frame
+            Payload.resize(8);
+            Payload[1] ^= 0x01;
+            Payload[7] = sum7(Payload);
+            break;
         case Fault::Refuse: Payload = {0xAA, 0x00, 0x00, 0, 0, 0, 0, 0}; break;
         case Fault::Silent:
         case Fault::Unplug: return false;

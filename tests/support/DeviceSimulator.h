@@ -24,7 +24,7 @@ enum class Fault {
     LoseReply,    // the frame is taken but no reply comes
     StaleReply,   // an old reply is read before the right one
     BadSum,       // the reply's sum byte is wrong
-    WrongEcho,    // an echo differs from the frame
+    WrongEcho,    // an IR reply, rightly summed, that echoes another frame
     Refuse,       // the reply AA 00 00 ...
     Unplug,       // the device goes away at this frame
     Silent,       // no reply from here on
