@@ -30,7 +30,7 @@ struct THIDWRClass::Listener {
 THIDWRClass::THIDWRClass(std::shared_ptr<IHidBackend> Backend, MainThreadPoster Post)
     : backend_(std::move(Backend)), post_(std::move(Post)) {
     if (backend_) {
-        std::weak_ptr<int> alive = alive_;
+        std::weak_ptr<int> alive = aliveToken_;
         this->Post([this, alive] {
             if (!alive.expired()) Rescan();
         });
@@ -127,7 +127,7 @@ void THIDWRClass::rescanWhileChanging() {
 }
 
 void THIDWRClass::DeviceChanged() {
-    std::weak_ptr<int> alive = alive_;
+    std::weak_ptr<int> alive = aliveToken_;
     Post([this, alive] {
         if (!alive.expired()) rescanWhileChanging();
     });
@@ -172,7 +172,7 @@ void THIDWRClass::listen(Listener& L) {
     Bytes buffer;
     buffer.reserve(20480);
     auto lastReport = Clock::now();
-    std::weak_ptr<int> alive = alive_;
+    std::weak_ptr<int> alive = aliveToken_;
     std::weak_ptr<Listener> self = listener_;
     while (!L.Stop && IsOpen()) {
         Bytes report;

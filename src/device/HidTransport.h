@@ -94,6 +94,8 @@ private:
     std::shared_ptr<IHidBackend> backend_;
     MainThreadPoster post_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Copied by other threads (the device monitor's); never changed after construction.
+    const std::weak_ptr<int> aliveToken_ = alive_;
 
     mutable std::mutex deviceMutex_;
     std::shared_ptr<IHidDevice> device_;

@@ -208,7 +208,10 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
             i = 0;
             continue;
         }
-        if (!write(Frames[i])) continue;
+        if (!write(Frames[i])) {
+            sleepFor(t_.WriteRetry); // a device on its way out fails at once
+            continue;
+        }
         Bytes r;
         if (!read(r, t_.Reply)) {
             if (budgetStep()) i = 0;
@@ -238,7 +241,10 @@ bool TDownUSBThread::readSignature() {
             sleepFor(t_.NoDevice);
             continue;
         }
-        if (!write(frame)) continue;
+        if (!write(frame)) {
+            sleepFor(t_.WriteRetry); // a device on its way out fails at once
+            continue;
+        }
         Bytes r;
         if (!read(r, t_.Reply)) continue;
         if (sumRight(r) && ev_.ReplySeen) ev_.ReplySeen(nullptr);
@@ -383,7 +389,10 @@ bool TDownUSBThread::prepareKind4() {
             i = 0;
             continue;
         }
-        if (!write(words[i])) continue;
+        if (!write(words[i])) {
+            sleepFor(t_.WriteRetry); // a device on its way out fails at once
+            continue;
+        }
         Bytes r;
         bool replied = read(r, t_.Reply);
         if (replied && r == words[i]) {
@@ -432,7 +441,10 @@ uint32_t TDownUSBThread::blockWrite() {
             f = 0;
             continue;
         }
-        if (!write(frames[f])) continue;
+        if (!write(frames[f])) {
+            sleepFor(t_.WriteRetry); // a device on its way out fails at once
+            continue;
+        }
         Bytes r;
         if (!read(r, t_.Reply)) {
             if (budgetStep()) f = 0;

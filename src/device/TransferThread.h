@@ -44,6 +44,7 @@ struct TransferTimings {
     int NoDevice = 300;
     int BlockNoDevice = 200;
     int Mismatch = 400;
+    int WriteRetry = 10;
     int DevicePoll = 500;
     int UsbStart = 1000;
     int UsbData = 1200;
