@@ -187,6 +187,26 @@ void TDownUSBThread::execute() {
     else readDeviceInfo();
 }
 
+// One frame of a verified exchange: the device must be there and the write must
+// go out; a job that has made no progress for too long ends here.
+TDownUSBThread::SendStep TDownUSBThread::sendFrame(const Bytes& Frame, int NoDevicePause) {
+    if (progressStalled()) {
+        status(kNoReply);
+        return SendStep::Stalled;
+    }
+    if (!device_.IsOpen()) {
+        progress_ = 0;
+        showProgress();
+        sleepFor(NoDevicePause);
+        return SendStep::Restart;
+    }
+    if (!write(Frame)) {
+        sleepFor(t_.WriteRetry); // a device on its way out fails at once
+        return SendStep::Again;
+    }
+    return SendStep::Sent;
+}
+
 // Stop-and-wait exchange of read frames: each valid reply gives 4 data bytes.
 bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, Bytes& Data) {
     const int n = static_cast<int>(Frames.size());
@@ -197,21 +217,10 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
     progressMade();
     int i = 0;
     while (i < n && !stop_) {
-        if (progressStalled()) {
-            status(kNoReply);
-            return false;
-        }
-        if (!device_.IsOpen()) {
-            progress_ = 0;
-            showProgress();
-            sleepFor(t_.NoDevice);
-            i = 0;
-            continue;
-        }
-        if (!write(Frames[i])) {
-            sleepFor(t_.WriteRetry); // a device on its way out fails at once
-            continue;
-        }
+        SendStep step = sendFrame(Frames[i], t_.NoDevice);
+        if (step == SendStep::Stalled) return false;
+        if (step == SendStep::Restart) i = 0;
+        if (step != SendStep::Sent) continue;
         Bytes r;
         if (!read(r, t_.Reply)) {
             if (budgetStep()) i = 0;
@@ -430,21 +439,10 @@ uint32_t TDownUSBThread::blockWrite() {
     size_t f = 0;
     int misses = 0;
     while (f < n + 1 && !stop_) {
-        if (progressStalled()) {
-            status(kNoReply);
-            return 0;
-        }
-        if (!device_.IsOpen()) {
-            progress_ = 0;
-            showProgress();
-            sleepFor(t_.BlockNoDevice);
-            f = 0;
-            continue;
-        }
-        if (!write(frames[f])) {
-            sleepFor(t_.WriteRetry); // a device on its way out fails at once
-            continue;
-        }
+        SendStep step = sendFrame(frames[f], t_.BlockNoDevice);
+        if (step == SendStep::Stalled) return 0;
+        if (step == SendStep::Restart) f = 0;
+        if (step != SendStep::Sent) continue;
         Bytes r;
         if (!read(r, t_.Reply)) {
             if (budgetStep()) f = 0;

@@ -96,6 +96,8 @@ private:
     size_t usbHeaderAddress() const;
     size_t usbAreaOffset() const;
 
+    enum class SendStep { Sent, Again, Restart, Stalled };
+    SendStep sendFrame(const Bytes& Frame, int NoDevicePause);
     bool write(const Bytes& Frame);
     bool read(Bytes& Reply, int TimeoutMs);
     bool sleepFor(int Ms);
