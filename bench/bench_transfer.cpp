@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/prctl.h>
+
 #include <chrono>
 
 #include "platform/AppPaths.h"
@@ -31,6 +33,9 @@ double runJob(TMyHIDUSBMange& mgr, const Job& job, const Bytes& image) {
 }
 
 void transfer(benchmark::State& state, bool usb) {
+    // The kernel's default timer slack (50 us) would be counted on every reply;
+    // the transfer thread inherits this thread's.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     AppPath = std::string(IRT_DATA_DIR) + "/../";
     ExpectedModelId = usb ? kUsbModel : kIrModel;
     IgnoreKey = false;
