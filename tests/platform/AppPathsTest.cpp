@@ -119,3 +119,10 @@ TEST(UserPaths, WritingFailsVisiblyWhereNoFolderCanBeMade) {
         ::chmod(dir.file("ro").c_str(), 0755);
     }
 }
+
+// However a test program is started, the user's folders it starts with lie in the
+// build tree, so nothing a test forgets to redirect reaches a real home.
+TEST(AppPaths, TestProgramsStartWithTheirOwnUserFolders) {
+    EXPECT_EQ(irt::UserDataPath, std::string(IRT_TEST_HOME) + "/data/IrRemoteTool/");
+    EXPECT_EQ(irt::UserConfigPath, std::string(IRT_TEST_HOME) + "/config/IrRemoteTool/");
+}
