@@ -219,11 +219,12 @@ struct TIRDecoding::DecodeRun {
     bool gapInCapture(float sTol, float mTol) const {
         const int32_t m = mCount - 1;
         if (m <= 0 || merged[size_t(m)] >= 0 || m >= static_cast<int32_t>(capture.size())) return true;
-        int32_t longest = 0;
+        int64_t longest = 0; // 64 bits: a capture may hold the most negative 32-bit value
         for (int32_t i = CountSameSignRuns(d.Pulses, w.frameStart); i < m; ++i)
-            if (merged[size_t(i)] < 0) longest = std::max(longest, -merged[size_t(i)]);
+            if (merged[size_t(i)] < 0) longest = std::max(longest, -int64_t(merged[size_t(i)]));
         const int32_t captured = capture[size_t(m)];
-        return longest == 0 || (-captured > longest && !WithinTolerance(captured, -longest, sTol, mTol));
+        return longest == 0 ||
+               (-int64_t(captured) > longest && !WithinTolerance(captured, int32_t(-longest), sTol, mTol));
     }
 
     // A trailing gap may run on into what the capture holds beyond it.
