@@ -1,5 +1,7 @@
 #include "device/AudioOutput.h"
 
+#include <algorithm>
+
 #include "device/WavEncoder.h"
 
 #ifdef IRT_HAVE_ALSA
@@ -96,7 +98,7 @@ private:
         const size_t frameBytes = 2u * f.Channels;
         const uint8_t* p = Wav.data() + TWavOutFile::HeaderSize;
         size_t frames = f.DataBytes / frameBytes, done = 0;
-        const size_t chunk = f.Rate / 20; // 50 ms, so Stop answers quickly
+        const size_t chunk = std::max<size_t>(1, f.Rate / 20); // 50 ms, so Stop answers quickly
         while (done < frames) {
             size_t n = std::min(chunk, frames - done);
             snd_pcm_sframes_t w = snd_pcm_writei(pcm, p + done * frameBytes, n);

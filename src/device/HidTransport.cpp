@@ -11,6 +11,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr size_t kMaxLearnBytes = 65535;
+
 } // namespace
 
 struct THIDWRClass::Listener {
@@ -142,7 +144,7 @@ bool THIDWRClass::WriteReport(const Bytes& Data) {
 
 bool THIDWRClass::ReadReport(Bytes& Data, int TimeoutMs) {
     auto dev = device();
-    if (!dev) return false;
+    if (!dev || readLength_ < 2) return false;
     Data.assign(readLength_, 0);
     return dev->Read(Data, TimeoutMs) == HidReadResult::Report && Data.size() == readLength_;
 }
@@ -177,6 +179,9 @@ void THIDWRClass::listen(Listener& L) {
         Bytes report;
         if (ReadReport(report, 60)) {
             buffer.insert(buffer.end(), report.begin() + 1, report.end());
+            // No learn report is longer than its 16-bit end offset: a device that
+            // streams on without a pause sends something else, which is dropped.
+            if (buffer.size() > kMaxLearnBytes) buffer.clear();
             lastReport = Clock::now();
             continue;
         }

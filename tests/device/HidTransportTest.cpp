@@ -229,6 +229,22 @@ TEST(HidUsbManager, PackedReportsOfProductEleven) {
     r.mgr->SetLearning(false);
 }
 
+TEST(HidUsbManager, AStreamWithoutPauseIsDroppedAndLearningGoesOn) {
+    Rig r;
+    auto dev = r.sim->Plug(product(name(11), 65));
+    r.mgr->SelectDeviceSet(0);
+    std::vector<UserStrArray> got;
+    r.mgr->OnData = [&](const UserStrArray& d, int32_t) { got.push_back(d); };
+    r.mgr->SetLearning(true);
+    dev->Learn(UserStrArray(40000, 20000000), 0, true); // about 160 KB in one burst
+    UserStrArray sig{24000, -6000, 12000, -6000, 6000, -6000, 12000, -6000, 6000, -6000, 6000};
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dev->Learn(sig, 40000, true);
+    ASSERT_TRUE(r.main.PumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got.back(), sig);
+    r.mgr->SetLearning(false);
+}
+
 TEST(HidUsbManager, ManagerGoesAwayWhileListening) {
     auto sim = std::make_shared<DeviceSimulator>();
     MainQueue main;
