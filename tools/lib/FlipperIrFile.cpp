@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "lib/SourceText.h"
 #include "protocol/DurationText.h"
 
 namespace irt {
@@ -39,19 +39,18 @@ std::vector<int32_t> durations(const std::string& text) {
 
 } // namespace
 
-void ReadFlipperFile(const std::string& Path, const std::string& Root, std::vector<FlipperSignal>& Out) {
-    std::ifstream in(Path);
-    const std::string file = std::filesystem::relative(Path, Root).string();
+void ParseFlipperText(std::string_view Text, const std::string& File, std::vector<FlipperSignal>& Out) {
     FlipperSignal cur;
     auto flush = [&] {
         if (!cur.Name.empty()) Out.push_back(std::move(cur));
         cur = FlipperSignal{};
-        cur.File = file;
+        cur.File = File;
     };
     flush();
-    std::string line;
-    while (std::getline(in, line)) {
-        line = TrimBlanks(line);
+    while (!Text.empty()) {
+        const size_t end = std::min(Text.find('\n'), Text.size());
+        const std::string line = TrimBlanks(Text.substr(0, end));
+        Text.remove_prefix(std::min(end + 1, Text.size()));
         const size_t colon = line.find(':');
         if (line.empty() || line[0] == '#' || colon == std::string::npos) continue;
         const std::string key = line.substr(0, colon), value = TrimBlanks(line.substr(colon + 1));
@@ -73,6 +72,12 @@ void ReadFlipperFile(const std::string& Path, const std::string& Root, std::vect
         }
     }
     flush();
+}
+
+void ReadFlipperFile(const std::string& Path, const std::string& Root, std::vector<FlipperSignal>& Out) {
+    std::string text;
+    if (!ReadTextFile(Path, text)) return;
+    ParseFlipperText(text, std::filesystem::relative(Path, Root).string(), Out);
 }
 
 std::vector<FlipperSignal> ReadFlipperCollection(const std::string& Root) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace irt {
@@ -21,6 +22,10 @@ struct FlipperSignal {
     int32_t Frequency = 0;            // raw
     std::vector<int32_t> Data;        // raw, microseconds, marks positive
 };
+
+// Appends the signals of the text of one file, named File. Malformed numbers
+// read as 0.
+void ParseFlipperText(std::string_view Text, const std::string& File, std::vector<FlipperSignal>& Out);
 
 // Appends the signals of one file; File is named relative to Root. Malformed
 // numbers read as 0.

@@ -1,9 +1,8 @@
 #include "lib/SourceText.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "protocol/DurationText.h"
 
 namespace irt {
@@ -48,14 +47,10 @@ bool ParseSourceNumber(std::string_view Text, int64_t& Value) {
     return ec == std::errc() && p == Text.data() + Text.size();
 }
 
-bool ReadTextFile(const std::string& Path, std::string& Text) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    Text = s.str();
-    return true;
-}
+// Sources are small hand-kept texts; anything larger than this is not one.
+constexpr size_t MaxSourceBytes = size_t(64) << 20;
+
+bool ReadTextFile(const std::string& Path, std::string& Text) { return ReadWholeFile(Path, Text, MaxSourceBytes); }
 
 std::string LineError(const std::string& Source, int Line, const std::string& Message) {
     return Source + " line " + std::to_string(Line) + ": " + Message;
