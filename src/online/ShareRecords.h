@@ -106,5 +106,12 @@ std::optional<std::string> HexDecodeText(std::string_view Hex);
 // A ShortString field read leniently: a length byte beyond the capacity is cut to
 // the capacity, as the field cannot hold more.
 bool ReadShortStringCut(ByteReader& R, std::string& Out, size_t Capacity);
+template <size_t N>
+bool ReadShortStringCut(ByteReader& R, ShortString<N>& Out) {
+    std::string text;
+    if (!ReadShortStringCut(R, text, N)) return false;
+    Out.assign(text);
+    return true;
+}
 
 } // namespace irt
