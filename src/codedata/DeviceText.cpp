@@ -242,10 +242,7 @@ bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key) {
         return true;
     }
     Key.ProtocolIndex = results[0].LibIndex;
-    Key.Params = {};
-    size_t n = 0;
-    for (const auto& p : results[0].Params)
-        if (!p.OnRequest && n < KeyParamCount) Key.Params[n++] = p.Value;
+    Key.Params = SettableParams(results[0].Params);
     Key.RawWave = {};
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/ShortString.h"
 #include "protocol/IrTypes.h"
+#include "protocol/ProtocolTree.h"
 
 namespace irt {
 
@@ -23,5 +24,9 @@ struct _TPX_Key {
     bool operator==(const _TPX_Key&) const = default;
 };
 using _TPX_Keys = std::vector<_TPX_Key>;
+
+// The values a key stores of a decoded signal: the parameters not asked for on
+// sending, in order, as many as a key holds; the rest 0.
+TKeyParams SettableParams(const TTrueParaArray& Params);
 
 } // namespace irt

@@ -47,38 +47,17 @@ private:
     ByteReader r_;
 };
 
-// Key layouts: the in-memory one (23 bytes), the $1237/$1235 one (24) and the $1234 one (21).
-TModelKey readMemoryKey(RecordFields& f, size_t at) {
+// Key number Index of the keys stored from First on.
+TModelKey readKey(RecordFields& f, const ModelKeyLayout& l, size_t first, size_t index) {
+    const size_t at = first + l.Size * index;
     TModelKey k;
     k.Name = f.name(at, 15);
     k.KeyCode = f.u8(at + 16);
-    k.KeyIndex = f.i16(at + 17);
-    k.Disabled = f.u8(at + 19);
-    k.KeyType = f.u8(at + 20);
-    k.Extra = f.u8(at + 21);
-    k.ListFlag = f.u8(at + 22);
-    return k;
-}
-
-TModelKey readKey24(RecordFields& f, size_t at) {
-    TModelKey k;
-    k.Name = f.name(at, 15);
-    k.KeyCode = f.u8(at + 16);
-    k.KeyIndex = f.i16(at + 18);
-    k.Disabled = f.u8(at + 20);
-    k.KeyType = f.u8(at + 21);
-    k.Extra = f.u8(at + 22);
-    return k;
-}
-
-TModelKey readKey21(RecordFields& f, size_t at) {
-    TModelKey k;
-    k.Name = f.name(at, 15);
-    k.KeyCode = f.u8(at + 16);
-    k.KeyIndex = f.u8(at + 17);
-    k.Disabled = f.u8(at + 18);
-    k.KeyType = f.u8(at + 19);
-    k.Extra = f.u8(at + 20);
+    k.KeyIndex = l.WideIndex ? f.i16(at + l.IndexAt) : f.u8(at + l.IndexAt);
+    k.Disabled = f.u8(at + l.DisabledAt);
+    k.KeyType = f.u8(at + l.DisabledAt + 1);
+    k.Extra = f.u8(at + l.DisabledAt + 2);
+    if (l.HasListFlag) k.ListFlag = f.u8(at + l.DisabledAt + 3);
     return k;
 }
 
@@ -87,6 +66,24 @@ void readPageNames(RecordFields& f, TMyModelRecord& rec, size_t at, bool trim) {
         std::string s = f.name(at + 16 * i, 15);
         rec.PageNames[i] = trim ? TrimBlanks(s) : s;
     }
+}
+
+// The family, double-page flag and key set offset stand together in every layout.
+void readFamilyFields(RecordFields& f, TMyModelRecord& rec, size_t at) {
+    rec.UsbFamily = f.u8(at);
+    rec.DoublePages = f.u8(at + 1) != 0;
+    rec.KeySetOffset = f.u8(at + 2);
+}
+
+// The fields $F000 and $1235/$1237 place alike, from the key count to the key
+// set offset; gives the stored picture size.
+int32_t readSharedFields(RecordFields& f, TMyModelRecord& rec) {
+    rec.KeyCount = f.u8(32);
+    rec.ModelId = f.i32(33);
+    rec.PageCount = f.u8(37);
+    readPageNames(f, rec, 38, true);
+    readFamilyFields(f, rec, 170);
+    return f.i32(166);
 }
 
 // Counts that index fixed arrays are kept within them.
@@ -142,7 +139,7 @@ private:
     bool readF001(TMyModelRecord& rec) {
         if (left() < ModelRecSizeF001) return false;
         RecordFields f(at(), ModelRecSizeF001);
-        for (size_t k = 0; k < ModelKeyCapacity; ++k) rec.Keys[k] = readMemoryKey(f, 23 * k);
+        for (size_t k = 0; k < ModelKeyCapacity; ++k) rec.Keys[k] = readKey(f, ModelKeyMemory, 0, k);
         rec.ChipType = f.u8(2553);
         rec.ModelName = f.name(2554, 24);
         rec.Deleted = f.u8(2579) != 0;
@@ -151,9 +148,7 @@ private:
         rec.PageCount = f.u8(2585);
         readPageNames(f, rec, 2586, false);
         int32_t pictureSize = f.i32(2714);
-        rec.UsbFamily = f.u8(2718);
-        rec.DoublePages = f.u8(2719) != 0;
-        rec.KeySetOffset = f.u8(2720);
+        readFamilyFields(f, rec, 2718);
         int32_t dataSize = f.i32(2729);
         clampCounts(rec, ModelKeyCapacity);
         pos_ += ModelRecSizeF001;
@@ -167,17 +162,10 @@ private:
         RecordFields f(at(), ModelRecSizeF000);
         rec.ModelName = f.name(0, 30);
         rec.Deleted = f.u8(31) != 0;
-        rec.KeyCount = f.u8(32);
-        rec.ModelId = f.i32(33);
-        rec.PageCount = f.u8(37);
-        readPageNames(f, rec, 38, true);
-        int32_t pictureSize = f.i32(166);
-        rec.UsbFamily = f.u8(170);
-        rec.DoublePages = f.u8(171) != 0;
-        rec.KeySetOffset = f.u8(172);
+        int32_t pictureSize = readSharedFields(f, rec);
         rec.ChipType = f.u8(174);
         for (size_t k = 0; k < ModelKeyCapacity; ++k) {
-            rec.Keys[k] = readMemoryKey(f, 175 + 23 * k);
+            rec.Keys[k] = readKey(f, ModelKeyMemory, 175, k);
             rec.Keys[k].ListFlag = 0;
         }
         clampCounts(rec, ModelKeyCapacity);
@@ -190,16 +178,9 @@ private:
         if (left() < size) return false;
         RecordFields f(at(), size);
         rec.ModelName = f.name(0, 31);
-        rec.KeyCount = f.u8(32);
-        rec.ModelId = f.i32(33);
-        rec.PageCount = f.u8(37);
-        readPageNames(f, rec, 38, true);
-        int32_t pictureSize = f.i32(166);
-        rec.UsbFamily = f.u8(170);
-        rec.DoublePages = f.u8(171) != 0;
-        rec.KeySetOffset = f.u8(172);
+        int32_t pictureSize = readSharedFields(f, rec);
         clampCounts(rec, ModelKeyCapacity);
-        for (size_t k = 0; k < rec.KeyCount; ++k) rec.Keys[k] = readKey24(f, 174 + 24 * k);
+        for (size_t k = 0; k < rec.KeyCount; ++k) rec.Keys[k] = readKey(f, ModelKey1235, 174, k);
         if (withKeyList) {
             size_t listCount = std::min<size_t>(f.u8(2839), ModelKeyListRoom1237);
             for (size_t j = 0; j < listCount; ++j) {
@@ -222,11 +203,9 @@ private:
         rec.PageCount = f.u8(2368);
         readPageNames(f, rec, 2369, false);
         int32_t pictureSize = f.i32(2497);
-        rec.UsbFamily = f.u8(2501);
-        rec.DoublePages = f.u8(2502) != 0;
-        rec.KeySetOffset = f.u8(2503);
+        readFamilyFields(f, rec, 2501);
         clampCounts(rec, ModelKeyCapacity);
-        for (size_t k = 0; k < rec.KeyCount; ++k) rec.Keys[k] = readKey21(f, 37 + 21 * k);
+        for (size_t k = 0; k < rec.KeyCount; ++k) rec.Keys[k] = readKey(f, ModelKey1234, 37, k);
         pos_ += ModelRecSize1234;
         return readPicture(rec, pictureSize);
     }
@@ -239,7 +218,7 @@ private:
         rec.ModelId = f.i32(36);
         // Only the keys that end before the page fields are keys.
         for (size_t k = 0; k < ModelOldestKeyRoom; ++k) {
-            rec.Keys[k] = readMemoryKey(f, 40 + 23 * k);
+            rec.Keys[k] = readKey(f, ModelKeyMemory, 40, k);
             rec.Keys[k].ListFlag = 0;
         }
         rec.PageCount = f.u8(1320);
@@ -247,9 +226,7 @@ private:
         int32_t pictureSize = std::clamp<int32_t>(f.i32(1452), 0, int32_t(ModelOldestPictureRoom));
         rec.Data.assign(at() + 1456, at() + 1456 + pictureSize);
         rec.PictureSize = rec.DataSize = pictureSize;
-        rec.UsbFamily = f.u8(103857);
-        rec.DoublePages = f.u8(103858) != 0;
-        rec.KeySetOffset = f.u8(103859);
+        readFamilyFields(f, rec, 103857);
         clampCounts(rec, ModelOldestKeyRoom);
         pos_ += ModelRecSizeOldest;
         return true;

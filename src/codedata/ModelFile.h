@@ -76,6 +76,21 @@ constexpr size_t ModelOldestPictureRoom = 102401;
 constexpr size_t ModelOldestKeyRoom = (1320 - 40) / 23;
 constexpr size_t ModelKeyListRoom1237 = (3197 - 2856) / 17;
 
+// Where a stored key layout places a key's fields: a name of 15 characters at
+// 0 and the key code at 16 in all of them, then the key index (one or two
+// bytes), the disabled flag, the key type, the extra byte and, in the
+// in-memory layout alone, the list flag.
+struct ModelKeyLayout {
+    size_t Size;
+    size_t IndexAt;
+    bool WideIndex;
+    size_t DisabledAt; // the key type and the extra byte follow it
+    bool HasListFlag;  // right after the extra byte
+};
+constexpr ModelKeyLayout ModelKeyMemory{23, 17, true, 19, true};   // $F001, $F000, oldest
+constexpr ModelKeyLayout ModelKey1235{24, 18, true, 20, false};    // $1237, $1235
+constexpr ModelKeyLayout ModelKey1234{21, 17, false, 18, false};   // $1234
+
 // Parses a whole model file: every record in file order, deleted ones included.
 // Reading stops at the first record that the file does not hold completely.
 // False only when the header itself is missing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/DurationText.h"
+#include "protocol/ProtocolTree.h"
 
 namespace irt {
 
@@ -48,6 +49,22 @@ bool BuildFromTree(TMyTeeView& Tree, uint8_t& AltIndex, TIRDecoding& Engine, Wav
     }
     Engine.SetProtocol(nullptr);
     return ok;
+}
+
+TWaveElementEdit ElementEditAt(const WaveModel& Model, const TMyTeeView& Tree, int32_t Level) {
+    const TWaveSpitItem* hit = nullptr;
+    for (const auto& s : Model.Spans)
+        if (s.Kind == TWaveSpitItem::KindElement && s.FirstIndex <= Level && Level <= s.LastIndex) hit = &s;
+    TMyTeeMode* node = hit ? FindElementNode(hit->Number, Tree) : nullptr;
+    TProtocolElementRec* e = node ? node->ElementRec() : nullptr;
+    TWaveElementEdit edit;
+    if (!e) return edit;
+    if (e->IsData) {
+        if (IsUserParamElement(*e, true)) edit.Value = e;
+    } else {
+        edit.Alternative = e->Durations.view().find('|') != std::string_view::npos;
+    }
+    return edit;
 }
 
 } // namespace irt

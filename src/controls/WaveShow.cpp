@@ -363,36 +363,29 @@ void TWaveShow::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TWaveShow::editElementAt(int32_t X) {
-    int32_t level = Wave.LevelAtTime(Wave.PixelToTime(X));
-    const TWaveSpitItem* hit = nullptr;
-    for (const auto& s : Wave.Spans)
-        if (s.Kind == TWaveSpitItem::KindElement && s.FirstIndex <= level && level <= s.LastIndex) hit = &s;
-    if (!hit || !TreeViewData) return;
-    TMyTeeMode* node = FindElementNode(hit->Number, *TreeViewData);
-    TProtocolElementRec* e = node ? node->ElementRec() : nullptr;
-    if (!e) return;
-    if (e->IsData) {
-        if (!e->Settable || e->SameAsElement != -1 || e->InverseOfElement != -1 ||
-            e->Kind == TProtocolElementRec::KindNeverParam)
-            return;
-        int32_t digits = std::atoi(e->Durations.str().c_str());
-        std::string text;
-        IntToHexBits(uint8_t(std::clamp(digits, 0, 64)), false, text, e->Value);
-        QString answer = QString::fromStdString(text);
-        if (!AskValue || !AskValue(HexInputCaption, FromCp936(e->Name.view()), answer)) return;
-        bool ok = false;
-        int64_t v = RadixStrToInt(answer.trimmed().toStdString(), 16, &ok);
-        if (!ok) {
-            QMessageBox::warning(this, QString(), InputErrorText);
-            return;
-        }
-        e->Value = v;
-        RefreshWave();
-        emit ParamsChanged();
-    } else if (e->Durations.view().find('|') != std::string_view::npos) {
+    if (!TreeViewData) return;
+    TWaveElementEdit edit = ElementEditAt(Wave, *TreeViewData, Wave.LevelAtTime(Wave.PixelToTime(X)));
+    if (edit.Alternative) {
         ++AltIndex;
         RefreshWave();
+        return;
     }
+    TProtocolElementRec* e = edit.Value;
+    if (!e) return;
+    int32_t digits = std::atoi(e->Durations.str().c_str());
+    std::string text;
+    IntToHexBits(uint8_t(std::clamp(digits, 0, 64)), false, text, e->Value);
+    QString answer = QString::fromStdString(text);
+    if (!AskValue || !AskValue(HexInputCaption, FromCp936(e->Name.view()), answer)) return;
+    bool ok = false;
+    int64_t v = RadixStrToInt(answer.trimmed().toStdString(), 16, &ok);
+    if (!ok) {
+        QMessageBox::warning(this, QString(), InputErrorText);
+        return;
+    }
+    e->Value = v;
+    RefreshWave();
+    emit ParamsChanged();
 }
 
 void TWaveShow::mouseDoubleClickEvent(QMouseEvent* Event) {

@@ -3,19 +3,13 @@
 #include <algorithm>
 
 #include "platform/AsciiCase.h"
+#include "protocol/DurationText.h"
 
 namespace irt {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const Bytes kCommandHeader{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
 
 } // namespace
 
@@ -26,6 +20,11 @@ struct THIDWRClass::Listener {
     std::atomic<int64_t> UnhandledAt{0};
     std::thread Thread;
 };
+
+const Bytes& THIDWRClass::CommandHeader() {
+    static const Bytes header{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    return header;
+}
 
 THIDWRClass::THIDWRClass(std::shared_ptr<IHidBackend> Backend, MainThreadPoster Post)
     : backend_(std::move(Backend)), post_(std::move(Post)) {
@@ -59,7 +58,7 @@ bool THIDWRClass::FindDevice(uint32_t& Instance, std::unique_ptr<IHidDevice>& Ha
     Handle.reset();
     if (!backend_) return false;
     for (const HidDeviceInfo& info : backend_->Enumerate()) {
-        std::string product = trimmed(info.Product);
+        std::string product = TrimBlanks(info.Product);
         for (int i = static_cast<int>(std::min<size_t>(NameList.size(), 256)) - 1; i >= 0; --i) {
             if (!EnabledNames.test(i) || !EqualsNoCaseAscii(NameList[i], product)) continue;
             Handle = backend_->Open(info);
@@ -233,7 +232,7 @@ bool THIDWRClass::SendStopCommand() {
 
 bool THIDWRClass::SendHeaderCommand(bool WithMode) {
     CancelPending();
-    Bytes cmd = kCommandHeader;
+    Bytes cmd = CommandHeader();
     int mode = learnMode_;
     cmd.insert(cmd.end(), {0x88, 0x04, 0x00, 0x04, static_cast<uint8_t>(WithMode && mode > 0 ? mode : 0)});
     return WriteReport(cmd);

@@ -80,6 +80,8 @@ public:
     bool SendHeaderCommand(bool WithMode);
 
 protected:
+    // What product 11 expects in front of every command.
+    static const Bytes& CommandHeader();
     // The bytes the listening thread collected, on the main thread.
     virtual void HandleInput(const Bytes& Data, bool& Handled);
     virtual void ApplyLearnMode();

@@ -12,12 +12,6 @@ std::atomic<uint32_t> KeyDataOffset{0};
 std::atomic<uint8_t> DeviceKind{0};
 std::unique_ptr<TMyHIDUSBMange> HidUsbManager;
 
-namespace {
-
-const Bytes kCommandHeader{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-
-} // namespace
-
 const std::vector<std::string>& AcceptedProductNames() {
     static const std::vector<std::string> names = {
         "IR Remote Programmer",    "IR Remote Programmer II", "IR Remote Learner",     "USB Remote Programmer",
@@ -57,7 +51,7 @@ void TMyHIDUSBMange::SetLearning(bool On) {
 bool TMyHIDUSBMange::SendPacket(const Bytes& Packet) {
     std::lock_guard<std::mutex> lock(packetMutex_);
     if (!IsOpen() || WriteLength() < 2) return false;
-    Bytes all = UsesCommandHeader() ? kCommandHeader : Bytes{};
+    Bytes all = UsesCommandHeader() ? CommandHeader() : Bytes{};
     all.insert(all.end(), Packet.begin(), Packet.end());
     CancelPending();
     const size_t chunk = WriteLength() - 1;

@@ -240,10 +240,7 @@ bool decodeKey(std::span<const uint8_t> block, std::span<const uint8_t> record, 
     slot.ProtocolIndex = m.LibIndex;
     slot.PID = m.PID.view();
     slot.ProtocolName = m.Name.view();
-    slot.Params.fill(0);
-    size_t n = 0;
-    for (const auto& p : m.Params)
-        if (!p.OnRequest && n < KeyParamCount) slot.Params[n++] = p.Value;
+    slot.Params = SettableParams(m.Params);
     return true;
 }
 

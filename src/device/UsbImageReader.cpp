@@ -240,10 +240,7 @@ bool ImageReader::decodeKey(size_t group, std::span<const uint8_t> data, TSrcKey
     slot.ProtocolIndex = r.LibIndex;
     slot.PID = r.PID.view();
     slot.ProtocolName = r.Name.view();
-    slot.Params.fill(0);
-    size_t n = 0;
-    for (const TTrueParaItem& item : r.Params)
-        if (!item.OnRequest && n < KeyParamCount) slot.Params[n++] = item.Value;
+    slot.Params = SettableParams(r.Params);
     return true;
 }
 

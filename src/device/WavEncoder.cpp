@@ -17,10 +17,6 @@ std::vector<int16_t> sinePeriod(int n) {
     return out;
 }
 
-void putU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 } // namespace
 
 void TWavOutFile::Create(Bytes& Stream, uint32_t SampleRate, uint16_t BitsPerSample, uint16_t Channels) {
@@ -47,9 +43,10 @@ void TWavOutFile::Create(Bytes& Stream, uint32_t SampleRate, uint16_t BitsPerSam
 
 void TWavOutFile::Finish(Bytes& Stream, uint16_t Channels) {
     uint32_t data = static_cast<uint32_t>(Stream.size() - HeaderSize);
-    putU32(Stream, 4, data + 50);
-    putU32(Stream, 46, data / (2u * Channels));
-    putU32(Stream, 54, data);
+    ByteWriter w(Stream);
+    w.patchU32(4, data + 50);
+    w.patchU32(46, data / (2u * Channels));
+    w.patchU32(54, data);
 }
 
 const std::vector<int16_t>& TAUDIO_Encoder::BitShape(uint8_t Bit) {

@@ -1,7 +1,11 @@
 #include "ui/ConfigureValues.h"
 
 #include "codedata/ConfigIni.h"
+#include "codedata/FactoryDatabase.h"
+#include "codedata/ProgramGlobals.h"
 #include "codedata/SharedRoutines.h"
+#include "codedata/UiTexts.h"
+#include "device/HidUsbManager.h"
 
 namespace irt {
 
@@ -42,6 +46,23 @@ bool SaveConfigureValues(const TConfigureValues& v) {
     ok = print.WriteString(PrintAddress.Section, PrintAddress.Key, v.Address) && ok;
     ok = print.WriteString(PrintContact.Section, PrintContact.Key, v.Contact) && ok;
     return ok;
+}
+
+void LoadSearchSettings() {
+    IgnoreChars = HexTextToStr(ReadSetting(CfgIgnore));
+    IgnoreKey = ReadSetting(CfgIgnoreKey);
+    AutoIdentify = ReadSetting(CfgAutoIdentify);
+    if (!IgnoreChars.empty()) FactoryDb.BuildModelSearchKeys(IgnoreChars);
+}
+
+void ApplyConfigureValues(const TConfigureValues& Values) {
+    if (const uint8_t language = LanguageNumberOf(Values); language != 0) LanguageNumber = language;
+    if (Values.IgnoreChars != IgnoreChars) {
+        IgnoreChars = Values.IgnoreChars;
+        FactoryDb.BuildModelSearchKeys(IgnoreChars);
+    }
+    IgnoreKey = Values.IgnoreKey;
+    AutoIdentify = Values.AutoIdentify;
 }
 
 } // namespace irt

@@ -26,6 +26,15 @@ TConfigureValues LoadConfigureValues(uint8_t LanguageNumber);
 // Writes every value; false when a settings file could not be written.
 bool SaveConfigureValues(const TConfigureValues& Values);
 
+// The search settings the program runs with: the ignored characters (the model
+// search keys built with them when there are any), IgnoreKey and AutoIdentify.
+// The factory database must be loaded.
+void LoadSearchSettings();
+// Takes an OK of the dialog into the running program: the chosen language (none
+// keeps the current one) and the search settings, rebuilding the model search keys
+// only when the ignored characters changed.
+void ApplyConfigureValues(const TConfigureValues& Values);
+
 // The language number an OK of the dialog stands for (list index + 1; 0 for none).
 inline uint8_t LanguageNumberOf(const TConfigureValues& Values) {
     return Values.LanguageIndex < 0 || Values.LanguageIndex > 254 ? 0 : uint8_t(Values.LanguageIndex + 1);

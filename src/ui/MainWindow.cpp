@@ -17,7 +17,6 @@
 #include <filesystem>
 
 #include "codedata/ConfigIni.h"
-#include "codedata/FactoryDatabase.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/SharedRoutines.h"
@@ -94,10 +93,6 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
     std::error_code ec;
     ui.BatchProgram1->setVisible(std::filesystem::exists(ResolveAppPath("batchProgram.exe"), ec));
 
-    IgnoreChars = HexTextToStr(ReadSetting(CfgIgnore));
-    IgnoreKey = ReadSetting(CfgIgnoreKey);
-    AutoIdentify = ReadSetting(CfgAutoIdentify);
-    if (!IgnoreChars.empty()) FactoryDb.BuildModelSearchKeys(IgnoreChars);
     currentPage_ = 0;
     CurrCodeInfo.PageCount = 0;
     ui.labModelName->hide();
@@ -556,14 +551,7 @@ void TfrmCat::menuSetDesModelClick() {
 void TfrmCat::Configuration2Click() {
     std::optional<TConfigureValues> v = dialogs_->Configure(this);
     if (!v) return;
-    const uint8_t language = LanguageNumberOf(*v);
-    if (language != 0 && language != LanguageNumber) LanguageNumber = language;
-    if (v->IgnoreChars != IgnoreChars) {
-        IgnoreChars = v->IgnoreChars;
-        FactoryDb.BuildModelSearchKeys(IgnoreChars);
-    }
-    IgnoreKey = v->IgnoreKey;
-    AutoIdentify = v->AutoIdentify;
+    ApplyConfigureValues(*v);
     ApplyTexts();
 }
 

@@ -8,6 +8,7 @@
 #include "codedata/UserDatabase.h"
 #include "platform/AppPaths.h"
 #include "protocol/ProtocolLibrary.h"
+#include "ui/ConfigureValues.h"
 
 namespace irt {
 
@@ -25,6 +26,7 @@ std::string LoadStartupData() {
         return "Error founded:remote.db:" + std::to_string(c);
     LoadMyDbIndex(MyDbIndex);
     LoadKeyNameSets(AppPath);
+    LoadSearchSettings();
     return {};
 }
 

@@ -10,7 +10,7 @@ namespace irt {
 void LoadStartupSettings();
 
 // Loads the protocol library (with the user's own protocols), the factory code
-// database, the user's code database and the key names. Empty when the program may
+// database, the user's code database, the key names and the search settings. Empty when the program may
 // go on, else the message that ends it ("Error founded:remote.db:2").
 std::string LoadStartupData();
 

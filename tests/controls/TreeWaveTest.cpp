@@ -108,6 +108,39 @@ TEST(TreeWave, LiteralAlternativesFollowTheIndexAndWrap) {
     EXPECT_EQ(levelText(w), "+100 -100");
 }
 
+// A double click edits a value the user sets or steps a literal's alternatives;
+// fixed values, values never asked for, plain literals and the gaps stay as they are.
+TEST(TreeWave, DoubleClickEditsUserValuesAndAlternatives) {
+    TMyTeeView v;
+    setRoot(v, "PID0916", "Edit", 38000, 100, {"1,-1", "1,-3"}, 0);
+    auto* f = addFrame(v, 0, "F", 0, false);
+    lit(v, f, 0, "100,-100|200,-200");
+    auto* user = par(v, f, 1, "A", 2);
+    fix(v, f, 2, 2, 1);
+    par(v, f, 3, "N", 2, TProtocolElementRec::KindNeverParam);
+    lit(v, f, 4, "300,-300");
+    uint8_t alt = 0;
+    WaveModel w = buildModel(v, alt);
+    auto editOf = [&](int32_t Id) {
+        for (const TWaveSpitItem& s : w.Spans)
+            if (s.Kind == TWaveSpitItem::KindElement && s.Number == Id) return ElementEditAt(w, v, s.LastIndex);
+        ADD_FAILURE() << "no span of element " << Id;
+        return TWaveElementEdit{};
+    };
+    struct Case {
+        int32_t Id;
+        bool Value, Alternative;
+    } cases[] = {{0, false, true}, {1, true, false}, {2, false, false}, {3, false, false}, {4, false, false}};
+    for (const Case& c : cases) {
+        TWaveElementEdit e = editOf(c.Id);
+        EXPECT_EQ(e.Value != nullptr, c.Value) << c.Id;
+        EXPECT_EQ(e.Alternative, c.Alternative) << c.Id;
+    }
+    EXPECT_EQ(editOf(1).Value, user->ElementRec());
+    const TWaveElementEdit beyond = ElementEditAt(w, v, int32_t(w.Levels.size()) + 5);
+    EXPECT_FALSE(beyond.Value || beyond.Alternative);
+}
+
 TEST(TreeWave, AProtocolThatDoesNotEncodeShowsNoTrain) {
     TMyTeeView v;
     setRoot(v, "PID0914", "Broken", 38000, 100, {"1,-1", "1,-3"}, 0);

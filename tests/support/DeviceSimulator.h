@@ -48,7 +48,6 @@ struct RemoteOptions {
     uint32_t DeviceId = 0x00C0FFEE;
     // USB family: products 5, 6 and 8 keep their device header at 0 and areas at +768.
     bool LowHeader = false;
-    // Replies to a test-send packet come after this many bytes of it (0: its own length).
     std::vector<FaultAt> Faults;
 };
 

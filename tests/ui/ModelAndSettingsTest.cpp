@@ -4,6 +4,11 @@
 #include <fstream>
 
 #include "codedata/ConfigIni.h"
+#include "codedata/FactoryDatabase.h"
+#include "codedata/ProgramGlobals.h"
+#include "codedata/UiTexts.h"
+#include "device/HidUsbManager.h"
+#include "support/TempDir.h"
 #include "platform/AppPaths.h"
 #include "ui/ConfigureValues.h"
 #include "ui/ModelChoice.h"
@@ -105,6 +110,56 @@ TEST(ConfigureValues, BadIgnoreTextShowsTheFallback) {
     ProgramFolder folder;
     WriteSetting(CfgIgnore, "ZZ");
     EXPECT_EQ(LoadConfigureValues(1).IgnoreChars, "-. ");
+}
+
+// Search keys of the loaded models built with the given ignored characters.
+std::vector<ShortString<48>> SearchKeysWith(std::string_view Ignore) {
+    TMDFYFile db = FactoryDb.RemoteDb();
+    BuildModelSearchKeys(Ignore, db);
+    return db.SearchKeys;
+}
+
+// Start-up takes the stored search settings; an OK of the settings dialog takes
+// its language and search settings, rebuilding the keys only for new characters.
+TEST(ConfigureValues, StartAndOkTakeTheSearchSettings) {
+    ProgramFolder folder;
+    ASSERT_EQ(FactoryDb.LoadRemoteDb(std::string(IRT_DATA_DIR) + "/remote.db"), RemoteDbOk);
+    ASSERT_FALSE(FactoryDb.RemoteDb().Models.empty());
+    ScopedValue<std::string> ignore{IgnoreChars, ""};
+    const bool savedIgnoreKey = IgnoreKey;
+    IgnoreKey = false;
+    ScopedValue<bool> identify{AutoIdentify, false};
+    const uint8_t savedLanguage = LanguageNumber;
+    LanguageNumber = 1;
+
+    WriteSetting(CfgIgnore, "2D");
+    WriteSetting(CfgAutoIdentify, true);
+    LoadSearchSettings();
+    EXPECT_EQ(IgnoreChars, "-");
+    EXPECT_TRUE(IgnoreKey);
+    EXPECT_TRUE(AutoIdentify);
+    EXPECT_EQ(FactoryDb.RemoteDb().SearchKeys, SearchKeysWith("-"));
+
+    TConfigureValues v = LoadConfigureValues(LanguageNumber);
+    v.LanguageIndex = 1;
+    v.IgnoreChars = " ";
+    v.IgnoreKey = false;
+    v.AutoIdentify = false;
+    ApplyConfigureValues(v);
+    EXPECT_EQ(LanguageNumber, 2);
+    EXPECT_EQ(IgnoreChars, " ");
+    EXPECT_FALSE(IgnoreKey);
+    EXPECT_FALSE(AutoIdentify);
+    EXPECT_EQ(FactoryDb.RemoteDb().SearchKeys, SearchKeysWith(" "));
+
+    // No language chosen keeps the current one; the same characters keep the keys.
+    FactoryDb.BuildModelSearchKeys("");
+    v.LanguageIndex = -1;
+    ApplyConfigureValues(v);
+    EXPECT_EQ(LanguageNumber, 2);
+    EXPECT_EQ(FactoryDb.RemoteDb().SearchKeys, SearchKeysWith(""));
+    LanguageNumber = savedLanguage;
+    IgnoreKey = savedIgnoreKey;
 }
 
 TEST(SafeLinks, OnlyWhatTheyClaimToBe) {

@@ -34,25 +34,46 @@ private:
     Bytes bytes_;
 };
 
-void memoryKey(RecordImage& r, size_t at, const TModelKey& k) {
+// Key number Index of the keys stored from First on.
+void keyFields(RecordImage& r, const ModelKeyLayout& l, size_t first, size_t index, const TModelKey& k) {
+    const size_t at = first + l.Size * index;
     r.name(at, k.Name.view(), 15);
     r.u8(at + 16, k.KeyCode);
-    r.i16(at + 17, k.KeyIndex);
-    r.u8(at + 19, k.Disabled);
-    r.u8(at + 20, k.KeyType);
-    r.u8(at + 21, k.Extra);
-    r.u8(at + 22, k.ListFlag);
+    if (l.WideIndex)
+        r.i16(at + l.IndexAt, k.KeyIndex);
+    else
+        r.u8(at + l.IndexAt, static_cast<uint8_t>(k.KeyIndex));
+    r.u8(at + l.DisabledAt, k.Disabled);
+    r.u8(at + l.DisabledAt + 1, k.KeyType);
+    r.u8(at + l.DisabledAt + 2, k.Extra);
+    if (l.HasListFlag) r.u8(at + l.DisabledAt + 3, k.ListFlag);
 }
 
 void pageNames(RecordImage& r, size_t at, const TMyModelRecord& m) {
     for (size_t i = 0; i < ModelPageNameCount; ++i) r.name(at + 16 * i, m.PageNames[i].view(), 15);
 }
 
+void familyFields(RecordImage& r, size_t at, const TMyModelRecord& m) {
+    r.u8(at, m.UsbFamily);
+    r.u8(at + 1, m.DoublePages ? 1 : 0);
+    r.u8(at + 2, m.KeySetOffset);
+}
+
+// The fields $F000 and $1235/$1237 place alike, from the key count to the key set offset.
+void sharedFields(RecordImage& r, const TMyModelRecord& m) {
+    r.u8(32, m.KeyCount);
+    r.i32(33, m.ModelId);
+    r.u8(37, m.PageCount);
+    pageNames(r, 38, m);
+    r.i32(166, static_cast<int32_t>(m.Data.size()));
+    familyFields(r, 170, m);
+}
+
 size_t keyCount(const TMyModelRecord& m, size_t room) { return std::min<size_t>(m.KeyCount, room); }
 
 void writeF001(ByteWriter& w, const TMyModelRecord& m) {
     RecordImage r(ModelRecSizeF001);
-    for (size_t k = 0; k < ModelKeyCapacity; ++k) memoryKey(r, 23 * k, m.Keys[k]);
+    for (size_t k = 0; k < ModelKeyCapacity; ++k) keyFields(r, ModelKeyMemory, 0, k, m.Keys[k]);
     r.u8(2553, m.ChipType);
     r.name(2554, m.ModelName.view(), 24);
     r.u8(2579, m.Deleted ? 1 : 0);
@@ -61,9 +82,7 @@ void writeF001(ByteWriter& w, const TMyModelRecord& m) {
     r.u8(2585, m.PageCount);
     pageNames(r, 2586, m);
     r.i32(2714, m.PictureSize);
-    r.u8(2718, m.UsbFamily);
-    r.u8(2719, m.DoublePages ? 1 : 0);
-    r.u8(2720, m.KeySetOffset);
+    familyFields(r, 2718, m);
     r.i32(2721, m.Reserved1);
     r.i32(2725, m.Reserved2);
     r.i32(2729, static_cast<int32_t>(m.Data.size()));
@@ -75,16 +94,9 @@ void writeF000(ByteWriter& w, const TMyModelRecord& m) {
     RecordImage r(ModelRecSizeF000);
     r.name(0, m.ModelName.view(), 30);
     r.u8(31, m.Deleted ? 1 : 0);
-    r.u8(32, m.KeyCount);
-    r.i32(33, m.ModelId);
-    r.u8(37, m.PageCount);
-    pageNames(r, 38, m);
-    r.i32(166, static_cast<int32_t>(m.Data.size()));
-    r.u8(170, m.UsbFamily);
-    r.u8(171, m.DoublePages ? 1 : 0);
-    r.u8(172, m.KeySetOffset);
+    sharedFields(r, m);
     r.u8(174, m.ChipType);
-    for (size_t k = 0; k < ModelKeyCapacity; ++k) memoryKey(r, 175 + 23 * k, m.Keys[k]);
+    for (size_t k = 0; k < ModelKeyCapacity; ++k) keyFields(r, ModelKeyMemory, 175, k, m.Keys[k]);
     w.bytes(r.data());
     w.bytes(m.Data);
 }
@@ -92,24 +104,8 @@ void writeF000(ByteWriter& w, const TMyModelRecord& m) {
 void write1235(ByteWriter& w, const TMyModelRecord& m, bool withKeyList) {
     RecordImage r(withKeyList ? ModelRecSize1237 : ModelRecSize1235);
     r.name(0, m.ModelName.view(), 31);
-    r.u8(32, m.KeyCount);
-    r.i32(33, m.ModelId);
-    r.u8(37, m.PageCount);
-    pageNames(r, 38, m);
-    r.i32(166, static_cast<int32_t>(m.Data.size()));
-    r.u8(170, m.UsbFamily);
-    r.u8(171, m.DoublePages ? 1 : 0);
-    r.u8(172, m.KeySetOffset);
-    for (size_t k = 0; k < keyCount(m, ModelKeyCapacity); ++k) {
-        const TModelKey& key = m.Keys[k];
-        size_t at = 174 + 24 * k;
-        r.name(at, key.Name.view(), 15);
-        r.u8(at + 16, key.KeyCode);
-        r.i16(at + 18, key.KeyIndex);
-        r.u8(at + 20, key.Disabled);
-        r.u8(at + 21, key.KeyType);
-        r.u8(at + 22, key.Extra);
-    }
+    sharedFields(r, m);
+    for (size_t k = 0; k < keyCount(m, ModelKeyCapacity); ++k) keyFields(r, ModelKey1235, 174, k, m.Keys[k]);
     if (withKeyList) {
         // The key list holds the listed keys' names and codes.
         size_t n = 0;
@@ -131,22 +127,11 @@ void write1234(ByteWriter& w, const TMyModelRecord& m) {
     r.name(0, m.ModelName.view(), 31);
     r.u8(32, m.KeyCount);
     r.i32(33, m.ModelId);
-    for (size_t k = 0; k < keyCount(m, ModelKeyCapacity); ++k) {
-        const TModelKey& key = m.Keys[k];
-        size_t at = 37 + 21 * k;
-        r.name(at, key.Name.view(), 15);
-        r.u8(at + 16, key.KeyCode);
-        r.u8(at + 17, static_cast<uint8_t>(key.KeyIndex));
-        r.u8(at + 18, key.Disabled);
-        r.u8(at + 19, key.KeyType);
-        r.u8(at + 20, key.Extra);
-    }
+    for (size_t k = 0; k < keyCount(m, ModelKeyCapacity); ++k) keyFields(r, ModelKey1234, 37, k, m.Keys[k]);
     r.u8(2368, m.PageCount);
     pageNames(r, 2369, m);
     r.i32(2497, static_cast<int32_t>(m.Data.size()));
-    r.u8(2501, m.UsbFamily);
-    r.u8(2502, m.DoublePages ? 1 : 0);
-    r.u8(2503, m.KeySetOffset);
+    familyFields(r, 2501, m);
     w.bytes(r.data());
     w.bytes(m.Data);
 }
@@ -156,15 +141,13 @@ void writeOldest(ByteWriter& w, const TMyModelRecord& m) {
     r.name(0, m.ModelName.view(), 31);
     r.u8(32, m.KeyCount);
     r.i32(36, m.ModelId);
-    for (size_t k = 0; k < keyCount(m, ModelOldestKeyRoom); ++k) memoryKey(r, 40 + 23 * k, m.Keys[k]);
+    for (size_t k = 0; k < keyCount(m, ModelOldestKeyRoom); ++k) keyFields(r, ModelKeyMemory, 40, k, m.Keys[k]);
     r.u8(1320, m.PageCount);
     pageNames(r, 1321, m);
     size_t picture = std::min(m.Data.size(), ModelOldestPictureRoom);
     r.i32(1452, static_cast<int32_t>(picture));
     r.bytes(1456, Bytes(m.Data.begin(), m.Data.begin() + static_cast<std::ptrdiff_t>(picture)));
-    r.u8(103857, m.UsbFamily);
-    r.u8(103858, m.DoublePages ? 1 : 0);
-    r.u8(103859, m.KeySetOffset);
+    familyFields(r, 103857, m);
     w.bytes(r.data());
 }
 
