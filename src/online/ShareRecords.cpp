@@ -164,21 +164,21 @@ Bytes WriteShareAccountReply(const TShareAccountReply& R) {
     return out;
 }
 
-bool CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error) {
+std::optional<TShareReplyHeader> CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error) {
     if (!InflateBytes(Compressed, Reply)) {
         Error = "The reply does not decompress";
-        return false;
+        return std::nullopt;
     }
     auto h = ReadShareReplyHeader(Reply.data(), Reply.size());
     if (h && h->Success == 0) {
         Error = h->Message.str();
-        return false;
+        return std::nullopt;
     }
     if (!h || int64_t(h->TotalLength) != int64_t(Reply.size())) {
         Error = ShareTransmissionError;
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return h;
 }
 
 std::string HexEncodeText(std::string_view Text) { return StrToHexText(Text); }

@@ -93,10 +93,11 @@ TAccountReplyKind ReadShareAccountReply(const Bytes& Reply, TShareAccountReply& 
 Bytes WriteShareAccountReply(const TShareAccountReply& R);
 
 // What a list or file reply holds once inflated (capped) and checked: the header
-// is whole, successful and its total length is the reply's. Otherwise false with
-// the text to show (ShareTransmissionError, or the server's message).
+// is whole, successful and its total length is the reply's. The header then;
+// otherwise nullopt with the text to show (ShareTransmissionError, or the
+// server's message).
 inline constexpr const char* ShareTransmissionError = "Network transmission error!";
-bool CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error);
+std::optional<TShareReplyHeader> CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error);
 
 // Every byte as two upper-case hexadecimal digits.
 std::string HexEncodeText(std::string_view Text);
