@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "codedata/ConfigIni.h"
+#include "platform/IntText.h"
 #include "platform/ProgramInfo.h"
 
 namespace irt {
@@ -24,19 +25,10 @@ std::string StrToHexText(std::string_view Text) {
     return out;
 }
 
-namespace {
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-} // namespace
-
 std::string HexTextToStr(std::string_view Text) {
     std::string out;
     for (size_t i = 0; i + 1 < Text.size(); i += 2) {
-        int hi = hexDigit(Text[i]), lo = hexDigit(Text[i + 1]);
+        int hi = HexDigitValue(Text[i]), lo = HexDigitValue(Text[i + 1]);
         if (hi < 0 || lo < 0) return "-. ";
         out.push_back(static_cast<char>(hi * 16 + lo));
     }

@@ -1,7 +1,6 @@
 #include "online/OnlineTask.h"
 
 #include "online/OnlineSettings.h"
-#include "online/ShareRecords.h"
 
 namespace irt {
 
@@ -34,19 +33,19 @@ void OnlineTask::status(const std::string& Text) const {
     if (events_.Status) events_.Status(Text);
 }
 
-bool OnlineTask::fetchShareReply(const std::string& Url, Bytes& Reply, const std::string& Received) const {
+std::optional<TShareReplyHeader> OnlineTask::fetchShareReply(const std::string& Url, Bytes& Reply,
+                                                             const std::string& Received) const {
     THttpReply reply = HttpRequest(request(Url));
     if (!reply.Ok) {
         status(reply.Error);
-        return false;
+        return std::nullopt;
     }
     if (!Received.empty()) status(Received);
     std::string error;
-    if (!CheckShareReply(reply.Body, Reply, error)) {
-        status(error);
-        return false;
-    }
-    return !cancel_;
+    auto header = CheckShareReply(reply.Body, Reply, error);
+    if (!header) status(error);
+    if (cancel_) return std::nullopt;
+    return header;
 }
 
 THttpRequest OnlineTask::request(std::string Url) const {

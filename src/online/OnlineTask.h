@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "online/HttpClient.h"
+#include "online/ShareRecords.h"
 
 namespace irt {
 
@@ -46,10 +47,11 @@ protected:
     virtual bool Run() = 0;
     void status(const std::string& Text) const;
     const std::atomic<bool>* cancelFlag() const { return &cancel_; }
-    // Fetches a share service's list or file reply and checks it (CheckShareReply);
-    // on failure the status shows why. Received, when not empty, is shown once the
-    // reply has arrived.
-    bool fetchShareReply(const std::string& Url, Bytes& Reply, const std::string& Received = "") const;
+    // Fetches a share service's list or file reply and checks it (CheckShareReply):
+    // its header, or nullopt with the status showing why. Received, when not
+    // empty, is shown once the reply has arrived.
+    std::optional<TShareReplyHeader> fetchShareReply(const std::string& Url, Bytes& Reply,
+                                                     const std::string& Received = "") const;
     // A request whose progress reaches the events and which the cancel flag stops.
     THttpRequest request(std::string Url) const;
 

@@ -39,8 +39,9 @@ bool ShareDownload::Run() {
                   "&pswd=" + PercentEncode(ShareUserPassword);
     }
     Bytes whole;
-    if (Aborted() || !fetchShareReply(baseUrl_ + command, whole)) return false;
-    auto h = ReadShareReplyHeader(whole.data(), whole.size());
+    if (Aborted()) return false;
+    auto h = fetchShareReply(baseUrl_ + command, whole);
+    if (!h) return false;
     if (mode_ == Mode::OneFile) {
         if (h->PayloadLength < 0 || size_t(h->PayloadLength) > whole.size() - TShareReplyHeader::Size) {
             status(ShareTransmissionError);

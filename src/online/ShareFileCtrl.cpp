@@ -16,14 +16,8 @@ constexpr const char* TeleShareName = "data\\sharefile.dat";
 constexpr size_t TeleShareCap = size_t(64) << 20;
 
 bool readItemHeader(ByteReader& r, TShareFileCtrlItem& item) {
-    std::string type, brand, model;
-    if (!r.i32(item.ShareId) || !ReadShortStringCut(r, type, 6) || !ReadShortStringCut(r, brand, 32) ||
-        !ReadShortStringCut(r, model, 64) || !r.u32(item.PayloadLength))
-        return false;
-    item.DeviceType = type;
-    item.Brand = brand;
-    item.Model = model;
-    return true;
+    return r.i32(item.ShareId) && ReadShortStringCut(r, item.DeviceType) && ReadShortStringCut(r, item.Brand) &&
+           ReadShortStringCut(r, item.Model) && r.u32(item.PayloadLength);
 }
 
 // Reads and inflates the file; an old run's temporary file beside it goes too.

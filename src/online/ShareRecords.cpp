@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codedata/SharedRoutines.h"
+#include "platform/IntText.h"
 #include "platform/ZStream.h"
 
 namespace irt {
@@ -15,18 +16,6 @@ bool ReadShortStringCut(ByteReader& R, std::string& Out, size_t Capacity) {
     Out.assign(field.begin(), field.begin() + std::min<size_t>(len, Capacity));
     return true;
 }
-
-namespace {
-
-template <size_t N>
-bool readCut(ByteReader& R, ShortString<N>& S) {
-    std::string text;
-    if (!ReadShortStringCut(R, text, N)) return false;
-    S.assign(text);
-    return true;
-}
-
-} // namespace
 
 std::optional<TShareReplyHeader> ReadShareReplyHeader(const uint8_t* Data, size_t Size) {
     if (Size < TShareReplyHeader::Size) return std::nullopt;
@@ -52,8 +41,9 @@ void WriteShareReplyHeader(ByteWriter& W, const TShareReplyHeader& H) {
 }
 
 bool ReadShareDataItem(ByteReader& R, TShareDataItem& Item) {
-    return R.i32(Item.ShareId) && readCut(R, Item.DeviceType) && readCut(R, Item.Brand) && readCut(R, Item.Model) &&
-           R.bytes(Item.Reserved.data(), Item.Reserved.size()) && readCut(R, Item.Provider);
+    return R.i32(Item.ShareId) && ReadShortStringCut(R, Item.DeviceType) && ReadShortStringCut(R, Item.Brand) &&
+           ReadShortStringCut(R, Item.Model) && R.bytes(Item.Reserved.data(), Item.Reserved.size()) &&
+           ReadShortStringCut(R, Item.Provider);
 }
 
 void WriteShareDataItem(ByteWriter& W, const TShareDataItem& Item) {
@@ -148,7 +138,7 @@ TAccountReplyKind ReadShareAccountReply(const Bytes& Reply, TShareAccountReply& 
     r.i32(Out.CountA);
     r.i32(Out.CountB);
     r.i32(Out.CountC);
-    readCut(r, Out.Message);
+    ReadShortStringCut(r, Out.Message);
     if (r.failed()) return TAccountReplyKind::Unusable;
     if (Out.Accepted == 0) return TAccountReplyKind::Refused;
     if (Out.CountA < 0 || Out.CountB < 0 || Out.CountC < 0) return TAccountReplyKind::Unusable;
@@ -174,36 +164,30 @@ Bytes WriteShareAccountReply(const TShareAccountReply& R) {
     return out;
 }
 
-bool CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error) {
+std::optional<TShareReplyHeader> CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error) {
     if (!InflateBytes(Compressed, Reply)) {
         Error = "The reply does not decompress";
-        return false;
+        return std::nullopt;
     }
     auto h = ReadShareReplyHeader(Reply.data(), Reply.size());
     if (h && h->Success == 0) {
         Error = h->Message.str();
-        return false;
+        return std::nullopt;
     }
     if (!h || int64_t(h->TotalLength) != int64_t(Reply.size())) {
         Error = ShareTransmissionError;
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return h;
 }
 
 std::string HexEncodeText(std::string_view Text) { return StrToHexText(Text); }
 
 std::optional<std::string> HexDecodeText(std::string_view Hex) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     if (Hex.size() % 2) return std::nullopt;
     std::string out;
     for (size_t i = 0; i < Hex.size(); i += 2) {
-        int hi = digit(Hex[i]), lo = digit(Hex[i + 1]);
+        int hi = HexDigitValue(Hex[i]), lo = HexDigitValue(Hex[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out += char(hi * 16 + lo);
     }

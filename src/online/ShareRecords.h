@@ -93,10 +93,11 @@ TAccountReplyKind ReadShareAccountReply(const Bytes& Reply, TShareAccountReply& 
 Bytes WriteShareAccountReply(const TShareAccountReply& R);
 
 // What a list or file reply holds once inflated (capped) and checked: the header
-// is whole, successful and its total length is the reply's. Otherwise false with
-// the text to show (ShareTransmissionError, or the server's message).
+// is whole, successful and its total length is the reply's. The header then;
+// otherwise nullopt with the text to show (ShareTransmissionError, or the
+// server's message).
 inline constexpr const char* ShareTransmissionError = "Network transmission error!";
-bool CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error);
+std::optional<TShareReplyHeader> CheckShareReply(const Bytes& Compressed, Bytes& Reply, std::string& Error);
 
 // Every byte as two upper-case hexadecimal digits.
 std::string HexEncodeText(std::string_view Text);
@@ -106,5 +107,12 @@ std::optional<std::string> HexDecodeText(std::string_view Hex);
 // A ShortString field read leniently: a length byte beyond the capacity is cut to
 // the capacity, as the field cannot hold more.
 bool ReadShortStringCut(ByteReader& R, std::string& Out, size_t Capacity);
+template <size_t N>
+bool ReadShortStringCut(ByteReader& R, ShortString<N>& Out) {
+    std::string text;
+    if (!ReadShortStringCut(R, text, N)) return false;
+    Out.assign(text);
+    return true;
+}
 
 } // namespace irt

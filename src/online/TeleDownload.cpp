@@ -15,10 +15,10 @@ TeleDownload::TeleDownload(TTaskEvents Events) : OnlineTask(std::move(Events)), 
 
 bool TeleDownload::Run() {
     Bytes whole;
-    if (!fetchShareReply(baseUrl_ + "GetShareFiles?guestType=" + std::to_string(InstallInfo.GuestType), whole,
-                         GetLangText(15)))
-        return false;
-    bool browse = ReadShareReplyHeader(whole.data(), whole.size())->Message == BrowseAllMessage;
+    auto header = fetchShareReply(baseUrl_ + "GetShareFiles?guestType=" + std::to_string(InstallInfo.GuestType),
+                                  whole, GetLangText(15));
+    if (!header) return false;
+    bool browse = header->Message == BrowseAllMessage;
     // Success shows only once the file is stored.
     if (!SaveTeleShareFile(whole, TShareReplyHeader::Size, InstallInfo.OwnerName, browse)) {
         status("The owner database could not be saved");

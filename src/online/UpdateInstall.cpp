@@ -61,9 +61,7 @@ std::string UpdateFolder() {
 
 void SetUpdateFileCheck(const std::string& Name, TUpdateFileCheck Check) {
     std::lock_guard lock(mutex);
-    std::string key = Name;
-    for (char& c : key) c = LowerAscii(c);
-    checks()[key] = std::move(Check);
+    checks()[ToLowerAscii(Name)] = std::move(Check);
 }
 
 bool IsSoundProtocolLibrary(const std::string& Path) {
@@ -79,9 +77,7 @@ bool CheckUpdateFile(const std::string& Name, const std::string& Path) {
     TUpdateFileCheck check;
     {
         std::lock_guard lock(mutex);
-        std::string key = Name;
-        for (char& c : key) c = LowerAscii(c);
-        auto it = checks().find(key);
+        auto it = checks().find(ToLowerAscii(Name));
         if (it == checks().end()) return true;
         check = it->second;
     }

@@ -15,6 +15,12 @@ inline std::string ToUpperAscii(std::string_view s) {
     return out;
 }
 
+inline std::string ToLowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
 inline bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

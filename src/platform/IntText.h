@@ -11,4 +11,7 @@ namespace irt {
 // hexadecimal ones may use all 32 bits (FFFFFFFF is -1). Value is untouched on failure.
 bool TryStrToInt(std::string_view Text, int32_t& Value);
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
+
 } // namespace irt

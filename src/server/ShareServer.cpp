@@ -8,6 +8,7 @@
 #include "online/ShareFileCtrl.h"
 #include "online/ShareRecords.h"
 #include "online/SoapEnvelope.h"
+#include "online/TeleDownload.h"
 #include "online/UpdateList.h"
 #include "platform/AtomicFile.h"
 #include "platform/IntText.h"
@@ -284,15 +285,13 @@ void ShareServer::serviceB() {
     http_->Get(base + "GetShareFiles", [this](const httplib::Request& req, httplib::Response& res) {
         int32_t guest = int32_t(integerParam(req, "guestType").value_or(-1));
         std::vector<TShareFileCtrlEntry> entries;
-        for (const TShare& s : store_->ListShares('B', guest)) {
-            auto whole = store_->GetShare('B', s.Id);
-            if (!whole) continue;
+        for (TShare& s : store_->ListShares('B', guest, true)) {
             TShareFileCtrlEntry e;
             e.Item.ShareId = int32_t(s.Id);
             e.Item.DeviceType = s.DeviceType;
             e.Item.Brand = s.Brand;
             e.Item.Model = s.Model;
-            e.Payload = std::move(whole->Data);
+            e.Payload = std::move(s.Data);
             entries.push_back(std::move(e));
         }
         Bytes content = BuildTeleShareContent("", false, entries);
@@ -300,7 +299,7 @@ void ShareServer::serviceB() {
         h.Success = 1;
         h.PayloadLength = int32_t(content.size());
         h.CountOrScore = int32_t(entries.size());
-        if (store_->BrowseAll(guest)) h.Message = "1707101";
+        if (store_->BrowseAll(guest)) h.Message = BrowseAllMessage;
         sendPacked(res, replyWithHeader(h, content));
     });
     http_->Get(base + "GetShareLastID", [this](const httplib::Request& req, httplib::Response& res) {

@@ -176,14 +176,14 @@ int64_t ShareStore::AddShare(const TShare& Share) {
     return sqlite3_last_insert_rowid(db_);
 }
 
-std::vector<TShare> ShareStore::ListShares(char Service, std::optional<int32_t> GuestType) {
+std::vector<TShare> ShareStore::ListShares(char Service, std::optional<int32_t> GuestType, bool WithData) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, (std::string(ShareColumns) +
+    Statement s(db_, (std::string(ShareColumns) + (WithData ? ", data" : "") +
                       " FROM shares WHERE service = ? AND (? OR guest_type = ?) ORDER BY id")
                          .c_str());
     s.bind(1, std::string(1, Service)).bind(2, GuestType ? 0 : 1).bind(3, GuestType.value_or(0));
     std::vector<TShare> out;
-    while (s.step()) out.push_back(readShare(s, false));
+    while (s.step()) out.push_back(readShare(s, WithData));
     return out;
 }
 

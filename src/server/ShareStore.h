@@ -53,8 +53,8 @@ public:
     void AddScore(int64_t AccountId, int32_t Delta);
 
     int64_t AddShare(const TShare& Share);
-    // Without their code files.
-    std::vector<TShare> ListShares(char Service, std::optional<int32_t> GuestType);
+    // Without their code files unless WithData.
+    std::vector<TShare> ListShares(char Service, std::optional<int32_t> GuestType, bool WithData = false);
     std::optional<TShare> GetShare(char Service, int64_t Id);
     bool DeleteShare(char Service, int64_t Id);
     int64_t LastShareId(char Service, int32_t GuestType);

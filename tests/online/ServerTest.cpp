@@ -26,6 +26,10 @@ TEST_F(OnlineTest, StorageSurvivesARestart) {
     auto shares = server->Store().ListShares('A', std::nullopt);
     ASSERT_EQ(shares.size(), 1u);
     EXPECT_EQ(server->Store().GetShare('A', shares[0].Id)->Data, B("kept"));
+    EXPECT_TRUE(shares[0].Data.empty());
+    auto whole = server->Store().ListShares('A', std::nullopt, true);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].Data, B("kept"));
     EXPECT_TRUE(server->Store().BrowseAll(7));
 }
 

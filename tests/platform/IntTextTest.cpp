@@ -41,3 +41,12 @@ TEST(TryStrToInt, AcceptsWhatSettingsFilesHold) {
         EXPECT_EQ(v, c.ok ? c.value : 4242) << c.text;
     }
 }
+
+TEST(HexDigitValue, TakesBothCasesAndNothingElse) {
+    const struct {
+        char c;
+        int value;
+    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'f', 15}, {'g', -1}, {'G', -1},
+                 {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}, {'\xB0', -1}};
+    for (const auto& c : cases) EXPECT_EQ(HexDigitValue(c.c), c.value) << c.c;
+}
