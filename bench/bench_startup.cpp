@@ -7,8 +7,8 @@
 #include <sys/resource.h>
 
 #include "platform/AppPaths.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramStart.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramStart.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "codedata/ConfigIni.h"
 #include "codedata/ProgramGlobals.h"
 #include "online/ShareFileCtrl.h"
-#include "online/forms/DownloadDialog.h"
+#include "ui/online/DownloadDialog.h"
 
 using namespace irt;
 using namespace irt::test;

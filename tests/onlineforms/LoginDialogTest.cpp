@@ -5,7 +5,7 @@
 
 #include "FormsFixture.h"
 #include "codedata/ProgramGlobals.h"
-#include "online/forms/LoginDialog.h"
+#include "ui/online/LoginDialog.h"
 
 using namespace irt;
 using namespace irt::test;

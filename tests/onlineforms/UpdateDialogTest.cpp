@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "FormsFixture.h"
-#include "online/forms/UpdateDialog.h"
+#include "ui/online/UpdateDialog.h"
 #include "platform/AtomicFile.h"
 
 using namespace irt;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/CodeTable.h"
-#include "ui/KeySlotMap.h"
+#include "ui/main/CodeTable.h"
+#include "ui/main/KeySlotMap.h"
 #include "ui/UiFixtures.h"
 
 namespace irt::test {

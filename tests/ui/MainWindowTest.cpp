@@ -13,9 +13,9 @@
 #include "server/ShareServer.h"
 #include "codedata/UiTexts.h"
 #include "controls/ControlPalette.h"
-#include "ui/MainWindow.h"
-#include "ui/ModelSelector.h"
-#include "ui/ProgramStart.h"
+#include "ui/main/MainWindow.h"
+#include "ui/dialogs/ModelSelector.h"
+#include "ui/main/ProgramStart.h"
 #include "ui/UiFixtures.h"
 #include "support/TempDir.h"
 

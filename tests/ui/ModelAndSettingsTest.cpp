@@ -10,8 +10,8 @@
 #include "device/HidUsbManager.h"
 #include "support/TempDir.h"
 #include "platform/AppPaths.h"
-#include "ui/ConfigureValues.h"
-#include "ui/ModelChoice.h"
+#include "ui/dialogs/ConfigureValues.h"
+#include "ui/dialogs/ModelChoice.h"
 #include "ui/SafeLinks.h"
 #include "ui/UiFixtures.h"
 

@@ -1,4 +1,4 @@
 // The program irremote.
-#include "ui/ProgramStart.h"
+#include "ui/main/ProgramStart.h"
 
 int main(int argc, char** argv) { return irt::RunProgram(argc, argv); }

@@ -1,4 +1,4 @@
-#include "ui/ConfigureDialog.h"
+#include "ui/dialogs/ConfigureDialog.h"
 
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"

@@ -1,4 +1,4 @@
-#include "ui/StartupData.h"
+#include "ui/main/StartupData.h"
 
 #include "codedata/FactoryDatabase.h"
 #include "codedata/InstallInfo.h"
@@ -8,7 +8,7 @@
 #include "codedata/UserDatabase.h"
 #include "platform/AppPaths.h"
 #include "protocol/ProtocolLibrary.h"
-#include "ui/ConfigureValues.h"
+#include "ui/dialogs/ConfigureValues.h"
 
 namespace irt {
 

@@ -1,4 +1,4 @@
-#include "ui/ModelChoice.h"
+#include "ui/dialogs/ModelChoice.h"
 
 #include <algorithm>
 #include <cstdio>

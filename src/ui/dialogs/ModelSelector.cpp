@@ -1,4 +1,4 @@
-#include "ui/ModelSelector.h"
+#include "ui/dialogs/ModelSelector.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

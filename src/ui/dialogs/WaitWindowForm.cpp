@@ -1,4 +1,4 @@
-#include "ui/WaitWindowForm.h"
+#include "ui/dialogs/WaitWindowForm.h"
 
 #include <QApplication>
 

@@ -12,8 +12,8 @@
 
 #include "codedata/ModelFile.h"
 #include "online/AutoUpdate.h"
-#include "ui/CodeTable.h"
-#include "ui/MainDialogs.h"
+#include "ui/main/CodeTable.h"
+#include "ui/main/MainDialogs.h"
 #include "ui_MainWindow.h"
 
 class QLabel;

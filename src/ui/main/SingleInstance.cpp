@@ -1,4 +1,4 @@
-#include "ui/SingleInstance.h"
+#include "ui/main/SingleInstance.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/ConfigureValues.h"
+#include "ui/dialogs/ConfigureValues.h"
 
 namespace irt {
 

@@ -1,4 +1,4 @@
-#include "online/forms/LoginDialog.h"
+#include "ui/online/LoginDialog.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "online/UpdateRun.h"
-#include "online/forms/TaskProgress.h"
+#include "ui/online/TaskProgress.h"
 #include "ui_UpdateDialog.h"
 
 namespace irt {

@@ -1,4 +1,4 @@
-#include "ui/CodeTable.h"
+#include "ui/main/CodeTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "codedata/KeyPlacement.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
-#include "ui/KeySlotMap.h"
+#include "ui/main/KeySlotMap.h"
 
 namespace irt {
 

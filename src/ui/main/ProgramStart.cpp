@@ -1,4 +1,4 @@
-#include "ui/ProgramStart.h"
+#include "ui/main/ProgramStart.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,13 +12,13 @@
 #include "platform/AppPaths.h"
 #include "platform/ExePath.h"
 #include "platform/ProgramInfo.h"
-#include "ui/MainWindow.h"
-#include "ui/ModelChoice.h"
+#include "ui/main/MainWindow.h"
+#include "ui/dialogs/ModelChoice.h"
 #include "ui/QtMessageBoxes.h"
-#include "ui/SingleInstance.h"
-#include "ui/SplashForm.h"
-#include "ui/StartupData.h"
-#include "ui/WaitWindowForm.h"
+#include "ui/main/SingleInstance.h"
+#include "ui/dialogs/SplashForm.h"
+#include "ui/main/StartupData.h"
+#include "ui/dialogs/WaitWindowForm.h"
 
 namespace irt {
 

@@ -1,12 +1,12 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "online/forms/LoginDialog.h"
-#include "online/forms/UpdateDialog.h"
-#include "ui/AboutDialog.h"
-#include "ui/ConfigureDialog.h"
-#include "ui/MainDialogs.h"
-#include "ui/ModelSelector.h"
+#include "ui/online/LoginDialog.h"
+#include "ui/online/UpdateDialog.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/ConfigureDialog.h"
+#include "ui/main/MainDialogs.h"
+#include "ui/dialogs/ModelSelector.h"
 
 namespace irt {
 

@@ -10,7 +10,7 @@
 
 #include "online/ShareDownload.h"
 #include "online/TeleDownload.h"
-#include "online/forms/TaskProgress.h"
+#include "ui/online/TaskProgress.h"
 #include "ui_DownloadDialog.h"
 
 namespace irt {

@@ -1,4 +1,4 @@
-#include "online/forms/TaskProgress.h"
+#include "ui/online/TaskProgress.h"
 
 #include <QLabel>
 #include <QProgressBar>

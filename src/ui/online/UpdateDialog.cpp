@@ -1,4 +1,4 @@
-#include "online/forms/UpdateDialog.h"
+#include "ui/online/UpdateDialog.h"
 
 #include <QTimer>
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "ui/ConfigureValues.h"
+#include "ui/dialogs/ConfigureValues.h"
 #include "ui_ConfigureDialog.h"
 
 namespace irt {

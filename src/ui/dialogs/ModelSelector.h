@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codedata/ModelFile.h"
-#include "ui/ModelChoice.h"
+#include "ui/dialogs/ModelChoice.h"
 #include "ui_ModelSelector.h"
 
 namespace irt {

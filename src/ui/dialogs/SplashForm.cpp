@@ -1,4 +1,4 @@
-#include "ui/SplashForm.h"
+#include "ui/dialogs/SplashForm.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ui/ConfigureValues.h"
+#include "ui/dialogs/ConfigureValues.h"
 
 #include "codedata/ConfigIni.h"
 #include "codedata/FactoryDatabase.h"

@@ -1,4 +1,4 @@
-#include "online/forms/DownloadDialog.h"
+#include "ui/online/DownloadDialog.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,8 +25,8 @@
 #include "platform/ProgramInfo.h"
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
-#include "ui/KeySlotMap.h"
-#include "ui/ModelChoice.h"
+#include "ui/main/KeySlotMap.h"
+#include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
 #include "ui/ToolIcons.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/MainDialogs.h"
+#include "ui/main/MainDialogs.h"
 
 namespace irt {
 

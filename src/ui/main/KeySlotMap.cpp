@@ -1,4 +1,4 @@
-#include "ui/KeySlotMap.h"
+#include "ui/main/KeySlotMap.h"
 
 namespace irt {
 
