@@ -1,5 +1,6 @@
 // Writes the model file with a picture of every remote, and beside it the hot
-// map of each picture. Draws offscreen with Qt, so it needs no display.
+// map of each picture; with "--brand", the splash and About pictures instead.
+// Draws offscreen with Qt, so it needs no display.
 
 #include <QGuiApplication>
 #include <cstdlib>
@@ -12,13 +13,43 @@
 #include "lib/ModelFileWriter.h"
 #include "lib/ModelsText.h"
 #include "lib/RemoteLayout.h"
+#include "picture/BrandPicture.h"
 #include "picture/RemotePicture.h"
 
 using namespace irt;
 
+namespace {
+
+bool WriteJpeg(const QImage& Picture, const std::filesystem::path& File) {
+    Bytes data = EncodeJpeg(Picture);
+    std::ofstream out(File, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    return !data.empty() && out.good();
+}
+
+// The program's own pictures into the help folder's images.
+int WriteBrandPictures(const std::filesystem::path& Folder, const char* Name, const char* Version) {
+    std::error_code ec;
+    std::filesystem::create_directories(Folder, ec);
+    if (!WriteJpeg(RenderSplash(QString::fromUtf8(Name), QString::fromUtf8(Version)), Folder / "Start.JPG") ||
+        !WriteJpeg(RenderProgramPicture(128), Folder / "about.jpg")) {
+        std::cerr << "cannot write the pictures into " << Folder << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--brand") {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        QGuiApplication app(argc, argv);
+        return WriteBrandPictures(argv[2], argv[3], argv[4]);
+    }
     if (argc != 4) {
-        std::cerr << "usage: irpictures <models source> <model file> <hot-map folder>\n";
+        std::cerr << "usage: irpictures <models source> <model file> <hot-map folder>\n"
+                     "       irpictures --brand <images folder> <name> <version>\n";
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -12,6 +12,7 @@ TMsgAnswer firstButton(TMsgButtons Buttons) {
     switch (Buttons) {
     case TMsgButtons::YesNo:
     case TMsgButtons::YesNoCancel: return TMsgAnswer::Yes;
+    case TMsgButtons::DiscardCancel: return TMsgAnswer::Discard;
     case TMsgButtons::Ok:
     case TMsgButtons::OkCancel: break;
     }

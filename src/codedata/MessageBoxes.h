@@ -8,8 +8,9 @@
 
 namespace irt {
 
-enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class TMsgAnswer { Ok, Cancel, Yes, No };
+// DiscardCancel asks before edits are lost: its buttons carry the verbs.
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, DiscardCancel };
+enum class TMsgAnswer { Ok, Cancel, Yes, No, Discard };
 
 class IMessageBoxes {
 public:

@@ -90,11 +90,19 @@ void THotImage::highlight(QPainter& p, const TSpot& Spot) {
 }
 
 void THotImage::drawTick(QPainter& p, const TSpot& Spot) {
+    // A small badge at the key's top right corner, so that the key's name stays readable.
     SpotRect b = Spot.GetBounds();
-    int cx = b.Left + b.Width() / 2, cy = b.Top + b.Height() / 2;
-    p.setPen(QPen(ShiftState ? palette::Lime : palette::Fuchsia, 2));
-    const QPoint tick[3] = {{cx - 8, cy - 4}, {cx, cy + 4}, {cx + 8, cy - 8}};
+    const int r = 5;
+    const QPoint c(b.Right - r + 1, b.Top + r - 1);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255), 1));
+    p.setBrush(ShiftState ? palette::Lime : palette::Fuchsia);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(QColor(255, 255, 255), 1.6));
+    const QPointF tick[3] = {{c.x() - 2.6, c.y() + 0.2}, {c.x() - 0.6, c.y() + 2.2}, {c.x() + 2.8, c.y() - 2.2}};
     p.drawPolyline(tick, 3);
+    p.restore();
 }
 
 void THotImage::DrawBuffer() {

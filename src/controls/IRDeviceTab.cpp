@@ -19,6 +19,11 @@ void setEditColors(QLineEdit* e, const QColor& Back, const QColor& Text) {
     e->setPalette(pal);
 }
 
+// The style's colours: the active page as an input field, the others as the window.
+QColor ActiveBack(const QWidget* W) { return W->palette().color(QPalette::Base); }
+QColor InactiveBack(const QWidget* W) { return W->palette().color(QPalette::Button); }
+QColor LineColor(const QWidget* W) { return W->palette().color(QPalette::Mid); }
+
 } // namespace
 
 TIRDeviceTab::TIRDeviceTab(QWidget* Parent) : QWidget(Parent) {
@@ -40,7 +45,7 @@ void TIRDeviceTab::SetPageCount(int Count) {
             f.setBold(true);
             e->setFont(f);
             e->setProperty("pageIndex", i);
-            setEditColors(e, i == tabActive_ ? palette::Yellow : palette::BtnFace, palette::Green);
+            setEditColors(e, i == tabActive_ ? ActiveBack(this) : InactiveBack(this), palette::Green);
             e->installEventFilter(this);
             connect(e, &QLineEdit::textChanged, this, [this](const QString&) {
                 if (updating_ || !valid(tabActive_) || !pages_[size_t(tabActive_)].CodeEdit) return;
@@ -122,6 +127,12 @@ void TIRDeviceTab::SetCodeColor(int Index, const QColor& Color) {
     setEditColors(e, e->palette().color(QPalette::Base), Color);
 }
 
+void TIRDeviceTab::SetPageEdited(int Index, bool Edited) {
+    if (!valid(Index) || pages_[size_t(Index)].Edited == Edited) return;
+    pages_[size_t(Index)].Edited = Edited;
+    update();
+}
+
 void TIRDeviceTab::SetTabActive(int Value) {
     if (IRReadOnly || Value == tabActive_) return;
     tabActive_ = DeviceTabLayout::ClampActive(Value, GetPageCount());
@@ -130,7 +141,7 @@ void TIRDeviceTab::SetTabActive(int Value) {
         QLineEdit* e = pages_[size_t(i)].CodeEdit;
         if (!e) continue;
         bool active = i == tabActive_;
-        setEditColors(e, active ? palette::Yellow : palette::BtnFace, e->palette().color(QPalette::Text));
+        setEditColors(e, active ? ActiveBack(this) : InactiveBack(this), e->palette().color(QPalette::Text));
         if (active && parentWidget() && parentWidget()->isVisible()) {
             updating_ = true;
             e->setFocus();
@@ -179,7 +190,7 @@ void TIRDeviceTab::drawText(QPainter& p, QRect r, const QString& Text, bool Cent
     QFont f = font();
     f.setBold(Bold);
     p.setFont(f);
-    p.setPen(Red ? palette::Red : palette().color(QPalette::WindowText));
+    p.setPen(Red ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText));
     int h = QFontMetrics(f).height();
     int top = (r.top() + r.bottom() + 1 - h) / 2;
     QRect line(r.left(), top, r.width(), h);
@@ -190,7 +201,7 @@ void TIRDeviceTab::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int h = rowHeight();
     const int y0 = DeviceTabLayout::HeaderBottom(IRReadOnly);
-    p.fillRect(rect(), palette::BtnFace);
+    p.fillRect(rect(), palette().color(QPalette::Window));
     for (int i = 0; i < GetPageCount(); ++i) {
         const auto& page = pages_[size_t(i)];
         const int x = DeviceTabLayout::ColumnLeft(i);
@@ -198,25 +209,27 @@ void TIRDeviceTab::paintEvent(QPaintEvent*) {
         QRect tab(QPoint(x, DeviceTabLayout::TabTop(active, IRReadOnly)),
                   QPoint(x + DeviceTabLayout::ColumnWidth, y0 - 1));
         for (int pass = 0; pass < (active ? 2 : 1); ++pass) {
-            p.setBrush(pass == 0 ? palette::BtnFace : palette::Yellow);
-            p.setPen(palette::Gray);
+            p.setBrush(pass == 0 ? InactiveBack(this) : ActiveBack(this));
+            p.setPen(LineColor(this));
             p.drawRoundedRect(tab, 5, 5);
             p.setPen(Qt::NoPen);
             p.drawRect(QRect(QPoint(tab.left() + 1, tab.top() + 10), QPoint(tab.right(), y0 - 1)));
         }
-        drawText(p, tab, page.DeviceName, true, true, active);
-        p.setPen(palette::Gray);
+        // A page with unsaved edits carries a bullet after its name.
+        drawText(p, tab, page.Edited ? page.DeviceName + QString::fromUtf8(" \u25CF") : page.DeviceName, true, true,
+                 active);
+        p.setPen(LineColor(this));
         p.drawLine(x, 12, x, y0 + 3 * h);
         if (active) {
-            p.fillRect(QRect(x + 1, 26 + h, DeviceTabLayout::ColumnWidth - 1, h), palette::Yellow);
-            p.fillRect(QRect(x + 1, 26 + 2 * h, DeviceTabLayout::ColumnWidth - 1, h), palette::Yellow);
+            p.fillRect(QRect(x + 1, 26 + h, DeviceTabLayout::ColumnWidth - 1, h), ActiveBack(this));
+            p.fillRect(QRect(x + 1, 26 + 2 * h, DeviceTabLayout::ColumnWidth - 1, h), ActiveBack(this));
         }
         const int w = DeviceTabLayout::ColumnWidth - 1;
         if (IRReadOnly) drawText(p, QRect(x + 1, y0, w, h), page.CodeText, false, false, false);
         drawText(p, QRect(x + 1, y0 + h, w, h), page.Brand, false, false, false);
         drawText(p, QRect(x + 1, y0 + 2 * h, w, h), page.Model, false, false, false);
     }
-    p.setPen(palette::Gray);
+    p.setPen(LineColor(this));
     const int right = DeviceTabLayout::ColumnLeft(GetPageCount());
     if (GetPageCount() > 0) p.drawLine(right, 16, right, y0 + 3 * h);
     for (int r = 0; r < 4; ++r) p.drawLine(1, y0 - 1 + r * h, right, y0 - 1 + r * h);

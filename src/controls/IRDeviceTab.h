@@ -15,6 +15,7 @@ struct TIrDvSprites {
     QString Brand;
     QString Model;
     QString CodeText; // drawn instead of an edit in read-only mode
+    bool Edited = false; // holds edits that are not saved: marked beside the name
 };
 
 class TIRDeviceTab : public QWidget {
@@ -33,6 +34,7 @@ public:
     void SetModel(int Index, const QString& Model);
     void SetCode(int Index, const QString& Code);
     void SetCodeColor(int Index, const QColor& Color);
+    void SetPageEdited(int Index, bool Edited);
     int TabActive() const { return tabActive_; }
     void SetTabActive(int Value);
     const TIrDvSprites* Page(int Index) const { return valid(Index) ? &pages_[size_t(Index)] : nullptr; }

@@ -11,6 +11,8 @@ const char* ProgramName() { return IRT_PROGRAM_NAME; }
 
 const char* ProgramVersionText() { return IRT_VERSION_TEXT; }
 
+const char* ProgramBuildDate() { return IRT_BUILD_DATE; }
+
 std::string ProgramFile() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

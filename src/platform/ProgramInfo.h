@@ -9,6 +9,8 @@ namespace irt {
 const char* ProgramName();
 // "major.minor.patch.tweak", missing parts 0.
 const char* ProgramVersionText();
+// "yyyy-mm-dd" (UTC) of the build's configuration.
+const char* ProgramBuildDate();
 // The running program file; empty when it cannot be found.
 std::string ProgramFile();
 

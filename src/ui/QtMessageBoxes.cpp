@@ -1,11 +1,24 @@
 #include "ui/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <utility>
 
 #include "ui/QtText.h"
 
 namespace irt {
+
+namespace {
+// The buttons speak the user's language, whatever Qt's own translations are.
+void NameButtons(QMessageBox& Box) {
+    static constexpr std::pair<QMessageBox::StandardButton, int32_t> names[]{
+        {QMessageBox::Discard, 240}, {QMessageBox::Cancel, 241}, {QMessageBox::Ok, 242},
+        {QMessageBox::Yes, 243},     {QMessageBox::No, 244}};
+    for (const auto& [button, text] : names)
+        if (QAbstractButton* b = Box.button(button)) b->setText(LangText(text));
+}
+} // namespace
 
 TMsgAnswer QtMessageBoxes::Show(const std::string& Text, const std::string& Caption, TMsgButtons Buttons) {
     QMessageBox box(QApplication::activeWindow());
@@ -19,8 +32,15 @@ TMsgAnswer QtMessageBoxes::Show(const std::string& Text, const std::string& Capt
     case TMsgButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case TMsgButtons::DiscardCancel:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        break;
     }
+    NameButtons(box);
     switch (box.exec()) {
+    case QMessageBox::Discard: return TMsgAnswer::Discard;
     case QMessageBox::Yes: return TMsgAnswer::Yes;
     case QMessageBox::No: return TMsgAnswer::No;
     case QMessageBox::Ok: return TMsgAnswer::Ok;

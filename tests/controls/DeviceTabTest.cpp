@@ -93,14 +93,22 @@ TEST(DeviceTabReadOnly, HasNoEditsAndIgnoresActivation) {
     strip.setEnabled(false);
 }
 
-TEST_F(DeviceTab, DrawsTheActiveTabAndItsRowsInYellow) {
+TEST_F(DeviceTab, DrawsTheActiveTabAndItsRowsInTheStylesColours) {
     strip.SetTabActive(1);
     QImage img = test::Grab(strip);
-    // Inside the active tab, above the edits.
-    EXPECT_EQ(test::PixelAt(img, DeviceTabLayout::ColumnLeft(1) + 20, 14), palette::Yellow);
-    EXPECT_EQ(test::PixelAt(img, DeviceTabLayout::ColumnLeft(0) + 20, 14), palette::BtnFace);
-    // The column line of page 1.
-    EXPECT_EQ(test::PixelAt(img, DeviceTabLayout::ColumnLeft(1), 20), palette::Gray);
+    const QPalette& pal = strip.palette();
+    // Inside the active tab, above the edits: the active page looks like a field.
+    EXPECT_EQ(test::PixelAt(img, DeviceTabLayout::ColumnLeft(1) + 20, 14), pal.color(QPalette::Base));
+    EXPECT_EQ(test::PixelAt(img, DeviceTabLayout::ColumnLeft(0) + 20, 14), pal.color(QPalette::Button));
+    // The column line of page 1 stands out from both.
+    const QColor line = test::PixelAt(img, DeviceTabLayout::ColumnLeft(1), 20);
+    EXPECT_NE(line, pal.color(QPalette::Base));
+    EXPECT_NE(line, pal.color(QPalette::Button));
+    // A page with unsaved edits is marked: its tab draws more than its name.
+    QImage plain = test::Grab(strip);
+    strip.SetPageEdited(0, true);
+    EXPECT_TRUE(strip.Page(0)->Edited);
+    EXPECT_NE(test::Grab(strip), plain);
 }
 
 } // namespace

@@ -13,8 +13,8 @@ TEST(ParamText, TypedValuesAsTheSlotStoresThem) {
         bool Ok;
         int64_t Value;
     } cases[] = {
-        {"0", true, 0},          {"1f", true, 0x1F},      {" 7E ", true, 0x7E},  {"FFFFFFFF", true, -1},
-        {"80000000", true, int64_t(int32_t(0x80000000))}, {"000000001", true, 1}, {"100000000", false, 0},
+        {"0", true, 0},          {"1f", true, 0x1F},      {" 7E ", true, 0x7E},  {"FFFFFFFF", true, 0xFFFFFFFF},
+        {"80000000", true, 0x80000000}, {"000000001", true, 1}, {"100000000", false, 0},
         {"FFFFFFFFF", false, 0}, {"12G", false, 0},       {"", false, 0},        {"-1", false, 0},
         {"$10", false, 0},       {"0x10", false, 0},
     };
@@ -25,6 +25,7 @@ TEST(ParamText, TypedValuesAsTheSlotStoresThem) {
             EXPECT_EQ(v, c.Value) << c.Text;
         }
     }
+    EXPECT_EQ(ParamText(0xFFFFFFFF), "FFFFFFFF");
     EXPECT_EQ(ParamText(0), "00");
     EXPECT_EQ(ParamText(0xABC), "ABC");
     EXPECT_EQ(CompletePidText(" 0051 "), "PID0051");
@@ -70,10 +71,13 @@ TEST_F(CodeTableTest, TypedCellsTable) {
         const char* CellAfter;
     } cases[] = {
         {ColPid, "0051", true, 0, "PID0051"},
-        {ColParam1, "ffffffff", true, 0, "ffffffff"},
-        {ColParam1, "123456789", false, TxtNotHexadecimal, "ffffffff"}, // nine digits: refused, old value kept
-        {ColParam1, "12x", false, TxtNotHexadecimal, "ffffffff"},
-        {ColParam1, "  ", true, 0, ""},
+        {ColParam1, "1f", true, 0, "1F"}, // shown as stored
+        {ColParam1, "ffffffff", false, TxtValueTooLarge, "1F"}, // an 8-bit element: refused, old value kept
+        {ColParam1, "1FF", false, TxtValueTooLarge, "1F"},
+        {ColParam1, "123456789", false, TxtValueTooLarge, "1F"},
+        {ColParam1, "12x", false, TxtNotHexadecimal, "1F"},
+        {ColParam1, "  ", false, TxtValueEmpty, "1F"},
+        {ColParam1, "000FF", true, 0, "FF"},
         {ColPid, "9999", false, TxtNoSuchProtocol, "PID0051"},
         {ColPid, "PIDXYZ", false, TxtNoSuchProtocol, "PID0051"},
         {ColProtocolName, "x", false, 0, nullptr},
@@ -94,12 +98,39 @@ TEST_F(CodeTableTest, TypedCellsTable) {
     EXPECT_TRUE(table.Edited);
 }
 
-TEST_F(CodeTableTest, EightFDigitsAreMinusOneAndEmptyingThePidFreesTheSlot) {
+TEST(ParamText, EachElementTakesWhatItsBitsHold) {
+    struct Case {
+        const char* Text;
+        int32_t Bits;
+        int32_t Message;
+        int64_t Value;
+    } cases[] = {
+        {"FF", 8, 0, 0xFF},           {"100", 8, TxtValueTooLarge, 0},     {"0FF", 8, 0, 0xFF},
+        {"1FFF", 13, 0, 0x1FFF},      {"2000", 13, TxtValueTooLarge, 0},   {"FFFF", 16, 0, 0xFFFF},
+        {"FFFFFFFF", 32, 0, 0xFFFFFFFF}, {"123456789", 32, TxtValueTooLarge, 0}, {"", 8, TxtValueEmpty, 0},
+        {"x1", 8, TxtNotHexadecimal, 0}, {"0", 0, 0, 0},                 {"1", 0, TxtValueTooLarge, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t v = -7;
+        EXPECT_EQ(CheckParamText(c.Text, c.Bits, v), c.Message) << c.Text << " " << c.Bits;
+        if (c.Message == 0) {
+            EXPECT_EQ(v, c.Value) << c.Text;
+        }
+    }
+}
+
+TEST_F(CodeTableTest, StoredValueIsShownAgainAndEmptyingThePidFreesTheSlot) {
     apply(OwnKeyModel(0x10, 0, 2, {"TV"}));
     table.Fill(0);
     table.SetCellText(2, ColPid, "PID0051");
-    table.SetCellText(2, ColParam1, "FFFFFFFF");
-    EXPECT_EQ(CurrCodeInfo.KeySlots[0][1].Params[0], -1);
+    EXPECT_EQ(ParamBitsOf(ProtocolLibrary, FindProtocolIndex("PID0051"), 0), 8);
+    TCellResult big = table.SetCellText(2, ColParam1, "FFFFFFFF");
+    EXPECT_EQ(big.Message, TxtValueTooLarge);
+    EXPECT_EQ(big.MessageFill, "8");
+    EXPECT_TRUE(table.SetCellText(2, ColParam1, "ff").Accepted);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][1].Params[0], 0xFF);
+    table.Fill(0); // a page switch shows what the slot holds
+    EXPECT_EQ(table.Cell(2, ColParam1), "FF");
     EXPECT_TRUE(CurrCodeInfo.IsSlotAssigned(0, 1));
     TCellResult r = table.SetCellText(2, ColPid, "");
     EXPECT_TRUE(r.Accepted);
@@ -187,13 +218,14 @@ TEST_F(CodeTableTest, HiddenPagesShowStarsAndAreNeverWritten) {
 TEST_F(CodeTableTest, PasteBlocksFromColumnOneAndCheckEveryCell) {
     apply(OwnKeyModel(0x10, 0, 3, {"TV"}));
     table.Fill(0);
-    TCellResult r = table.Paste(2, ColParam1, "1\tPOWER\tPID0051\tNECext\tMINE\t\t\t\t10\t2G\n2\tMUTE\tPID9999\n");
+    TCellResult r = table.Paste(2, ColParam1, "1\tPOWER\tPID0051\tNECext\tMINE\t\t\t\t10\t2G\t1FF\n2\tMUTE\tPID9999\n");
     EXPECT_TRUE(r.Accepted);
     EXPECT_EQ(table.Cell(2, ColKeyName), "K2"); // fixed columns refuse
     EXPECT_EQ(table.Cell(2, ColPid), "PID0051");
     EXPECT_EQ(table.Cell(2, ColSlotName), "MINE");
     EXPECT_EQ(table.Cell(2, ColParam1), "10");
     EXPECT_TRUE(table.Cell(2, ColParam1 + 1).empty());
+    EXPECT_TRUE(table.Cell(2, ColParam1 + 2).empty()); // too large for its 8 bits
     EXPECT_TRUE(table.Cell(3, ColPid).empty());
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][1].Params[0], 0x10);
     std::string copied = table.CopyText(2, ColNumber, 2, 5);

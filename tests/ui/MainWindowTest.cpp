@@ -53,8 +53,6 @@ protected:
         App();
         std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        // A form translation of the shipped second language, as an update could bring.
-        std::ofstream(folder.data("Language.sil"), std::ios::app) << "\n[1_frmCat]\nAbout1.Caption=Info\n";
         ReleaseLangTexts();
         LanguageNumber = 1;
         std::string error;
@@ -120,7 +118,7 @@ TEST_F(MainWindowTest, EveryShippedModelTypedKeyMarkPagesLanguageAndClose) {
     typeInto(1, ColParam1, "123456789");
     QApplication::processEvents();
     ASSERT_FALSE(boxes->Shown.empty());
-    EXPECT_NE(boxes->Shown.back().find(GetLangText(TxtNotHexadecimal)), std::string::npos);
+    EXPECT_NE(boxes->Shown.back().find(GetLangText(TxtValueTooLarge, "8")), std::string::npos);
     EXPECT_EQ(window->Form().MyGrid->item(0, ColParam1)->text(), "1F");
 
     // Another page of the strip shows its own, empty keys.
@@ -142,18 +140,18 @@ TEST_F(MainWindowTest, EveryShippedModelTypedKeyMarkPagesLanguageAndClose) {
     german->trigger();
     QApplication::processEvents();
     EXPECT_EQ(LanguageNumber, 2);
-    EXPECT_EQ(window->Form().About1->text(), "Info");
+    EXPECT_EQ(window->Form().About1->text(), QString::fromUtf8("关于"));
     EXPECT_EQ(window->Form().MyGrid->horizontalHeaderItem(ColNumber)->text(), FromCp936(GetLangText(36)));
     EXPECT_NE(window->Form().MyGrid->horizontalHeaderItem(ColNumber)->text(), "No.");
     EXPECT_EQ(ReadSetting(CfgLang), 2);
 
-    // Closing asks about the edited page: Cancel keeps the window, Yes closes.
+    // Closing asks about the edited page: Cancel keeps the window, Discard closes.
     window->show();
     boxes->Shown.clear();
     boxes->Answers = {TMsgAnswer::Cancel};
     EXPECT_FALSE(window->close());
     EXPECT_EQ(boxes->Shown.size(), 1u);
-    boxes->Answers = {TMsgAnswer::Yes};
+    boxes->Answers = {TMsgAnswer::Discard};
     EXPECT_TRUE(window->close());
 }
 
@@ -172,7 +170,7 @@ TEST_F(MainWindowTest, DeletingARowStillAsksOnClose) {
     window->show();
     EXPECT_FALSE(window->close());
     EXPECT_EQ(boxes->Shown.size(), 1u);
-    boxes->Answers = {TMsgAnswer::No};
+    boxes->Answers = {TMsgAnswer::Discard};
     EXPECT_TRUE(window->close());
 }
 
@@ -188,9 +186,10 @@ TEST_F(MainWindowTest, SelectorOkNeedsARowAndLaterCommandsWait) {
     EXPECT_GE(all.ChosenIndex(), 0);
     for (QAction* a : {window->Form().actRead, window->Form().actProgram, window->Form().actSelect})
         EXPECT_FALSE(a->isEnabled());
-    // Help opens only a document inside the help folder: the shipped copy has none.
+    // Help opens only a document inside the help folder: this copy has none, and says so.
     window->Help2Click();
     EXPECT_TRUE(dialogs->Opened.empty());
+    EXPECT_EQ(boxes->Shown.back(), GetLangText(252, "index.html"));
 }
 
 TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {

@@ -4,22 +4,21 @@
 #include <QImage>
 #include <QMouseEvent>
 
-#include "codedata/ConfigIni.h"
-#include "codedata/FactoryDatabase.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/SharedRoutines.h"
 #include "platform/AppPaths.h"
-#include "platform/ProgramInfo.h"
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
+#include "ui/dialogs/AboutValues.h"
 
 namespace irt {
 
 namespace {
 constexpr int32_t TxtVersionDate = 90;
 constexpr int32_t TxtModelCount = 91;
+constexpr int32_t TxtLicence = 251;
 
 void ShowIfText(QLabel* Label, const std::string& Text) {
     std::string t = TrimBlanks(Text);
@@ -32,28 +31,26 @@ TFrmAbout::TFrmAbout(std::function<void(const QString&)> OpenUrl, QWidget* Paren
     : QDialog(Parent), openUrl_(std::move(OpenUrl)) {
     ui.setupUi(this);
     ApplyLanguage(this);
-    ui.labUpdate->setText(FromCp936(DashDateToSlashDate(ReadSetting(CfgKeysDataDate)) + GetLangText(TxtModelCount) +
-                                    std::to_string(FactoryDb.GetModelCount())));
+    const TAboutValues v = LoadAboutValues();
+    ui.labVersions->setText(FromCp936(v.Version + GetLangText(TxtVersionDate)) + QString::fromStdString(v.BuildDate));
+    ui.labUpdate->setText(QString::fromStdString(v.DataDate) + FromCp936(GetLangText(TxtModelCount)) +
+                          QString::number(v.CodeSets));
+    ui.labLicence->setText(LangText(TxtLicence, qVersion()));
+    // The program's picture; without it the texts take the whole box.
     QImage picture(QString::fromStdString(ResolveAppPath("help\\images\\about.jpg")), "JPEG");
-    if (!picture.isNull()) {
-        setFixedSize(picture.size());
-        ui.imglogin->setGeometry(0, 0, picture.width(), picture.height());
-        ui.imglogin->setPixmap(QPixmap::fromImage(picture));
-    } else {
-        setFixedSize(size());
-    }
+    ui.imglogin->setVisible(!picture.isNull());
+    if (!picture.isNull()) ui.imglogin->setPixmap(QPixmap::fromImage(picture));
     ShowIfText(ui.Label3, InstallInfo.OwnerLine);
     ShowIfText(ui.labNetAddress, InstallInfo.WebAddress);
     ShowIfText(ui.labemail, InstallInfo.EMail);
-    ui.labVersions->setText(FromCp936(GetFileVersionText(ProgramFile()) + GetLangText(TxtVersionDate) +
-                                      ReadSetting(CfgAppDate)));
-    for (QLabel* l : {ui.Label1, ui.Label2, ui.Label3, ui.labNetAddress, ui.labemail, ui.labVersions, ui.labUpdate}) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
+    QFont title = ui.labTitle->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.4);
+    ui.labTitle->setFont(title);
+    connect(ui.btnOk, &QPushButton::clicked, this, &QDialog::accept);
     ui.labNetAddress->installEventFilter(this);
     ui.labemail->installEventFilter(this);
+    setFixedSize(sizeHint());
 }
 
 void TFrmAbout::labNetAddressClick() {

@@ -10,6 +10,8 @@ namespace irt {
 namespace {
 constexpr int32_t TxtProxyServer = 46;
 constexpr int32_t TxtProxyPort = 47;
+constexpr int32_t TxtMessageCaption = 10;
+constexpr int32_t TxtSettingsNotSaved = 249;
 } // namespace
 
 TFrmConfigure::TFrmConfigure(QWidget* Parent) : QDialog(Parent) {
@@ -70,8 +72,17 @@ TConfigureValues TFrmConfigure::Values() const {
 }
 
 void TFrmConfigure::okClick() {
+    if (int32_t why = CheckConfigureValues(Values())) {
+        // The dialog stays open on the field to mend.
+        ui.PageControl1->setCurrentWidget(ui.TabSheet1);
+        QLineEdit* field = why == TxtProxyServerMissing ? ui.LabeledEdit3 : ui.LabeledEdit4;
+        field->setFocus();
+        field->selectAll();
+        ShowMessageBox(GetLangText(why), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        return;
+    }
     if (!SaveConfigureValues(Values()))
-        ShowMessageBox("The settings could not be saved.", GetLangText(10), TMsgButtons::Ok);
+        ShowMessageBox(GetLangText(TxtSettingsNotSaved), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
     accept();
 }
 

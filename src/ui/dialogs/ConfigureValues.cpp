@@ -6,8 +6,21 @@
 #include "codedata/SharedRoutines.h"
 #include "codedata/UiTexts.h"
 #include "device/HidUsbManager.h"
+#include "platform/IntText.h"
+#include "protocol/DurationText.h"
 
 namespace irt {
+
+int32_t CheckConfigureValues(const TConfigureValues& Values) {
+    if (Values.Direct) return 0;
+    if (TrimBlanks(Values.ProxyServer).empty()) return TxtProxyServerMissing;
+    const std::string port = TrimBlanks(Values.ProxyPort);
+    int32_t n = 0;
+    const bool digits = !port.empty() && port.size() <= 5 &&
+                        port.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || !TryStrToInt(port, n) || n < 1 || n > 65535) return TxtProxyPortRange;
+    return 0;
+}
 
 TConfigureValues LoadConfigureValues(uint8_t LanguageNumber) {
     TConfigureValues v;

@@ -21,6 +21,12 @@ struct TConfigureValues {
     bool TypeByPage = false;
 };
 
+constexpr int32_t TxtProxyServerMissing = 247;
+constexpr int32_t TxtProxyPortRange = 248;
+// Why the values cannot be stored: 0 when they can, else the UI text that says
+// why. A proxy needs a server and a port of 1 to 65535; without one nothing is checked.
+int32_t CheckConfigureValues(const TConfigureValues& Values);
+
 // The stored values; the language shown is LanguageNumber - 1.
 TConfigureValues LoadConfigureValues(uint8_t LanguageNumber);
 // Writes every value; false when a settings file could not be written.

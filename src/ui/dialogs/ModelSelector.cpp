@@ -1,5 +1,7 @@
 #include "ui/dialogs/ModelSelector.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -28,7 +30,11 @@ TfrmModelEdit::TfrmModelEdit(QWidget* Parent) : QDialog(Parent) {
     ui.tsGrid2->setColumnWidth(0, 36);
     ui.tsGrid2->setColumnWidth(1, 106);
     ui.tsGrid3->setColumnWidth(0, 136);
-    for (QTableWidget* g : {ui.tsGrid1, ui.tsGrid2, ui.tsGrid3}) g->verticalHeader()->hide();
+    for (QTableWidget* g : {ui.tsGrid1, ui.tsGrid2, ui.tsGrid3}) {
+        g->verticalHeader()->hide();
+        g->horizontalHeader()->setStretchLastSection(true);
+    }
+    resize(std::max(width(), sizeHint().width()), height());
     connect(ui.btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui.btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui.tsGrid1, &QTableWidget::itemSelectionChanged, this, &TfrmModelEdit::rowChanged);
@@ -83,6 +89,7 @@ void TfrmModelEdit::showDetails(int32_t Index) {
     ui.tsGrid2->setRowCount(0);
     ui.tsGrid3->setRowCount(0);
     ui.Image1->clear();
+    picture_ = QImage();
     ui.labPageCounts->setText("0");
     if (Index < 0 || size_t(Index) >= records_.size()) return;
     const TMyModelRecord& rec = records_[size_t(Index)];
@@ -91,13 +98,25 @@ void TfrmModelEdit::showDetails(int32_t Index) {
         ui.tsGrid2->setItem(k, 0, TextItem(QString::number(k + 1)));
         ui.tsGrid2->setItem(k, 1, TextItem(FromCp936(rec.Keys[size_t(k)].Name.view())));
     }
+    ui.tsGrid2->resizeColumnToContents(0);
     ui.labPageCounts->setText(QString::number(rec.PageCount));
     ui.tsGrid3->setRowCount(rec.PageCount);
     for (int p = 0; p < rec.PageCount; ++p) ui.tsGrid3->setItem(p, 0, TextItem(FromCp936(rec.PageNames[size_t(p)].view())));
     if (rec.PictureSize > 0 && !rec.Data.empty()) {
-        QImage picture;
-        if (picture.loadFromData(rec.Data.data(), int(rec.Data.size()), "JPEG")) ui.Image1->setPixmap(QPixmap::fromImage(picture));
+        if (picture_.loadFromData(rec.Data.data(), int(rec.Data.size()), "JPEG")) showPicture();
     }
+}
+
+void TfrmModelEdit::showPicture() {
+    // The picture keeps its proportions and grows with the dialog, never beyond its own size.
+    if (picture_.isNull()) return;
+    const QSize room = ui.Image1->size().boundedTo(picture_.size());
+    ui.Image1->setPixmap(QPixmap::fromImage(picture_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TfrmModelEdit::resizeEvent(QResizeEvent* Event) {
+    QDialog::resizeEvent(Event);
+    showPicture();
 }
 
 } // namespace irt

@@ -3,6 +3,7 @@
 // picture of the highlighted one. OK is possible only while a row is chosen.
 
 #include <QDialog>
+#include <QImage>
 #include <vector>
 
 #include "codedata/ModelFile.h"
@@ -28,8 +29,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    void showPicture();
+    QImage picture_;
     void fillModelList();
     void showDetails(int32_t Index);
     void rowChanged();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 
 namespace irt {
@@ -9,6 +10,7 @@ namespace irt {
 Tfrmmsg::Tfrmmsg(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     ui.setupUi(this);
+    ApplyLanguage(this);
     setModal(false);
 }
 

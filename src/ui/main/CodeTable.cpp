@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "codedata/KeyPlacement.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
+#include "protocol/ProtocolTree.h"
 #include "ui/main/KeySlotMap.h"
 
 namespace irt {
@@ -53,12 +55,27 @@ std::vector<std::string> ClipboardLines(std::string_view Text) {
 } // namespace
 
 bool ParseParamText(std::string_view Text, int64_t& Value) {
+    return CheckParamText(Text, 32, Value) == 0;
+}
+
+int32_t CheckParamText(std::string_view Text, int32_t Bits, int64_t& Value) {
     std::string t = TrimBlanks(Text);
-    if (t.empty() || !std::all_of(t.begin(), t.end(), IsHexDigit)) return false;
-    int32_t v = 0;
-    if (!TryStrToInt("$" + t, v)) return false;
-    Value = v;
-    return true;
+    if (t.empty()) return TxtValueEmpty;
+    if (!std::all_of(t.begin(), t.end(), IsHexDigit)) return TxtNotHexadecimal;
+    const size_t first = std::min(t.find_first_not_of('0'), t.size());
+    if (t.size() - first > 8) return TxtValueTooLarge;
+    const uint64_t v = std::stoull(t.substr(first).empty() ? "0" : t.substr(first), nullptr, 16);
+    if (Bits < 32 && v >> std::max(Bits, 0)) return TxtValueTooLarge;
+    Value = int64_t(v);
+    return 0;
+}
+
+int32_t ParamBitsOf(const TMyClientGsList& Library, int32_t Index, int32_t Param) {
+    if (Index < 0 || size_t(Index) >= Library.size()) return 0;
+    TTrueParaArray params;
+    const TMyTeeView& view = *Library[size_t(Index)].View;
+    if (!GetUserParams(view, false, params) || Param < 0 || size_t(Param) >= params.size()) return 0;
+    return std::min(int32_t(params[size_t(Param)].DigitCount) * BitsPerSymbol(view), 32);
 }
 
 std::string ParamText(int64_t Value) {
@@ -73,9 +90,14 @@ std::string CompletePidText(std::string_view Text) {
     return t;
 }
 
+bool IsPageEdited(const TCurrCodeInfo& Info, int32_t Page) {
+    return Page >= 0 && Page < std::min<int32_t>(Info.PageCount, MaxCodePages) && Info.CountAssignedKeys(Page) > 0 &&
+           Info.Source[size_t(Page)] == EditedSource;
+}
+
 bool HasEditedPages(const TCurrCodeInfo& Info) {
     for (int32_t p = 0; p < std::min<int32_t>(Info.PageCount, MaxCodePages); ++p)
-        if (Info.CountAssignedKeys(p) > 0 && Info.Source[size_t(p)] == EditedSource) return true;
+        if (IsPageEdited(Info, p)) return true;
     return false;
 }
 
@@ -240,17 +262,25 @@ TCellResult TCodeTable::SetCellText(int32_t Row, int32_t Col, std::string_view T
         result.Accepted = true;
         return result;
     }
-    std::string t = TrimBlanks(Text);
-    int64_t value = 0;
-    if (!t.empty() && !ParseParamText(t, value)) {
-        result.Message = TxtNotHexadecimal;
-        result.MessageArg = t;
-        return result;
-    }
-    r.Cells[size_t(Col)] = t;
-    result.Accepted = true;
+    result = takeParam(Row, Col, Text);
+    if (!result.Accepted) return result;
     markEdited();
     return commitResult(result);
+}
+
+TCellResult TCodeTable::takeParam(int32_t Row, int32_t Col, std::string_view Text) {
+    TCellResult result;
+    const int32_t bits = ParamBitsOf(library_, FindProtocolIndexIn(library_, Cell(Row, ColPid)), Col - ColParam1);
+    int64_t value = 0;
+    result.Message = CheckParamText(Text, bits, value);
+    if (result.Message) {
+        result.MessageArg = TrimBlanks(Text);
+        if (result.Message == TxtValueTooLarge) result.MessageFill = std::to_string(bits);
+        return result;
+    }
+    row(Row)->Cells[size_t(Col)] = ParamText(value);
+    result.Accepted = true;
+    return result;
 }
 
 bool TCodeTable::Commit(std::string* BadText) {
@@ -385,12 +415,8 @@ bool TCodeTable::pasteCell(int32_t Row, int32_t Col, std::string_view Text) {
         row(Row)->Cells[ColSlotName] = std::string(Text.substr(0, SlotKeyNameLength));
         return true;
     }
-    int64_t value = 0;
-    if (Col >= ColParam1 && Col < ColParam1 + GridParamCount && ParseParamText(Text, value)) {
-        row(Row)->Cells[size_t(Col)] = TrimBlanks(Text);
-        return true;
-    }
-    return false;
+    return Col >= ColParam1 && Col < ColParam1 + GridParamCount && CanEditCell(Row, Col) &&
+           takeParam(Row, Col, Text).Accepted;
 }
 
 TCellResult TCodeTable::Paste(int32_t Row, int32_t Col, std::string_view Text) {

@@ -33,6 +33,8 @@ constexpr size_t SlotKeyNameLength = 32;
 // UI texts the table's refusals show (caption: UI text 10).
 constexpr int32_t TxtNoSuchProtocol = 114;
 constexpr int32_t TxtNotHexadecimal = 115;
+constexpr int32_t TxtValueTooLarge = 245; // its "%s" is the element's bit count
+constexpr int32_t TxtValueEmpty = 246;
 constexpr int32_t TxtMessageCaption = 10;
 
 struct TRowMapItem {
@@ -51,15 +53,22 @@ struct TGridRow {
 struct TCellResult {
     bool Accepted = false;
     int32_t Message = 0;    // UI text to show, 0 none
-    std::string MessageArg; // shown after the text
+    std::string MessageArg;  // shown after the text
+    std::string MessageFill; // put in place of the text's "%s"
     bool SlotsChanged = false;
     bool ParamColumnsChanged = false;
 };
 
 // A parameter cell's text as the slot stores it: hexadecimal digits of at most 32
-// bits, sign-extended ("FFFFFFFF" is -1). False for anything else, nine digits of
-// value included.
+// bits, never negative ("FFFFFFFF" is 4294967295, shown again as typed). False for
+// anything else, nine digits of value included.
 bool ParseParamText(std::string_view Text, int64_t& Value);
+// Why a parameter text does not fit an element of Bits bits: 0 when it fits (Value
+// set), else the UI text that says why.
+int32_t CheckParamText(std::string_view Text, int32_t Bits, int64_t& Value);
+// The bits parameter Param of the protocol at Index holds: its digits times the bits
+// of a symbol, at most 32 (what a cell stores).
+int32_t ParamBitsOf(const TMyClientGsList& Library, int32_t Index, int32_t Param);
 // A parameter value as the table shows it: at least two upper-case hexadecimal digits.
 std::string ParamText(int64_t Value);
 // A typed protocol id: trimmed, and "PID" put in front of exactly four characters.
@@ -67,6 +76,8 @@ std::string CompletePidText(std::string_view Text);
 
 // Some page has assigned keys that were edited or learned (the close question).
 bool HasEditedPages(const TCurrCodeInfo& Info);
+// Page Page has assigned keys that were edited or learned.
+bool IsPageEdited(const TCurrCodeInfo& Info, int32_t Page);
 
 class TCodeTable {
 public:
@@ -123,6 +134,8 @@ private:
     // The PID cell took Text: protocol name and test button follow it.
     bool takePid(int32_t Row, std::string_view Text);
     bool pasteCell(int32_t Row, int32_t Col, std::string_view Text);
+    // Checks a parameter text against its element; the cell takes the value's own text.
+    TCellResult takeParam(int32_t Row, int32_t Col, std::string_view Text);
     void clearCell(int32_t Row, int32_t Col);
     TCellResult commitResult(TCellResult Result);
 

@@ -1,5 +1,6 @@
 #include "ui/main/MainWindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -25,6 +26,7 @@
 #include "platform/ProgramInfo.h"
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
+#include "ui/main/ActionStates.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
@@ -41,6 +43,17 @@ constexpr int32_t TxtEditedPages = 106;
 constexpr int32_t TxtParamHeader = 109;
 constexpr int32_t TxtHelpDocument = 50;
 constexpr int32_t TxtHelpDocumentUsb = 69;
+constexpr int32_t TxtAdminLoggedIn = 250;
+constexpr int32_t TxtHelpMissing = 252;
+constexpr int32_t TxtUsbFamily = 253;
+constexpr int32_t TxtNoModel = 256;
+constexpr int32_t TxtNoRow = 257;
+constexpr int32_t TxtRowHasNoCode = 258;
+constexpr int32_t TxtRowIsFirst = 259;
+constexpr int32_t TxtRowIsLast = 260;
+constexpr int32_t TxtClipboardEmpty = 261;
+constexpr int32_t TxtPageHasNoKeys = 262;
+constexpr int32_t TxtNotYetAvailable = 263;
 constexpr const char* ProductTitle = "IR Remote Tool";
 constexpr TextSetting CfgWindowGeometry{"Window", "Geometry", ""};
 constexpr std::array<int, GridColCount> ColumnWidths{12, 36, 80, 76, 100, 76, 48, 48, 48, 60, 60, 60, 60, 60, 60, 60, 60};
@@ -121,6 +134,9 @@ void TfrmCat::setupGrid() {
         g->setColumnWidth(c, ColumnWidths[size_t(c)]);
     }
     g->verticalHeader()->hide();
+    // Columns as wide as their content; the last one shown takes the rest of the width.
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->horizontalHeader()->setMinimumSectionSize(24);
     g->verticalHeader()->setDefaultSectionSize(21);
     g->setSelectionBehavior(QAbstractItemView::SelectItems);
     g->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -207,8 +223,8 @@ void TfrmCat::disableLaterCommands() {
                        ui.actSaveIrFile, ui.actOpenIrFile, ui.actUpload, ui.actSaveProject, ui.actOpenProject,
                        ui.Similarkey, ui.KeyIDmanagement1, ui.actLearnNear, ui.actLearnFar, ui.actDeviceInfo,
                        ui.BatchProgram1, ui.PrintTemplate1, ui.Professional1, ui.Lite1})
-        a->setEnabled(false);
-    ui.History1->setEnabled(false);
+        SetActionEnabled(a, false, TxtNotYetAvailable);
+    SetActionEnabled(ui.History1->menuAction(), false, TxtNotYetAvailable);
 }
 
 void TfrmCat::FirstShow() {
@@ -231,6 +247,10 @@ void TfrmCat::restoreGeometrySetting() {
 void TfrmCat::saveGeometrySetting() { WriteSetting(CfgWindowGeometry, saveGeometry().toHex().toStdString()); }
 
 void TfrmCat::ApplyTexts() {
+    // Back to the design texts and font first: a language without a line for a
+    // text shows the first language's.
+    ui.retranslateUi(this);
+    setFont(QFont());
     static constexpr std::array<std::pair<int, int32_t>, 8> headers{
         {{1, 36}, {2, 37}, {3, 110}, {4, 111}, {5, 38}, {6, 80}, {7, 112}, {8, 113}}};
     ui.MyGrid->horizontalHeaderItem(0)->setText(QString());
@@ -239,12 +259,24 @@ void TfrmCat::ApplyTexts() {
         ui.MyGrid->horizontalHeaderItem(ColParam1 + j)->setText(LangText(TxtParamHeader) + QString::number(j + 1));
     setWindowTitle(ProductTitle);
     ApplyLanguage(this);
-    setWindowTitle(windowTitle() + QString("[%1%2]").arg(ProgramVersionText(), AutoIdentify ? " Identify" : ""));
+    QString title = windowTitle() + QString(" [%1%2]").arg(ProgramVersionText(), AutoIdentify ? " Identify" : "");
+    // The USB family is chosen by the start argument alone: the title says so.
+    if (UsbMode) title += " - " + LangText(TxtUsbFamily);
+    setWindowTitle(title);
+    ui.actAudioProgram->setVisible(!UsbMode);
+    for (QMenu* m : findChildren<QMenu*>()) m->setToolTipsVisible(true);
     rebuildLanguageMenu();
+    updateActions();
+    RefreshActionToolTips(this);
+    fitColumns();
 }
 
 void TfrmCat::rebuildLanguageMenu() {
+    for (QActionGroup* g : ui.Language1->findChildren<QActionGroup*>()) delete g;
     ui.Language1->clear();
+    // Exclusive: clicking the language in use keeps it checked.
+    auto* group = new QActionGroup(ui.Language1);
+    group->setExclusive(true);
     TStrArray names;
     GetLanguageNames(names);
     for (size_t i = 0; i < names.size(); ++i) {
@@ -252,6 +284,7 @@ void TfrmCat::rebuildLanguageMenu() {
         a->setObjectName(QString("LanguageItem%1").arg(i));
         a->setCheckable(true);
         a->setChecked(int32_t(i) + 1 == LanguageNumber);
+        group->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] {
             QMetaObject::invokeMethod(this, [this, i] { languageItemClick(int32_t(i)); }, Qt::QueuedConnection);
         });
@@ -303,6 +336,7 @@ bool TfrmCat::ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index) {
     }
     fillGrid();
     showPageTexts();
+    markEditedPages();
     currentPage_ = 0;
     panelPage_->setText(CurrCodeInfo.PageCount > 0 ? FromCp936(CurrCodeInfo.PageNames[0].view()) : QString());
     updateActions();
@@ -331,6 +365,17 @@ void TfrmCat::fillGrid() {
     setParamColumns(table_.ParamColumnCount());
     updateKeyMarks();
     updateActions();
+    fitColumns();
+}
+
+void TfrmCat::fitColumns() {
+    ui.MyGrid->resizeColumnsToContents();
+    for (int c = 0; c < GridColCount; ++c)
+        ui.MyGrid->setColumnWidth(c, std::max(ui.MyGrid->columnWidth(c), ColumnWidths[size_t(c)]));
+}
+
+void TfrmCat::markEditedPages() {
+    for (int i = 0; i < CurrCodeInfo.PageCount; ++i) ui.IRDeviceTab1->SetPageEdited(i, IsPageEdited(CurrCodeInfo, i));
 }
 
 void TfrmCat::showRow(int32_t Row) {
@@ -417,11 +462,15 @@ void TfrmCat::gridRowChanged() {
 
 void TfrmCat::updateActions() {
     const int32_t row = currentRow();
-    ui.actMoveUp->setEnabled(table_.CanMove(row, -1));
-    ui.actMoveDown->setEnabled(table_.CanMove(row, 1));
-    ui.actMoveDel->setEnabled(table_.CanDelete(row));
-    ui.actSortByName->setEnabled(table_.RowCount() > 0);
-    ui.Paste1->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    const bool model = CurrCodeInfo.PageCount > 0;
+    const bool hasRow = row >= 1 && row <= table_.RowCount();
+    // The first reason that holds: no model, no row, then the command's own.
+    auto why = [&](int32_t Own) { return !model ? TxtNoModel : !hasRow ? TxtNoRow : Own; };
+    SetActionEnabled(ui.actMoveUp, table_.CanMove(row, -1), why(TxtRowIsFirst));
+    SetActionEnabled(ui.actMoveDown, table_.CanMove(row, 1), why(TxtRowIsLast));
+    SetActionEnabled(ui.actMoveDel, table_.CanDelete(row), why(TxtRowHasNoCode));
+    SetActionEnabled(ui.actSortByName, table_.RowCount() > 0, model ? TxtPageHasNoKeys : TxtNoModel);
+    SetActionEnabled(ui.Paste1, !QGuiApplication::clipboard()->text().isEmpty(), TxtClipboardEmpty);
 }
 
 bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {
@@ -444,6 +493,7 @@ bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {
 }
 
 void TfrmCat::afterTableChange(const TCellResult& Result) {
+    markEditedPages();
     if (Result.ParamColumnsChanged) setParamColumns(table_.TypedParamColumnCount());
     if (Result.SlotsChanged) updateKeyMarks();
     if (Result.Message) showTableMessage(Result);
@@ -452,7 +502,8 @@ void TfrmCat::afterTableChange(const TCellResult& Result) {
 
 void TfrmCat::showTableMessage(const TCellResult& Result) {
     if (!Result.Message) return;
-    std::string text = GetLangText(Result.Message);
+    std::string text = Result.MessageFill.empty() ? GetLangText(Result.Message)
+                                                  : GetLangText(Result.Message, Result.MessageFill);
     if (!Result.MessageArg.empty()) text += " " + Result.MessageArg;
     // Shown after the cell editor has closed.
     QTimer::singleShot(0, this, [text] { ShowMessageBox(text, GetLangText(TxtMessageCaption), TMsgButtons::Ok); });
@@ -531,11 +582,12 @@ void TfrmCat::gridContextMenu(const QPoint& Pos) {
 bool TfrmCat::AskEditedPages(bool& Cancelled) {
     Cancelled = false;
     if (!HasEditedPages(CurrCodeInfo)) return false;
-    switch (ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::YesNoCancel)) {
-    case TMsgAnswer::Yes: return false;
-    case TMsgAnswer::No: return true;
-    default: Cancelled = true; return true;
-    }
+    // Only the answer that names the loss goes on; every other one keeps the edits.
+    if (ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::DiscardCancel) ==
+        TMsgAnswer::Discard)
+        return false;
+    Cancelled = true;
+    return true;
 }
 
 void TfrmCat::menuSetDesModelClick() {
@@ -558,8 +610,13 @@ void TfrmCat::Configuration2Click() {
 void TfrmCat::About1Click() { dialogs_->About(this); }
 
 void TfrmCat::Help2Click() {
-    std::optional<std::string> file = HelpDocumentPath(GetLangText(UsbMode ? TxtHelpDocumentUsb : TxtHelpDocument));
-    if (file) dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString());
+    const std::string name = GetLangText(UsbMode ? TxtHelpDocumentUsb : TxtHelpDocument);
+    std::optional<std::string> file = HelpDocumentPath(name);
+    if (!file) {
+        ShowMessageBox(GetLangText(TxtHelpMissing, name), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        return;
+    }
+    dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString());
 }
 
 void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
@@ -589,7 +646,14 @@ void TfrmCat::UpdateCatlogure1Click() {
     if (dialogs_->Update(this)) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TfrmCat::mnuAdminLoginClick() { dialogs_->AdminLogin(this); }
+void TfrmCat::mnuAdminLoginClick() {
+    if (!dialogs_->AdminLogin(this)) return;
+    // The log-in is kept for the run: the menu and the status bar say so.
+    ui.mnuAdminLogin->setCheckable(true);
+    ui.mnuAdminLogin->setChecked(true);
+    ui.mnuAdminLogin->setStatusTip(LangText(TxtAdminLoggedIn));
+    ui.StatusBar1->showMessage(LangText(TxtAdminLoggedIn), 10000);
+}
 
 void TfrmCat::ActivateFromOtherStart() {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -600,8 +664,7 @@ void TfrmCat::ActivateFromOtherStart() {
 
 void TfrmCat::closeEvent(QCloseEvent* Event) {
     bool cancelled = false;
-    AskEditedPages(cancelled);
-    if (cancelled) {
+    if (AskEditedPages(cancelled)) {
         Event->ignore();
         return;
     }

@@ -46,8 +46,8 @@ public:
     int32_t CurrentPage() const { return currentPage_; }
     Ui::TfrmCat& Form() { return ui; }
 
-    // The edited-pages question: true when the caller must stop (No); Cancelled
-    // set when the user cancelled.
+    // The edited-pages question (Discard or Cancel): true when the caller must
+    // stop, with Cancelled set; false when nothing is edited or Discard was chosen.
     bool AskEditedPages(bool& Cancelled);
 
 public slots:
@@ -78,6 +78,9 @@ private:
     void rebuildLanguageMenu();
 
     void fillGrid();
+    void fitColumns();
+    // The strip marks the pages that hold unsaved edits.
+    void markEditedPages();
     void showRow(int32_t Row);
     void setParamColumns(int32_t Count);
     void updateKeyMarks();

@@ -18,6 +18,7 @@
 #include "ui/main/SingleInstance.h"
 #include "ui/dialogs/SplashForm.h"
 #include "ui/main/StartupData.h"
+#include "ui/QtText.h"
 #include "ui/dialogs/WaitWindowForm.h"
 
 namespace irt {
@@ -27,6 +28,16 @@ namespace {
 constexpr const char* ProductTitle = "IR Remote Tool";
 // How long a second start waits for the first one to finish loading.
 constexpr int ActivateWaitMs = 20000;
+
+constexpr int32_t TxtOtherFamilyRunning = 255;
+constexpr int32_t TxtUsbFamily = 253;
+constexpr int32_t TxtIrFamily = 254;
+
+QString FamilyName(bool Usb) { return Usb ? "usb" : "ir"; }
+
+QString OtherFamilyRunningText(bool RunningUsb) {
+    return LangText(TxtOtherFamilyRunning, GetLangText(RunningUsb ? TxtUsbFamily : TxtIrFamily));
+}
 
 void PostToMainThread(std::function<void()> Work) {
     QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
@@ -59,15 +70,24 @@ int RunProgram(int argc, char** argv) {
     QIcon::setFallbackThemeName("Adwaita");
     AppPath = GetExePath();
 
-    TSingleInstance instance(PrivateRuntimeFolder());
-    if (!instance.Acquire()) {
-        if (instance.ActivateRunning(ActivateWaitMs)) return 0;
-        QMessageBox::information(nullptr, ProductTitle, "The program is already running but does not answer.");
-        return 1;
-    }
-
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const QString family = FamilyName(UsbModeFromArguments(arguments));
+
+    TSingleInstance instance(PrivateRuntimeFolder(), family);
+    if (!instance.Acquire()) {
+        QString running;
+        if (!instance.ActivateRunning(ActivateWaitMs, &running)) {
+            QMessageBox::information(nullptr, ProductTitle, "The program is already running but does not answer.");
+            return 1;
+        }
+        // The running copy shows the other family: this start cannot show its own.
+        if (running != family) {
+            LoadStartupSettings();
+            QMessageBox::information(nullptr, ProductTitle, OtherFamilyRunningText(running == FamilyName(true)));
+        }
+        return 0;
+    }
 
     HidUsbManager = std::make_unique<TMyHIDUSBMange>(std::shared_ptr<IHidBackend>(CreateHidapiBackend()),
                                                      PostToMainThread);

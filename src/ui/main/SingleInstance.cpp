@@ -14,7 +14,8 @@ namespace irt {
 namespace {
 
 constexpr const char* ActivateRequest = "activate\n";
-constexpr const char* ActivateReply = "ok\n";
+// "ok", a blank and the running instance's family.
+constexpr const char* ActivateReply = "ok";
 constexpr int RetryMs = 100;
 
 QString LockPath(const QString& Folder) { return Folder + "/instance.lock"; }
@@ -42,7 +43,8 @@ QString PrivateRuntimeFolder() {
     return PrivateFolder(folder) ? folder : QString();
 }
 
-TSingleInstance::TSingleInstance(QString Folder, QObject* Parent) : QObject(Parent), folder_(std::move(Folder)) {
+TSingleInstance::TSingleInstance(QString Folder, QString Family, QObject* Parent)
+    : QObject(Parent), folder_(std::move(Folder)), family_(std::move(Family)) {
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_.nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -50,7 +52,7 @@ TSingleInstance::TSingleInstance(QString Folder, QObject* Parent) : QObject(Pare
                 if (!s->canReadLine()) return;
                 const QByteArray line = s->readLine(64);
                 if (line == ActivateRequest) {
-                    s->write(ActivateReply);
+                    s->write(QByteArray(ActivateReply) + ' ' + family_.toLatin1() + '\n');
                     s->flush();
                     emit ActivateRequested();
                 }
@@ -72,7 +74,7 @@ bool TSingleInstance::Acquire() {
     return lock_->tryLock(0);
 }
 
-bool TSingleInstance::ActivateRunning(int TimeoutMs) {
+bool TSingleInstance::ActivateRunning(int TimeoutMs, QString* RunningFamily) {
     QElapsedTimer timer;
     timer.start();
     do {
@@ -81,7 +83,11 @@ bool TSingleInstance::ActivateRunning(int TimeoutMs) {
         if (socket.waitForConnected(RetryMs)) {
             socket.write(ActivateRequest);
             socket.flush();
-            if (socket.waitForReadyRead(2000) && socket.readLine(16) == ActivateReply) return true;
+            if (!socket.waitForReadyRead(2000)) continue;
+            const QList<QByteArray> reply = socket.readLine(32).trimmed().split(' ');
+            if (reply.value(0) != ActivateReply) continue;
+            if (RunningFamily) *RunningFamily = QString::fromLatin1(reply.value(1, "ir"));
+            return true;
         }
         QThread::msleep(RetryMs);
     } while (timer.elapsed() < TimeoutMs);

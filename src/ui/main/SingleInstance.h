@@ -1,7 +1,8 @@
 #pragma once
 // One running program per user: a lock file and a local socket in a folder only
 // the user can reach. A second start asks the running one to come to the front
-// (waiting while it still loads) and ends; the socket carries nothing else.
+// (waiting while it still loads) and ends; the running one answers with the device
+// family it works for, so that a start for the other family can say so.
 
 #include <QLocalServer>
 #include <QLockFile>
@@ -19,14 +20,16 @@ QString PrivateRuntimeFolder();
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit TSingleInstance(QString Folder, QObject* Parent = nullptr);
+    // Family: the device family this start works for ("ir" or "usb").
+    explicit TSingleInstance(QString Folder, QString Family = "ir", QObject* Parent = nullptr);
     ~TSingleInstance() override;
 
     // True when no other instance runs: this one then holds the lock.
     bool Acquire();
     // Asks the running instance to come to the front; waits up to TimeoutMs for it
-    // to listen. False when it never answered.
-    bool ActivateRunning(int TimeoutMs);
+    // to listen. False when it never answered; else RunningFamily (when given) is
+    // the family it works for.
+    bool ActivateRunning(int TimeoutMs, QString* RunningFamily = nullptr);
     // Starts answering later starts (once the main window exists).
     bool Listen();
 
@@ -35,6 +38,7 @@ signals:
 
 private:
     QString folder_;
+    QString family_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
 };

@@ -1,5 +1,7 @@
 #include "ui/online/LoginDialog.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -14,6 +16,8 @@ TLoginDialog::TLoginDialog(TLoginKind Kind, const char* FormName, QWidget* Paren
     ui.setupUi(this);
     setObjectName(FormName);
     ApplyLanguage(this);
+    // The title bar shows the whole title, whatever the language.
+    setMinimumWidth(std::max(minimumWidth(), fontMetrics().horizontalAdvance(windowTitle()) + 160));
     TRememberedLogin remembered = LoadRememberedLogin(Kind);
     ui.CheckBox1->setChecked(remembered.Remember);
     ui.edtUserName->setText(FromCp936(remembered.User));

@@ -1,0 +1,521 @@
+// The window as a newcomer meets it: the close question, parameter cells, help,
+// About, splash, settings, both languages, the device family, disabled commands'
+// reasons, no clipped text, and a screenshot of every form in both languages.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "codedata/FactoryDatabase.h"
+#include "codedata/ProgramGlobals.h"
+#include "codedata/UiTexts.h"
+#include "platform/ProgramInfo.h"
+#include "codedata/SharedRoutines.h"
+#include "ui/QtMessageBoxes.h"
+#include "ui/QtText.h"
+#include "support/TempDir.h"
+#include "ui/UiFixtures.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/AboutValues.h"
+#include "ui/dialogs/ConfigureDialog.h"
+#include "ui/dialogs/ModelSelector.h"
+#include "ui/dialogs/SplashForm.h"
+#include "ui/dialogs/WaitWindowForm.h"
+#include "ui/main/ActionStates.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramStart.h"
+#include "ui/main/SingleInstance.h"
+#include "ui/online/DownloadDialog.h"
+#include "ui/online/LoginDialog.h"
+#include "ui/online/UpdateDialog.h"
+
+namespace irt::test {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+QString ScreenshotPath(const QString& Name) {
+    QDir().mkpath(QString(IRT_BUILD_DIR) + "/screenshots");
+    return QString(IRT_BUILD_DIR) + "/screenshots/" + Name + ".png";
+}
+
+class Dialogs : public IMainDialogs {
+public:
+    int32_t Choices = 0;
+    bool AdminAnswer = true;
+    std::vector<QString> Opened;
+    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return ++Choices, std::nullopt; }
+    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
+    void About(QWidget*) override {}
+    bool AdminLogin(QWidget*) override { return AdminAnswer; }
+    bool Update(QWidget*) override { return false; }
+    void OpenUrl(const QString& Url) override { Opened.push_back(Url); }
+};
+
+// Every text a person reads on a form: title, labels, buttons, group and tab
+// titles, menus and actions, table headers; keyed by where it sits.
+std::map<QString, QString> VisibleTexts(QWidget* Form) {
+    std::map<QString, QString> texts{{"title", Form->windowTitle()}};
+    auto add = [&](const QObject* o, const QString& Key, const QString& Text) {
+        auto* w = qobject_cast<const QWidget*>(o);
+        if (w && !w->isVisibleTo(Form)) return;
+        if (!Text.trimmed().isEmpty()) texts[o->objectName() + Key] = Text;
+    };
+    for (QLabel* l : Form->findChildren<QLabel*>()) add(l, "", l->text());
+    for (QAbstractButton* b : Form->findChildren<QAbstractButton*>())
+        if (!b->objectName().isEmpty()) add(b, "", b->text());
+    for (QGroupBox* g : Form->findChildren<QGroupBox*>()) add(g, "", g->title());
+    for (QTabWidget* t : Form->findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) add(t, QString::number(i), t->tabText(i));
+    for (QAction* a : Form->findChildren<QAction*>()) {
+        if (a->objectName().isEmpty() || a->isSeparator()) continue;
+        add(a, ".text", a->text());
+        add(a, ".statusTip", a->statusTip());
+    }
+    for (QTableWidget* g : Form->findChildren<QTableWidget*>())
+        for (int c = 0; c < g->columnCount(); ++c)
+            if (auto* h = g->horizontalHeaderItem(c); h && !g->isColumnHidden(c)) add(g, QString::number(c), h->text());
+    return texts;
+}
+
+// Texts that read the same in both languages: symbols, numbers, the product's
+// version; and the data a form shows (model and page names, language names).
+bool SameInBothLanguages(const QString& Where, const QString& Text) {
+    for (const char* data : {"StatusPanel", "labModelName", "LanguageItem", "labVersions", "labUpdate"})
+        if (Where.startsWith(data)) return true;
+    static const QRegularExpression letters("[A-Za-z]{2,}");
+    return !letters.match(QString(Text).remove(QRegularExpression("\\[[^\\]]*\\]"))).hasMatch();
+}
+
+// Labels, buttons and header sections whose text does not fit the room the layout gave them.
+std::vector<std::string> ElidedTexts(QWidget* Form) {
+    std::vector<std::string> clipped;
+    for (QLabel* l : Form->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+        const int need = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->margin() + 2 * l->frameWidth();
+        if (need > l->contentsRect().width() + 2 * l->frameWidth() + 1) clipped.push_back((l->objectName() + ": " + l->text()).toStdString());
+    }
+    for (QAbstractButton* b : Form->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty() || !qobject_cast<QWidget*>(b->parent())) continue;
+        if (qobject_cast<QTabBar*>(b->parent())) continue;
+        if (b->sizeHint().width() > b->width()) clipped.push_back((b->objectName() + ": " + b->text()).toStdString());
+    }
+    for (QTableWidget* g : Form->findChildren<QTableWidget*>()) {
+        if (!g->isVisible()) continue;
+        QHeaderView* h = g->horizontalHeader();
+        for (int c = 0; c < g->columnCount(); ++c) {
+            auto* item = g->horizontalHeaderItem(c);
+            if (g->isColumnHidden(c) || !item || item->text().isEmpty()) continue;
+            if (h->sectionSizeHint(c) > h->sectionSize(c))
+                clipped.push_back((g->objectName() + " column " + QString::number(c) + ": " + item->text()).toStdString());
+        }
+    }
+    return clipped;
+}
+
+class FirstWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        ReleaseLangTexts();
+        LanguageNumber = 1;
+        std::string error;
+        window = StartMainWindow({}, dialogs, error, false);
+        ASSERT_TRUE(window) << error;
+        SetMessageBoxes(boxes);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        SetMessageBoxes(nullptr);
+        UsbMode = false;
+        LanguageNumber = 1;
+        ReleaseLangTexts();
+    }
+    void shipHelp() {
+        std::filesystem::copy(std::string(IRT_BUILD_DIR) + "/bin/help", folder.root() + "help",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    void typeInto(int32_t Row, int32_t Col, const QString& Text) {
+        QTableWidget* grid = window->Form().MyGrid;
+        grid->setCurrentCell(Row - 1, Col);
+        grid->editItem(grid->item(Row - 1, Col));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_TRUE(editor) << "no cell editor";
+        editor->selectAll();
+        if (Text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, Text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QString cell(int32_t Row, int32_t Col) { return window->Form().MyGrid->item(Row - 1, Col)->text(); }
+    void switchLanguage(int Index) {
+        QAction* item = window->findChild<QAction*>(QString("LanguageItem%1").arg(Index));
+        ASSERT_TRUE(item);
+        item->trigger();
+        QApplication::processEvents();
+    }
+
+    ProgramFolder folder;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+    std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();
+    std::unique_ptr<TfrmCat> window;
+};
+
+// An answer that reads as "keep" never discards: only Discard goes on.
+TEST_F(FirstWindowTest, OnlyDiscardLosesTheEdits) {
+    typeInto(1, ColPid, "0051");
+    ASSERT_TRUE(HasEditedPages(CurrCodeInfo));
+    for (TMsgAnswer keep : {TMsgAnswer::No, TMsgAnswer::Cancel, TMsgAnswer::Yes}) {
+        boxes->Answers = {keep};
+        window->menuSetDesModelClick();
+        EXPECT_EQ(dialogs->Choices, 0) << int(keep);
+        EXPECT_TRUE(CurrCodeInfo.IsSlotAssigned(0, 0));
+        boxes->Answers = {keep};
+        EXPECT_FALSE(window->close()) << int(keep);
+    }
+    boxes->Answers = {TMsgAnswer::Discard};
+    window->menuSetDesModelClick();
+    EXPECT_EQ(dialogs->Choices, 1);
+    boxes->Answers = {TMsgAnswer::Discard};
+    EXPECT_TRUE(window->close());
+    // Both languages ask whether to discard, not whether to save first.
+    EXPECT_NE(GetLangText(106).find("Discard"), std::string::npos);
+    LanguageNumber = 2;
+    EXPECT_EQ(FromCp936(GetLangText(106)).contains(QString::fromUtf8("先保存")), false);
+    EXPECT_TRUE(FromCp936(GetLangText(106)).contains(QString::fromUtf8("放弃")));
+}
+
+// The real box carries the verbs, in the user's language, with Cancel the default.
+TEST_F(FirstWindowTest, TheDiscardBoxNamesItsButtons) {
+    for (int language : {1, 2}) {
+        LanguageNumber = uint8_t(language);
+        QStringList buttons;
+        bool cancelDefault = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            cancelDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+            box->grab().save(ScreenshotPath(QString("discard-question-%1").arg(language)));
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QtMessageBoxes real;
+        EXPECT_EQ(real.Show(GetLangText(106), GetLangText(44), TMsgButtons::DiscardCancel), TMsgAnswer::Cancel);
+        EXPECT_TRUE(cancelDefault);
+        EXPECT_TRUE(buttons.contains(LangText(240)) && buttons.contains(LangText(241))) << buttons.join("|").toStdString();
+    }
+}
+
+// A cell takes exactly what its element holds, says why it refuses, and shows what is stored.
+TEST_F(FirstWindowTest, ParameterCellsSayWhyAndShowWhatIsStored) {
+    typeInto(1, ColPid, "0051");
+    typeInto(1, ColParam1, "7f");
+    EXPECT_EQ(cell(1, ColParam1), "7F");
+    struct Case {
+        const char* Text;
+        std::string Message;
+    } cases[] = {
+        {"1FF", GetLangText(TxtValueTooLarge, "8") + " 1FF"},
+        {"FFFFFFFF", GetLangText(TxtValueTooLarge, "8") + " FFFFFFFF"},
+        {"123456789", GetLangText(TxtValueTooLarge, "8") + " 123456789"},
+        {"G1", GetLangText(TxtNotHexadecimal) + " G1"},
+        {"", GetLangText(TxtValueEmpty)},
+    };
+    for (const Case& c : cases) {
+        boxes->Shown.clear();
+        typeInto(1, ColParam1, c.Text);
+        QApplication::processEvents();
+        ASSERT_EQ(boxes->Shown.size(), 1u) << c.Text;
+        EXPECT_EQ(boxes->Shown.back(), c.Message);
+        EXPECT_EQ(cell(1, ColParam1), "7F") << c.Text;
+    }
+    window->Form().IRDeviceTab1->SetTabActive(1);
+    window->Form().IRDeviceTab1->SetTabActive(0);
+    EXPECT_EQ(cell(1, ColParam1), "7F");
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 0x7F);
+}
+
+TEST_F(FirstWindowTest, HelpOpensTheGuideOrSaysItIsMissing) {
+    window->Form().Help2->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(252, "index.html"));
+    EXPECT_TRUE(dialogs->Opened.empty());
+    shipHelp();
+    window->Form().Help2->trigger();
+    ASSERT_EQ(dialogs->Opened.size(), 1u);
+    EXPECT_TRUE(dialogs->Opened[0].endsWith("/help/index.html")) << dialogs->Opened[0].toStdString();
+    // A page for every road, each linked from the contents.
+    std::ifstream in(folder.root() + "help/index.html");
+    const std::string index((std::istreambuf_iterator<char>(in)), {});
+    for (const char* page : {"model.html", "pages.html", "codes.html", "transfer.html", "learn.html", "files.html",
+                             "online.html", "usb.html"}) {
+        EXPECT_TRUE(std::filesystem::exists(folder.root() + "help/" + page)) << page;
+        EXPECT_NE(index.find(page), std::string::npos) << page;
+    }
+}
+
+TEST_F(FirstWindowTest, AboutShowsTheRealVersionDataAndCount) {
+    shipHelp();
+    TAboutValues v = LoadAboutValues();
+    EXPECT_EQ(v.Version, ProgramVersionText());
+    EXPECT_EQ(v.BuildDate, DashDateToSlashDate(ProgramBuildDate()));
+    EXPECT_EQ(v.CodeSets, int32_t(FactoryDb.RemoteIds().size()));
+    EXPECT_GT(v.CodeSets, 0);
+    EXPECT_EQ(v.DataDate, DashDateToSlashDate(FileDateText(folder.root() + "data/keysData.rif")));
+    TFrmAbout about([](const QString&) {});
+    about.show();
+    QApplication::processEvents();
+    const QString versions = about.Form().labVersions->text(), update = about.Form().labUpdate->text();
+    EXPECT_TRUE(versions.startsWith(ProgramVersionText()));
+    EXPECT_FALSE(versions.contains("2017") || update.contains("2016")) << versions.toStdString() << update.toStdString();
+    EXPECT_TRUE(update.endsWith(QString::number(v.CodeSets)));
+    EXPECT_FALSE(about.Form().imglogin->pixmap().isNull());
+    EXPECT_FALSE(about.Form().labLicence->text().isEmpty());
+    EXPECT_EQ(ElidedTexts(&about), std::vector<std::string>{});
+    about.grab().save(ScreenshotPath("about"));
+    QTest::mouseClick(about.Form().btnOk, Qt::LeftButton);
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+TEST_F(FirstWindowTest, SplashShowsTheDrawnPicture) {
+    shipHelp();
+    QImage drawn(QString::fromStdString(folder.root() + "help/images/Start.JPG"));
+    ASSERT_FALSE(drawn.isNull());
+    TFrmLogin splash;
+    splash.show();
+    QApplication::processEvents();
+    EXPECT_EQ(splash.size(), drawn.size());
+    // Not a plain box: the picture has light text on a dark ground.
+    QImage shot = splash.grab().toImage();
+    EXPECT_NE(shot.pixelColor(10, 10), shot.pixelColor(shot.width() / 2, shot.height() / 2));
+    shot.save(ScreenshotPath("splash"));
+}
+
+TEST_F(FirstWindowTest, SettingsOpenOnTheFirstTabAndCheckTheProxy) {
+    struct Case {
+        bool Direct;
+        const char* Server;
+        const char* Port;
+        int32_t Message;
+    } cases[] = {
+        {true, "", "99999999999abc", 0},        {false, "proxy.lan", "8080", 0},
+        {false, "proxy.lan", "99999999999abc", TxtProxyPortRange}, {false, "proxy.lan", "0", TxtProxyPortRange},
+        {false, "proxy.lan", "65536", TxtProxyPortRange},   {false, "proxy.lan", "65535", 0},
+        {false, "proxy.lan", "", TxtProxyPortRange},        {false, "  ", "8080", TxtProxyServerMissing},
+        {false, "proxy.lan", "-1", TxtProxyPortRange},
+    };
+    for (const Case& c : cases) {
+        TConfigureValues v;
+        v.Direct = c.Direct;
+        v.ProxyServer = c.Server;
+        v.ProxyPort = c.Port;
+        EXPECT_EQ(CheckConfigureValues(v), c.Message) << c.Server << " " << c.Port;
+    }
+    TFrmConfigure settings;
+    settings.show();
+    QApplication::processEvents();
+    EXPECT_EQ(settings.Form().PageControl1->currentIndex(), 0);
+    EXPECT_EQ(ElidedTexts(&settings), std::vector<std::string>{});
+    settings.grab().save(ScreenshotPath("settings"));
+    settings.Form().RadioButton2->setChecked(true);
+    settings.Form().LabeledEdit3->setText("proxy.lan");
+    settings.Form().LabeledEdit4->setText("99999999999abc");
+    boxes->Shown.clear();
+    settings.Form().Button1->click();
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtProxyPortRange)});
+    EXPECT_TRUE(settings.isVisible()); // stays open on the field to mend
+    EXPECT_EQ(settings.result(), 0);
+}
+
+// Every form in the second language: no visible text left in the first, drawn
+// with a font that has the glyphs; the language in use stays checked.
+TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
+    using Maker = std::function<std::unique_ptr<QWidget>()>;
+    const std::vector<std::pair<QString, Maker>> forms{
+        {"main", [] { return std::unique_ptr<QWidget>(); }},
+        {"model-selector", [] { return std::make_unique<TfrmModelEdit>(); }},
+        {"settings", [] { return std::make_unique<TFrmConfigure>(); }},
+        {"about", [] { return std::make_unique<TFrmAbout>([](const QString&) {}); }},
+        {"login", [] { return std::make_unique<TfrmInputWebInfo>([](const QString&) {}); }},
+        {"admin-login", [] { return std::make_unique<TfrmTeleInputWebInfo>(); }},
+        {"download", [] { return std::make_unique<TfrmDownShare>(ShareDownload::Mode::ShareList, std::string()); }},
+        {"update", [] { return std::make_unique<TfrmUpdate>([](const std::string&) { return false; }); }},
+        {"wait", [] { return std::make_unique<Tfrmmsg>(); }},
+    };
+    std::map<QString, std::map<QString, QString>> english;
+    for (int language : {1, 2}) {
+        if (language == 2) switchLanguage(1);
+        ASSERT_EQ(LanguageNumber, language);
+        for (const auto& [name, make] : forms) {
+            std::unique_ptr<QWidget> made = make();
+            QWidget* form = made ? made.get() : window.get();
+            form->show();
+            QApplication::processEvents();
+            std::map<QString, QString> texts = VisibleTexts(form);
+            EXPECT_EQ(ElidedTexts(form), std::vector<std::string>{}) << name.toStdString() << " " << language;
+            form->grab().save(ScreenshotPath(name + (language == 1 ? "-en" : "-zh")));
+            if (language == 1) {
+                english[name] = texts;
+                continue;
+            }
+            for (const auto& [where, text] : texts) {
+                auto first = english[name].find(where);
+                if (first == english[name].end() || first->second != text || SameInBothLanguages(where, text)) continue;
+                ADD_FAILURE() << name.toStdString() << " " << where.toStdString() << " stays \"" << text.toStdString() << "\"";
+            }
+            // The form's font draws every Chinese letter it shows.
+            const QFontMetrics metrics(form->font());
+            for (const auto& [where, text] : texts)
+                for (QChar ch : text)
+                    if (ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF) {
+                        EXPECT_TRUE(metrics.inFont(ch)) << name.toStdString() << " " << where.toStdString();
+                        break;
+                    }
+        }
+    }
+    // Clicking the language in use keeps it checked.
+    QAction* chinese = window->findChild<QAction*>("LanguageItem1");
+    chinese->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->findChild<QAction*>("LanguageItem1")->isChecked());
+    EXPECT_EQ(LanguageNumber, 2);
+    // And back: the first language's texts return.
+    switchLanguage(0);
+    EXPECT_EQ(window->Form().actRead->text(), "Read");
+    EXPECT_EQ(window->Form().File1->title(), "&File");
+}
+
+TEST_F(FirstWindowTest, TheUsbFamilyShowsAndHasNoAudioProgramming) {
+    EXPECT_FALSE(window->windowTitle().contains(LangText(253)));
+    EXPECT_TRUE(window->Form().actAudioProgram->isVisible());
+    UsbMode = true;
+    window->ApplyTexts();
+    EXPECT_TRUE(window->windowTitle().endsWith(" - " + LangText(253))) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().startsWith(QString("IR Remote Tool [") + ProgramVersionText() + "]"));
+    EXPECT_FALSE(window->Form().actAudioProgram->isVisible());
+}
+
+// A second start learns the running copy's family, so that it can say it differs.
+TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
+    App();
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    TSingleInstance running(folder, "usb");
+    ASSERT_TRUE(running.Acquire());
+    ASSERT_TRUE(running.Listen());
+    int activations = 0;
+    QObject::connect(&running, &TSingleInstance::ActivateRequested, [&] { ++activations; });
+    QString family;
+    bool answered = false;
+    std::thread second([&] {
+        TSingleInstance other(folder, "ir");
+        answered = !other.Acquire() && other.ActivateRunning(3000, &family);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0; }, 4000));
+    second.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(family, "usb");
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(FirstWindowTest, CommandsExplainWhyTheyWaitAndLogInsAreConfirmed) {
+    for (QAction* a : window->findChildren<QAction*>()) {
+        if (a->isSeparator() || a->objectName().isEmpty() || a->objectName().startsWith("LanguageItem") ||
+            a->menu() || !a->isVisible())
+            continue;
+        EXPECT_FALSE(a->statusTip().isEmpty()) << a->objectName().toStdString();
+        if (!a->isEnabled()) {
+            EXPECT_TRUE(a->toolTip().contains('\n')) << a->objectName().toStdString();
+        }
+    }
+    window->Form().MyGrid->setCurrentCell(-1, -1);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->Form().actMoveUp->isEnabled());
+    EXPECT_TRUE(window->Form().actMoveUp->toolTip().endsWith(LangText(257)));
+    window->Form().MyGrid->setCurrentCell(0, ColPid);
+    EXPECT_TRUE(window->Form().actMoveUp->toolTip().endsWith(LangText(259)));
+    EXPECT_TRUE(window->Form().actMoveDel->toolTip().endsWith(LangText(258)));
+    // The administrator's log-in: a failed one changes nothing, a good one shows.
+    dialogs->AdminAnswer = false;
+    window->Form().mnuAdminLogin->trigger();
+    EXPECT_FALSE(window->Form().mnuAdminLogin->isChecked());
+    dialogs->AdminAnswer = true;
+    window->Form().mnuAdminLogin->trigger();
+    EXPECT_TRUE(window->Form().mnuAdminLogin->isChecked());
+    EXPECT_EQ(window->Form().StatusBar1->currentMessage(), LangText(250));
+}
+
+// The main window empty, with a model, and edited; the strip marks the edited page.
+TEST_F(FirstWindowTest, MainWindowScreenshotsAndNoClippedText) {
+    window->resize(1100, 760);
+    QApplication::processEvents();
+    EXPECT_EQ(ElidedTexts(window.get()), std::vector<std::string>{});
+    window->grab().save(ScreenshotPath("main-model"));
+    // The table fills the room beside the picture.
+    QTableWidget* grid = window->Form().MyGrid;
+    int used = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (!grid->isColumnHidden(c)) used += grid->columnWidth(c);
+    EXPECT_GE(used, grid->viewport()->width() - 2);
+    EXPECT_FALSE(window->Form().IRDeviceTab1->Page(0)->Edited);
+    typeInto(1, ColPid, "0051");
+    typeInto(1, ColParam1, "12");
+    typeInto(2, ColPid, "0051");
+    EXPECT_TRUE(window->Form().IRDeviceTab1->Page(0)->Edited);
+    EXPECT_FALSE(window->Form().IRDeviceTab1->Page(1)->Edited);
+    window->grab().save(ScreenshotPath("main-edited"));
+    TfrmModelEdit selector(window.get());
+    selector.Prepare(CurrCodeInfo.ModelId);
+    selector.show();
+    QApplication::processEvents();
+    EXPECT_EQ(ElidedTexts(&selector), std::vector<std::string>{});
+    selector.grab().save(ScreenshotPath("model-selector"));
+    // Grown, the lists and the picture grow with it.
+    const int listWidth = selector.Form().tsGrid1->width();
+    selector.resize(selector.width() * 3 / 2, selector.height() * 3 / 2);
+    QApplication::processEvents();
+    EXPECT_GT(selector.Form().tsGrid1->width(), listWidth);
+    selector.grab().save(ScreenshotPath("model-selector-large"));
+    // Last: a window without a model (it empties the shared code set).
+    TfrmCat empty(dialogs);
+    empty.ApplyTexts();
+    empty.resize(1100, 760);
+    empty.show();
+    QApplication::processEvents();
+    EXPECT_EQ(ElidedTexts(&empty), std::vector<std::string>{});
+    empty.grab().save(ScreenshotPath("main-empty"));
+}
+
+} // namespace
+} // namespace irt::test
