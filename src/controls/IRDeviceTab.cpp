@@ -30,11 +30,16 @@ TIRDeviceTab::TIRDeviceTab(QWidget* Parent) : QWidget(Parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QSize TIRDeviceTab::minimumSizeHint() const {
+    return QSize(DeviceTabLayout::ColumnLeft(GetPageCount()) + 2, DeviceTabLayout::HeaderBottom(IRReadOnly) + 3 * rowHeight());
+}
+
 int TIRDeviceTab::rowHeight() const { return DeviceTabLayout::RowHeight(QFontMetrics(font()).height()); }
 
 void TIRDeviceTab::SetPageCount(int Count) {
     for (auto& p : pages_) delete p.CodeEdit;
     pages_.assign(size_t(std::max(Count, 0)), TIrDvSprites{});
+    updateGeometry();
     if (!IRReadOnly) {
         for (int i = 0; i < int(pages_.size()); ++i) {
             auto* e = new QLineEdit(this);

@@ -37,6 +37,9 @@ public:
     void SetPageEdited(int Index, bool Edited);
     int TabActive() const { return tabActive_; }
     void SetTabActive(int Value);
+    // Room for every page's column: no page is cut off.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
     const TIrDvSprites* Page(int Index) const { return valid(Index) ? &pages_[size_t(Index)] : nullptr; }
 
 signals:

@@ -1,5 +1,7 @@
 #include "online/HttpClient.h"
 
+#include "online/HttpFailure.h"
+
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -167,22 +169,27 @@ THttpReply HttpRequest(const THttpRequest& Request) {
         if (reply.Status >= 200 && reply.Status < 300) {
             reply.Ok = true;
         } else {
-            reply.Error = "HTTP/1.1 " + std::to_string(reply.Status);
+            reply.Error = HttpFailureText(HttpStatusFailure(reply.Status), "HTTP " + std::to_string(reply.Status));
         }
         return reply;
     }
     reply.Body.clear();
     if (t.TooBig) {
-        reply.Error = "The reply is too long";
+        reply.Error = HttpFailureText(THttpFailure::TooLong);
     } else if (t.Stalled) {
-        reply.Error = "Read timed out";
+        reply.Error = HttpFailureText(THttpFailure::TimedOut);
     } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
         reply.Cancelled = true;
-        reply.Error = "Cancelled";
+        reply.Error = HttpFailureText(THttpFailure::Cancelled);
     } else {
-        reply.Error = errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc));
-        while (!reply.Error.empty() && (reply.Error.back() == '\n' || reply.Error.back() == ' '))
-            reply.Error.pop_back();
+        std::string detail = errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc));
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+        const bool unreachable = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
+                                 rc == CURLE_COULDNT_RESOLVE_PROXY;
+        const bool late = rc == CURLE_OPERATION_TIMEDOUT;
+        reply.Error = HttpFailureText(unreachable ? THttpFailure::Unreachable
+                                                  : late ? THttpFailure::TimedOut : THttpFailure::Other,
+                                      detail);
     }
     return reply;
 }

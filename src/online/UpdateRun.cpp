@@ -2,11 +2,14 @@
 
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
+#include "online/HttpFailure.h"
 #include "platform/AtomicFile.h"
 
 namespace irt {
 
 namespace {
+constexpr const char* UpdateListName = "up.txt";
+constexpr int32_t TxtNoUpdateList = 265;
 // The names that were not installed, as a line to add to a status.
 std::string notInstalled(const std::vector<std::string>& Names) {
     std::string list;
@@ -21,6 +24,7 @@ UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
 bool UpdateRun::fetch(const std::string& Name, Bytes& Out) {
     status(GetLangText(28));
     THttpReply reply = HttpRequest(request(baseUrl_ + "/" + Name));
+    if (Name == UpdateListName) listStatus_ = reply.Status;
     if (!reply.Ok) return false;
     Out = std::move(reply.Body);
     return true;
@@ -30,7 +34,7 @@ bool UpdateRun::Run() {
     outcome_ = TOutcome::None;
     button_ = 42;
     Bytes list;
-    bool listed = fetch("up.txt", list);
+    bool listed = fetch(UpdateListName, list);
     if (Aborted()) return false;
     TUpdatePlan plan = listed ? PlanUpdate(std::string(list.begin(), list.end()), RecordedUpdateDate) : TUpdatePlan{};
     if (plan.BadFileCount) status(GetLangText(31));
@@ -39,7 +43,11 @@ bool UpdateRun::Run() {
     report_.Failed = plan.Rejected;
     if (files_.empty()) {
         // Refused names are said even when nothing else was new.
-        status(GetLangText(!listed || plan.NoUpdateInfo ? 48 : 29) + notInstalled(report_.Failed));
+        // A site that answers without the list is reached: it has no update list.
+        const int32_t text = !listed && HttpStatusFailure(listStatus_) == THttpFailure::NotFound && listStatus_ != 0
+                                 ? TxtNoUpdateList
+                                 : !listed || plan.NoUpdateInfo ? 48 : 29;
+        status(GetLangText(text) + notInstalled(report_.Failed));
         return listed && !plan.NoUpdateInfo;
     }
     std::string folder = UpdateFolder();

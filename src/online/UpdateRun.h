@@ -43,6 +43,7 @@ private:
     void installData();
     TProgramStarter starter_;
     std::string baseUrl_;
+    long listStatus_ = 0; // the HTTP status of the update list's request
     TOutcome outcome_ = TOutcome::None;
     int32_t button_ = 42;
     std::vector<TUpdateFile> files_;

@@ -206,8 +206,11 @@ TEST_F(HotImageTest, DrawsTheSelectionTintAndTheTicks) {
     EXPECT_EQ(test::PixelAt(img, 10, 10), palette::Lime);
     EXPECT_EQ(test::PixelAt(img, 30, 10), palette::Lime);
     EXPECT_EQ(test::PixelAt(img, 50, 10), palette::White);
-    // The tick of the inert spot: its corner point lies on the centre of its bounds.
-    EXPECT_EQ(test::PixelAt(img, 40, 44), palette::Fuchsia);
+    // The tick of the inert spot (30,30)-(50,50) sits in its top right corner,
+    // beside the key's name, and leaves the centre where the name is alone.
+    EXPECT_EQ(test::PixelAt(img, 44, 31), palette::Fuchsia);
+    EXPECT_NE(test::PixelAt(img, 40, 40), palette::Fuchsia);
+    EXPECT_NE(test::PixelAt(img, 40, 44), palette::Fuchsia);
 }
 
 TEST(HotImageLoad, ADamagedHotMapLeavesThePictureWithoutSpots) {

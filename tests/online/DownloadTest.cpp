@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "online/HttpFailure.h"
+
 #include <chrono>
 #include <mutex>
 
@@ -108,14 +110,14 @@ TEST_F(Downloads, ClearanceIsTheExactAnswer) {
 TEST_F(Downloads, RefusalsAndDamagedReplies) {
     struct Case {
         TFault fault;
-        const char* status;
+        std::string status;
     };
     const Case cases[] = {
         {TFault::ShortReply, "Network transmission error!"},
         {TFault::WrongTotalLength, "Network transmission error!"},
         {TFault::BadZlib, "The reply does not decompress"},
-        {TFault::NotFound, "HTTP/1.1 404"},
-        {TFault::SlowBody, "Read timed out"},
+        {TFault::NotFound, HttpFailureText(THttpFailure::NotFound, "HTTP 404")},
+        {TFault::SlowBody, HttpFailureText(THttpFailure::TimedOut)},
     };
     InstallInfo.EditionFlag = 1;
     RequestTimeoutMs = 400; // the stalled body

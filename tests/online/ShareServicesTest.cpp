@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "online/HttpFailure.h"
+
 #include "support/OnlineFixture.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/UiTexts.h"
@@ -42,10 +44,11 @@ TEST_F(OnlineTest, AccountCheckFaults) {
     server->SetFault(TFault::SlowBody);
     RequestTimeoutMs = 400;
     EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::TransportError);
-    EXPECT_EQ(message, "Read timed out");
+    EXPECT_EQ(message, HttpFailureText(THttpFailure::TimedOut));
     PointAtNothing();
     EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::TransportError);
-    EXPECT_FALSE(message.empty());
+    // One sentence of ours first, the library's words only behind it.
+    EXPECT_EQ(message.rfind(GetLangText(266), 0), 0u) << message;
     EXPECT_FALSE(ShareLoggedIn);
 }
 

@@ -186,9 +186,10 @@ TEST_F(Update, NothingNewAndNoList) {
     offerList("softid=74\nfilecount=1\nfiledate0=d\nfilename0=notes.txt\n");
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
     EXPECT_EQ(status, GetLangText(48));
+    // A site that answers 404 is reached: it has no update list.
     server->SetFault(server::TFault::NotFound);
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
-    EXPECT_EQ(status, GetLangText(48));
+    EXPECT_EQ(status, GetLangText(265));
     // A list of refused names alone still says which were refused.
     server->SetFault(server::TFault::None);
     offerList(std::string(ListHead) + "filecount=1\nfiledate0=d\nfilename0=../up.txt\n");

@@ -384,6 +384,10 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
             QApplication::processEvents();
             std::map<QString, QString> texts = VisibleTexts(form);
             EXPECT_EQ(ElidedTexts(form), std::vector<std::string>{}) << name.toStdString() << " " << language;
+            // A dialog is wide enough for its whole title.
+            if (made) {
+                EXPECT_GE(form->width(), form->fontMetrics().horizontalAdvance(form->windowTitle())) << name.toStdString();
+            }
             form->grab().save(ScreenshotPath(name + (language == 1 ? "-en" : "-zh")));
             if (language == 1) {
                 english[name] = texts;
@@ -451,8 +455,7 @@ TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
 
 TEST_F(FirstWindowTest, CommandsExplainWhyTheyWaitAndLogInsAreConfirmed) {
     for (QAction* a : window->findChildren<QAction*>()) {
-        if (a->isSeparator() || a->objectName().isEmpty() || a->objectName().startsWith("LanguageItem") ||
-            a->menu() || !a->isVisible())
+        if (a->isSeparator() || a->objectName().isEmpty() || a->menu() || !a->isVisible())
             continue;
         EXPECT_FALSE(a->statusTip().isEmpty()) << a->objectName().toStdString();
         if (!a->isEnabled()) {

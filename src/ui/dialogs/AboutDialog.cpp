@@ -32,8 +32,9 @@ TFrmAbout::TFrmAbout(std::function<void(const QString&)> OpenUrl, QWidget* Paren
     ui.setupUi(this);
     ApplyLanguage(this);
     const TAboutValues v = LoadAboutValues();
-    ui.labVersions->setText(FromCp936(v.Version + GetLangText(TxtVersionDate)) + QString::fromStdString(v.BuildDate));
-    ui.labUpdate->setText(QString::fromStdString(v.DataDate) + FromCp936(GetLangText(TxtModelCount)) +
+    // The texts file trims its values: the blank before each value is ours.
+    ui.labVersions->setText(FromCp936(v.Version + GetLangText(TxtVersionDate)) + " " + QString::fromStdString(v.BuildDate));
+    ui.labUpdate->setText(QString::fromStdString(v.DataDate) + FromCp936(GetLangText(TxtModelCount)) + " " +
                           QString::number(v.CodeSets));
     ui.labLicence->setText(LangText(TxtLicence, qVersion()));
     // The program's picture; without it the texts take the whole box.

@@ -108,7 +108,9 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
 
     currentPage_ = 0;
     CurrCodeInfo.PageCount = 0;
-    ui.labModelName->hide();
+    // Until a model is applied the picture's place says what to do first.
+    ui.labModelName->setText(LangText(TxtNoModel));
+    setParamColumns(0);
     ui.Image1->InitColor = palette::BtnFace;
 
     if (HidUsbManager) {
@@ -282,6 +284,7 @@ void TfrmCat::rebuildLanguageMenu() {
     for (size_t i = 0; i < names.size(); ++i) {
         QAction* a = ui.Language1->addAction(FromCp936(names[i]));
         a->setObjectName(QString("LanguageItem%1").arg(i));
+        a->setStatusTip(a->text());
         a->setCheckable(true);
         a->setChecked(int32_t(i) + 1 == LanguageNumber);
         group->addAction(a);
