@@ -18,18 +18,18 @@ void DrawProgramPicture(QPainter& P, const QRectF& Box) {
     P.setBrush(Qt::NoBrush);
     for (int i = 0; i < 3; ++i) {
         P.setPen(QPen(QColor(230, 90, 40, 230 - 60 * i), u * 0.6, Qt::SolidLine, Qt::RoundCap));
-        const qreal r = u * (2.2 + 1.6 * i);
-        P.drawArc(QRectF(u * 8 - r, u * 3.2 - r, 2 * r, 2 * r), 35 * 16, 110 * 16);
+        const qreal r = u * (1.8 + 1.4 * i);
+        P.drawArc(QRectF(u * 8 - r, u * 5 - r, 2 * r, 2 * r), 35 * 16, 110 * 16);
     }
     // The remote's body, tilted a little.
-    P.translate(u * 8, u * 9.5);
+    P.translate(u * 8, u * 10.2);
     P.rotate(-12);
     QLinearGradient body(-u * 3, 0, u * 3, 0);
     body.setColorAt(0, QColor(60, 66, 76));
     body.setColorAt(1, QColor(34, 38, 44));
     P.setPen(QPen(QColor(20, 20, 24), u * 0.15));
     P.setBrush(body);
-    P.drawRoundedRect(QRectF(-u * 2.6, -u * 5.2, u * 5.2, u * 11), u * 1.2, u * 1.2);
+    P.drawRoundedRect(QRectF(-u * 2.6, -u * 5, u * 5.2, u * 10.4), u * 1.2, u * 1.2);
     P.setPen(Qt::NoPen);
     P.setBrush(QColor(230, 70, 50));
     P.drawEllipse(QPointF(0, -u * 3.8), u * 0.6, u * 0.6);
