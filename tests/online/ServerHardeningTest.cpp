@@ -383,3 +383,42 @@ TEST_F(OnlineTest, TheLogRecordsEventsButNeverPasswordsOrQueries) {
         EXPECT_EQ(log.find(hidden), std::string::npos) << hidden;
     EXPECT_EQ(modeOf(dir.folder() + "server.log"), 0600);
 }
+
+// The fuzz target's seeds reach the accepting and the refusing answer of every
+// route, through the same in-process door.
+TEST(ServerFuzzSeeds, ReachBothAnswersOfEveryRoute) {
+    TempDir dir;
+    server::TServerOptions o(dir.folder() + "server", server::THashCost::Minimal);
+    server::ShareServer s(o);
+    s.Store().AddAccount("alice", "pw", false, 0);
+    s.Store().AddAccount("admin7", "pw", true, 7);
+    server::TShare share{0, 'A', 0, "TV", "SONY", "RM-1", "", "alice", 1, Bytes{1, 2, 3}};
+    s.Store().AddShare(share);
+    share.Service = 'B';
+    share.GuestType = 7;
+    s.Store().AddShare(share);
+    ASSERT_TRUE(WriteFileAtomic(s.UpdateFolder() + "up.txt", B("remoteCount=1\nsoftid=1\nfilecount=0\n")));
+    const std::pair<const char*, const char*> seeds[] = {
+        {"a-check-ok", " 200 "},          {"a-check-wrong", "Wrong user name or password"},
+        {"a-upload-ok", "ok:1"},          {"a-upload-empty", "The code file is empty"},
+        {"a-upload-chunked", "ok:2"},     {"a-list", " 200 "},
+        {"b-check-ok", "\r\n\r\nok"},     {"b-check-wrong", "Wrong user name or password"},
+        {"b-upload-ok", "\r\n\r\nok"},    {"b-upload-short", "The upload is incomplete"},
+        {"b-delete-ok", "\r\n\r\nok"},    {"b-delete-wrong", "Wrong user name or password"},
+        {"b-owner-db", " 200 "},          {"b-last-id", "text/plain"},
+        {"reg-ok", "created"},            {"reg-bad", "A user name is"},
+        {"ws-wsdl", "WebServiceSoap"},    {"ws-call-ok", "ok"},
+        {"ws-call-bad", "no SOAP"},       {"update-ok", "remoteCount"},
+        {"update-refused", " 404 "},
+    };
+    for (const auto& [name, expected] : seeds) {
+        Bytes request;
+        ASSERT_TRUE(ReadWholeFile(std::string(IRT_TESTS_DIR) + "/../fuzz/corpus/ServerRequests/" + name, request, 1 << 20))
+            << name;
+        std::string reply = s.HandleRaw(std::string(request.begin(), request.end()));
+        EXPECT_NE(reply.find(expected), std::string::npos) << name << ":\n" << reply.substr(0, 400);
+    }
+    Bytes head;
+    ASSERT_TRUE(ReadWholeFile(std::string(IRT_TESTS_DIR) + "/../fuzz/corpus/ServerRequests/head-too-long", head, 1 << 20));
+    EXPECT_EQ(s.HandleRaw(std::string(head.begin(), head.end())).find(" 200 "), std::string::npos);
+}
