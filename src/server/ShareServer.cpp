@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <httplib.h>
 #include <sodium.h>
+#include <zlib.h>
 
 #include "online/ShareFileCtrl.h"
 #include "online/ShareRecords.h"
@@ -81,6 +82,29 @@ std::optional<Credentials> basicAuth(const httplib::Request& req) {
     size_t colon = raw.find(':');
     if (colon == std::string::npos) return std::nullopt;
     return Credentials{raw.substr(0, colon), raw.substr(colon + 1), ""};
+}
+
+// One zlib stream, as DeflateBytes makes it, from a compressor each worker
+// keeps: setting one up per reply costs more than compressing a code file, and
+// its large buffers come and go through the system under many clients.
+Bytes packReply(const Bytes& content) {
+    struct Packer {
+        z_stream z{};
+        bool ok = deflateInit(&z, Z_BEST_COMPRESSION) == Z_OK;
+        ~Packer() {
+            if (ok) deflateEnd(&z);
+        }
+    };
+    thread_local Packer packer;
+    if (!packer.ok || deflateReset(&packer.z) != Z_OK) return DeflateBytes(content);
+    Bytes out(deflateBound(&packer.z, uLong(content.size())));
+    packer.z.next_in = const_cast<Bytef*>(content.data());
+    packer.z.avail_in = uInt(content.size());
+    packer.z.next_out = out.data();
+    packer.z.avail_out = uInt(out.size());
+    if (deflate(&packer.z, Z_FINISH) != Z_STREAM_END) return DeflateBytes(content);
+    out.resize(out.size() - packer.z.avail_out);
+    return out;
 }
 
 Bytes replyWithHeader(TShareReplyHeader h, const Bytes& payload) {
@@ -199,7 +223,7 @@ Bytes ShareServer::cachedPacked(const std::string& Key, const std::function<Byte
     }
     // Read the generation before building: a change meanwhile makes the next
     // request build again.
-    auto packed = std::make_shared<const Bytes>(DeflateBytes(Build()));
+    auto packed = std::make_shared<const Bytes>(packReply(Build()));
     std::lock_guard lock(cacheMutex_);
     if (packed_.size() > 1000) packed_.clear();
     packed_[Key] = {generation, packed};
@@ -234,13 +258,13 @@ void ShareServer::sendText(httplib::Response& Res, const std::string& Text) {
 
 void ShareServer::sendPacked(httplib::Response& Res, Bytes Content) {
     TFault f = fault_;
-    if (f == TFault::None) return sendBytes(Res, DeflateBytes(Content), "application/octet-stream");
+    if (f == TFault::None) return sendBytes(Res, packReply(Content), "application/octet-stream");
     if (f == TFault::ShortReply && Content.size() > ShortLength) Content.resize(ShortLength);
     if (f == TFault::WrongTotalLength && Content.size() >= TShareReplyHeader::Size) {
         ByteWriter w(Content);
         w.patchU32(32, uint32_t(Content.size() + 1));
     }
-    Bytes packed = DeflateBytes(Content);
+    Bytes packed = packReply(Content);
     if (f == TFault::BadZlib) packed = Bytes{'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'};
     sendBytes(Res, std::move(packed), "application/octet-stream");
 }

@@ -192,14 +192,14 @@ std::optional<int64_t> ShareStore::AddAccount(const std::string& Name, const std
 std::optional<TAccount> ShareStore::CheckAccount(const std::string& Name, const std::string& Password) {
     using Clock = std::chrono::steady_clock;
     std::string key = checkKey(Name, Password);
+    std::optional<int64_t> remembered;
     {
         std::lock_guard lock(memoryMutex_);
         auto it = memory_.find(key);
-        if (it != memory_.end() && it->second.second > Clock::now()) {
-            int64_t id = it->second.first;
-            if (auto account = AccountById(id)) return account;
-        }
+        if (it != memory_.end() && it->second.second > Clock::now()) remembered = it->second.first;
     }
+    if (remembered)
+        if (auto account = AccountById(*remembered)) return account;
     std::string stored;
     std::optional<TAccount> account;
     {

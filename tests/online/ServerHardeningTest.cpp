@@ -19,7 +19,9 @@
 #include "support/OnlineFixture.h"
 #include "online/HttpClient.h"
 #include "online/ShareRecords.h"
+#include "online/ShareDatabase.h"
 #include "online/UpdateList.h"
+#include "platform/ZStream.h"
 #include "platform/AtomicFile.h"
 #include "server/ServerCommandLine.h"
 
@@ -421,4 +423,49 @@ TEST(ServerFuzzSeeds, ReachBothAnswersOfEveryRoute) {
     Bytes head;
     ASSERT_TRUE(ReadWholeFile(std::string(IRT_TESTS_DIR) + "/../fuzz/corpus/ServerRequests/head-too-long", head, 1 << 20));
     EXPECT_EQ(s.HandleRaw(std::string(head.begin(), head.end())).find(" 200 "), std::string::npos);
+}
+
+TEST_F(OnlineTest, RepeatedRequestsAreCheapButNeverStale) {
+    // A check that succeeded is remembered: the slow hash runs once.
+    ASSERT_TRUE(server->Store().CheckAccount("alice", HostilePassword));
+    uint64_t hashes = server->Store().HashesRun();
+    EXPECT_TRUE(server->Store().CheckAccount("alice", HostilePassword));
+    EXPECT_TRUE(server->Store().CheckAccount("ALICE", HostilePassword)); // names match in any case
+    EXPECT_EQ(server->Store().HashesRun(), hashes);
+    EXPECT_FALSE(server->Store().CheckAccount("alice", HostilePassword + "x")); // another password is checked
+    EXPECT_EQ(server->Store().HashesRun(), hashes + 1);
+    // The remembered check gives the account as it is now.
+    server->Store().AddScore(aliceId, 5);
+    EXPECT_EQ(server->Store().CheckAccount("alice", HostilePassword)->Score, 5);
+
+    // The compressed lists are kept until the next change.
+    LogInAlice();
+    std::string message;
+    TShareDataItems items;
+    auto listed = [&] {
+        THttpReply r = HttpRequest(MakeRequest(base + "/sharesvr/newKVTServer.dll/GetShareList"));
+        Bytes content;
+        EXPECT_TRUE(InflateBytes(r.Body, content, 1 << 20));
+        LoadShareIndex(content, items);
+        return items.size();
+    };
+    EXPECT_EQ(listed(), 0u);
+    ASSERT_TRUE(UploadShareFile(B("one"), "TV", "Sony", "RM-1", 1, "", "0", message));
+    EXPECT_EQ(listed(), 1u);
+    ASSERT_TRUE(UploadShareFile(B("two"), "TV", "Sony", "RM-2", 1, "", "0", message));
+    EXPECT_EQ(listed(), 2u);
+
+    // The newest id is found through its index.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.folder() + "server/shares.db").c_str(), &db), SQLITE_OK);
+    std::string plan;
+    sqlite3_exec(
+        db, "EXPLAIN QUERY PLAN SELECT COALESCE(MAX(id), 0) FROM shares WHERE service = 'B' AND guest_type = 7",
+        [](void* out, int n, char** values, char**) {
+            for (int i = 0; i < n; ++i) *static_cast<std::string*>(out) += values[i] ? values[i] : "";
+            return 0;
+        },
+        &plan, nullptr);
+    sqlite3_close(db);
+    EXPECT_NE(plan.find("shares_newest"), std::string::npos) << plan;
 }
