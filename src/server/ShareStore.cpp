@@ -11,7 +11,12 @@ namespace irt::server {
 
 namespace {
 
+// Write-ahead logging: readers (another process too) no longer hold writers
+// up, and a commit costs one sync; every commit is still synced before it is
+// answered.
 constexpr const char* Schema = R"(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = FULL;
 CREATE TABLE IF NOT EXISTS accounts (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL UNIQUE COLLATE NOCASE,

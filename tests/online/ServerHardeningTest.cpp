@@ -35,15 +35,15 @@ int modeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-// Another process reading the database: its read transaction holds the lock a
-// writer needs to commit.
-class Reader {
+// Another process holding the database: a reader no longer stops the server's
+// writes, but a writer does.
+class Holder {
 public:
-    explicit Reader(const std::string& file) {
+    Holder(const std::string& file, const char* sql) {
         EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM shares;", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    ~Reader() {
+    ~Holder() {
         sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db_);
     }
@@ -70,7 +70,12 @@ TEST_F(OnlineTest, StorageFailuresAreNeverAnsweredAsSuccess) {
     ASSERT_TRUE(CheckTeleUser("admin7", "s3cret&gtype=0", message)) << message;
     ASSERT_TRUE(UploadTeleShareFile(B("code"), TeleAdminName, TeleAdminPassword, 3, "", "RM-1", "Sony", "TV", message));
     {
-        Reader reader(dir.folder() + "server/shares.db");
+        Holder reader(dir.folder() + "server/shares.db", "BEGIN; SELECT count(*) FROM shares;");
+        EXPECT_TRUE(UploadShareFile(B("while read"), "TV", "Sony", "RM-1", 1, "", "0", message)) << message;
+    }
+    ASSERT_EQ(server->Store().ListShares('A', std::nullopt).size(), 1u);
+    {
+        Holder writer(dir.folder() + "server/shares.db", "BEGIN EXCLUSIVE;");
         EXPECT_FALSE(UploadShareFile(B("kept"), "TV", "Sony", "RM-1", 1, "", "0", message));
         EXPECT_NE(message.find("could not store"), std::string::npos) << message;
         EXPECT_FALSE(UploadTeleShareFile(B("code2"), TeleAdminName, TeleAdminPassword, 3, "", "RM-2", "Sony", "TV",
@@ -79,9 +84,9 @@ TEST_F(OnlineTest, StorageFailuresAreNeverAnsweredAsSuccess) {
         EXPECT_FALSE(DeleteTeleShare(1, message));
         EXPECT_NE(message.find("could not delete"), std::string::npos) << message;
     }
-    EXPECT_TRUE(server->Store().ListShares('A', std::nullopt).empty());
+    EXPECT_EQ(server->Store().ListShares('A', std::nullopt).size(), 1u);
     EXPECT_EQ(server->Store().ListShares('B', 7).size(), 1u);
-    EXPECT_EQ(server->Store().CheckAccount("alice", HostilePassword)->Score, 0);
+    EXPECT_EQ(server->Store().CheckAccount("alice", HostilePassword)->Score, 1);
 }
 
 TEST_F(OnlineTest, EmptyAndOversizedCodeFilesAreRefused) {
@@ -106,6 +111,8 @@ TEST_F(OnlineTest, TheDataFolderIsPrivate) {
     EXPECT_EQ(modeOf(dir.folder() + "server"), 0700);
     EXPECT_EQ(modeOf(dir.folder() + "server/update"), 0700);
     EXPECT_EQ(modeOf(dir.folder() + "server/shares.db"), 0600);
+    ASSERT_TRUE(server->Store().AddAccount("bob", "pw", false, 0)); // the write-ahead log holds hashes too
+    EXPECT_EQ(modeOf(dir.folder() + "server/shares.db-wal"), 0600);
     // Also when the folder was made before, by someone else's umask.
     server.reset();
     std::filesystem::permissions(dir.folder() + "server", std::filesystem::perms(0755));
