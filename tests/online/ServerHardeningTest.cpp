@@ -476,3 +476,16 @@ TEST_F(OnlineTest, RepeatedRequestsAreCheapButNeverStale) {
     sqlite3_close(db);
     EXPECT_NE(plan.find("shares_newest"), std::string::npos) << plan;
 }
+
+TEST_F(OnlineTest, TheListenQueueIsDeep) {
+    if (::access("/usr/bin/ss", X_OK) != 0) GTEST_SKIP() << "ss is not installed";
+    std::string cmd = "ss -ltnH 'sport = :" + std::to_string(server->Port()) + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char state[32] = "", queued[32] = "", backlog[32] = "";
+    int fields = std::fscanf(p, "%31s %31s %31s", state, queued, backlog);
+    pclose(p);
+    ASSERT_EQ(fields, 3);
+    EXPECT_STREQ(state, "LISTEN");
+    EXPECT_GE(std::atoi(backlog), 1024); // a burst of clients waits in the queue, not in retries
+}
