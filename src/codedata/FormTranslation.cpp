@@ -38,7 +38,7 @@ std::vector<IniValue> formSection(const IniDocument& Doc, int32_t LangIndex, std
 
 } // namespace
 
-std::string LanguageSilFile(const std::string& Path) { return ResolvePathIn(Path, "Data\\Language.sil"); }
+std::string LanguageSilFile(const std::string& Path) { return ResolveUserReadPathIn(Path, "Data\\Language.sil"); }
 
 bool LoadLanguageNames(const std::string& Path, TStrArray& Languages) {
     IniDocument doc;

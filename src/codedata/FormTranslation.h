@@ -14,7 +14,8 @@
 
 namespace irt {
 
-// "Data\Language.sil" below Path (the program folder).
+// The user's "Data\Language.sil" (an installed update), else the one below Path
+// (the program folder).
 std::string LanguageSilFile(const std::string& Path);
 
 // Language names in list order: keys "Language_1", "Language_2", ... of section

@@ -39,7 +39,7 @@ std::vector<int64_t> setNumbers(const IniDocument& ini, int64_t count) {
 } // namespace
 
 void ReadKeyNameSets(std::string_view Folder, TKN_KeyNames& Sets) {
-    ReadKeyNameSetFile(ResolvePathIn(Folder, "data\\keyname.ini"), Sets);
+    ReadKeyNameSetFile(ResolveUserReadPathIn(Folder, "data\\keyname.ini"), Sets);
 }
 
 void ReadKeyNameSetFile(const std::string& path, TKN_KeyNames& Sets) {

@@ -21,7 +21,8 @@ using TKN_KeyNames = std::vector<TKN_KeyName>;
 
 extern TKN_KeyNames KeyNameSets;
 
-// Reads Folder + "data\keyname.ini" into KeyNameSets (empty when the file is missing).
+// Reads the user's "data\keyname.ini" (an installed update), else Folder + "data\keyname.ini",
+// into KeyNameSets (empty when the file is missing).
 void LoadKeyNameSets(std::string_view Folder);
 // The same into a given list.
 void ReadKeyNameSets(std::string_view Folder, TKN_KeyNames& Sets);

@@ -258,7 +258,7 @@ ModelFileCache& cache() {
 
 std::shared_ptr<const ModelFileImage> currentModelFile() {
     namespace fs = std::filesystem;
-    std::string path = ResolveAppPath("data\\model.RMF");
+    std::string path = ResolveUserReadPath("data\\model.RMF");
     std::error_code ec1, ec2;
     bool exists = fs::is_regular_file(path, ec1);
     uintmax_t size = exists ? fs::file_size(path, ec1) : 0;

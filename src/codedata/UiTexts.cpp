@@ -31,7 +31,7 @@ std::string textKey(int32_t Number) {
 // The kept file, read now when it is not kept yet; nullptr while it is missing.
 const IniDocument* openTextFile() {
     if (textFile) return textFile.get();
-    std::string file = ResolveAppPath("data\\Language.ini");
+    std::string file = ResolveUserReadPath("data\\Language.ini");
     auto doc = std::make_unique<IniDocument>();
     if (!IniFile::Load(file, *doc)) return nullptr;
     textFile = std::move(doc);

@@ -114,6 +114,16 @@ std::string PercentEncode(std::string_view Value) {
     return out;
 }
 
+namespace {
+std::mutex authorityMutex;
+std::string authorityFile;
+} // namespace
+
+void SetHttpsAuthorityFile(std::string Path) {
+    std::lock_guard lock(authorityMutex);
+    authorityFile = std::move(Path);
+}
+
 THttpReply HttpRequest(const THttpRequest& Request) {
     globalInit();
     THttpReply reply;
@@ -127,6 +137,12 @@ THttpReply HttpRequest(const THttpRequest& Request) {
     char errors[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, Request.Url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    std::string authority;
+    {
+        std::lock_guard lock(authorityMutex);
+        authority = authorityFile;
+    }
+    if (!authority.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, authority.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);

@@ -49,6 +49,10 @@ struct THttpReply {
 
 THttpReply HttpRequest(const THttpRequest& Request);
 
+// The certificate authorities https servers are checked against: a PEM file (a
+// private authority of one's own server), or empty for the system's store.
+void SetHttpsAuthorityFile(std::string Path);
+
 // A query value with every byte but letters, digits and "-._~" as %XX.
 std::string PercentEncode(std::string_view Value);
 

@@ -9,6 +9,7 @@
 #include "online/ShareDatabase.h"
 #include "online/ShareRecords.h"
 #include "online/WebServiceSoap.h"
+#include "platform/AppPaths.h"
 
 namespace irt {
 
@@ -52,7 +53,12 @@ bool ShareDownload::Run() {
         result_.assign(from, from + h->PayloadLength);
     } else {
         result_ = std::move(whole);
-        SaveShareIndex(result_);
+        // The list is only of use once it is kept: a list that was not stored
+        // is a failure the user must see.
+        if (!SaveShareIndex(result_)) {
+            status("The share list could not be saved in " + UserDataPath);
+            return false;
+        }
     }
     status(GetLangText(72));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

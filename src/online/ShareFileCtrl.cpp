@@ -21,9 +21,13 @@ bool readItemHeader(ByteReader& r, TShareFileCtrlItem& item) {
 }
 
 // Reads and inflates the file; an old run's temporary file beside it goes too.
+// Nothing outside the user's data folder is touched: a folder that cannot be
+// made is an error.
 bool loadContent(Bytes& content) {
+    std::string own = TeleShareWritePath();
+    if (own.empty()) return false;
+    std::remove((own + "tmp").c_str());
     std::string path = TeleShareReadPath();
-    std::remove((TeleShareWritePath() + "tmp").c_str());
     Bytes packed;
     return ReadWholeFile(path, packed, TeleShareCap) && InflateBytes(packed, content, TeleShareCap);
 }

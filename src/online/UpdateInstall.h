@@ -49,6 +49,22 @@ std::optional<TPublicKey> UpdatePublicKey();
 void SetUpdatePublicKey(std::optional<TPublicKey> Key);
 bool VerifyUpdateSignature(const Bytes& File, const Bytes& Signature, const TPublicKey& Key);
 
+// "setup.exe.sig": the Ed25519 signature (64 bytes) followed by the version text of
+// the program it carries ("2.1.0.0"); the signature covers that text, one zero
+// byte and the whole file, so the version cannot be changed apart from it.
+Bytes SignedSetupMessage(const Bytes& File, const std::string& Version);
+enum class TSetupCheck {
+    Unsigned,     // no key built in, or no signature offered
+    BadSignature, // a signature that does not verify: never to be run
+    NotNewer,     // signed, but not newer than the running program
+    Good,
+};
+TSetupCheck CheckSignedSetup(const Bytes& File, const std::optional<Bytes>& SignatureFile,
+                             const std::optional<TPublicKey>& Key, std::string& Version);
+// Dotted decimal versions compared part by part (missing parts 0); a text that is
+// no such version is never newer.
+bool IsNewerVersion(const std::string& Offered, const std::string& Running);
+
 // Starts a program file directly (no shell), made executable for the user first.
 using TProgramStarter = std::function<bool(const std::string& Path)>;
 bool StartProgramFile(const std::string& Path);

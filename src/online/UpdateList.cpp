@@ -51,6 +51,36 @@ bool IsPlainFileName(std::string_view Name) {
     return true;
 }
 
+std::string ShippedDataName(std::string_view Name) {
+    for (const char* shipped : ShippedDataNames)
+        if (EqualsNoCaseAscii(Name, shipped)) return shipped;
+    return {};
+}
+
+namespace {
+
+// The files of a list whose date differs from the recorded one, in list order:
+// shipped data names once each, everything else refused.
+void collectNewFiles(const UpdateListFile& list, int32_t count, const TRecordedDate& RecordedDate, TUpdatePlan& plan) {
+    for (int32_t n = 0; n < std::min(count, MaxListedFiles); ++n) {
+        std::string name = list.ValueOr("filename" + std::to_string(n));
+        std::string date = list.ValueOr("filedate" + std::to_string(n));
+        std::string recorded = TrimBlanks(name).empty() ? std::string() : RecordedDate(name);
+        if (date == recorded) continue;
+        std::string shipped = ShippedDataName(name);
+        bool repeated = std::any_of(plan.Files.begin(), plan.Files.end(),
+                                    [&](const TUpdateFile& f) { return EqualsNoCaseAscii(f.Name, shipped); });
+        if (shipped.empty() || repeated || plan.Files.size() >= MaxUpdateFiles) {
+            plan.Rejected.push_back(name);
+            continue;
+        }
+        if (date.size() > 64) date.resize(64);
+        plan.Files.push_back({name, date, false});
+    }
+}
+
+} // namespace
+
 TUpdatePlan PlanUpdate(std::string_view ListText, const TRecordedDate& RecordedDate) {
     TUpdatePlan plan;
     UpdateListFile list(ListText);
@@ -68,34 +98,19 @@ TUpdatePlan PlanUpdate(std::string_view ListText, const TRecordedDate& RecordedD
         plan.BadFileCount = true;
         return plan;
     }
-    for (int32_t n = 0; n < std::min(count, MaxListedFiles); ++n) {
-        std::string name = list.ValueOr("filename" + std::to_string(n));
-        std::string date = list.ValueOr("filedate" + std::to_string(n));
-        if (date == RecordedDate(name)) continue;
-        if (!IsPlainFileName(name)) {
-            plan.Rejected.push_back(name);
-            continue;
-        }
-        if (date.size() > 64) date.resize(64);
-        plan.Files.push_back({name, date, false});
-    }
+    collectNewFiles(list, count, RecordedDate, plan);
     return plan;
 }
 
 bool UpdateAvailable(std::string_view ListText, const TRecordedDate& RecordedDate, std::string& Msg) {
     if (TrimBlanks(ListText).empty()) return false;
     UpdateListFile list(ListText);
-    if (!list.Value("softid")) return false;
+    if (TrimBlanks(list.ValueOr("softid")).empty()) return false;
     Msg = list.ValueOr("msg");
-    if (list.SoftId() >= ProgramUpdateSoftId) return true;
-    int32_t count = 0;
-    if (!TryStrToInt(TrimBlanks(list.ValueOr("filecount")), count)) return false;
-    for (int32_t n = 0; n < std::min(count, MaxListedFiles); ++n) {
-        std::string name = list.ValueOr("filename" + std::to_string(n));
-        std::string recorded = TrimBlanks(name).empty() ? std::string() : RecordedDate(name);
-        if (list.ValueOr("filedate" + std::to_string(n)) != recorded) return true;
-    }
-    return false;
+    // Only what the dialog would fetch and install, or the question would come
+    // back at every start.
+    TUpdatePlan plan = PlanUpdate(ListText, RecordedDate);
+    return plan.ProgramUpdate || !plan.Files.empty();
 }
 
 std::string RecordedUpdateDate(const std::string& Name) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,16 @@ private:
 // "..", so that it can only name a file in the update and data folders.
 bool IsPlainFileName(std::string_view Name);
 
+// The data files the program ships and an update may replace, as the program
+// spells them; every other name (the user's own files above all) is refused.
+inline constexpr const char* ShippedDataNames[] = {"sys02.lib",   "keysData.rif", "remote.db",   "model.RMF",
+                                                   "keyname.ini", "Language.ini", "Language.sil"};
+// The shipped name Name stands for (letter case ignored); empty when none.
+std::string ShippedDataName(std::string_view Name);
+// At most this many files, of at most this many bytes together, per update.
+inline constexpr size_t MaxUpdateFiles = std::size(ShippedDataNames);
+inline constexpr size_t MaxUpdateBytes = size_t(64) << 20;
+
 struct TUpdateFile {
     std::string Name; // at most 254 characters
     std::string Date; // at most 64 characters
@@ -48,7 +59,7 @@ struct TUpdatePlan {
     bool ProgramUpdate = false; // softid 75 or more
     bool BadFileCount = false;  // "filecount" is no integer
     std::vector<TUpdateFile> Files;
-    std::vector<std::string> Rejected; // listed names that are no plain names
+    std::vector<std::string> Rejected; // listed names that are not shipped data files, or repeated
 };
 // RecordedDate gives config.ini [updateinfo] of a name (empty when missing).
 using TRecordedDate = std::function<std::string(const std::string& Name)>;

@@ -1,9 +1,12 @@
 #include "online/UpdateRun.h"
 
+#include <filesystem>
+
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
 #include "online/HttpFailure.h"
 #include "platform/AtomicFile.h"
+#include "platform/ProgramInfo.h"
 
 namespace irt {
 
@@ -21,9 +24,11 @@ std::string notInstalled(const std::vector<std::string>& Names) {
 UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
     : OnlineTask(std::move(Events)), starter_(std::move(Starter)), baseUrl_(UpdateBaseURL) {}
 
-bool UpdateRun::fetch(const std::string& Name, Bytes& Out) {
+bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes) {
     status(GetLangText(28));
-    THttpReply reply = HttpRequest(request(baseUrl_ + "/" + Name));
+    THttpRequest req = request(baseUrl_ + "/" + Name);
+    req.MaxReplyBytes = MaxBytes;
+    THttpReply reply = HttpRequest(req);
     if (Name == UpdateListName) listStatus_ = reply.Status;
     if (!reply.Ok) return false;
     Out = std::move(reply.Body);
@@ -34,7 +39,7 @@ bool UpdateRun::Run() {
     outcome_ = TOutcome::None;
     button_ = 42;
     Bytes list;
-    bool listed = fetch(UpdateListName, list);
+    bool listed = fetch(UpdateListName, list, MaxListBytes);
     if (Aborted()) return false;
     TUpdatePlan plan = listed ? PlanUpdate(std::string(list.begin(), list.end()), RecordedUpdateDate) : TUpdatePlan{};
     if (plan.BadFileCount) status(GetLangText(31));
@@ -51,10 +56,15 @@ bool UpdateRun::Run() {
         return listed && !plan.NoUpdateInfo;
     }
     std::string folder = UpdateFolder();
+    // One budget for the whole update; a file past it is not fetched.
+    size_t budget = plan.ProgramUpdate ? MaxProgramBytes : MaxUpdateBytes;
     for (TUpdateFile& f : files_) {
         Bytes data;
         if (Aborted()) return false;
-        if (!folder.empty() && fetch(f.Name, data) && WriteFileAtomic(folder + f.Name, data)) f.Downloaded = true;
+        std::string saveAs = plan.ProgramUpdate ? f.Name : ShippedDataName(f.Name);
+        if (budget == 0 || folder.empty() || saveAs.empty() || !fetch(f.Name, data, budget)) continue;
+        budget -= std::min(budget, data.size());
+        f.Downloaded = WriteFileAtomic(folder + saveAs, data);
     }
     if (Aborted()) return false;
     if (plan.ProgramUpdate) installProgram(folder);
@@ -70,11 +80,26 @@ void UpdateRun::installProgram(const std::string& Folder) {
     }
     programPath_ = Folder + SetupFileName;
     Bytes program, signature;
-    auto key = UpdatePublicKey();
-    bool signedByUs = key && ReadWholeFile(programPath_, program, size_t(256) << 20) &&
-                      fetch(SetupSignatureName, signature) && VerifyUpdateSignature(program, signature, *key);
-    if (signedByUs && starter_ && starter_(programPath_)) {
+    std::optional<Bytes> offered;
+    if (fetch(SetupSignatureName, signature, 1024)) offered = std::move(signature);
+    std::string version;
+    TSetupCheck check = ReadWholeFile(programPath_, program, MaxProgramBytes)
+                            ? CheckSignedSetup(program, offered, UpdatePublicKey(), version)
+                            : TSetupCheck::BadSignature;
+    if (check == TSetupCheck::Good && starter_ && starter_(programPath_)) {
         outcome_ = TOutcome::ProgramStarted;
+        return;
+    }
+    if (check == TSetupCheck::BadSignature || check == TSetupCheck::NotNewer) {
+        // Neither is left where the user could take it for the new version.
+        std::error_code ec;
+        std::filesystem::remove(programPath_, ec);
+        outcome_ = TOutcome::Failed;
+        status(check == TSetupCheck::BadSignature
+                   ? std::string("The new version of the program failed its signature check. It was removed and "
+                                 "must not be run.")
+                   : "The offered program (version " + version + ") is not newer than this one (version " +
+                         ProgramVersionText() + "). It was not started.");
         return;
     }
     // Unproven code is never run: the user decides.

@@ -12,6 +12,10 @@
 
 namespace irt {
 
+// Caps on what one run fetches: the list, and a program update with its signature.
+inline constexpr size_t MaxListBytes = size_t(1) << 20;
+inline constexpr size_t MaxProgramBytes = size_t(256) << 20;
+
 class UpdateRun : public OnlineTask {
 public:
     enum class TOutcome {
@@ -38,7 +42,7 @@ protected:
     bool Run() override;
 
 private:
-    bool fetch(const std::string& Name, Bytes& Out);
+    bool fetch(const std::string& Name, Bytes& Out, size_t MaxBytes);
     void installProgram(const std::string& Folder);
     void installData();
     TProgramStarter starter_;

@@ -76,11 +76,11 @@ std::string xdgFolder(const char* Variable, const char* Fallback) {
     return base + "/" + ProgramName() + "/";
 }
 
-std::string userReadPath(const std::string& Folder, std::string_view WinPath) {
+std::string userReadPath(const std::string& Folder, std::string_view WinPath, std::string_view Base) {
     std::string user = ResolvePathIn(Folder, WinPath);
     std::error_code ec;
     if (std::filesystem::is_regular_file(user, ec)) return user;
-    return ResolveAppPath(WinPath);
+    return ResolvePathIn(Base, WinPath);
 }
 
 std::string userWritePath(const std::string& Folder, std::string_view WinPath) {
@@ -97,9 +97,12 @@ std::string DefaultUserConfigPath() { return xdgFolder("XDG_CONFIG_HOME", ".conf
 std::string UserDataPath = DefaultUserDataPath();
 std::string UserConfigPath = DefaultUserConfigPath();
 
-std::string ResolveUserReadPath(std::string_view WinPath) { return userReadPath(UserDataPath, WinPath); }
+std::string ResolveUserReadPath(std::string_view WinPath) { return userReadPath(UserDataPath, WinPath, AppPath); }
+std::string ResolveUserReadPathIn(std::string_view Base, std::string_view WinPath) {
+    return userReadPath(UserDataPath, WinPath, Base);
+}
 std::string ResolveUserWritePath(std::string_view WinPath) { return userWritePath(UserDataPath, WinPath); }
-std::string ResolveUserConfigReadPath(std::string_view WinPath) { return userReadPath(UserConfigPath, WinPath); }
+std::string ResolveUserConfigReadPath(std::string_view WinPath) { return userReadPath(UserConfigPath, WinPath, AppPath); }
 std::string ResolveUserConfigWritePath(std::string_view WinPath) { return userWritePath(UserConfigPath, WinPath); }
 
 bool MakeUserFolders(const std::string& Folder) {

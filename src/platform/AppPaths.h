@@ -36,6 +36,8 @@ std::string DefaultUserConfigPath();
 // Where a file the user may have rewritten is read from: the user's copy when it
 // exists, else the shipped file below AppPath.
 std::string ResolveUserReadPath(std::string_view WinPath);
+// The same with the shipped file below Base (a program folder given by a test).
+std::string ResolveUserReadPathIn(std::string_view Base, std::string_view WinPath);
 // Where the user's copy of a file is written, below UserDataPath; the folders on the
 // way are created (mode 0700 for the ones made here). Empty when they cannot be made.
 std::string ResolveUserWritePath(std::string_view WinPath);

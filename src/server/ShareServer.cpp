@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <httplib.h>
 #include <sodium.h>
+#include <zlib.h>
 
 #include "online/ShareFileCtrl.h"
 #include "online/ShareRecords.h"
@@ -13,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/IntText.h"
 #include "platform/ZStream.h"
+#include "server/GuardedServer.h"
 #include "server/ServerPages.h"
 
 namespace irt::server {
@@ -24,6 +26,16 @@ constexpr const char* ServiceB = "/teleShare/otherShare.dll/";
 constexpr const char* WrongAccount = "Wrong user name or password";
 constexpr size_t ShortLength = 100;
 constexpr size_t UpdateFileCap = size_t(256) << 20;
+// What the clients show when the storage failed: nothing was stored or deleted.
+constexpr const char* StorageFailed = "The server could not store this now; please try again later";
+constexpr const char* DeleteFailed = "The server could not delete this now; please try again later";
+
+// Why a share's code file is refused; empty when it is acceptable.
+std::string codeFileRefusal(size_t size) {
+    if (size == 0) return "The code file is empty";
+    if (size > MaxShareBytes) return "The code file is larger than any code file can be";
+    return {};
+}
 
 struct Credentials {
     std::string User, Password;
@@ -72,6 +84,29 @@ std::optional<Credentials> basicAuth(const httplib::Request& req) {
     return Credentials{raw.substr(0, colon), raw.substr(colon + 1), ""};
 }
 
+// One zlib stream, as DeflateBytes makes it, from a compressor each worker
+// keeps: setting one up per reply costs more than compressing a code file, and
+// its large buffers come and go through the system under many clients.
+Bytes packReply(const Bytes& content) {
+    struct Packer {
+        z_stream z{};
+        bool ok = deflateInit(&z, Z_BEST_COMPRESSION) == Z_OK;
+        ~Packer() {
+            if (ok) deflateEnd(&z);
+        }
+    };
+    thread_local Packer packer;
+    if (!packer.ok || deflateReset(&packer.z) != Z_OK) return DeflateBytes(content);
+    Bytes out(deflateBound(&packer.z, uLong(content.size())));
+    packer.z.next_in = const_cast<Bytef*>(content.data());
+    packer.z.avail_in = uInt(content.size());
+    packer.z.next_out = out.data();
+    packer.z.avail_out = uInt(out.size());
+    if (deflate(&packer.z, Z_FINISH) != Z_STREAM_END) return DeflateBytes(content);
+    out.resize(out.size() - packer.z.avail_out);
+    return out;
+}
+
 Bytes replyWithHeader(TShareReplyHeader h, const Bytes& payload) {
     Bytes out;
     ByteWriter w(out);
@@ -88,7 +123,21 @@ Bytes refusal(const std::string& message) {
     return replyWithHeader(h, {});
 }
 
-Bytes bodyOf(const httplib::Request& req) { return Bytes(req.body.begin(), req.body.end()); }
+// An upload's body, read here rather than by the HTTP layer (which would take a
+// body without a content type as a form, and refuse one over 8 KiB). Bytes past
+// Cap are read and dropped, so that the answer still reaches the client;
+// nullopt when there were any.
+std::optional<Bytes> uploadBody(const httplib::ContentReader& reader, size_t cap) {
+    Bytes body;
+    bool over = false;
+    reader([&](const char* data, size_t size) {
+        if (over || body.size() + size > cap) over = true;
+        else body.insert(body.end(), data, data + size);
+        return true;
+    });
+    if (over) return std::nullopt;
+    return body;
+}
 
 } // namespace
 
@@ -105,34 +154,83 @@ TFault FaultFromName(const std::string& Name) {
     return TFault::None;
 }
 
-ShareServer::ShareServer(TServerOptions Options) : options_(std::move(Options)) {
-    std::filesystem::create_directories(options_.DataFolder);
+ShareServer::ShareServer(TServerOptions Options)
+    : options_(std::move(Options)), log_(options_.LogFile), guard_(options_.Throttle) {
+    // Accounts and their hashes live here: private to the server's user.
+    namespace fs = std::filesystem;
     updateFolder_ = options_.DataFolder + "/update/";
-    std::filesystem::create_directories(updateFolder_);
-    store_ = std::make_unique<ShareStore>(options_.DataFolder + "/shares.db", options_.HashCost);
-    http_ = std::make_unique<httplib::Server>();
+    for (const std::string& folder : {options_.DataFolder, updateFolder_}) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    store_ = std::make_unique<ShareStore>(options_.DataFolder + "/shares.db", options_.HashCost, options_.BusyTimeoutMs);
+    http_ = std::make_unique<GuardedServer>(options_.Limits);
     routes();
 }
 
 ShareServer::~ShareServer() { Stop(); }
 
 int ShareServer::Start(const std::string& Host, int Port) {
-    port_ = Port == 0 ? http_->bind_to_any_port(Host) : (http_->bind_to_port(Host, Port) ? Port : -1);
+    port_ = http_->Bind(Host, Port);
     if (port_ < 0) return -1;
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    thread_ = std::thread([this] { http_->Serve(); });
     return port_;
 }
 
 bool ShareServer::Listen(const std::string& Host, int Port) {
-    port_ = Port;
-    return http_->listen(Host, Port);
+    port_ = http_->Bind(Host, Port);
+    return port_ >= 0 && http_->Serve();
 }
 
 void ShareServer::Stop() {
     stopping_ = true;
-    if (http_) http_->stop();
+    if (http_) http_->Shutdown();
     if (thread_.joinable()) thread_.join();
 }
+
+std::string ShareServer::clientAddress(const httplib::Request& Req) const {
+    bool loopback = Req.remote_addr.rfind("127.", 0) == 0 || Req.remote_addr == "::1";
+    if (options_.BehindProxy && loopback && Req.has_header("X-Real-IP")) return Req.get_header_value("X-Real-IP");
+    return Req.remote_addr;
+}
+
+std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const std::string& User,
+                                           const std::string& Password, std::string& Refusal) {
+    std::string address = clientAddress(Req);
+    if (auto wait = guard_.Wait(User, address); wait.count() > 0) {
+        Refusal = "Too many failed log-ins; please try again in " + std::to_string((wait.count() + 999) / 1000) +
+                  " seconds";
+        log_.Event(address, "log-in refused while locked: " + User);
+        return std::nullopt;
+    }
+    auto account = store_->CheckAccount(User, Password);
+    if (account) {
+        guard_.Succeeded(User);
+        return account;
+    }
+    guard_.Failed(User, address);
+    log_.Event(address, "failed log-in: " + User);
+    Refusal = WrongAccount;
+    return std::nullopt;
+}
+
+Bytes ShareServer::cachedPacked(const std::string& Key, const std::function<Bytes()>& Build) {
+    uint64_t generation = store_->Generation();
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = packed_.find(Key);
+        if (it != packed_.end() && it->second.first == generation) return *it->second.second;
+    }
+    // Read the generation before building: a change meanwhile makes the next
+    // request build again.
+    auto packed = std::make_shared<const Bytes>(packReply(Build()));
+    std::lock_guard lock(cacheMutex_);
+    if (packed_.size() > 1000) packed_.clear();
+    packed_[Key] = {generation, packed};
+    return *packed;
+}
+
+std::string ShareServer::HandleRaw(std::string_view Bytes) { return http_->HandleRaw(Bytes); }
 
 void ShareServer::sendBytes(httplib::Response& Res, Bytes Body, const char* Type) {
     if (fault_ != TFault::SlowBody) {
@@ -160,18 +258,63 @@ void ShareServer::sendText(httplib::Response& Res, const std::string& Text) {
 
 void ShareServer::sendPacked(httplib::Response& Res, Bytes Content) {
     TFault f = fault_;
+    if (f == TFault::None) return sendBytes(Res, packReply(Content), "application/octet-stream");
     if (f == TFault::ShortReply && Content.size() > ShortLength) Content.resize(ShortLength);
     if (f == TFault::WrongTotalLength && Content.size() >= TShareReplyHeader::Size) {
         ByteWriter w(Content);
         w.patchU32(32, uint32_t(Content.size() + 1));
     }
-    Bytes packed = DeflateBytes(Content);
+    Bytes packed = packReply(Content);
     if (f == TFault::BadZlib) packed = Bytes{'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'};
     sendBytes(Res, std::move(packed), "application/octet-stream");
 }
 
+Bytes ShareServer::shareListA() {
+    std::vector<TShare> shares = store_->ListShares('A', std::nullopt);
+    Bytes records;
+    ByteWriter w(records);
+    for (const TShare& s : shares) {
+        TShareDataItem item;
+        item.ShareId = int32_t(s.Id);
+        item.DeviceType = s.DeviceType;
+        item.Brand = s.Brand;
+        item.Model = s.Model;
+        item.Provider = s.Provider;
+        WriteShareDataItem(w, item);
+    }
+    TShareReplyHeader h;
+    h.Success = 1;
+    h.CountOrScore = int32_t(shares.size());
+    h.PayloadLength = int32_t(records.size());
+    return replyWithHeader(h, records);
+}
+
+Bytes ShareServer::ownerDatabase(int32_t Guest) {
+    std::vector<TShareFileCtrlEntry> entries;
+    for (TShare& s : store_->ListShares('B', Guest, true)) {
+        TShareFileCtrlEntry e;
+        e.Item.ShareId = int32_t(s.Id);
+        e.Item.DeviceType = s.DeviceType;
+        e.Item.Brand = s.Brand;
+        e.Item.Model = s.Model;
+        e.Payload = std::move(s.Data);
+        entries.push_back(std::move(e));
+    }
+    Bytes content = BuildTeleShareContent("", false, entries);
+    TShareReplyHeader h;
+    h.Success = 1;
+    h.PayloadLength = int32_t(content.size());
+    h.CountOrScore = int32_t(entries.size());
+    if (store_->BrowseAll(Guest)) h.Message = BrowseAllMessage;
+    return replyWithHeader(h, content);
+}
+
 void ShareServer::routes() {
-    http_->set_payload_max_length(size_t(16) << 20);
+    // The path only: queries carry passwords.
+    http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - GuardedServer::RequestStarted()).count();
+        log_.Access(clientAddress(req), req.method, req.path, res.status, res.body.size(), ms);
+    });
     http_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
         if (fault_ != TFault::NotFound) return httplib::Server::HandlerResponse::Unhandled;
         res.status = 404;
@@ -189,53 +332,51 @@ void ShareServer::serviceA() {
     http_->Get(base + "NewChkUser", [this](const httplib::Request& req, httplib::Response& res) {
         TShareAccountReply reply;
         auto c = decodeCode(req.get_param_value("code"), "");
-        auto account = c ? store_->CheckAccount(c->User, c->Password) : std::nullopt;
+        std::string refused = WrongAccount;
+        auto account = c ? logIn(req, c->User, c->Password, refused) : std::nullopt;
         if (account) {
             reply.Accepted = 1;
             reply.Score = account->Score;
             reply.UserId = uint32_t(account->Id);
         } else {
-            reply.Message = WrongAccount;
+            reply.Message = refused;
         }
         Bytes out = WriteShareAccountReply(reply);
         if (fault_ == TFault::ShortReply) out.resize(ShortLength);
         sendBytes(res, std::move(out), "application/octet-stream");
     });
-    http_->Post(base + "UploadIRData", [this](const httplib::Request& req, httplib::Response& res) {
-        Bytes body = bodyOf(req);
+    http_->Post(base + "UploadIRData", [this](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& reader) {
+        auto whole = uploadBody(reader, ShareAUploadHeaderSize + MaxShareBytes);
+        if (!whole) return sendText(res, codeFileRefusal(MaxShareBytes + 1));
+        const Bytes& body = *whole;
         auto h = ReadShareAUpload(body);
         if (!h || h->TotalLength != body.size()) return sendText(res, "The upload is incomplete");
-        auto account = store_->CheckAccount(h->AccountName, h->AccountPassword);
-        if (!account) return sendText(res, WrongAccount);
+        std::string refused;
+        auto account = logIn(req, h->AccountName, h->AccountPassword, refused);
+        if (!account) return sendText(res, refused);
+        if (refused = codeFileRefusal(body.size() - ShareAUploadHeaderSize); !refused.empty())
+            return sendText(res, refused);
         TShare share{0, 'A', 0, h->DeviceType, h->Brand, h->Model, h->Description, account->Name, h->KeyCount,
                      Bytes(body.begin() + ShareAUploadHeaderSize, body.end())};
-        store_->AddShare(share);
-        store_->AddScore(account->Id, 1);
+        auto score = store_->AddShareWithScore(share, account->Id, 1);
+        if (!score) {
+            log_.Event(clientAddress(req), "storage error: upload to service A by " + account->Name);
+            return sendText(res, StorageFailed);
+        }
+        log_.Event(clientAddress(req), "upload to service A by " + account->Name);
         if (fault_ == TFault::OkColonAlone) return sendText(res, "ok:");
-        sendText(res, "ok:" + std::to_string(account->Score + 1));
+        sendText(res, "ok:" + std::to_string(*score));
     });
     http_->Get(base + "GetShareList", [this](const httplib::Request&, httplib::Response& res) {
-        std::vector<TShare> shares = store_->ListShares('A', std::nullopt);
-        Bytes records;
-        ByteWriter w(records);
-        for (const TShare& s : shares) {
-            TShareDataItem item;
-            item.ShareId = int32_t(s.Id);
-            item.DeviceType = s.DeviceType;
-            item.Brand = s.Brand;
-            item.Model = s.Model;
-            item.Provider = s.Provider;
-            WriteShareDataItem(w, item);
-        }
-        TShareReplyHeader h;
-        h.Success = 1;
-        h.CountOrScore = int32_t(shares.size());
-        h.PayloadLength = int32_t(records.size());
-        sendPacked(res, replyWithHeader(h, records));
+        if (fault_ == TFault::None)
+            return sendBytes(res, cachedPacked("A", [this] { return shareListA(); }), "application/octet-stream");
+        sendPacked(res, shareListA());
     });
     http_->Get(base + "GetShareFile", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = store_->CheckAccount(req.get_param_value("user"), req.get_param_value("pswd"));
-        if (!account) return sendPacked(res, refusal(WrongAccount));
+        std::string refused;
+        auto account = logIn(req, req.get_param_value("user"), req.get_param_value("pswd"), refused);
+        if (!account) return sendPacked(res, refusal(refused));
         auto id = integerParam(req, "aid");
         auto share = id ? store_->GetShare('A', *id) : std::nullopt;
         if (!share) return sendPacked(res, refusal("No such shared file"));
@@ -250,57 +391,66 @@ void ShareServer::serviceA() {
 void ShareServer::serviceB() {
     std::string base = ServiceB;
     auto ok = [this](httplib::Response& res) { sendText(res, fault_ == TFault::OkWithLineBreak ? "ok\r\n" : "ok"); };
-    // The owner's administrator: an administrator account of that guest type.
-    auto admin = [this](const std::string& user, const std::string& password, int64_t guestType) {
-        auto a = store_->CheckAccount(user, password);
-        return a && a->Admin && a->GuestType == guestType ? a : std::nullopt;
+    // The owner's administrator: an administrator account of that guest type;
+    // Refused says why not.
+    auto admin = [this](const httplib::Request& req, const std::string& user, const std::string& password,
+                        int64_t guestType, std::string& refused) -> std::optional<TAccount> {
+        auto a = logIn(req, user, password, refused);
+        if (a && a->Admin && a->GuestType == guestType) return a;
+        if (a) refused = WrongAccount;
+        return std::nullopt;
     };
     http_->Get(base + "NewChkUser", [this, ok, admin](const httplib::Request& req, httplib::Response& res) {
         auto c = decodeCode(req.get_param_value("code"), "&gtype=");
         int32_t guest = 0;
-        if (!c || !TryStrToInt(c->Rest, guest) || !admin(c->User, c->Password, guest)) return sendText(res, WrongAccount);
+        std::string refused = WrongAccount;
+        if (!c || !TryStrToInt(c->Rest, guest) || !admin(req, c->User, c->Password, guest, refused))
+            return sendText(res, refused);
         ok(res);
     });
-    http_->Post(base + "UploadIRData", [this, ok, admin](const httplib::Request& req, httplib::Response& res) {
-        Bytes body = bodyOf(req);
+    http_->Post(base + "UploadIRData", [this, ok, admin](const httplib::Request& req, httplib::Response& res,
+                                                         const httplib::ContentReader& reader) {
+        auto whole = uploadBody(reader, ShareBUploadHeaderSize + MaxShareBytes);
+        if (!whole) return sendText(res, codeFileRefusal(MaxShareBytes + 1));
+        const Bytes& body = *whole;
         auto h = ReadShareBUpload(body);
         if (!h || h->TotalLength != body.size()) return sendText(res, "The upload is incomplete");
-        auto account = admin(h->AccountName, h->AccountPassword, h->GuestType);
-        if (!account) return sendText(res, WrongAccount);
+        std::string refused;
+        auto account = admin(req, h->AccountName, h->AccountPassword, h->GuestType, refused);
+        if (!account) return sendText(res, refused);
+        if (refused = codeFileRefusal(body.size() - ShareBUploadHeaderSize); !refused.empty())
+            return sendText(res, refused);
         TShare share{0, 'B', int32_t(h->GuestType), h->DeviceType, h->Brand, h->Model, h->Description, account->Name,
                      h->KeyCount, Bytes(body.begin() + ShareBUploadHeaderSize, body.end())};
-        store_->AddShare(share);
+        if (!store_->AddShare(share)) {
+            log_.Event(clientAddress(req), "storage error: upload to service B by " + account->Name);
+            return sendText(res, StorageFailed);
+        }
+        log_.Event(clientAddress(req), "upload to service B by " + account->Name);
         ok(res);
     });
     http_->Get(base + "delShare", [this, ok](const httplib::Request& req, httplib::Response& res) {
         auto c = basicAuth(req);
-        auto account = c ? store_->CheckAccount(c->User, c->Password) : std::nullopt;
-        if (!account || !account->Admin) return sendText(res, WrongAccount);
+        std::string refused = WrongAccount;
+        auto account = c ? logIn(req, c->User, c->Password, refused) : std::nullopt;
+        if (!account) return sendText(res, refused);
+        if (!account->Admin) return sendText(res, WrongAccount);
         auto id = integerParam(req, "aid");
         auto share = id ? store_->GetShare('B', *id) : std::nullopt;
         if (!share || share->GuestType != account->GuestType) return sendText(res, "No such shared file");
-        store_->DeleteShare('B', *id);
+        if (!store_->DeleteShare('B', *id)) {
+            log_.Event(clientAddress(req), "storage error: delete of share " + std::to_string(*id));
+            return sendText(res, DeleteFailed);
+        }
+        log_.Event(clientAddress(req), "delete of share " + std::to_string(*id) + " by " + account->Name);
         ok(res);
     });
     http_->Get(base + "GetShareFiles", [this](const httplib::Request& req, httplib::Response& res) {
         int32_t guest = int32_t(integerParam(req, "guestType").value_or(-1));
-        std::vector<TShareFileCtrlEntry> entries;
-        for (TShare& s : store_->ListShares('B', guest, true)) {
-            TShareFileCtrlEntry e;
-            e.Item.ShareId = int32_t(s.Id);
-            e.Item.DeviceType = s.DeviceType;
-            e.Item.Brand = s.Brand;
-            e.Item.Model = s.Model;
-            e.Payload = std::move(s.Data);
-            entries.push_back(std::move(e));
-        }
-        Bytes content = BuildTeleShareContent("", false, entries);
-        TShareReplyHeader h;
-        h.Success = 1;
-        h.PayloadLength = int32_t(content.size());
-        h.CountOrScore = int32_t(entries.size());
-        if (store_->BrowseAll(guest)) h.Message = BrowseAllMessage;
-        sendPacked(res, replyWithHeader(h, content));
+        if (fault_ == TFault::None)
+            return sendBytes(res, cachedPacked("B" + std::to_string(guest), [this, guest] { return ownerDatabase(guest); }),
+                             "application/octet-stream");
+        sendPacked(res, ownerDatabase(guest));
     });
     http_->Get(base + "GetShareLastID", [this](const httplib::Request& req, httplib::Response& res) {
         if (fault_ == TFault::NonIntegerId) return sendText(res, "12a");
@@ -347,17 +497,28 @@ void ShareServer::pages() {
     });
     http_->Post("/reg.aspx", [this](const httplib::Request& req, httplib::Response& res) {
         std::string user = req.get_param_value("user"), password = req.get_param_value("pswd");
-        std::string message;
+        std::string message, address = clientAddress(req);
         if (!ValidAccountName(user)) message = "A user name is 1 to 31 letters, digits, '.', '-' or '_'.";
         else if (!ValidPassword(password)) message = "A password is 1 to 31 characters.";
-        else if (!store_->AddAccount(user, password, false, 0)) message = "That user name is taken.";
-        else message = "Account " + user + " created.";
+        else if (!guard_.MayRegister(address)) {
+            message = "Too many registrations from your address; please try again later.";
+            log_.Event(address, "registration refused (too many): " + user);
+        } else if (!store_->AddAccount(user, password, false, 0)) message = "That user name is taken.";
+        else {
+            message = "Account " + user + " created.";
+            log_.Event(address, "registration: " + user);
+        }
         sendBytes(res, ToBytes(RegistrationPage(message)), "text/html; charset=utf-8");
     });
     http_->Get(R"(/update/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
         std::string name = req.matches[1];
         Bytes data;
-        if (!IsPlainFileName(name) || !ReadWholeFile(updateFolder_ + name, data, UpdateFileCap)) {
+        // Plain names only, no dot-files, and no link that leads out of the folder.
+        std::error_code ec;
+        bool plain = IsPlainFileName(name) && name[0] != '.' &&
+                     std::filesystem::symlink_status(updateFolder_ + name, ec).type() ==
+                         std::filesystem::file_type::regular;
+        if (!plain || !ReadWholeFile(updateFolder_ + name, data, UpdateFileCap)) {
             res.status = 404;
             return;
         }

@@ -6,14 +6,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "server/LoginGuard.h"
+#include "server/ServerLimits.h"
+#include "server/ServerLog.h"
 #include "server/ShareStore.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -35,10 +41,24 @@ enum class TFault {
 // The name used on the command line ("short-reply", ...); None for an unknown one.
 TFault FaultFromName(const std::string& Name);
 
+// The largest code file a share may hold.
+inline constexpr size_t MaxShareBytes = size_t(1) << 20;
+
 struct TServerOptions {
+    TServerOptions() = default;
+    TServerOptions(std::string Folder, THashCost Cost) : DataFolder(std::move(Folder)), HashCost(Cost) {}
     std::string DataFolder;             // "shares.db" and the "update" folder
     THashCost HashCost = THashCost::Interactive;
+    int BusyTimeoutMs = 5000;           // how long a write waits for another reader
+    TConnectionLimits Limits;
+    std::string LogFile;                // access and event log; empty: standard error
+    TThrottleLimits Throttle;
+    // Behind a proxy on this machine: the client's address is the proxy's
+    // "X-Real-IP" header (only when the peer is a loopback address).
+    bool BehindProxy = false;
 };
+
+class GuardedServer;
 
 class ShareServer {
 public:
@@ -54,6 +74,9 @@ public:
     void Stop();
     int Port() const { return port_; }
 
+    // Runs raw request bytes as one connection, in this thread; what was answered.
+    std::string HandleRaw(std::string_view Bytes);
+
     ShareStore& Store() { return *store_; }
     void SetFault(TFault Fault) { fault_ = Fault; }
     const std::string& UpdateFolder() const { return updateFolder_; }
@@ -68,10 +91,23 @@ private:
     void sendPacked(httplib::Response& Res, Bytes Content);
     void sendText(httplib::Response& Res, const std::string& Text);
     void sendBytes(httplib::Response& Res, Bytes Body, const char* Type);
+    // The address a request came from (see BehindProxy).
+    std::string clientAddress(const httplib::Request& Req) const;
+    // A log-in through the throttle: the account, or nullopt with Refusal set.
+    std::optional<TAccount> logIn(const httplib::Request& Req, const std::string& User, const std::string& Password,
+                                  std::string& Refusal);
+    Bytes shareListA();
+    Bytes ownerDatabase(int32_t Guest);
+    // A compressed list answer, built anew only after the store changed.
+    Bytes cachedPacked(const std::string& Key, const std::function<Bytes()>& Build);
 
     TServerOptions options_;
     std::unique_ptr<ShareStore> store_;
-    std::unique_ptr<httplib::Server> http_;
+    ServerLog log_;
+    LoginGuard guard_;
+    std::mutex cacheMutex_;
+    std::map<std::string, std::pair<uint64_t, std::shared_ptr<const Bytes>>> packed_;
+    std::unique_ptr<GuardedServer> http_;
     std::string updateFolder_;
     std::atomic<TFault> fault_{TFault::None};
     std::atomic<bool> stopping_{false};

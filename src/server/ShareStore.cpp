@@ -1,13 +1,22 @@
 #include "server/ShareStore.h"
 
+#include <fcntl.h>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace irt::server {
 
 namespace {
 
+// Write-ahead logging: readers (another process too) no longer hold writers
+// up, and a commit costs one sync; every commit is still synced before it is
+// answered.
 constexpr const char* Schema = R"(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = FULL;
 CREATE TABLE IF NOT EXISTS accounts (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL UNIQUE COLLATE NOCASE,
@@ -23,6 +32,7 @@ CREATE TABLE IF NOT EXISTS shares (
   description TEXT NOT NULL, provider TEXT NOT NULL,
   key_count INTEGER NOT NULL,
   data BLOB NOT NULL);
+CREATE INDEX IF NOT EXISTS shares_newest ON shares (service, guest_type, id);
 CREATE TABLE IF NOT EXISTS owners (
   guest_type INTEGER PRIMARY KEY,
   browse_all INTEGER NOT NULL DEFAULT 0);
@@ -50,6 +60,8 @@ public:
         return *this;
     }
     bool step() { return sqlite3_step(st_) == SQLITE_ROW; }
+    // A statement that returns no rows: true only when it ran to its end.
+    bool run() { return sqlite3_step(st_) == SQLITE_DONE; }
     int64_t integer(int i) { return sqlite3_column_int64(st_, i); }
     std::string text(int i) {
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
@@ -107,13 +119,22 @@ bool ValidPassword(const std::string& Password) {
     return !Password.empty() && Password.size() <= 31 && Password.find_first_of("\r\n") == std::string::npos;
 }
 
-ShareStore::ShareStore(const std::string& FileName, THashCost Cost) : cost_(Cost) {
+ShareStore::ShareStore(const std::string& FileName, THashCost Cost, int BusyTimeoutMs) : cost_(Cost) {
+    // The file holds password hashes: made private to its owner (and so are
+    // the journal files SQLite creates beside it, which take its mode).
+    if (int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     if (sqlite3_open(FileName.c_str(), &db_) != SQLITE_OK) {
         std::string error = db_ ? sqlite3_errmsg(db_) : "cannot open the database";
         sqlite3_close(db_);
         throw std::runtime_error(error);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+    randombytes_buf(memoryKey_.data(), memoryKey_.size());
+    dummyHash_ = HashPassword("no such account", Cost);
     char* error = nullptr;
     if (sqlite3_exec(db_, Schema, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string text = error ? error : "cannot create the tables";
@@ -125,30 +146,82 @@ ShareStore::ShareStore(const std::string& FileName, THashCost Cost) : cost_(Cost
 
 ShareStore::~ShareStore() { sqlite3_close(db_); }
 
+std::string ShareStore::hash(const std::string& Password) {
+    hashSlots_.acquire();
+    int now = ++runningHashes_;
+    for (int peak = peakHashes_; now > peak && !peakHashes_.compare_exchange_weak(peak, now);) {
+    }
+    std::string out = HashPassword(Password, cost_);
+    --runningHashes_;
+    ++hashesRun_;
+    hashSlots_.release();
+    return out;
+}
+
+bool ShareStore::verify(const std::string& Hash, const std::string& Password) {
+    hashSlots_.acquire();
+    int now = ++runningHashes_;
+    for (int peak = peakHashes_; now > peak && !peakHashes_.compare_exchange_weak(peak, now);) {
+    }
+    bool ok = VerifyPassword(Hash, Password);
+    --runningHashes_;
+    ++hashesRun_;
+    hashSlots_.release();
+    return ok;
+}
+
+std::string ShareStore::checkKey(const std::string& Name, const std::string& Password) const {
+    std::string text;
+    for (char c : Name) text += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; // names match in any case
+    text += '\0';
+    text += Password;
+    unsigned char out[32];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       memoryKey_.data(), memoryKey_.size());
+    sodium_memzero(text.data(), text.size());
+    return std::string(reinterpret_cast<char*>(out), sizeof out);
+}
+
 std::optional<int64_t> ShareStore::AddAccount(const std::string& Name, const std::string& Password, bool Admin,
                                               int32_t GuestType) {
     if (!ValidAccountName(Name) || !ValidPassword(Password)) return std::nullopt;
-    std::string hash = HashPassword(Password, cost_);
-    if (hash.empty()) return std::nullopt;
+    std::string hashed = hash(Password);
+    if (hashed.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
     Statement s(db_, "INSERT OR IGNORE INTO accounts (name, hash, admin, guest_type) VALUES (?, ?, ?, ?)");
-    s.bind(1, Name).bind(2, hash).bind(3, Admin ? 1 : 0).bind(4, GuestType).step();
-    if (sqlite3_changes(db_) != 1) return std::nullopt;
+    if (!s.bind(1, Name).bind(2, hashed).bind(3, Admin ? 1 : 0).bind(4, GuestType).run() || sqlite3_changes(db_) != 1)
+        return std::nullopt;
     return sqlite3_last_insert_rowid(db_);
 }
 
 std::optional<TAccount> ShareStore::CheckAccount(const std::string& Name, const std::string& Password) {
-    std::string hash;
-    TAccount account;
+    using Clock = std::chrono::steady_clock;
+    std::string key = checkKey(Name, Password);
+    std::optional<int64_t> remembered;
+    {
+        std::lock_guard lock(memoryMutex_);
+        auto it = memory_.find(key);
+        if (it != memory_.end() && it->second.second > Clock::now()) remembered = it->second.first;
+    }
+    if (remembered)
+        if (auto account = AccountById(*remembered)) return account;
+    std::string stored;
+    std::optional<TAccount> account;
     {
         std::lock_guard lock(mutex_);
         Statement s(db_, "SELECT id, name, score, admin, guest_type, hash FROM accounts WHERE name = ?");
         s.bind(1, Name);
-        if (!s.step()) return std::nullopt;
-        account = readAccount(s);
-        hash = s.text(5);
+        if (s.step()) {
+            account = readAccount(s);
+            stored = s.text(5);
+        }
     }
-    if (!VerifyPassword(hash, Password)) return std::nullopt;
+    // An unknown name pays the same hash as a wrong password.
+    bool ok = verify(account ? stored : dummyHash_, Password) && account;
+    if (!ok) return std::nullopt;
+    std::lock_guard lock(memoryMutex_);
+    if (memory_.size() >= 10000) memory_.clear();
+    memory_[key] = {account->Id, Clock::now() + CheckMemory};
     return account;
 }
 
@@ -160,20 +233,50 @@ std::optional<TAccount> ShareStore::AccountById(int64_t Id) {
     return readAccount(s);
 }
 
-void ShareStore::AddScore(int64_t AccountId, int32_t Delta) {
-    std::lock_guard lock(mutex_);
+bool ShareStore::exec(const char* Sql) { return sqlite3_exec(db_, Sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool ShareStore::addScore(int64_t AccountId, int32_t Delta) {
     Statement s(db_, "UPDATE accounts SET score = score + ? WHERE id = ?");
-    s.bind(1, Delta).bind(2, AccountId).step();
+    return s.bind(1, Delta).bind(2, AccountId).run() && sqlite3_changes(db_) == 1;
 }
 
-int64_t ShareStore::AddShare(const TShare& Share) {
-    std::lock_guard lock(mutex_);
+bool ShareStore::insertShare(const TShare& Share) {
+    // An empty code file would be stored as NULL; the column refuses it anyway.
+    if (Share.Data.empty()) return false;
     Statement s(db_, "INSERT INTO shares (service, guest_type, device_type, brand, model, description, provider, "
                      "key_count, data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, std::string(1, Share.Service)).bind(2, Share.GuestType).bind(3, Share.DeviceType).bind(4, Share.Brand);
     s.bind(5, Share.Model).bind(6, Share.Description).bind(7, Share.Provider).bind(8, Share.KeyCount);
-    s.bind(9, Share.Data).step();
+    return s.bind(9, Share.Data).run();
+}
+
+bool ShareStore::AddScore(int64_t AccountId, int32_t Delta) {
+    std::lock_guard lock(mutex_);
+    return addScore(AccountId, Delta);
+}
+
+std::optional<int64_t> ShareStore::AddShare(const TShare& Share) {
+    std::lock_guard lock(mutex_);
+    if (!insertShare(Share)) return std::nullopt;
+    ++generation_;
     return sqlite3_last_insert_rowid(db_);
+}
+
+std::optional<int32_t> ShareStore::AddShareWithScore(const TShare& Share, int64_t AccountId, int32_t Delta) {
+    std::lock_guard lock(mutex_);
+    if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
+    std::optional<int32_t> score;
+    if (insertShare(Share) && addScore(AccountId, Delta)) {
+        Statement s(db_, "SELECT score FROM accounts WHERE id = ?");
+        s.bind(1, AccountId);
+        if (s.step()) score = int32_t(s.integer(0));
+    }
+    if (score && exec("COMMIT")) {
+        ++generation_;
+        return score;
+    }
+    exec("ROLLBACK");
+    return std::nullopt;
 }
 
 std::vector<TShare> ShareStore::ListShares(char Service, std::optional<int32_t> GuestType, bool WithData) {
@@ -198,8 +301,9 @@ std::optional<TShare> ShareStore::GetShare(char Service, int64_t Id) {
 bool ShareStore::DeleteShare(char Service, int64_t Id) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "DELETE FROM shares WHERE service = ? AND id = ?");
-    s.bind(1, std::string(1, Service)).bind(2, Id).step();
-    return sqlite3_changes(db_) == 1;
+    bool deleted = s.bind(1, std::string(1, Service)).bind(2, Id).run() && sqlite3_changes(db_) == 1;
+    if (deleted) ++generation_;
+    return deleted;
 }
 
 int64_t ShareStore::LastShareId(char Service, int32_t GuestType) {
@@ -209,11 +313,13 @@ int64_t ShareStore::LastShareId(char Service, int32_t GuestType) {
     return s.step() ? s.integer(0) : 0;
 }
 
-void ShareStore::SetBrowseAll(int32_t GuestType, bool Browse) {
+bool ShareStore::SetBrowseAll(int32_t GuestType, bool Browse) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "INSERT INTO owners (guest_type, browse_all) VALUES (?, ?) "
                      "ON CONFLICT(guest_type) DO UPDATE SET browse_all = excluded.browse_all");
-    s.bind(1, GuestType).bind(2, Browse ? 1 : 0).step();
+    bool set = s.bind(1, GuestType).bind(2, Browse ? 1 : 0).run();
+    if (set) ++generation_;
+    return set;
 }
 
 bool ShareStore::BrowseAll(int32_t GuestType) {

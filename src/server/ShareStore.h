@@ -4,7 +4,12 @@
 // One connection guarded by a mutex; every statement is prepared with bound
 // values.
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <semaphore>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,8 +42,10 @@ struct TShare {
 
 class ShareStore {
 public:
-    // Opens (creating) the database file; throws std::runtime_error when it cannot.
-    ShareStore(const std::string& FileName, THashCost Cost);
+    // Opens (creating) the database file, private to its owner (0600); throws
+    // std::runtime_error when it cannot. BusyTimeoutMs: how long a write waits
+    // for another connection's lock before it fails.
+    ShareStore(const std::string& FileName, THashCost Cost, int BusyTimeoutMs = 5000);
     ~ShareStore();
     ShareStore(const ShareStore&) = delete;
     ShareStore& operator=(const ShareStore&) = delete;
@@ -47,25 +54,59 @@ public:
     // not acceptable (see ValidAccountName).
     std::optional<int64_t> AddAccount(const std::string& Name, const std::string& Password, bool Admin,
                                       int32_t GuestType);
-    // The account when the password is its password.
+    // The account when the password is its password. An unknown name costs the
+    // same hash as a known one, so that timing does not tell which names exist;
+    // at most ConcurrentHashes run at once. A check that succeeded is
+    // remembered for CheckMemory (by a keyed hash of name and password, never
+    // the password), so a user's next requests do not pay the slow hash again.
     std::optional<TAccount> CheckAccount(const std::string& Name, const std::string& Password);
-    std::optional<TAccount> AccountById(int64_t Id);
-    void AddScore(int64_t AccountId, int32_t Delta);
+    // How many password hashes were computed or checked, and the most at once.
+    uint64_t HashesRun() const { return hashesRun_; }
+    int PeakConcurrentHashes() const { return peakHashes_; }
 
-    int64_t AddShare(const TShare& Share);
+    // Bumped by every change of the shares or owners' settings (caches of
+    // answers built from them compare it).
+    uint64_t Generation() const { return generation_; }
+    std::optional<TAccount> AccountById(int64_t Id);
+    // False when the storage failed.
+    bool AddScore(int64_t AccountId, int32_t Delta);
+
+    // The new share's id; nullopt when the storage failed (nothing stored).
+    std::optional<int64_t> AddShare(const TShare& Share);
+    // A share and its provider's reward in one transaction: both or neither. The
+    // provider's new score; nullopt when the storage failed.
+    std::optional<int32_t> AddShareWithScore(const TShare& Share, int64_t AccountId, int32_t Delta);
     // Without their code files unless WithData.
     std::vector<TShare> ListShares(char Service, std::optional<int32_t> GuestType, bool WithData = false);
     std::optional<TShare> GetShare(char Service, int64_t Id);
+    // False when no such share was deleted (missing, or the storage failed).
     bool DeleteShare(char Service, int64_t Id);
     int64_t LastShareId(char Service, int32_t GuestType);
 
-    void SetBrowseAll(int32_t GuestType, bool Browse);
+    bool SetBrowseAll(int32_t GuestType, bool Browse);
     bool BrowseAll(int32_t GuestType);
 
+    static constexpr int ConcurrentHashes = 4;
+    static constexpr std::chrono::seconds CheckMemory{60};
+
 private:
+    bool insertShare(const TShare& Share);
+    bool verify(const std::string& Hash, const std::string& Password);
+    std::string hash(const std::string& Password);
+    std::string checkKey(const std::string& Name, const std::string& Password) const;
+    bool addScore(int64_t AccountId, int32_t Delta);
+    bool exec(const char* Sql);
     sqlite3* db_ = nullptr;
     THashCost cost_;
     std::mutex mutex_;
+    std::string dummyHash_;
+    std::counting_semaphore<ConcurrentHashes> hashSlots_{ConcurrentHashes};
+    std::atomic<uint64_t> hashesRun_{0};
+    std::atomic<int> runningHashes_{0}, peakHashes_{0};
+    std::atomic<uint64_t> generation_{1};
+    std::mutex memoryMutex_;
+    std::array<unsigned char, 32> memoryKey_{};
+    std::unordered_map<std::string, std::pair<int64_t, std::chrono::steady_clock::time_point>> memory_;
 };
 
 // Letters, digits, ".", "-" and "_", 1 to 31 characters: fits the upload header

@@ -76,6 +76,16 @@ TEST_F(Downloads, ShareListIsKeptAsTheCache) {
     EXPECT_EQ(items.size(), 1u);
 }
 
+TEST_F(Downloads, AShareListThatCannotBeKeptIsAFailure) {
+    WriteFileAtomic(dir.folder() + "blocker", B("x"));
+    UserDataPath = dir.folder() + "blocker/";
+    Seen seen;
+    ShareDownload list(ShareDownload::Mode::ShareList, "", seen.events());
+    EXPECT_FALSE(run(list));
+    for (const std::string& s : seen.status) EXPECT_NE(s, GetLangText(72));
+    EXPECT_NE(seen.last().find("could not be saved"), std::string::npos) << seen.last();
+}
+
 TEST_F(Downloads, OneFileAfterClearance) {
     server->Store().AddScore(aliceId, 10);
     Seen seen;

@@ -34,8 +34,10 @@ TEST_F(OnlineTest, StorageSurvivesARestart) {
 }
 
 TEST_F(OnlineTest, PasswordsAreKeptOnlyAsSaltedHashes) {
-    std::string db;
+    // The database and its write-ahead log.
+    std::string db, log;
     ASSERT_TRUE(ReadWholeFile(dir.folder() + "server/shares.db", db, 1 << 24));
+    if (ReadWholeFile(dir.folder() + "server/shares.db-wal", log, 1 << 24)) db += log;
     EXPECT_EQ(db.find(HostilePassword), std::string::npos);
     EXPECT_NE(db.find("$argon2id$"), std::string::npos);
     // Two accounts with one password get two hashes.

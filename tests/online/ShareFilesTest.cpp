@@ -182,3 +182,22 @@ TEST_F(ShareFiles, AStaleTemporaryFileIsRemoved) {
     EXPECT_TRUE(ListTeleShareFile("acme", list));
     EXPECT_FALSE(std::filesystem::exists(stale));
 }
+
+TEST_F(ShareFiles, ReadingNeverTouchesAPathOutsideTheDataFolder) {
+    ASSERT_TRUE(SaveTeleShareFile(ownerReply({entry(5, "Sony", "first")}), 293, "acme", true));
+    // The data folder cannot be made (a file stands where it should be), and the
+    // current folder holds a file named "tmp" that is none of ours.
+    dir.write("blocker", "x");
+    dir.write("cwd/tmp", "someone else's file");
+    UserDataPath = dir.folder() + "blocker/";
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file("cwd"));
+    TShareFileCtrlListArr list;
+    bool listed = ListTeleShareFile("acme", list);
+    Bytes got;
+    ExtractTeleShare(got, 5);
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(dir.read("cwd/tmp"), "someone else's file");
+}

@@ -10,6 +10,7 @@
 #include "online/AutoUpdate.h"
 #include "online/UpdateRun.h"
 #include "platform/AtomicFile.h"
+#include "platform/ProgramInfo.h"
 #include "platform/ZStream.h"
 
 using namespace irt;
@@ -46,8 +47,15 @@ TEST(UpdateList, Plans) {
         {"filecount no integer", std::string(ListHead) + "filecount=two\n", false, false, true, 0, 0},
         {"names that are paths are refused",
          std::string(ListHead) + "filecount=4\nfiledate0=1\nfilename0=../x\nfiledate1=1\nfilename1=data/a.dat\n"
-                                 "filedate2=1\nfilename2=..\nfiledate3=1\nfilename3=ok_file-1.dat\n",
+                                 "filedate2=1\nfilename2=..\nfiledate3=1\nfilename3=SYS02.LIB\n",
          false, false, false, 1, 3},
+        {"the user's own files are refused; a shipped name counts once",
+         std::string(ListHead) + "filecount=8\nfiledate0=1\nfilename0=MyDatabase.dat\nfiledate1=1\n"
+                                 "filename1=History0.dat\nfiledate2=1\nfilename2=keyid.map\nfiledate3=1\n"
+                                 "filename3=KeyCare.bin\nfiledate4=1\nfilename4=sharefile.dat\nfiledate5=1\n"
+                                 "filename5=MyProtocol.lib\nfiledate6=1\nfilename6=remote.db\nfiledate7=2\n"
+                                 "filename7=Remote.DB\n",
+         false, false, false, 1, 7},
         {"softid no integer counts as 0", "remoteCount=1\nsoftid=v75\nfilecount=0\n", false, false, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -76,18 +84,24 @@ TEST(UpdateList, BackgroundCheck) {
         {"", false},
         {"  \r\n", false},
         {"remoteCount=1\nmsg=x\n", false}, // no softid
-        {"softid=75\nmsg=hello\n", true},
-        {"softid=74\nfilecount=1\nfiledate0=d\nfilename0=a\n", true},
-        {"softid=74\nfilecount=1\nfiledate0=\nfilename0=a\n", false},
-        {"softid=74\nfilecount=x\nfiledate0=d\nfilename0=a\n", false},
-        {"softid=74\nfilecount=0\n", false},
+        {"remoteCount=1\nsoftid=75\nmsg=hello\n", true},
+        {"remoteCount=1\nsoftid=74\nfilecount=1\nfiledate0=d\nfilename0=sys02.lib\n", true},
+        {"remoteCount=1\nsoftid=74\nfilecount=1\nfiledate0=\nfilename0=sys02.lib\n", false},
+        {"remoteCount=1\nsoftid=74\nfilecount=x\nfiledate0=d\nfilename0=sys02.lib\n", false},
+        {"remoteCount=1\nsoftid=74\nfilecount=0\n", false},
+        // Only what the dialog installs: it refuses these, so they are no update.
+        {"softid=75\nmsg=hello\n", false}, // no remoteCount
+        {"remoteCount=1\nsoftid=74\nfilecount=1\nfiledate0=d\nfilename0=../a\n", false},
+        {"remoteCount=1\nsoftid=74\nfilecount=1\nfiledate0=d\nfilename0=MyDatabase.dat\n", false},
+        {"remoteCount=1\nsoftid=\nfilecount=1\nfiledate0=d\nfilename0=sys02.lib\n", false},
+        {"remoteCount=1\nsoftid= \nmsg=x\n", false},
     };
     for (const Case& c : cases) {
         std::string msg;
         EXPECT_EQ(UpdateAvailable(c.list, recordedNone, msg), c.available) << c.list;
     }
     std::string msg;
-    UpdateAvailable("softid=75\nmsg=hello\n", recordedNone, msg);
+    UpdateAvailable("remoteCount=1\nsoftid=75\nmsg=hello\n", recordedNone, msg);
     EXPECT_EQ(msg, "hello");
 }
 
@@ -125,18 +139,21 @@ TEST_F(Update, DataFilesAreCheckedBeforeTheyReplaceTheOldOnes) {
     offer("sys02.lib", library);
     offer("MyProtocol.lib", Bytes(library.begin(), library.begin() + library.size() / 2));
     offer("notes.txt", B("plain data"));
+    offer("keyname.ini", B("not key names"));
     offerList(std::string(ListHead) +
-              "filecount=5\nfiledate0=d1\nfilename0=sys02.lib\nfiledate1=d2\nfilename1=MyProtocol.lib\n"
+              "filecount=6\nfiledate0=d1\nfilename0=sys02.lib\nfiledate1=d2\nfilename1=MyProtocol.lib\n"
               "filedate2=d3\nfilename2=../escape.txt\nfiledate3=d4\nfilename3=notes.txt\n"
-              "filedate4=d5\nfilename4=missing.dat\n");
+              "filedate4=d5\nfilename4=remote.db\nfiledate5=d6\nfilename5=keyname.ini\n");
     std::string status;
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::DataInstalled);
     EXPECT_EQ(button, 43);
     EXPECT_NE(status.find(GetLangText(32)), std::string::npos);
     EXPECT_NE(status.find("MyProtocol.lib"), std::string::npos); // the user is told
     EXPECT_NE(status.find("../escape.txt"), std::string::npos);
-    EXPECT_NE(status.find("missing.dat"), std::string::npos); // its fetch failed
-    EXPECT_EQ(report.Installed, (std::vector<std::string>{"sys02.lib", "notes.txt"}));
+    EXPECT_NE(status.find("notes.txt"), std::string::npos);
+    EXPECT_NE(status.find("remote.db"), std::string::npos);   // its fetch failed
+    EXPECT_NE(status.find("keyname.ini"), std::string::npos); // its check failed
+    EXPECT_EQ(report.Installed, (std::vector<std::string>{"sys02.lib"}));
 
     Bytes installed;
     ASSERT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24));
@@ -145,7 +162,8 @@ TEST_F(Update, DataFilesAreCheckedBeforeTheyReplaceTheOldOnes) {
     EXPECT_FALSE(IsRegularFile(UserDataPath + "escape.txt"));
     EXPECT_FALSE(IsRegularFile(UserDataPath + "data/escape.txt"));
     EXPECT_EQ(RecordedUpdateDate("sys02.lib"), "d1");
-    EXPECT_EQ(RecordedUpdateDate("notes.txt"), "d4");
+    EXPECT_FALSE(IsRegularFile(UserDataPath + "data/notes.txt"));
+    EXPECT_EQ(RecordedUpdateDate("notes.txt"), "");
     EXPECT_EQ(RecordedUpdateDate("MyProtocol.lib"), ""); // not installed, not recorded
 
     // Run again: only the failed one is new, and it fails again.
@@ -197,13 +215,53 @@ TEST_F(Update, NothingNewAndNoList) {
     EXPECT_EQ(status, GetLangText(29) + "\nNot installed: ../up.txt");
 }
 
-TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {
-    ASSERT_GE(sodium_init(), 0);
+TEST_F(Update, TheUsersOwnFilesAreNeverReplaced) {
+    const char* own[] = {"MyDatabase.dat", "History0.dat", "keyid.map", "KeyCare.bin", "sharefile.dat"};
+    std::string list = std::string(ListHead) + "filecount=5\n";
+    for (int n = 0; n < 5; ++n) {
+        ASSERT_TRUE(WriteFileAtomic(ResolveUserWritePath(std::string("data\\") + own[n]), B("the user's own data")));
+        offer(own[n], B("from the update site"));
+        list += "filedate" + std::to_string(n) + "=d\nfilename" + std::to_string(n) + "=" + own[n] + "\n";
+    }
+    offerList(list);
+    std::string status;
+    EXPECT_NE(runUpdate(&status), UpdateRun::TOutcome::DataInstalled);
+    EXPECT_NE(status, GetLangText(32));
+    for (const char* name : own) {
+        Bytes kept;
+        ASSERT_TRUE(ReadWholeFile(UserDataPath + "data/" + name, kept, 1 << 10)) << name;
+        EXPECT_EQ(kept, B("the user's own data")) << name;
+        EXPECT_NE(status.find(name), std::string::npos) << name; // the user is told which
+        EXPECT_EQ(RecordedUpdateDate(name), "") << name;
+    }
+}
+
+namespace {
+
+struct SigningKey {
+    SigningKey() {
+        EXPECT_GE(sodium_init(), 0);
+        crypto_sign_keypair(pk, sk);
+        std::copy(pk, pk + 32, key.begin());
+    }
+    // setup.exe.sig as the server's --sign writes it.
+    Bytes sign(const Bytes& file, const std::string& version) const {
+        Bytes message = SignedSetupMessage(file, version);
+        Bytes sig(crypto_sign_BYTES);
+        crypto_sign_detached(sig.data(), nullptr, message.data(), message.size(), sk);
+        sig.insert(sig.end(), version.begin(), version.end());
+        return sig;
+    }
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(pk, sk);
+    TPublicKey key;
+};
+
+} // namespace
+
+TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {
+    SigningKey signer;
     Bytes setup = B("#!/bin/sh\nexit 0\n");
-    Bytes sig(crypto_sign_BYTES);
-    crypto_sign_detached(sig.data(), nullptr, setup.data(), setup.size(), sk);
+    Bytes sig = signer.sign(setup, "999.0");
     offer("setup.exe", setup);
     offerList("remoteCount=1\nsoftid=75\n");
     std::vector<std::string> started;
@@ -211,24 +269,62 @@ TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {
         started.push_back(path);
         return true;
     };
-    TPublicKey key;
-    std::copy(pk, pk + 32, key.begin());
 
     std::string status;
     SetUpdatePublicKey(std::nullopt);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no key built in
-    SetUpdatePublicKey(key);
+    SetUpdatePublicKey(signer.key);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no signature offered
     EXPECT_NE(status.find(UserDataPath + "Update/setup.exe"), std::string::npos);
-    Bytes badSig = sig;
-    badSig[0] ^= 1;
-    offer("setup.exe.sig", badSig);
-    EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved);
-    EXPECT_TRUE(started.empty());
+    EXPECT_NE(status.find("start it yourself"), std::string::npos);
     offer("setup.exe.sig", sig);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramStarted);
     EXPECT_EQ(started, (std::vector<std::string>{UserDataPath + "Update/setup.exe"}));
     SetUpdatePublicKey(std::nullopt);
+}
+
+TEST_F(Update, ASetupThatFailsItsCheckIsNeverOfferedToRun) {
+    SigningKey signer, stranger;
+    Bytes setup = B("#!/bin/sh\nexit 0\n");
+    SetUpdatePublicKey(signer.key);
+    offer("setup.exe", setup);
+    offerList("remoteCount=1\nsoftid=75\n");
+    Bytes flipped = signer.sign(setup, "999.0");
+    flipped[0] ^= 1;
+    Bytes renumbered = signer.sign(setup, "1.0"); // its version raised after signing
+    renumbered.back() = '9';
+    const Bytes bad[] = {flipped, stranger.sign(setup, "999.0"), renumbered, Bytes(64, 0), B("short")};
+    int started = 0;
+    auto starter = [&](const std::string&) { return ++started > 0; };
+    for (const Bytes& sig : bad) {
+        offer("setup.exe.sig", sig);
+        std::string status;
+        EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::Failed);
+        EXPECT_NE(status.find("failed its signature check"), std::string::npos) << status;
+        EXPECT_NE(status.find("must not be run"), std::string::npos) << status;
+        EXPECT_EQ(status.find("start it yourself"), std::string::npos) << status;
+        EXPECT_FALSE(IsRegularFile(UserDataPath + "Update/setup.exe")); // not left to be started by hand
+    }
+    // A signed setup that is not newer than the running program is not run again.
+    for (const char* version : {"0.1", ProgramVersionText()}) {
+        offer("setup.exe.sig", signer.sign(setup, version));
+        std::string status;
+        EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::Failed) << version;
+        EXPECT_NE(status.find("not newer"), std::string::npos) << status;
+    }
+    EXPECT_EQ(started, 0);
+    SetUpdatePublicKey(std::nullopt);
+}
+
+TEST(UpdateVersion, Newer) {
+    struct Case {
+        const char *offered, *running;
+        bool newer;
+    };
+    const Case cases[] = {{"1.2", "1.1.9.9", true}, {"1.10", "1.9", true}, {"1.2", "1.2.0.0", false},
+                          {"1.1", "1.2", false},     {"", "1.0", false},     {"1..2", "1.0", false},
+                          {"1.2a", "1.0", false},    {"2", "1.0", true},     {"1.0.0.1", "1.0", true}};
+    for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.offered, c.running), c.newer) << c.offered << " " << c.running;
 }
 
 TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {

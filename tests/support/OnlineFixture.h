@@ -79,8 +79,8 @@ protected:
         AdminLoggedIn = false;
     }
     void StartServer() {
-        server = std::make_unique<server::ShareServer>(
-            server::TServerOptions{dir.folder() + "server", server::THashCost::Minimal});
+        serverOptions.DataFolder = dir.folder() + "server";
+        server = std::make_unique<server::ShareServer>(serverOptions);
         int port = server->Start("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         base = "http://127.0.0.1:" + std::to_string(port);
@@ -113,6 +113,8 @@ protected:
     ScopedValue<std::string> update{UpdateBaseURL, ""};
     std::shared_ptr<MemorySecretStore> secrets;
     std::unique_ptr<server::ShareServer> server;
+    // Changed by a test before RestartServer.
+    server::TServerOptions serverOptions{"", server::THashCost::Minimal};
     std::string base;
     int64_t aliceId = 0;
 };

@@ -19,7 +19,7 @@ void LoadStartupSettings() {
 
 std::string LoadStartupData() {
     IgnoreChars.clear();
-    if (LoadProtocolLibrary(ResolveAppPath("data\\sys02.lib"), ProtocolLibrary) != 0) return "Error founded:sys02.lib";
+    if (LoadProtocolLibrary(ResolveUserReadPath("data\\sys02.lib"), ProtocolLibrary) != 0) return "Error founded:sys02.lib";
     AppendProtocolLibrary(ResolveUserReadPath("data\\MyProtocol.lib"), ProtocolLibrary);
     if (FactoryDb.LoadKeysData(ResolveUserReadPath("data\\keysData.rif")) != 0) return "Error founded:keysData.rif";
     if (int32_t c = FactoryDb.LoadRemoteDb(ResolveUserReadPath("data\\remote.db")); c != 0)

@@ -1,0 +1,106 @@
+// Our server on loopback under 1, 16 and 64 clients, each request on a fresh
+// connection as the program makes it: the share list, a share download (the
+// user's password checked with the real Argon2id cost), the newest share id and
+// an upload. Counters: requests a second and the 99th percentile of a request's
+// time. Targets: downloads at 16 clients at least 354 a second; p99 under
+// 100 ms at 64 clients for lists and downloads.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "online/HttpClient.h"
+#include "online/ShareRecords.h"
+#include "server/ShareServer.h"
+#include "support/TempDir.h"
+
+using namespace irt;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+enum class Op { List, Download, NewestId, Upload };
+
+struct Rig {
+    irt::test::TempDir dir;
+    std::unique_ptr<server::ShareServer> server;
+    std::string base;
+    Rig() {
+        server::TServerOptions o(dir.folder() + "server", server::THashCost::Interactive);
+        o.Limits.PerAddress = 1024;
+        o.Limits.Workers = 128;
+        o.LogFile = dir.folder() + "server.log";
+        server = std::make_unique<server::ShareServer>(o);
+        server->Store().AddAccount("alice", "pw", false, 0);
+        server->Store().AddAccount("admin7", "pw", true, 7);
+        for (int i = 0; i < 200; ++i) {
+            server::TShare s{0, i % 2 ? 'B' : 'A', 7, "TV", "SONY", "RM-" + std::to_string(i), "", "alice", 12,
+                             Bytes(2048, uint8_t(i))};
+            server->Store().AddShare(s);
+        }
+        base = "http://127.0.0.1:" + std::to_string(server->Start("127.0.0.1", 0));
+    }
+};
+
+Rig& rig() {
+    static Rig r;
+    return r;
+}
+
+THttpRequest requestFor(Op op) {
+    const std::string& base = rig().base;
+    THttpRequest r;
+    switch (op) {
+    case Op::List: r.Url = base + "/sharesvr/newKVTServer.dll/GetShareList"; break;
+    case Op::Download: r.Url = base + "/sharesvr/newKVTServer.dll/GetShareFile?aid=1&user=alice&pswd=pw"; break;
+    case Op::NewestId: r.Url = base + "/teleShare/otherShare.dll/GetShareLastID?guestType=7"; break;
+    case Op::Upload:
+        r.Url = base + "/sharesvr/newKVTServer.dll/UploadIRData";
+        r.Post = true;
+        r.Body = BuildShareAUpload(MakeUploadHeader("alice", "pw", "TV", "Sony", "RM-9", 12, ""), Bytes(2048, 7));
+        break;
+    }
+    r.Proxy = THttpProxy{};
+    return r;
+}
+
+void load(benchmark::State& state, Op op) {
+    const int clients = int(state.range(0));
+    const int perClient = std::max(8, 640 / clients);
+    THttpRequest request = requestFor(op);
+    HttpRequest(request); // a user who has just logged in
+    for (auto _ : state) {
+        std::vector<std::vector<double>> times(static_cast<size_t>(clients));
+        std::atomic<int> failed{0};
+        auto start = Clock::now();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                for (int i = 0; i < perClient; ++i) {
+                    auto t0 = Clock::now();
+                    if (!HttpRequest(request).Ok) ++failed;
+                    times[size_t(c)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::vector<double> all;
+        for (const auto& t : times) all.insert(all.end(), t.begin(), t.end());
+        std::sort(all.begin(), all.end());
+        state.SetIterationTime(seconds);
+        state.counters["requests_per_s"] = double(all.size()) / seconds;
+        state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+        state.counters["failed"] = double(failed.load());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(load, list, Op::List)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(load, download, Op::Download)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(load, newest_id, Op::NewestId)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(load, upload, Op::Upload)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();

@@ -1,0 +1,68 @@
+// A server's reply from outside, whole as it comes on the wire (status line,
+// headers, lengths, chunked or not, body), read by the program's HTTP client:
+// a reply it calls good is a 2xx one within the cap on its size.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "FuzzSupport.h"
+#include "online/HttpClient.h"
+
+namespace {
+
+// A loopback listener that answers one connection with the input's bytes.
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            std::abort();
+        port = ntohs(a.sin_port);
+    }
+};
+
+void answer(int listenFd, std::string reply) {
+    int c = ::accept(listenFd, nullptr, nullptr);
+    if (c < 0) return;
+    char request[4096];
+    (void)::recv(c, request, sizeof request, 0); // the request's head fits
+    size_t at = 0;
+    while (at < reply.size()) {
+        ssize_t n = ::send(c, reply.data() + at, reply.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        at += size_t(n);
+    }
+    ::close(c);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static Listener listener;
+    std::thread server(answer, listener.fd, std::string(reinterpret_cast<const char*>(Data), Size));
+    irt::THttpRequest request;
+    request.Url = "http://127.0.0.1:" + std::to_string(listener.port) + "/sharesvr/newKVTServer.dll/GetShareList";
+    request.ConnectTimeoutMs = 2000;
+    request.StallTimeoutMs = 2000;
+    request.MaxReplyBytes = 4096;
+    irt::THttpReply reply = irt::HttpRequest(request);
+    server.join();
+    if (reply.Ok) {
+        FUZZ_CHECK(reply.Status >= 200 && reply.Status < 300);
+        FUZZ_CHECK(reply.Body.size() <= request.MaxReplyBytes);
+    }
+    FUZZ_CHECK(reply.Error.find("newKVTServer") == std::string::npos); // error texts never carry the address
+    return 0;
+}

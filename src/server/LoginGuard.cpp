@@ -1,0 +1,75 @@
+#include "server/LoginGuard.h"
+
+#include <algorithm>
+
+namespace irt::server {
+
+namespace {
+
+constexpr auto Quiet = std::chrono::hours(1);
+constexpr size_t MaxRecords = 100000;
+
+std::string accountKey(const std::string& Account) {
+    std::string key = Account.substr(0, 64);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a'); // names match in any case
+    return key;
+}
+
+template <class Map, class Last>
+void dropQuiet(Map& map, LoginGuard::Clock::time_point now, Last last) {
+    for (auto it = map.begin(); it != map.end();) it = now - last(it->second) > Quiet ? map.erase(it) : std::next(it);
+    if (map.size() > MaxRecords) map.clear(); // a flood of names must not grow without end
+}
+
+} // namespace
+
+std::chrono::milliseconds LoginGuard::Wait(const std::string& Account, const std::string& Address) {
+    std::lock_guard lock(mutex_);
+    Clock::time_point now = Clock::now(), until = now;
+    if (auto it = accounts_.find(accountKey(Account)); it != accounts_.end()) until = std::max(until, it->second.LockedUntil);
+    if (auto it = addresses_.find(Address); it != addresses_.end()) until = std::max(until, it->second.LockedUntil);
+    return std::chrono::ceil<std::chrono::milliseconds>(until - now);
+}
+
+void LoginGuard::fail(Record& R, Clock::time_point Now) {
+    R.Last = Now;
+    if (++R.Failures <= limits_.FreeFailures) return;
+    int doublings = std::min(R.Failures - limits_.FreeFailures - 1, 20);
+    auto lock = std::min<std::chrono::milliseconds>(limits_.FirstLock * (1LL << doublings), limits_.MaxLock);
+    R.LockedUntil = Now + lock;
+}
+
+void LoginGuard::Failed(const std::string& Account, const std::string& Address) {
+    std::lock_guard lock(mutex_);
+    Clock::time_point now = Clock::now();
+    forgetOld(now);
+    fail(accounts_[accountKey(Account)], now);
+    fail(addresses_[Address], now);
+}
+
+void LoginGuard::Succeeded(const std::string& Account) {
+    std::lock_guard lock(mutex_);
+    accounts_.erase(accountKey(Account));
+}
+
+bool LoginGuard::MayRegister(const std::string& Address) {
+    std::lock_guard lock(mutex_);
+    Clock::time_point now = Clock::now();
+    forgetOld(now);
+    auto& [count, since] = registrations_[Address];
+    if (count == 0 || now - since > Quiet) {
+        count = 0;
+        since = now;
+    }
+    return ++count <= limits_.RegistrationsPerHour;
+}
+
+void LoginGuard::forgetOld(Clock::time_point Now) {
+    auto last = [](const Record& r) { return r.Last; };
+    dropQuiet(accounts_, Now, last);
+    dropQuiet(addresses_, Now, last);
+    dropQuiet(registrations_, Now, [](const std::pair<int, Clock::time_point>& r) { return r.second; });
+}
+
+} // namespace irt::server

@@ -1,0 +1,26 @@
+#pragma once
+// The bounds the server holds every client to (see GuardedServer).
+
+#include <chrono>
+#include <cstddef>
+
+namespace irt::server {
+
+struct TRequestLimits {
+    size_t MaxHeadBytes = 16 * 1024; // request line and header lines
+    size_t MaxHeadLines = 64;
+    size_t MaxBodyBytes = size_t(2) << 20; // as sent, chunk framing included
+};
+
+struct TConnectionLimits {
+    size_t Workers = 64;
+    size_t PerAddress = 32;       // open connections from one address
+    size_t MaxConnections = 1024; // open or waiting connections in all
+    std::chrono::milliseconds RequestDeadline{15000};
+    std::chrono::milliseconds IdleTimeout{5000}; // between requests of one connection
+    size_t RequestsPerConnection = 100;
+    int Backlog = 1024;
+    TRequestLimits Request;
+};
+
+} // namespace irt::server

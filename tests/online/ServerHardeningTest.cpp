@@ -1,0 +1,491 @@
+// The server under faults of its storage and under abuse: it never answers a
+// failure as success, keeps what it stores private, and refuses what no client
+// sends.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "support/OnlineFixture.h"
+#include "online/HttpClient.h"
+#include "online/ShareRecords.h"
+#include "online/ShareDatabase.h"
+#include "online/UpdateList.h"
+#include "platform/ZStream.h"
+#include "platform/AtomicFile.h"
+#include "server/ServerCommandLine.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+int modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Another process holding the database: a reader no longer stops the server's
+// writes, but a writer does.
+class Holder {
+public:
+    Holder(const std::string& file, const char* sql) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~Holder() {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string postUploadA(const std::string& base, const Bytes& code) {
+    TShareUploadHeader h = MakeUploadHeader("alice", HostilePassword, "TV", "Sony", "RM-1", 1, "");
+    THttpRequest r = MakeRequest(base + "/sharesvr/newKVTServer.dll/UploadIRData");
+    r.Post = true;
+    r.Body = BuildShareAUpload(h, code);
+    return HttpRequest(r).Text();
+}
+
+} // namespace
+
+TEST_F(OnlineTest, StorageFailuresAreNeverAnsweredAsSuccess) {
+    serverOptions.BusyTimeoutMs = 50;
+    RestartServer();
+    LogInAlice();
+    std::string message;
+    ASSERT_TRUE(CheckTeleUser("admin7", "s3cret&gtype=0", message)) << message;
+    ASSERT_TRUE(UploadTeleShareFile(B("code"), TeleAdminName, TeleAdminPassword, 3, "", "RM-1", "Sony", "TV", message));
+    {
+        Holder reader(dir.folder() + "server/shares.db", "BEGIN; SELECT count(*) FROM shares;");
+        EXPECT_TRUE(UploadShareFile(B("while read"), "TV", "Sony", "RM-1", 1, "", "0", message)) << message;
+    }
+    ASSERT_EQ(server->Store().ListShares('A', std::nullopt).size(), 1u);
+    {
+        Holder writer(dir.folder() + "server/shares.db", "BEGIN EXCLUSIVE;");
+        EXPECT_FALSE(UploadShareFile(B("kept"), "TV", "Sony", "RM-1", 1, "", "0", message));
+        EXPECT_NE(message.find("could not store"), std::string::npos) << message;
+        EXPECT_FALSE(UploadTeleShareFile(B("code2"), TeleAdminName, TeleAdminPassword, 3, "", "RM-2", "Sony", "TV",
+                                         message));
+        EXPECT_NE(message.find("could not store"), std::string::npos) << message;
+        EXPECT_FALSE(DeleteTeleShare(1, message));
+        EXPECT_NE(message.find("could not delete"), std::string::npos) << message;
+    }
+    EXPECT_EQ(server->Store().ListShares('A', std::nullopt).size(), 1u);
+    EXPECT_EQ(server->Store().ListShares('B', 7).size(), 1u);
+    EXPECT_EQ(server->Store().CheckAccount("alice", HostilePassword)->Score, 1);
+}
+
+TEST_F(OnlineTest, EmptyAndOversizedCodeFilesAreRefused) {
+    LogInAlice();
+    std::string message;
+    EXPECT_FALSE(UploadShareFile(Bytes{}, "TV", "Sony", "RM-1", 1, "", "0", message));
+    EXPECT_EQ(message, "The code file is empty");
+    EXPECT_EQ(postUploadA(base, Bytes(server::MaxShareBytes + 1, 'x')),
+              "The code file is larger than any code file can be");
+    ASSERT_TRUE(CheckTeleUser("admin7", "s3cret&gtype=0", message)) << message;
+    EXPECT_FALSE(UploadTeleShareFile(Bytes{}, TeleAdminName, TeleAdminPassword, 3, "", "RM-1", "Sony", "TV", message));
+    EXPECT_EQ(message, "The code file is empty");
+    EXPECT_TRUE(server->Store().ListShares('A', std::nullopt).empty());
+    EXPECT_TRUE(server->Store().ListShares('B', 7).empty());
+    EXPECT_EQ(server->Store().CheckAccount("alice", HostilePassword)->Score, 0); // no reward for nothing
+    // The largest code file is taken, and its score comes from the same transaction.
+    EXPECT_EQ(postUploadA(base, Bytes(server::MaxShareBytes, 'x')), "ok:1");
+    EXPECT_EQ(postUploadA(base, B("two")), "ok:2");
+}
+
+TEST_F(OnlineTest, TheDataFolderIsPrivate) {
+    EXPECT_EQ(modeOf(dir.folder() + "server"), 0700);
+    EXPECT_EQ(modeOf(dir.folder() + "server/update"), 0700);
+    EXPECT_EQ(modeOf(dir.folder() + "server/shares.db"), 0600);
+    ASSERT_TRUE(server->Store().AddAccount("bob", "pw", false, 0)); // the write-ahead log holds hashes too
+    EXPECT_EQ(modeOf(dir.folder() + "server/shares.db-wal"), 0600);
+    // Also when the folder was made before, by someone else's umask.
+    server.reset();
+    std::filesystem::permissions(dir.folder() + "server", std::filesystem::perms(0755));
+    ::chmod((dir.folder() + "server/shares.db").c_str(), 0644);
+    StartServer();
+    EXPECT_EQ(modeOf(dir.folder() + "server"), 0700);
+    EXPECT_EQ(modeOf(dir.folder() + "server/shares.db"), 0600);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A raw connection to the server, from a chosen loopback address.
+class Raw {
+public:
+    Raw(int port, const char* from = "127.0.0.1") {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &a.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        a.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Raw() { ::close(fd_); }
+    bool ok() const { return ok_; }
+    // False once the server no longer takes bytes.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(size_t(n));
+        }
+        return true;
+    }
+    // What arrives until the server closes or Wait passes.
+    std::string receive(std::chrono::milliseconds wait = std::chrono::milliseconds(3000)) {
+        std::string got;
+        auto until = Clock::now() + wait;
+        while (Clock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buf[4096];
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        return got;
+    }
+    // Whether the server closed the connection within Wait.
+    bool closedWithin(std::chrono::milliseconds wait) {
+        auto until = Clock::now() + wait;
+        while (Clock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[4096];
+            if (::recv(fd_, buf, sizeof buf, 0) <= 0) return true;
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+std::string chunked(const std::string& path, const Bytes& body, size_t chunk = 65536) {
+    std::string out = "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (size_t at = 0; at < body.size(); at += chunk) {
+        size_t n = std::min(chunk, body.size() - at);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        out += size;
+        out.append(reinterpret_cast<const char*>(body.data()) + at, n);
+        out += "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+Bytes uploadA(const Bytes& code) {
+    return BuildShareAUpload(MakeUploadHeader("alice", HostilePassword, "TV", "Sony", "RM-1", 1, ""), code);
+}
+
+std::string statusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
+} // namespace
+
+TEST_F(OnlineTest, RequestSizeIsCappedAlsoForChunkedBodiesAndHeaders) {
+    const std::string upload = "/sharesvr/newKVTServer.dll/UploadIRData";
+    // A small chunked upload is a lawful request.
+    {
+        Raw c(server->Port());
+        ASSERT_TRUE(c.send(chunked(upload, uploadA(B("chunked code")))));
+        std::string reply = c.receive(std::chrono::milliseconds(1000));
+        EXPECT_NE(reply.find("ok:1"), std::string::npos) << reply;
+    }
+    // A chunked body past the cap is not taken whole, and nothing is stored.
+    {
+        Raw c(server->Port());
+        std::string big = chunked(upload, uploadA(Bytes(size_t(8) << 20, 'x')));
+        bool sentAll = c.send(big);
+        std::string reply = c.receive(std::chrono::milliseconds(2000));
+        EXPECT_EQ(reply.find("ok:"), std::string::npos) << statusLine(reply) << " sent all: " << sentAll;
+    }
+    EXPECT_EQ(server->Store().ListShares('A', std::nullopt).size(), 1u);
+    // Too many header lines, or too many header bytes: refused.
+    for (auto [lines, width] : {std::pair{5000, 8}, std::pair{6, 7000}}) {
+        Raw c(server->Port());
+        std::string head = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\n";
+        for (int i = 0; i < lines; ++i) head += "X-" + std::to_string(i) + ": " + std::string(size_t(width), 'a') + "\r\n";
+        c.send(head + "\r\n");
+        std::string reply = c.receive(std::chrono::milliseconds(2000));
+        EXPECT_EQ(reply.find(" 200 "), std::string::npos) << lines << " lines: " << statusLine(reply);
+    }
+    // A normal request with a handful of headers still passes.
+    Raw c(server->Port());
+    c.send("GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(c.receive().find(" 200 "), std::string::npos);
+}
+
+TEST_F(OnlineTest, SlowAndIdleClientsDoNotStopTheServer) {
+    serverOptions.Limits.RequestDeadline = std::chrono::milliseconds(600);
+    serverOptions.Limits.PerAddress = 8;
+    serverOptions.Limits.Workers = 16;
+    RestartServer();
+    // A client sending a byte now and then is dropped at its request's deadline.
+    Raw slow(server->Port(), "127.0.0.2");
+    slow.send("G");
+    auto start = Clock::now();
+    bool dropped = false;
+    for (int i = 0; i < 30 && !dropped; ++i) {
+        slow.send("E");
+        dropped = slow.closedWithin(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+    // Many idle connections from one address: past its cap they are turned away
+    // at once, and a normal request from elsewhere is answered quickly.
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<Raw>(server->Port(), "127.0.0.3"));
+        idle.back()->send("GET /");
+    }
+    EXPECT_NE(idle.back()->receive(std::chrono::milliseconds(500)).find(" 503 "), std::string::npos);
+    start = Clock::now();
+    Raw normal(server->Port(), "127.0.0.4");
+    normal.send("GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string reply = normal.receive(std::chrono::milliseconds(2000));
+    EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    // The client library, too.
+    LogInAlice();
+}
+
+TEST_F(OnlineTest, UpdateFolderRefusesDotFilesAndLinksOut) {
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "sys02.lib", B("data")));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + ".hidden", B("not for clients")));
+    std::filesystem::create_symlink(dir.folder() + "server/shares.db", server->UpdateFolder() + "shares.lnk");
+    std::filesystem::create_symlink("sys02.lib", server->UpdateFolder() + "inside.lnk");
+    EXPECT_TRUE(HttpRequest(MakeRequest(UpdateBaseURL + "/sys02.lib")).Ok);
+    for (const char* name : {".hidden", "shares.lnk", "inside.lnk", ".", ".."})
+        EXPECT_FALSE(HttpRequest(MakeRequest(UpdateBaseURL + "/" + name)).Ok) << name;
+}
+
+TEST(ServerCommandLine, NumbersAreParsedStrictly) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        int port;
+    };
+    const Case cases[] = {
+        {{"--port", "8080"}, true, 8080},   {{"--port", "0"}, true, 0},        {{"--port", "65535"}, true, 65535},
+        {{"--port", "abc"}, false, 0},      {{"--port", "8080x"}, false, 0},   {{"--port", "-1"}, false, 0},
+        {{"--port", "65536"}, false, 0},    {{"--port", ""}, false, 0},        {{"--port", " 80"}, false, 0},
+        {{"--port"}, false, 0},             {{"--workers", "0"}, false, 8080}, {{"--guest-type", "7z"}, false, 8080},
+        {{"--bogus"}, false, 8080},         {{"--browse-all", "3", "maybe"}, false, 8080},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto line = server::ParseCommandLine(c.args, error);
+        EXPECT_EQ(bool(line), c.ok) << c.args.front() << " " << (c.args.size() > 1 ? c.args[1] : "");
+        if (line) EXPECT_EQ(line->Port, c.port);
+        else EXPECT_FALSE(error.empty());
+    }
+    // The program says so and does not listen.
+    std::string run = std::string(IRT_SERVER_PROGRAM) + " --port abc 2>&1";
+    FILE* p = popen(run.c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[512] = "";
+    std::string said;
+    while (std::fgets(buf, sizeof buf, p)) said += buf;
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 2);
+    EXPECT_NE(said.find("--port takes a whole number"), std::string::npos) << said;
+}
+
+TEST(ServerCommandLine, InitUpdateWritesAStarterList) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(server::InitUpdateFolder(dir.folder() + "update", error)) << error;
+    EXPECT_FALSE(server::InitUpdateFolder(dir.folder() + "update", error)); // an existing list stays
+    Bytes list;
+    ASSERT_TRUE(ReadWholeFile(dir.folder() + "update/up.txt", list, 1 << 16));
+    std::string text(list.begin(), list.end());
+    TUpdatePlan plan = PlanUpdate(text, [](const std::string&) { return std::string(); });
+    EXPECT_FALSE(plan.NoUpdateInfo);
+    EXPECT_FALSE(plan.ProgramUpdate);
+    EXPECT_TRUE(plan.Files.empty());
+    std::string msg;
+    EXPECT_FALSE(UpdateAvailable(text, [](const std::string&) { return std::string(); }, msg));
+}
+
+TEST_F(OnlineTest, PasswordGuessingIsThrottled) {
+    serverOptions.Throttle.FreeFailures = 2;
+    serverOptions.Throttle.FirstLock = std::chrono::milliseconds(400);
+    serverOptions.Throttle.RegistrationsPerHour = 3;
+    RestartServer();
+    std::string message;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CheckShareUser("alice", "guess" + std::to_string(i), message), TCheckResult::Refused);
+    // Locked: even the right password is not tried now.
+    uint64_t hashes = server->Store().HashesRun();
+    EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::Refused);
+    EXPECT_NE(message.find("Too many failed log-ins"), std::string::npos) << message;
+    EXPECT_EQ(server->Store().HashesRun(), hashes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::Accepted) << message;
+
+    // An unknown name costs the same hash as a known one.
+    hashes = server->Store().HashesRun();
+    EXPECT_FALSE(server->Store().CheckAccount("nobody", "x"));
+    EXPECT_EQ(server->Store().HashesRun(), hashes + 1);
+    // No more than a few hashes at once, however many ask.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 16; ++i)
+        threads.emplace_back([this, i] { server->Store().CheckAccount("alice", "wrong" + std::to_string(i)); });
+    for (std::thread& t : threads) t.join();
+    EXPECT_LE(server->Store().PeakConcurrentHashes(), server::ShareStore::ConcurrentHashes);
+
+    // Registrations from one address are throttled too.
+    auto reg = [&](int n) {
+        THttpRequest r = MakeRequest(base + "/reg.aspx");
+        r.Post = true;
+        std::string form = "user=new" + std::to_string(n) + "&pswd=pw";
+        r.Body = Bytes(form.begin(), form.end());
+        return HttpRequest(r).Text();
+    };
+    for (int n = 0; n < 3; ++n) EXPECT_NE(reg(n).find("created"), std::string::npos) << n;
+    EXPECT_NE(reg(3).find("Too many registrations"), std::string::npos);
+    EXPECT_FALSE(server->Store().CheckAccount("new3", "pw"));
+}
+
+TEST_F(OnlineTest, TheLogRecordsEventsButNeverPasswordsOrQueries) {
+    serverOptions.LogFile = dir.folder() + "server.log";
+    RestartServer();
+    std::string message;
+    EXPECT_EQ(CheckShareUser("alice", "not-her-password", message), TCheckResult::Refused);
+    LogInAlice();
+    ASSERT_TRUE(UploadShareFile(B("code"), "TV", "Sony", "RM-1", 1, "", "0", message)) << message;
+    ASSERT_TRUE(CheckTeleUser("admin7", "s3cret&gtype=0", message)) << message;
+    ASSERT_TRUE(UploadTeleShareFile(B("code"), TeleAdminName, TeleAdminPassword, 3, "", "RM-1", "Sony", "TV", message));
+    ASSERT_TRUE(DeleteTeleShare(uint32_t(GetShareLastId()), message)) << message;
+    THttpRequest r = MakeRequest(base + "/reg.aspx");
+    r.Post = true;
+    r.Body = B("user=erin&pswd=erins-secret");
+    HttpRequest(r);
+    server.reset(); // the log is whole
+    Bytes bytes;
+    ASSERT_TRUE(ReadWholeFile(dir.folder() + "server.log", bytes, 1 << 20));
+    std::string log(bytes.begin(), bytes.end());
+    for (const char* seen : {"event: failed log-in: alice", "event: upload to service A by alice",
+                             "event: upload to service B by admin7", "event: delete of share", "event: registration: erin",
+                             "GET /sharesvr/newKVTServer.dll/NewChkUser 200", "POST /reg.aspx 200"})
+        EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+    for (const std::string& hidden : {HostilePassword, std::string("not-her-password"), std::string("erins-secret"),
+                                      std::string("s3cret"), std::string("?"), std::string("code=")})
+        EXPECT_EQ(log.find(hidden), std::string::npos) << hidden;
+    EXPECT_EQ(modeOf(dir.folder() + "server.log"), 0600);
+}
+
+// The fuzz target's seeds reach the accepting and the refusing answer of every
+// route, through the same in-process door.
+TEST(ServerFuzzSeeds, ReachBothAnswersOfEveryRoute) {
+    TempDir dir;
+    server::TServerOptions o(dir.folder() + "server", server::THashCost::Minimal);
+    server::ShareServer s(o);
+    s.Store().AddAccount("alice", "pw", false, 0);
+    s.Store().AddAccount("admin7", "pw", true, 7);
+    server::TShare share{0, 'A', 0, "TV", "SONY", "RM-1", "", "alice", 1, Bytes{1, 2, 3}};
+    s.Store().AddShare(share);
+    share.Service = 'B';
+    share.GuestType = 7;
+    s.Store().AddShare(share);
+    ASSERT_TRUE(WriteFileAtomic(s.UpdateFolder() + "up.txt", B("remoteCount=1\nsoftid=1\nfilecount=0\n")));
+    const std::pair<const char*, const char*> seeds[] = {
+        {"a-check-ok", " 200 "},          {"a-check-wrong", "Wrong user name or password"},
+        {"a-upload-ok", "ok:1"},          {"a-upload-empty", "The code file is empty"},
+        {"a-upload-chunked", "ok:2"},     {"a-list", " 200 "},
+        {"b-check-ok", "\r\n\r\nok"},     {"b-check-wrong", "Wrong user name or password"},
+        {"b-upload-ok", "\r\n\r\nok"},    {"b-upload-short", "The upload is incomplete"},
+        {"b-delete-ok", "\r\n\r\nok"},    {"b-delete-wrong", "Wrong user name or password"},
+        {"b-owner-db", " 200 "},          {"b-last-id", "text/plain"},
+        {"reg-ok", "created"},            {"reg-bad", "A user name is"},
+        {"ws-wsdl", "WebServiceSoap"},    {"ws-call-ok", "ok"},
+        {"ws-call-bad", "no SOAP"},       {"update-ok", "remoteCount"},
+        {"update-refused", " 404 "},
+    };
+    for (const auto& [name, expected] : seeds) {
+        Bytes request;
+        ASSERT_TRUE(ReadWholeFile(std::string(IRT_TESTS_DIR) + "/../fuzz/corpus/ServerRequests/" + name, request, 1 << 20))
+            << name;
+        std::string reply = s.HandleRaw(std::string(request.begin(), request.end()));
+        EXPECT_NE(reply.find(expected), std::string::npos) << name << ":\n" << reply.substr(0, 400);
+    }
+    Bytes head;
+    ASSERT_TRUE(ReadWholeFile(std::string(IRT_TESTS_DIR) + "/../fuzz/corpus/ServerRequests/head-too-long", head, 1 << 20));
+    EXPECT_EQ(s.HandleRaw(std::string(head.begin(), head.end())).find(" 200 "), std::string::npos);
+}
+
+TEST_F(OnlineTest, RepeatedRequestsAreCheapButNeverStale) {
+    // A check that succeeded is remembered: the slow hash runs once.
+    ASSERT_TRUE(server->Store().CheckAccount("alice", HostilePassword));
+    uint64_t hashes = server->Store().HashesRun();
+    EXPECT_TRUE(server->Store().CheckAccount("alice", HostilePassword));
+    EXPECT_TRUE(server->Store().CheckAccount("ALICE", HostilePassword)); // names match in any case
+    EXPECT_EQ(server->Store().HashesRun(), hashes);
+    EXPECT_FALSE(server->Store().CheckAccount("alice", HostilePassword + "x")); // another password is checked
+    EXPECT_EQ(server->Store().HashesRun(), hashes + 1);
+    // The remembered check gives the account as it is now.
+    server->Store().AddScore(aliceId, 5);
+    EXPECT_EQ(server->Store().CheckAccount("alice", HostilePassword)->Score, 5);
+
+    // The compressed lists are kept until the next change.
+    LogInAlice();
+    std::string message;
+    TShareDataItems items;
+    auto listed = [&] {
+        THttpReply r = HttpRequest(MakeRequest(base + "/sharesvr/newKVTServer.dll/GetShareList"));
+        Bytes content;
+        EXPECT_TRUE(InflateBytes(r.Body, content, 1 << 20));
+        LoadShareIndex(content, items);
+        return items.size();
+    };
+    EXPECT_EQ(listed(), 0u);
+    ASSERT_TRUE(UploadShareFile(B("one"), "TV", "Sony", "RM-1", 1, "", "0", message));
+    EXPECT_EQ(listed(), 1u);
+    ASSERT_TRUE(UploadShareFile(B("two"), "TV", "Sony", "RM-2", 1, "", "0", message));
+    EXPECT_EQ(listed(), 2u);
+
+    // The newest id is found through its index.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.folder() + "server/shares.db").c_str(), &db), SQLITE_OK);
+    std::string plan;
+    sqlite3_exec(
+        db, "EXPLAIN QUERY PLAN SELECT COALESCE(MAX(id), 0) FROM shares WHERE service = 'B' AND guest_type = 7",
+        [](void* out, int n, char** values, char**) {
+            for (int i = 0; i < n; ++i) *static_cast<std::string*>(out) += values[i] ? values[i] : "";
+            return 0;
+        },
+        &plan, nullptr);
+    sqlite3_close(db);
+    EXPECT_NE(plan.find("shares_newest"), std::string::npos) << plan;
+}
+
+TEST_F(OnlineTest, TheListenQueueIsDeep) {
+    if (::access("/usr/bin/ss", X_OK) != 0) GTEST_SKIP() << "ss is not installed";
+    std::string cmd = "ss -ltnH 'sport = :" + std::to_string(server->Port()) + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char state[32] = "", queued[32] = "", backlog[32] = "";
+    int fields = std::fscanf(p, "%31s %31s %31s", state, queued, backlog);
+    pclose(p);
+    ASSERT_EQ(fields, 3);
+    EXPECT_STREQ(state, "LISTEN");
+    EXPECT_GE(std::atoi(backlog), 1024); // a burst of clients waits in the queue, not in retries
+}
