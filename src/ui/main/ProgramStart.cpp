@@ -19,6 +19,8 @@
 #include "ui/dialogs/SplashForm.h"
 #include "ui/main/StartupData.h"
 #include "ui/dialogs/WaitWindowForm.h"
+#include "ui/dialogs/RemoteCallWindow.h"
+#include "online/RemoteCall.h"
 
 namespace irt {
 
@@ -39,6 +41,7 @@ std::unique_ptr<TfrmCat> StartMainWindow(const std::vector<std::string>& Argumen
     LoadStartupSettings();
     SetMessageBoxes(std::make_shared<QtMessageBoxes>());
     SetWaitWindow(std::make_shared<QtWaitWindow>());
+    InstallRemoteCallWindow();
     std::unique_ptr<TFrmLogin> splash;
     if (ShowSplash) {
         splash = std::make_unique<TFrmLogin>();
@@ -89,6 +92,7 @@ int RunProgram(int argc, char** argv) {
     instance.Listen();
     int result = app.exec();
     window.reset();
+    SetRemoteCallRunner(nullptr);
     SetWaitWindow(nullptr);
     SetMessageBoxes(nullptr);
     HidUsbManager.reset();
