@@ -19,6 +19,7 @@
 #include "ui/QtText.h"
 #include "online/ShareDatabase.h"
 #include "online/ShareFileCtrl.h"
+#include "ui/browser/BrowserRows.h"
 #include "ui/browser/CodeList.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"

@@ -1,6 +1,7 @@
 #include "ui/browser/CodeList.h"
 
 #include <QAction>
+#include <QTabBar>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -50,6 +51,7 @@ TfrmCodeList::TfrmCodeList(std::shared_ptr<IBrowserDialogs> Dialogs, QWidget* Pa
     setupActions();
     for (int32_t p = 0; p < 4; ++p) connectPage(p);
     ui.tcCodeSearch->setVisible(false);
+    ui.tcCodeSearch->setMinimumWidth(ui.tcCodeSearch->tabBar()->sizeHint().width() + 8);
     ui.btnOpenSearch->setText(LangText(TxtOpenSearch));
     ui.labLogin->setCursor(Qt::PointingHandCursor);
     ui.labLogin->installEventFilter(this);
@@ -128,7 +130,10 @@ void TfrmCodeList::setupGrids() {
             connect(g, &QTableView::doubleClicked, this, [this, p] {
                 if (rows_[size_t(p)]->rowCount() > 0 && grids_[size_t(p)]->currentIndex().isValid()) accept();
             });
-        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmCodeList::UpdateActions);
+        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+            UpdateActions();
+            if (search_) search_->BrowserChanged();
+        });
     }
 }
 
@@ -303,7 +308,10 @@ void TfrmCodeList::showRows(int32_t Page) {
     rows_[size_t(Page)]->SetRows(rows);
     QTableView* g = grids_[size_t(Page)];
     if (!rows.empty()) g->setCurrentIndex(rows_[size_t(Page)]->index(0, 0));
+    // Only the rows on screen are measured.
+    g->resizeColumnsToContents();
     UpdateActions();
+    if (search_) search_->BrowserChanged();
 }
 
 void TfrmCodeList::showPage(int32_t Page) {
@@ -607,6 +615,11 @@ void TfrmCodeList::ShowSearchPanel(bool Open) {
     WaitMessageScope wait(GetLangText(TxtWait));
     ui.btnOpenSearch->setText(LangText(Open ? TxtCloseSearch : TxtOpenSearch));
     ui.tcCodeSearch->setVisible(Open);
+    // The window grows by the panel and gives its room back when it closes.
+    if (Open)
+        resize(width() + ui.tcCodeSearch->sizeHint().width(), height());
+    else
+        resize(width() - ui.tcCodeSearch->width(), height());
     ui.PageControl1->setTabVisible(PageOwner, !Open);
     ui.PageControl1->setTabVisible(PageShared, !Open);
     if (Open) {

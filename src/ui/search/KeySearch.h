@@ -14,6 +14,7 @@ public:
     explicit TfrmKeySearch(QWidget* Parent = nullptr);
     Ui::TfrmKeySearch& Form() { return ui; }
     void Refilter() override;
+    void BrowserChanged() override { UpdateActions(); }
     void actAssignCodeExecute();
     void CheckBox1Click();
     void IrFlashPicture1DblClick();

@@ -23,6 +23,9 @@ void TIRSearchForm::attach(TLIrFlashPicture* Picture, QListWidget* List, QLabel*
 }
 
 void TIRSearchForm::setUpPicture(bool SelectFirst) {
+    // The key positions follow the width, and the back image is drawn for one
+    // size: the picture keeps the size the keys need.
+    picture_->setFixedWidth(254);
     picture_->ClearKeys();
     auto load = [](const char* Name, int32_t Max, auto Apply) {
         Bytes data;
@@ -37,6 +40,7 @@ void TIRSearchForm::setUpPicture(bool SelectFirst) {
         picture_->AddKey(SearchKeyTable[i].KeyId, picture_->GetDefaultKeyPos(int32_t(i)),
                          std::string(SearchKeyTable[i].Name));
     picture_->FitHeight();
+    picture_->setFixedHeight(picture_->height());
     if (SelectFirst) picture_->SelectKey(0);
     picture_->SetEditMode(false);
     picture_->Redraw();

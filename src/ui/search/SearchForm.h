@@ -42,6 +42,8 @@ public:
     virtual void Refilter() = 0;
     virtual void NotifyShown() {}
     virtual void NotifyClosing() {}
+    // The browser's lists or selection changed.
+    virtual void BrowserChanged() {}
 
     TLIrFlashPicture* Picture() const { return picture_; }
     QListWidget* ResultList() const { return list_; }
