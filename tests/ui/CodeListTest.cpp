@@ -290,3 +290,20 @@ TEST_F(BrowserTest, LogInLabel) {
 
 } // namespace
 } // namespace irt::test
+
+namespace irt::test {
+namespace {
+
+// With no owner items any positive newest share id asks about the update; an id
+// of 0 (an empty database on the server) does not.
+TEST_F(BrowserTest, OwnerUpdateQuestion) {
+    boxes->Shown.clear();
+    browser->AskOwnerUpdate(0);
+    EXPECT_TRUE(boxes->Shown.empty());
+    boxes->Answers = {TMsgAnswer::No};
+    browser->AskOwnerUpdate(5);
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
+}
+
+} // namespace
+} // namespace irt::test

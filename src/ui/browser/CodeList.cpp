@@ -596,6 +596,8 @@ void TfrmCodeList::labLoginClick() {
 }
 
 void TfrmCodeList::AskOwnerUpdate(int32_t NewestShareId) {
+    // An id of 0 or less names no share: the server's database is empty.
+    if (NewestShareId <= 0) return;
     int32_t highest = -2;
     for (const TShareFileCtrlItem& it : pages_.OwnerItems) highest = std::max(highest, it.ShareId);
     if (highest >= NewestShareId) return;

@@ -574,6 +574,7 @@ void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
 
 void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
     // The newest owner share id concerns the code-database browser.
+    if (Result.LastShareId >= 0) selectRoad_->Browser()->AskOwnerUpdate(Result.LastShareId);
     if (Result.UpdateAvailable &&
         ShowMessageBox(GetLangText(TxtUpdateQuestion), GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) ==
             TMsgAnswer::Yes)
