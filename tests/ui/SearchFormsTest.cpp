@@ -221,9 +221,19 @@ TEST_F(DeviceSearchTest, LearningSearchNarrowsByALearnedKey) {
     // Cancelling the key filter lists every candidate again.
     search->Form().CheckBox1->click();
     EXPECT_EQ(search->ResultList()->count(), all);
+    // The device plugged in again switches learning off and releases the button.
+    ASSERT_TRUE(search->Form().SpeedButton1->isChecked()) << "learning goes on after a key";
+    ASSERT_TRUE(manager->Learning());
+    sim->Replug(remote);
+    manager->DeviceChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->Form().SpeedButton1->isChecked(); }, 3000));
+    EXPECT_FALSE(manager->Learning());
     // Closing the browser switches learning off.
+    search->Form().SpeedButton1->click();
+    ASSERT_TRUE(manager->Learning());
     browser->reject();
     EXPECT_FALSE(manager->Learning());
+    EXPECT_FALSE(manager->OnData);
 }
 
 } // namespace
