@@ -54,6 +54,8 @@ TfrmCodeList::TfrmCodeList(std::shared_ptr<IBrowserDialogs> Dialogs, QWidget* Pa
     ui.tcCodeSearch->setMinimumWidth(ui.tcCodeSearch->tabBar()->sizeHint().width() + 8);
     ui.btnOpenSearch->setText(LangText(TxtOpenSearch));
     ui.labLogin->setCursor(Qt::PointingHandCursor);
+    // It reads as a link: a click logs in or out.
+    ui.labLogin->setStyleSheet("color: palette(link); text-decoration: underline;");
     ui.labLogin->installEventFilter(this);
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, &TfrmCodeList::pageChanged);
     connect(ui.Button1, &QPushButton::clicked, this, &QDialog::accept);
