@@ -18,13 +18,26 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+thread_local THttpCallLimits* CallLimits = nullptr;
+
 struct Transfer {
     const THttpRequest* Request;
     THttpReply* Reply;
+    const THttpCallLimits* Limits = CallLimits;
     Clock::time_point LastData = Clock::now();
     curl_off_t LastCount = 0;
     bool TooBig = false;
     bool Stalled = false;
+    bool PastDeadline = false;
+    bool cancelled() const {
+        return (Request->Cancel && Request->Cancel->load()) || (Limits && Limits->Cancel && Limits->Cancel->load());
+    }
+    // The stall clock and the overall deadline.
+    bool outOfTime(Clock::time_point Now) {
+        if (Limits && Now > Limits->Deadline) PastDeadline = true;
+        else if (Now - LastData > std::chrono::milliseconds(Request->StallTimeoutMs)) Stalled = true;
+        return PastDeadline || Stalled;
+    }
 };
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -40,15 +53,13 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t upNow) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->Request->Cancel && t->Request->Cancel->load()) return 1;
+    if (t->cancelled()) return 1;
     auto moment = Clock::now();
     if (now + upNow != t->LastCount) {
         t->LastCount = now + upNow;
         t->LastData = moment;
-    } else if (moment - t->LastData > std::chrono::milliseconds(t->Request->StallTimeoutMs)) {
-        t->Stalled = true;
-        return 1;
     }
+    if (t->outOfTime(moment)) return 1;
     if (t->Request->Progress) t->Request->Progress(now, total);
     return 0;
 }
@@ -67,12 +78,7 @@ CURLcode perform(CURL* c, Transfer& t) {
             break;
         }
         if (!running) break;
-        if (t.Request->Cancel && t.Request->Cancel->load()) {
-            rc = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        if (Clock::now() - t.LastData > std::chrono::milliseconds(t.Request->StallTimeoutMs)) {
-            t.Stalled = true;
+        if (t.cancelled() || t.outOfTime(Clock::now())) {
             rc = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -96,6 +102,13 @@ struct SlistFree {
 };
 
 } // namespace
+
+THttpCallLimits::THttpCallLimits(const std::atomic<bool>* Cancel, std::chrono::steady_clock::time_point Deadline)
+    : Cancel(Cancel), Deadline(Deadline), outer_(CallLimits) {
+    CallLimits = this;
+}
+
+THttpCallLimits::~THttpCallLimits() { CallLimits = outer_; }
 
 std::string PercentEncode(std::string_view Value) {
     static const char* hex = "0123456789ABCDEF";
@@ -192,7 +205,7 @@ THttpReply HttpRequest(const THttpRequest& Request) {
     reply.Body.clear();
     if (t.TooBig) {
         reply.Error = HttpFailureText(THttpFailure::TooLong);
-    } else if (t.Stalled) {
+    } else if (t.Stalled || t.PastDeadline) {
         reply.Error = HttpFailureText(THttpFailure::TimedOut);
     } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
         reply.Cancelled = true;

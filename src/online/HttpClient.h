@@ -7,6 +7,7 @@
 // password).
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,22 @@ THttpReply HttpRequest(const THttpRequest& Request);
 // The certificate authorities https servers are checked against: a PEM file (a
 // private authority of one's own server), or empty for the system's store.
 void SetHttpsAuthorityFile(std::string Path);
+
+// Limits for every request the current thread makes while the scope lives: a
+// cancel flag besides the request's own, and an overall deadline for the whole
+// exchange (a server that trickles bytes keeps a stall time-out from ever firing).
+class THttpCallLimits {
+public:
+    THttpCallLimits(const std::atomic<bool>* Cancel, std::chrono::steady_clock::time_point Deadline);
+    ~THttpCallLimits();
+    THttpCallLimits(const THttpCallLimits&) = delete;
+    THttpCallLimits& operator=(const THttpCallLimits&) = delete;
+    const std::atomic<bool>* Cancel;
+    std::chrono::steady_clock::time_point Deadline;
+
+private:
+    THttpCallLimits* outer_;
+};
 
 // A query value with every byte but letters, digits and "-._~" as %XX.
 std::string PercentEncode(std::string_view Value);

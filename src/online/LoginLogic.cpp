@@ -3,7 +3,7 @@
 #include "codedata/MessageBoxes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
-#include "codedata/WaitWindow.h"
+#include "online/RemoteCall.h"
 #include "online/SecretStore.h"
 #include "online/ShareDatabase.h"
 #include "online/TeleShare.h"
@@ -85,11 +85,10 @@ TLoginOutcome SubmitUserLogin(const std::string& User, const std::string& Passwo
     std::string user = TrimBlanks(User), password = TrimBlanks(Password);
     if (TLoginOutcome typed = checkTyped(user, password); typed != TLoginOutcome::LoggedIn) return typed;
     std::string message;
-    TCheckResult result;
-    {
-        WaitMessageScope wait(GetLangText(15));
-        result = CheckShareUser(user, password, message);
-    }
+    TCheckResult result = TCheckResult::TransportError;
+    if (RunRemoteCall(GetLangText(15), [&] { result = CheckShareUser(user, password, message); }) ==
+        TRemoteCallEnd::Cancelled)
+        return TLoginOutcome::Failed;
     if (result == TCheckResult::Accepted) {
         ShareLoginThrottle.RecordSuccess();
         StoreRememberedLogin(TLoginKind::User, Remember, User, Password);
@@ -105,11 +104,10 @@ TLoginOutcome AdminLoginLogic::Submit(const std::string& User, const std::string
     std::string user = TrimBlanks(User), password = TrimBlanks(Password);
     if (TLoginOutcome typed = checkTyped(user, password); typed != TLoginOutcome::LoggedIn) return typed;
     std::string message;
-    bool ok;
-    {
-        WaitMessageScope wait(GetLangText(15));
-        ok = CheckTeleUser(user, password, message);
-    }
+    bool ok = false;
+    if (RunRemoteCall(GetLangText(15), [&] { ok = CheckTeleUser(user, password, message); }) ==
+        TRemoteCallEnd::Cancelled)
+        return TLoginOutcome::Failed;
     if (ok) {
         StoreRememberedLogin(TLoginKind::Admin, Remember, User, Password);
         AdminLoggedIn = true;

@@ -27,7 +27,9 @@ QApplication& App() {
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   : new QApplication(argc, argv);
     return *app;
 }
 
@@ -184,8 +186,8 @@ TEST_F(MainWindowTest, SelectorOkNeedsARowAndLaterCommandsWait) {
     all.Prepare(CurrCodeInfo.ModelId);
     EXPECT_TRUE(all.Form().btnOk->isEnabled());
     EXPECT_GE(all.ChosenIndex(), 0);
-    for (QAction* a : {window->Form().actRead, window->Form().actProgram, window->Form().actSelect})
-        EXPECT_FALSE(a->isEnabled());
+    for (QAction* a : {window->Form().actRead, window->Form().actProgram}) EXPECT_FALSE(a->isEnabled());
+    EXPECT_TRUE(window->Form().actSelect->isEnabled()) << "the code-database browser is there";
     // Help opens only a document inside the help folder: this copy has none, and says so.
     window->Help2Click();
     EXPECT_TRUE(dialogs->Opened.empty());

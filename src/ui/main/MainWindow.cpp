@@ -98,6 +98,8 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
     setupStatusBar();
     connectActions();
     disableLaterCommands();
+    SetBrowserDialogs(MakeQtBrowserDialogs());
+    connect(ui.actSelect, &QAction::triggered, this, [this] { selectRoad_->Run(currentPage_); });
 
     IniFile restart(ResolveAppPath("RestartApp.ini"));
     const bool editions = restart.ReadBool("option", "VersionChanged", false);
@@ -221,7 +223,7 @@ void TfrmCat::connectActions() {
 void TfrmCat::disableLaterCommands() {
     // Reading and programming, learning, files, history, printing, the code
     // databases, the editors and the uploads are not connected yet.
-    for (QAction* a : {ui.actRead, ui.actProgram, ui.actAudioProgram, ui.actSelect, ui.actPrint, ui.actAddToMyDb,
+    for (QAction* a : {ui.actRead, ui.actProgram, ui.actAudioProgram, ui.actPrint, ui.actAddToMyDb,
                        ui.actSaveIrFile, ui.actOpenIrFile, ui.actUpload, ui.actSaveProject, ui.actOpenProject,
                        ui.Similarkey, ui.KeyIDmanagement1, ui.actLearnNear, ui.actLearnFar, ui.actDeviceInfo,
                        ui.BatchProgram1, ui.PrintTemplate1, ui.Professional1, ui.Lite1})
@@ -632,6 +634,7 @@ void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
 
 void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
     // The newest owner share id concerns the code-database browser.
+    if (Result.LastShareId >= 0) selectRoad_->Browser()->AskOwnerUpdate(Result.LastShareId);
     if (Result.UpdateAvailable &&
         ShowMessageBox(GetLangText(TxtUpdateQuestion), GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) ==
             TMsgAnswer::Yes)
@@ -647,6 +650,14 @@ void TfrmCat::UpdateCatlogure1Click() {
     updateCheck_.reset();
     // A started program update replaces this program: the window closes.
     if (dialogs_->Update(this)) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfrmCat::SetBrowserDialogs(std::shared_ptr<IBrowserDialogs> Dialogs) {
+    delete selectRoad_;
+    selectRoad_ = new TSelectRoad(this, std::move(Dialogs), [this] {
+        showPageTexts();
+        fillGrid();
+    });
 }
 
 void TfrmCat::mnuAdminLoginClick() {

@@ -12,6 +12,7 @@
 
 #include "codedata/ModelFile.h"
 #include "online/AutoUpdate.h"
+#include "ui/browser/SelectRoad.h"
 #include "ui/main/CodeTable.h"
 #include "ui/main/MainDialogs.h"
 #include "ui_MainWindow.h"
@@ -43,6 +44,9 @@ public:
     }
 
     TCodeTable& Table() { return table_; }
+    // The "Select..." road with its code-database browser.
+    TSelectRoad* SelectRoad() const { return selectRoad_; }
+    void SetBrowserDialogs(std::shared_ptr<IBrowserDialogs> Dialogs);
     int32_t CurrentPage() const { return currentPage_; }
     Ui::TfrmCat& Form() { return ui; }
 
@@ -118,6 +122,7 @@ private:
     // Read by the update check's thread.
     std::atomic<bool> active_{false};
     std::unique_ptr<TIRAutoUpdate> updateCheck_;
+    TSelectRoad* selectRoad_ = nullptr;
 };
 
 } // namespace irt

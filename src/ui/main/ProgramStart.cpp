@@ -20,6 +20,8 @@
 #include "ui/main/StartupData.h"
 #include "ui/QtText.h"
 #include "ui/dialogs/WaitWindowForm.h"
+#include "ui/dialogs/RemoteCallWindow.h"
+#include "online/RemoteCall.h"
 
 namespace irt {
 
@@ -50,6 +52,7 @@ std::unique_ptr<TfrmCat> StartMainWindow(const std::vector<std::string>& Argumen
     LoadStartupSettings();
     SetMessageBoxes(std::make_shared<QtMessageBoxes>());
     SetWaitWindow(std::make_shared<QtWaitWindow>());
+    InstallRemoteCallWindow();
     std::unique_ptr<TFrmLogin> splash;
     if (ShowSplash) {
         splash = std::make_unique<TFrmLogin>();
@@ -109,6 +112,7 @@ int RunProgram(int argc, char** argv) {
     instance.Listen();
     int result = app.exec();
     window.reset();
+    SetRemoteCallRunner(nullptr);
     SetWaitWindow(nullptr);
     SetMessageBoxes(nullptr);
     HidUsbManager.reset();

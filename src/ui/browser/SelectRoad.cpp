@@ -1,0 +1,60 @@
+#include "ui/browser/SelectRoad.h"
+
+#include "codedata/ConfigIni.h"
+#include "codedata/MessageBoxes.h"
+#include "codedata/UiTexts.h"
+#include "device/HidUsbManager.h"
+#include "ui/browser/CodeList.h"
+
+namespace irt {
+
+namespace {
+enum : int32_t { TxtReplaceEdited = 17, TxtNotLoaded = 18, TxtQuestion = 44 };
+}
+
+bool MayReplacePage(const TCurrCodeInfo& Info, int32_t Page) {
+    if (Page < 0 || Page >= Info.PageCount || Info.Source[size_t(Page)] != 2) return true;
+    return ShowMessageBox(GetLangText(TxtReplaceEdited), GetLangText(TxtQuestion), TMsgButtons::YesNo) ==
+           TMsgAnswer::Yes;
+}
+
+TSelectRoad::TSelectRoad(QWidget* Window, std::shared_ptr<IBrowserDialogs> Dialogs, std::function<void()> PageFilled)
+    : QObject(Window), window_(Window), dialogs_(std::move(Dialogs)), pageFilled_(std::move(PageFilled)) {}
+
+TSelectRoad::~TSelectRoad() { delete browser_; }
+
+TfrmCodeList* TSelectRoad::Browser() {
+    if (!browser_) {
+        browser_ = new TfrmCodeList(dialogs_, window_);
+        browser_->SetOptions({ReadSetting(CfgAutoSearch), ReadSetting(CfgBrandLeft), ReadSetting(CfgTypeByPage)});
+        browser_->SetDevice(HidUsbManager.get());
+        browser_->LoadPages();
+    }
+    return browser_;
+}
+
+bool TSelectRoad::Run(int32_t Page) {
+    TfrmCodeList* b = Browser();
+    if (HidUsbManager && HidUsbManager->Learning()) HidUsbManager->SetLearning(false);
+    if (Page >= 0 && Page < CurrCodeInfo.PageCount) b->SelectTypesOfPage(CurrCodeInfo.PageNames[size_t(Page)].view());
+    // The window's device handler stays away while the browser owns the device.
+    std::function<void(bool)> kept;
+    if (HidUsbManager) kept = std::exchange(HidUsbManager->OnChange, nullptr);
+    const int result = b->exec();
+    if (HidUsbManager) HidUsbManager->OnChange = kept;
+    return result == QDialog::Accepted && ApplyChoice(Page);
+}
+
+bool TSelectRoad::ApplyChoice(int32_t Page) {
+    const TBrowserChoice choice = Browser()->Choice();
+    if (choice.Page < 0 || choice.Page > 2 || choice.Value < 0) return false;
+    if (!MayReplacePage(CurrCodeInfo, Page)) return false;
+    if (!ApplyBrowserChoice(CurrCodeInfo, FactoryDb, choice, Page)) {
+        ShowMessageBox(GetLangText(TxtNotLoaded), "", TMsgButtons::Ok);
+        return false;
+    }
+    if (pageFilled_) pageFilled_();
+    return true;
+}
+
+} // namespace irt

@@ -1,0 +1,40 @@
+#include "ui/dialogs/RemoteCallWindow.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <thread>
+
+#include "online/RemoteCall.h"
+#include "ui/QtText.h"
+
+namespace irt {
+
+TRemoteCallWindow::TRemoteCallWindow(const QString& Text, std::atomic<bool>& Cancel, QWidget* Parent)
+    : QDialog(Parent), cancel_(Cancel) {
+    ui.setupUi(this);
+    ui.Label1->setText(Text);
+    connect(ui.buttons, &QDialogButtonBox::rejected, this, &TRemoteCallWindow::reject);
+}
+
+void TRemoteCallWindow::reject() {
+    cancel_ = true;
+    if (QPushButton* b = ui.buttons->button(QDialogButtonBox::Cancel)) b->setEnabled(false);
+}
+
+void RunRemoteCallInWindow(const std::string& WaitText, const std::function<void()>& Work,
+                           std::atomic<bool>& Cancel) {
+    TRemoteCallWindow window(FromCp936(WaitText), Cancel, QApplication::activeWindow());
+    window.setWindowModality(Qt::ApplicationModal);
+    // The worker only runs Work and then asks the GUI thread to close the window;
+    // the window outlives the thread (joined below).
+    std::thread worker([&] {
+        Work();
+        QMetaObject::invokeMethod(&window, &TRemoteCallWindow::CallEnded, Qt::QueuedConnection);
+    });
+    window.exec();
+    worker.join();
+}
+
+void InstallRemoteCallWindow() { SetRemoteCallRunner(RunRemoteCallInWindow); }
+
+} // namespace irt

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+
+#include "codedata/KeyPlacement.h"
+#include "ui/browser/BrowserRows.h"
+#include "ui/BrowserFixture.h"
+
+namespace irt::test {
+namespace {
+
+void Check(QListWidget* List, int Row, bool On) {
+    List->item(Row)->setCheckState(On ? Qt::Checked : Qt::Unchecked);
+}
+
+// Filter the factory page by type, brand and model, choose the row and apply it
+// to the first device page of the current model.
+TEST_F(BrowserTest, FactoryPageFiltersAndAppliesACodeSet) {
+    auto& f = browser->Form();
+    ASSERT_EQ(f.PageControl1->currentIndex(), PageFactory);
+    ASSERT_GT(browser->Rows(PageFactory)->rowCount(), 0) << "the first brand's models are listed at once";
+    const int32_t model = firstUsableModel();
+    ASSERT_GE(model, 0);
+    const TMDFYModel& m = FactoryDb.RemoteDb().Models[size_t(model)];
+    const std::string brand = FactoryDb.GetBrandName(m.BrandIndex);
+
+    // Only the model's device type.
+    Check(f.CheckListBox1, 0, false);
+    for (int i = 1; i < f.CheckListBox1->count(); ++i) EXPECT_EQ(f.CheckListBox1->item(i)->checkState(), Qt::Unchecked);
+    Check(f.CheckListBox1, m.DeviceTypeIndex + 1, true);
+    // The brand typed; the brand clicked.
+    QTest::keyClicks(f.Edit3, FromCp936(brand));
+    ASSERT_GT(f.ListBox1->count(), 0);
+    int entry = -1;
+    for (int i = 0; i < f.ListBox1->count(); ++i)
+        if (f.ListBox1->item(i)->text() == FromCp936(TrimBlanks(brand))) entry = i;
+    ASSERT_GE(entry, 0);
+    f.ListBox1->setCurrentRow(entry);
+    // The model typed and searched.
+    QTest::keyClicks(f.Edit2, FromCp936(m.Name.view()));
+    QTest::keyClick(f.Edit2, Qt::Key_Return);
+    TBrowserRows* rows = browser->Rows(PageFactory);
+    ASSERT_GT(rows->rowCount(), 0);
+    int row = -1;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const TMDFYModel& shown = FactoryDb.RemoteDb().Models[size_t(rows->IdAt(r))];
+        EXPECT_EQ(shown.DeviceTypeIndex, m.DeviceTypeIndex);
+        EXPECT_NE(shown.Name.str().find(m.Name.str()), std::string::npos);
+        if (rows->IdAt(r) == model) row = r;
+    }
+    ASSERT_GE(row, 0);
+    f.tsGrid2->setCurrentIndex(rows->index(row, 0));
+    Screenshot(browser, "browser-factory");
+
+    const TBrowserChoice choice = browser->Choice();
+    EXPECT_EQ(choice.Page, PageFactory);
+    EXPECT_EQ(choice.Value, model);
+    ASSERT_GT(CurrCodeInfo.PageCount, 0);
+    ASSERT_TRUE(window->SelectRoad()->ApplyChoice(0));
+    EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), FactoryCodeText(FactoryDb.RemoteDb(), model));
+    EXPECT_EQ(CurrCodeInfo.Source[0], 0);
+    EXPECT_EQ(CurrCodeInfo.SourceIndex[0], model);
+    EXPECT_GT(CurrCodeInfo.CountAssignedKeys(0), 0);
+    const TIrDvSprites* strip = window->Form().IRDeviceTab1->Page(0);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->Brand, FromCp936(CurrCodeInfo.Brand[0].view()));
+}
+
+// A choice that cannot be applied leaves the page as it was.
+TEST_F(BrowserTest, AFailedChoiceKeepsThePage) {
+    const int32_t model = firstUsableModel();
+    ASSERT_TRUE(ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {PageFactory, model, "", "", ""}, 0));
+    const TCurrCodeInfo before = CurrCodeInfo;
+    EXPECT_FALSE(ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {PageMy, 5, "", "", ""}, 0)) << "no user record 5";
+    EXPECT_FALSE(ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {PageOwner, 77, "", "", ""}, 0)) << "no owner file";
+    EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(0), before.CountAssignedKeys(0));
+    EXPECT_EQ(CurrCodeInfo.CodeText[0], before.CodeText[0]);
+    ASSERT_EQ(CurrCodeInfo.KeySlots[0].size(), before.KeySlots[0].size());
+    for (size_t i = 0; i < before.KeySlots[0].size(); ++i)
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][i].ProtocolIndex, before.KeySlots[0][i].ProtocolIndex);
+}
+
+TEST_F(BrowserTest, RecordActionsOnTheUserDatabase) {
+    auto& f = browser->Form();
+    const int32_t model = firstUsableModel();
+    // Add a factory model.
+    f.tsGrid2->setCurrentIndex(QModelIndex());
+    browser->Pages().FactoryPage.SelectedBrand = -1;
+    const TMDFYModel& m = FactoryDb.RemoteDb().Models[size_t(model)];
+    TListPage& fp = browser->Pages().FactoryPage;
+    for (size_t i = 0; i < fp.Brands.size(); ++i)
+        if (fp.Brands[i].BrandIndex == m.BrandIndex) f.ListBox1->setCurrentRow(int(i));
+    TBrowserRows* frows = browser->Rows(PageFactory);
+    for (int r = 0; r < frows->rowCount(); ++r)
+        if (frows->IdAt(r) == model) f.tsGrid2->setCurrentIndex(frows->index(r, 0));
+    boxes->Shown.clear();
+    browser->Action("actAddToMydata")->trigger();
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(25)});
+    TFileMyDataItems items;
+    LoadMyDatabase(items);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(browser->Rows(PageMy)->rowCount(), 1);
+    // Adding it again asks; No changes nothing.
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::No};
+    browser->Action("actAddToMydata")->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(26, m.Name.view()));
+
+    f.PageControl1->setCurrentIndex(PageMy);
+    ASSERT_TRUE(selectRecord(0));
+    // Copy to new under other information.
+    dialogs->Infos = {TDeviceInfo{"DVD", "Other", "Copy 1"}};
+    browser->Action("actCopyNew")->trigger();
+    LoadMyDatabase(items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].Brand.str(), "Other");
+    EXPECT_EQ(items[1].Keys, items[0].Keys);
+    // Copying onto its own information is refused.
+    boxes->Shown.clear();
+    ASSERT_TRUE(selectRecord(0));
+    dialogs->Infos = {TDeviceInfo{items[0].DeviceType.str(), items[0].Brand.str(), items[0].Model.str()}};
+    browser->Action("actCopyNew")->trigger();
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(60)});
+    // Renaming the copy onto the first record's information is refused.
+    ASSERT_TRUE(selectRecord(1));
+    boxes->Shown.clear();
+    dialogs->Infos = {TDeviceInfo{items[0].DeviceType.str(), items[0].Brand.str(), items[0].Model.str()}};
+    browser->Action("actRenameMy")->trigger();
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(60)});
+    TFileMyDataItems after;
+    LoadMyDatabase(after);
+    EXPECT_EQ(after, items);
+    // A rename to new information is stored.
+    ASSERT_TRUE(selectRecord(1));
+    dialogs->Infos = {TDeviceInfo{"SAT", "Renamed", "R 2"}};
+    browser->Action("actRenameMy")->trigger();
+    LoadMyDatabase(items);
+    EXPECT_EQ(items[1].Brand.str(), "Renamed");
+    EXPECT_EQ(items[1].DeviceType.str(), "SAT");
+    Screenshot(browser, "browser-my");
+    // Delete the renamed record.
+    ASSERT_TRUE(selectRecord(1));
+    boxes->Answers = {TMsgAnswer::Yes};
+    browser->Action("actDelFromMy")->trigger();
+    LoadMyDatabase(items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(browser->Rows(PageMy)->rowCount(), 1);
+    EXPECT_FALSE(browser->Action("actonUpLoad")->isEnabled()) << "no log-in yet";
+}
+
+// The file changed behind the browser: delete hits the record the user chose,
+// and a record that is gone is not replaced by whatever took its index.
+TEST_F(BrowserTest, DeleteFindsTheChosenRecordAgain) {
+    const int32_t model = firstUsableModel();
+    TFileMyDataItems items{recordOf(model, "1", "Acme", "A1"), recordOf(model, "2", "Zeta", "Z2")};
+    ASSERT_EQ(SaveMyDatabase(items), TMyDbSave::Saved);
+    browser->RefreshMyPage(items);
+    auto& f = browser->Form();
+    f.PageControl1->setCurrentIndex(PageMy);
+    // Zeta's record is the second brand.
+    f.ListBox2->setCurrentRow(1);
+    f.tsGrid1->setCurrentIndex(browser->Rows(PageMy)->index(0, 0));
+    ASSERT_EQ(browser->Choice().Value, 1);
+    // Behind the browser another record goes first.
+    TFileMyDataItems behind{recordOf(model, "3", "New", "N3"), items[0], items[1]};
+    ASSERT_EQ(SaveMyDatabase(behind), TMyDbSave::Saved);
+    boxes->Answers = {TMsgAnswer::Yes};
+    browser->Action("actDelFromMy")->trigger();
+    TFileMyDataItems now;
+    LoadMyDatabase(now);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].Brand.str(), "New");
+    EXPECT_EQ(now[1].Brand.str(), "Acme");
+
+    // The chosen record is gone: nothing is deleted.
+    browser->RefreshMyPage(now);
+    f.ListBox2->setCurrentRow(0); // Acme
+    f.tsGrid1->setCurrentIndex(browser->Rows(PageMy)->index(0, 0));
+    TFileMyDataItems without{now[0]};
+    ASSERT_EQ(SaveMyDatabase(without), TMyDbSave::Saved);
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Yes};
+    browser->Action("actDelFromMy")->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 2u);
+    EXPECT_EQ(boxes->Shown[1], RecordGoneText);
+    LoadMyDatabase(now);
+    EXPECT_EQ(now.size(), 1u);
+}
+
+TEST_F(BrowserTest, OwnerPageHidesItsCodes) {
+    const int32_t model = firstUsableModel();
+    TFileMyData rec = recordOf(model, "1", "SONY", "KV-1");
+    std::string text;
+    MyRecordToDeviceText(rec, text);
+    std::vector<TShareFileCtrlEntry> entries(3);
+    const char* brands[] = {"SONY", "LG", "SONYX"};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].Item.ShareId = int32_t(40 + i);
+        entries[i].Item.DeviceType = "TV";
+        entries[i].Item.Brand = brands[i];
+        entries[i].Item.Model = "KV-" + std::to_string(i);
+        entries[i].Payload = Bytes(text.begin(), text.end());
+    }
+    InstallInfo.OwnerName = "acme";
+    ASSERT_TRUE(SaveTeleShareFile(BuildTeleShareContent("acme", false, entries), 0, "acme", false));
+    browser->LoadOwnerPage();
+    auto& f = browser->Form();
+    f.PageControl1->setCurrentIndex(PageOwner);
+    EXPECT_EQ(browser->Rows(PageOwner)->rowCount(), 0) << "no browse flag: a filter of 3 characters first";
+    QTest::keyClicks(f.Edit5, "so");
+    QTest::keyClick(f.Edit5, Qt::Key_Return);
+    EXPECT_EQ(browser->Rows(PageOwner)->rowCount(), 0);
+    QTest::keyClicks(f.Edit5, "n");
+    QTest::keyClick(f.Edit5, Qt::Key_Return);
+    ASSERT_EQ(browser->Rows(PageOwner)->rowCount(), 2);
+    EXPECT_EQ(browser->Rows(PageOwner)->data(browser->Rows(PageOwner)->index(0, 3), Qt::DisplayRole).toString(), "S40");
+    f.tsGrid3->setCurrentIndex(browser->Rows(PageOwner)->index(0, 0));
+    Screenshot(browser, "browser-owner");
+    ASSERT_TRUE(window->SelectRoad()->ApplyChoice(0));
+    EXPECT_EQ(CurrCodeInfo.Source[0], 3);
+    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+    EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), "40");
+    // The main window's table shows the codes hidden.
+    QTableWidget* grid = window->Form().MyGrid;
+    bool hidden = false;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 3) && grid->item(r, 3)->text() == "****") hidden = true;
+    EXPECT_TRUE(hidden);
+    // The user database cannot take an owner code set from the browser.
+    EXPECT_FALSE(browser->Action("actAddToMydata")->isEnabled());
+}
+
+TEST_F(BrowserTest, SharedPageFromAListReplyAndAddingNeedsALogIn) {
+    TShareDataItems items(3);
+    const char* brands[] = {"SONY", "sony", "PHILIPS"};
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].ShareId = int32_t(100 + i);
+        items[i].DeviceType = "TV";
+        items[i].Brand = brands[i];
+        items[i].Model = "M-" + std::to_string(i);
+        items[i].Provider = "alice";
+    }
+    Bytes reply;
+    ByteWriter w(reply);
+    TShareReplyHeader h;
+    h.CountOrScore = int32_t(items.size());
+    h.TotalLength = int32_t(TShareReplyHeader::Size + items.size() * TShareDataItem::Size);
+    h.Success = 1;
+    WriteShareReplyHeader(w, h);
+    for (const TShareDataItem& it : items) WriteShareDataItem(w, it);
+    ASSERT_TRUE(browser->LoadSharedPage(&reply));
+    auto& f = browser->Form();
+    f.PageControl1->setCurrentIndex(PageShared);
+    EXPECT_EQ(f.labShareInfo->text(), "3 codes");
+    EXPECT_FALSE(f.Button1->isEnabled()) << "OK is off on the shared page";
+    ASSERT_EQ(f.ListBox3->count(), 2) << "brands are upper-cased by the list reply";
+    QTest::keyClicks(f.Edit6, "so");
+    ASSERT_EQ(f.ListBox3->count(), 1);
+    EXPECT_EQ(browser->Rows(PageShared)->rowCount(), 2);
+    Screenshot(browser, "browser-shared");
+    // Adding while logged out asks for the log-in; a cancelled log-in downloads nothing.
+    f.tsGrid4->setCurrentIndex(browser->Rows(PageShared)->index(0, 0));
+    ASSERT_TRUE(browser->Action("actAddToMydata")->isEnabled());
+    browser->Action("actAddToMydata")->trigger();
+    EXPECT_EQ(dialogs->Logins, 1);
+    EXPECT_EQ(dialogs->FileDownloads, 0);
+    EXPECT_EQ(f.labLogin->text(), "Login");
+}
+
+// Logging out keeps the user name; the label reads "Login" again.
+TEST_F(BrowserTest, LogInLabel) {
+    ShareUserName = "alice";
+    ShareUserPassword = "secret";
+    ShareLoggedIn = true;
+    ShareUserScore = 12;
+    browser->UpdateLoginLabel();
+    auto& f = browser->Form();
+    EXPECT_EQ(f.labLogin->text(), "alice Score:12");
+    EXPECT_EQ(f.labLogin->text().indexOf("secret"), -1);
+    QTest::mouseClick(f.labLogin, Qt::LeftButton);
+    EXPECT_EQ(f.labLogin->text(), "Login");
+    EXPECT_FALSE(ShareLoggedIn);
+    EXPECT_TRUE(ShareUserPassword.empty());
+    EXPECT_EQ(ShareUserName, "alice");
+}
+
+} // namespace
+} // namespace irt::test
+
+namespace irt::test {
+namespace {
+
+// With no owner items any positive newest share id asks about the update; an id
+// of 0 (an empty database on the server) does not.
+TEST_F(BrowserTest, OwnerUpdateQuestion) {
+    boxes->Shown.clear();
+    browser->AskOwnerUpdate(0);
+    EXPECT_TRUE(boxes->Shown.empty());
+    boxes->Answers = {TMsgAnswer::No};
+    browser->AskOwnerUpdate(5);
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
+}
+
+} // namespace
+} // namespace irt::test
