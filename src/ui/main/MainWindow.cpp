@@ -26,6 +26,7 @@
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
 #include "ui/main/KeySlotMap.h"
+#include "ui/editors/PageFillRoad.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
@@ -85,6 +86,7 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
     setupStatusBar();
     connectActions();
     disableLaterCommands();
+    pageFill_ = new TPageFillRoad(this, MakeQtEditorDialogs());
 
     IniFile restart(ResolveAppPath("RestartApp.ini"));
     const bool editions = restart.ReadBool("option", "VersionChanged", false);

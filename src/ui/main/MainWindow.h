@@ -20,6 +20,8 @@ class QLabel;
 
 namespace irt {
 
+class TPageFillRoad;
+
 class TfrmCat : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,6 +45,10 @@ public:
     }
 
     TCodeTable& Table() { return table_; }
+    // Filling pages from the code databases: the typed code and the "..." cells.
+    TPageFillRoad* PageFill() { return pageFill_; }
+    void RefreshTable() { fillGrid(); }
+    void RefreshPageTexts() { showPageTexts(); }
     int32_t CurrentPage() const { return currentPage_; }
     Ui::TfrmCat& Form() { return ui; }
 
@@ -115,6 +121,7 @@ private:
     // Read by the update check's thread.
     std::atomic<bool> active_{false};
     std::unique_ptr<TIRAutoUpdate> updateCheck_;
+    TPageFillRoad* pageFill_ = nullptr;
 };
 
 } // namespace irt

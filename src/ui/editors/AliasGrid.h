@@ -1,0 +1,32 @@
+#pragma once
+// The alias grid of the key-name management: one row per alias item whose key
+// definition is enabled and not a macro key, with the key's own name and its
+// aliases; and the rows written back into the alias table.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codedata/CodeSet.h"
+#include "codedata/KeyAliases.h"
+
+namespace irt {
+
+// Cells of a row: 0 the own name, 1..31 the aliases, 32 a last column never stored.
+constexpr size_t AliasGridCells = KeyAliasNameCount + 1;
+constexpr size_t AliasNameLength = 14;
+
+struct TAliasRow {
+    int32_t Item = -1; // index in the alias table
+    std::array<std::string, AliasGridCells> Cells;
+};
+using TAliasRows = std::vector<TAliasRow>;
+
+TAliasRows AliasRows(const TIRKeyNameItem& Aliases, const TNetKeyInfoItem& NetKeys);
+// Each row's item takes its own name and aliases 1..31, each cut to 14 characters.
+void RowsToAliases(const TAliasRows& Rows, TIRKeyNameItem& Aliases);
+// Column Cell of every row := the name the list gives the row's item ("" beyond it).
+void NamesIntoColumn(TAliasRows& Rows, size_t Cell, const std::vector<std::string>& Names);
+
+} // namespace irt
