@@ -95,9 +95,12 @@ TEST_F(EditorUnits, RowsReadBackAsTheKeysTheyShow) {
     rows.push_back({});
     rows.push_back({"", "", "", {}});
     rows.push_back({"", "EXTRA", "", {}});
+    rows.push_back({"9", "TYPED", " 0001 ", {"10", "0c"}}); // a PID typed by its number
     TEditorReadBack back = ReadEditorRows(rows);
     ASSERT_TRUE(back.Ok);
-    ASSERT_EQ(back.Keys.size(), 3u);
+    ASSERT_EQ(back.Keys.size(), 4u);
+    EXPECT_EQ(back.Keys[3].ProtocolIndex, keys[0].ProtocolIndex);
+    EXPECT_EQ(back.Keys[3].Params, keys[0].Params);
     EXPECT_EQ(back.Keys[0].Params, keys[0].Params);
     EXPECT_EQ(back.Keys[1].KeyName, "MUTE");
     EXPECT_EQ(back.Keys[2].KeyId, -1);

@@ -17,6 +17,8 @@
 #include "controls/TreeWave.h"
 #include "controls/ControlPalette.h"
 #include "ui/UiFixtures.h"
+#include "device/HidUsbManager.h"
+#include "support/DeviceSimulator.h"
 #include "support/SearchFixtures.h"
 #include "ui/editors/CodeEditor.h"
 #include "ui/editors/EditorLearning.h"
@@ -481,6 +483,45 @@ TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
     form.Edit().Apply(info);
     EXPECT_EQ(info.NetKeys[1].KeyIdMaps[0][2], 7);
     EXPECT_EQ(info.PageKeyIdMap[0], 1);
+}
+
+// The code editor learns keys one after the other from a remote on the simulator.
+TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
+    auto sim = std::make_shared<sim::DeviceSimulator>();
+    sim::RemoteOptions options;
+    options.Product = AcceptedProductNames().at(4);
+    auto remote = sim->Plug(options);
+    std::unique_ptr<TMyHIDUSBMange> saved = std::move(HidUsbManager);
+    HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim, [](std::function<void()> Work) {
+        QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
+    });
+    HidUsbManager->SelectDeviceSet(0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 5000));
+    {
+        TfrmCodeEditor form(std::make_shared<ScriptedEditors>());
+        form.Data = {"TV", "Acme", "T1", "", {NecKey(0, "POWER", 1), NecKey(1, "MUTE", 2)}, -1};
+        form.Data.Keys[0].ProtocolIndex = form.Data.Keys[1].ProtocolIndex = -1;
+        form.FillGrid();
+        form.show();
+        ASSERT_TRUE(form.Form().actSetLearning->isEnabled());
+        form.Form().actSetLearning->trigger();
+        ASSERT_TRUE(HidUsbManager->Learning());
+        // The acknowledgement makes the manager arm the device once more.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return remote->LearnStarts() >= 2; }, 5000));
+        GlobalDecoder().MaxRepeat = 3;
+        TMyTeeView nec(*ProtocolLibrary[size_t(FindProtocolIndex("PID0001"))].View);
+        remote->Learn(encodeWave(nec, {0x10, 0x22}), 38000, false);
+        QTableWidget* grid = form.Form().tsGrid3;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->item(0, 3)->text().isEmpty(); }, 5000));
+        EXPECT_EQ(grid->item(0, 3)->text(), "PID0001");
+        EXPECT_EQ(grid->item(0, 5)->text(), "22");
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(GlobalDecoder().MaxRepeat, 3);
+        form.Form().actSetLearning->trigger();
+        EXPECT_FALSE(HidUsbManager->Learning());
+        EXPECT_FALSE(HidUsbManager->OnData);
+    }
+    HidUsbManager = std::move(saved);
 }
 
 TEST_F(Forms, EditorLearningKeepsDecoderSettingsAndPrefersTheRowProtocol) {

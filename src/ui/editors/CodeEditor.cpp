@@ -171,7 +171,7 @@ void TfrmCodeEditor::cellChanged(QTableWidgetItem* Item) {
 
 bool TfrmCodeEditor::someKeyHasProtocol() const {
     for (const TEditorRow& r : rowsFromGrid())
-        if (EditorParamColumns(r.Pid) > 0 || FindProtocolIndex(TrimBlanks(r.Pid)) >= 0) return true;
+        if (EditorProtocolIndex(r.Pid) >= 0) return true;
     return false;
 }
 
@@ -264,7 +264,7 @@ void TfrmCodeEditor::LearnedSignal(const UserStrArray& Durations, int32_t Carrie
     const int row = ui.tsGrid3->currentRow();
     if (row < 0) return;
     const QTableWidgetItem* pid = ui.tsGrid3->item(row, ColPid);
-    const int32_t rowProtocol = pid ? FindProtocolIndex(TrimBlanks(ToCp936(pid->text()))) : -1;
+    const int32_t rowProtocol = pid ? EditorProtocolIndex(ToCp936(pid->text())) : -1;
     TEditorLearned learned = LearnEditorKey(Durations, Carrier, rowProtocol, lastLearnedIndex_);
     if (learned.Error) {
         ShowMessageBox(GetLangText(TxtLearnSearchFailed), std::string(), TMsgButtons::Ok);

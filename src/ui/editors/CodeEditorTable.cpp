@@ -56,8 +56,13 @@ TEditorRows EditorRows(const _TPX_Keys& Keys, const TMyClientGsList& Library) {
     return rows;
 }
 
+int32_t EditorProtocolIndex(std::string_view Pid, const TMyClientGsList& Library) {
+    const std::string pid = CompletePidText(Pid);
+    return pid.empty() ? -1 : FindProtocolIndexIn(Library, pid);
+}
+
 int32_t EditorParamColumns(std::string_view Pid, const TMyClientGsList& Library) {
-    const TMyTeeView* v = protocolAt(Library, FindProtocolIndexIn(Library, TrimBlanks(Pid)));
+    const TMyTeeView* v = protocolAt(Library, EditorProtocolIndex(Pid, Library));
     return v ? std::min<int32_t>(UserParamCount(*v), EditorParamCount) : 0;
 }
 
@@ -78,8 +83,8 @@ TEditorReadBack ReadEditorRows(const TEditorRows& Rows, const TMyClientGsList& L
             r.BadText = row.KeyId;
             return r;
         }
-        const std::string pid = TrimBlanks(row.Pid);
-        key.ProtocolIndex = pid.empty() ? -1 : FindProtocolIndexIn(Library, pid);
+        const std::string pid = CompletePidText(row.Pid);
+        key.ProtocolIndex = EditorProtocolIndex(pid, Library);
         if (!pid.empty() && key.ProtocolIndex < 0) {
             r.Message = TxtNoSuchProtocol;
             r.BadText = row.Pid;

@@ -42,6 +42,8 @@ using TEditorRows = std::vector<TEditorRow>;
 TEditorRows EditorRows(const _TPX_Keys& Keys, const TMyClientGsList& Library = ProtocolLibrary);
 // A parameter value as its cell shows it: as many hex digits as the parameter's bits need.
 std::string EditorParamText(const TMyTeeView& Protocol, size_t Param, int64_t Value);
+// The library index of a PID cell ("0001" stands for "PID0001"); -1 for none.
+int32_t EditorProtocolIndex(std::string_view Pid, const TMyClientGsList& Library = ProtocolLibrary);
 // The parameter columns a PID shows (0 for none or an unknown PID).
 int32_t EditorParamColumns(std::string_view Pid, const TMyClientGsList& Library = ProtocolLibrary);
 // A typed "Code" cell is kept: blank, or hexadecimal digits only.
