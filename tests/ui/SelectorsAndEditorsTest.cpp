@@ -311,6 +311,17 @@ TEST_F(PageFillWindow, KeySelectorCellCopiesAKeyOfAnotherPage) {
     EXPECT_EQ(CurrCodeInfo.Source[0], PageEdited);
     EXPECT_NE(window->Form().MyGrid->item(0, ColPid)->text(), "");
 
+    // A protocol chosen from the protocol selector for row 3 (F4 in the table).
+    editors->Protocol = FindProtocolIndex("PID0051");
+    window->Form().MyGrid->setCurrentCell(2, ColPid);
+    QAction* choose = window->Form().MyGrid->findChild<QAction*>("actChooseProtocol");
+    ASSERT_TRUE(choose);
+    EXPECT_EQ(choose->shortcut(), QKeySequence(Qt::Key_F4));
+    choose->trigger();
+    const int32_t slot3 = window->Table().Row(3)->Map.Slot;
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot3)].PID, "PID0051");
+    EXPECT_EQ(window->Form().MyGrid->item(2, ColProtocolName)->text(), "NECext");
+
     // The code selector: a key of a database code set, through the browser's hook.
     window->PageFill()->ChooseDatabaseKeys = [](QWidget*, int32_t) {
         return std::optional<TDatabaseKeys>(TDatabaseKeys{{NecKey(5, "MUTE", 0x0D)}, "Acme / T1"});
@@ -341,6 +352,7 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     QTableWidget* grid = form.Form().tsGrid3;
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(form.windowTitle().toStdString(), GetLangText(TxtEditorTitle) + "[Acme T1 M" + items[0].Number.str() + "]");
+    EXPECT_FALSE(EditMyRecord(nullptr, 5, editors)); // no such record: nothing opens
     EXPECT_EQ(grid->item(1, 3)->text(), "PID0001");
     // The two saving actions no longer share Ctrl+S.
     EXPECT_NE(form.Form().actMySave->shortcut(), form.Form().actvSaveRawFile->shortcut());

@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "codedata/DeviceText.h"
+#include "codedata/UserDatabase.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"
 #include "device/HidUsbManager.h"
@@ -302,6 +303,18 @@ void TfrmCodeEditor::closeEvent(QCloseEvent* Event) {
 void TfrmCodeEditor::reject() {
     // Esc and the window's close button take the same close question.
     if (close()) QDialog::reject();
+}
+
+bool EditMyRecord(QWidget* Parent, int32_t RecordIndex, std::shared_ptr<IEditorDialogs> Dialogs) {
+    TFileMyDataItems items;
+    if (LoadMyDatabase(items) != MyDbOk || RecordIndex < 0 || size_t(RecordIndex) >= items.size()) return false;
+    const TFileMyData& rec = items[size_t(RecordIndex)];
+    TfrmCodeEditor form(std::move(Dialogs), Parent);
+    form.Data = {rec.DeviceType.str(), rec.Brand.str(), rec.Model.str(), rec.Number.str(), {}, RecordIndex};
+    MyRecordToKeys(rec, form.Data.Keys);
+    form.FillGrid();
+    form.exec();
+    return true;
 }
 
 } // namespace irt

@@ -66,4 +66,8 @@ private:
     int32_t lastLearnedIndex_ = -1;
 };
 
+// "Edit Code" of the code-database browser: the editor on record RecordIndex of
+// the user's database, modally. False when there is no such record.
+bool EditMyRecord(QWidget* Parent, int32_t RecordIndex, std::shared_ptr<IEditorDialogs> Dialogs);
+
 } // namespace irt

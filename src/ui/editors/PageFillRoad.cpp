@@ -1,5 +1,7 @@
 #include "ui/editors/PageFillRoad.h"
 
+#include <QAction>
+
 #include "codedata/KeyIdMap.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/UserDatabase.h"
@@ -21,6 +23,13 @@ TPageFillRoad::TPageFillRoad(TfrmCat* Window, std::shared_ptr<IEditorDialogs> Di
     : QObject(Window), window_(Window), dialogs_(std::move(Dialogs)) {
     connect(Window->Form().IRDeviceTab1, &TIRDeviceTab::CodeChange, this, &TPageFillRoad::CodeChanged);
     connect(Window->Form().MyGrid, &QTableWidget::cellClicked, this, &TPageFillRoad::CellClicked);
+    auto* choose = new QAction(tr("Choose protocol..."), Window->Form().MyGrid);
+    choose->setObjectName("actChooseProtocol");
+    choose->setShortcut(Qt::Key_F4);
+    choose->setShortcutContext(Qt::WidgetShortcut);
+    choose->setStatusTip(tr("Choose the protocol of the current key from the protocol list"));
+    Window->Form().MyGrid->addAction(choose);
+    connect(choose, &QAction::triggered, this, &TPageFillRoad::ChooseProtocol);
     Window->Form().KeyIDmanagement1->setEnabled(true);
     connect(Window->Form().KeyIDmanagement1, &QAction::triggered, this, &TPageFillRoad::KeyIdManagement);
     Window->Form().Similarkey->setEnabled(true);
@@ -28,6 +37,16 @@ TPageFillRoad::TPageFillRoad(TfrmCat* Window, std::shared_ptr<IEditorDialogs> Di
         if (dialogs_ && CurrCodeInfo.PageCount > 0) dialogs_->ManageKeyNames(window_, CurrCodeInfo);
     });
     connect(Window->Form().Image1, &THotImage::DoubleClicked, this, &TPageFillRoad::PictureDoubleClicked);
+}
+
+void TPageFillRoad::ChooseProtocol() {
+    const int32_t row = window_->Form().MyGrid->currentRow() + 1;
+    if (!dialogs_ || !window_->Table().CanEditCell(row, ColPid)) return;
+    std::optional<int32_t> index = dialogs_->ChooseProtocol(window_);
+    if (!index || *index < 0 || size_t(*index) >= ProtocolLibrary.size()) return;
+    window_->Table().SetCellText(row, ColPid, ProtocolLibrary[size_t(*index)].View->RootRec()->PID.view());
+    window_->RefreshTable();
+    window_->Form().MyGrid->setCurrentCell(row - 1, ColPid);
 }
 
 void TPageFillRoad::KeyIdManagement() {

@@ -37,6 +37,8 @@ public:
 
     void CodeChanged(const QString& Text, int Page);
     void CellClicked(int Row, int Col);
+    // The protocol selector for the current row's PID cell (F4 in the table).
+    void ChooseProtocol();
     // "KeyID management": OK stores the maps.
     void KeyIdManagement();
     // A double click on a macro key of the picture opens its steps.
