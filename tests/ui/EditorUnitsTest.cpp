@@ -267,6 +267,31 @@ TEST_F(EditorUnits, AliasGridRoundTrip) {
     EXPECT_EQ(rows[2].Cells[3], "");
 }
 
+TEST_F(EditorUnits, NamesOfAStoredRemoteGoToTheirDefinitions) {
+    TMyModelRecord m = MakeNumberedModel(1, 0, 4, {"TV"});
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    TFileMyData rec;
+    for (auto [id, name] : std::vector<std::pair<int32_t, const char*>>{{2, "MUTE"}, {0, "POWER"}, {9, "NONE"}}) {
+        TFileMyKey k;
+        k.KeyId = id;
+        k.KeyName = name;
+        rec.Keys.push_back(k);
+    }
+    EXPECT_EQ(NamesFromMyRecord(rec, info, 4), (std::vector<std::string>{"POWER", "", "MUTE", ""}));
+
+    ReadKeyNameSetFile(std::string(IRT_DATA_DIR) + "/keyname.ini", KeyNameSets);
+    TFactoryDatabase db;
+    ASSERT_EQ(db.LoadKeysData(std::string(IRT_DATA_DIR) + "/keysData.rif"), KeysDataOk);
+    ASSERT_EQ(db.LoadRemoteDb(std::string(IRT_DATA_DIR) + "/remote.db"), RemoteDbOk);
+    TCurrCodeInfo wide;
+    wide.ApplyModelFrame(MakeNumberedModel(1, 0, 86, {"TV"}));
+    const std::vector<std::string> names = NamesFromFactoryRemote(db, 0, wide, 86);
+    ASSERT_EQ(names.size(), 86u);
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); }));
+    EXPECT_EQ(NamesFromFactoryRemote(db, -1, wide, 3), std::vector<std::string>(3));
+}
+
 // ---- key-id maps ----
 
 TEST_F(EditorUnits, KeyIdCellParsing) {

@@ -70,7 +70,7 @@ public:
     std::optional<int32_t> ChooseListKey(QWidget*, const _TPX_Keys&, const QString&) override { return ListKey; }
     bool EditMacro(QWidget*, TCurrCodeInfo&, int32_t) override { return ++Macros, false; }
     bool EditKeyIdMaps(QWidget*, TCurrCodeInfo&) override { return false; }
-    void ManageKeyNames(QWidget*, const TCurrCodeInfo&) override {}
+    void ManageKeyNames(QWidget*, const TCurrCodeInfo&, TOpenRemote) override {}
 };
 
 class Forms : public ::testing::Test {
@@ -442,11 +442,21 @@ TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
         EXPECT_EQ(grid->item(0, 2)->text(), "MUTE");
         EXPECT_EQ(grid->currentColumn(), 3);
         grid->item(2, 3)->setText("Quiet");
+        // Names of a stored remote fill the current column; key 2 (disabled) gets none.
+        form.OpenRemoteNames = [](QWidget*) {
+            return std::optional<std::vector<std::string>>({"", "TWO", "THREE", "FOUR"});
+        };
+        grid->setCurrentCell(0, 5);
+        form.OpenRemote();
+        EXPECT_EQ(grid->item(0, 5)->text(), "");
+        EXPECT_EQ(grid->item(1, 5)->text(), "THREE");
+        EXPECT_EQ(grid->item(2, 5)->text(), "FOUR");
         EXPECT_TRUE(KeyAliases[0].Names[1].view().empty()); // nothing reaches the table before Save
         Screenshot(form, "key-names");
         ASSERT_TRUE(form.Save());
         EXPECT_EQ(KeyAliases[0].Names[1], "MUTE");
         EXPECT_EQ(KeyAliases[3].Names[2], "Quiet");
+        EXPECT_EQ(KeyAliases[2].Names[4], "THREE");
         // Closing with changes asks; Cancel keeps the form.
         grid->item(0, 4)->setText("X");
         boxes->Answers = {TMsgAnswer::Cancel};

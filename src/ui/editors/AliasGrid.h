@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "codedata/CodeSet.h"
+#include "codedata/FactoryDatabase.h"
 #include "codedata/KeyAliases.h"
+#include "codedata/UserDatabase.h"
 
 namespace irt {
 
@@ -28,5 +30,13 @@ TAliasRows AliasRows(const TIRKeyNameItem& Aliases, const TNetKeyInfoItem& NetKe
 void RowsToAliases(const TAliasRows& Rows, TIRKeyNameItem& Aliases);
 // Column Cell of every row := the name the list gives the row's item ("" beyond it).
 void NamesIntoColumn(TAliasRows& Rows, size_t Cell, const std::vector<std::string>& Names);
+
+// The key names of a stored remote, one per alias item (ItemCount of them, empty
+// where no key matched): each key goes to the definition whose default key id it has.
+std::vector<std::string> NamesFromKeys(const _TPX_Keys& Keys, const TCurrCodeInfo& Info, size_t ItemCount);
+std::vector<std::string> NamesFromMyRecord(const TFileMyData& Record, const TCurrCodeInfo& Info, size_t ItemCount);
+// A factory model's remote: its keys named by the key-name set of the model's device type.
+std::vector<std::string> NamesFromFactoryRemote(const TFactoryDatabase& Db, int32_t ModelIndex,
+                                                const TCurrCodeInfo& Info, size_t ItemCount);
 
 } // namespace irt

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,7 +32,9 @@ public:
     // The key-id map editor on a copy of Info's maps; true when OK put them into Info.
     virtual bool EditKeyIdMaps(QWidget* Parent, TCurrCodeInfo& Info) = 0;
     // Key-name management of Info's model (saving reloads the program's alias table).
-    virtual void ManageKeyNames(QWidget* Parent, const TCurrCodeInfo& Info) = 0;
+    // OpenRemote picks a stored remote whose key names fill a column (may be empty).
+    using TOpenRemote = std::function<std::optional<_TPX_Keys>(QWidget*)>;
+    virtual void ManageKeyNames(QWidget* Parent, const TCurrCodeInfo& Info, TOpenRemote OpenRemote) = 0;
 };
 
 std::shared_ptr<IEditorDialogs> MakeQtEditorDialogs();

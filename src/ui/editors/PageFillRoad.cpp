@@ -34,7 +34,15 @@ TPageFillRoad::TPageFillRoad(TfrmCat* Window, std::shared_ptr<IEditorDialogs> Di
     connect(Window->Form().KeyIDmanagement1, &QAction::triggered, this, &TPageFillRoad::KeyIdManagement);
     Window->Form().Similarkey->setEnabled(true);
     connect(Window->Form().Similarkey, &QAction::triggered, this, [this] {
-        if (dialogs_ && CurrCodeInfo.PageCount > 0) dialogs_->ManageKeyNames(window_, CurrCodeInfo);
+        if (!dialogs_ || CurrCodeInfo.PageCount == 0) return;
+        IEditorDialogs::TOpenRemote open;
+        if (ChooseDatabaseKeys)
+            open = [this](QWidget* Parent) -> std::optional<_TPX_Keys> {
+                std::optional<TDatabaseKeys> chosen = ChooseDatabaseKeys(Parent, window_->CurrentPage());
+                if (!chosen) return std::nullopt;
+                return chosen->Keys;
+            };
+        dialogs_->ManageKeyNames(window_, CurrCodeInfo, open);
     });
     connect(Window->Form().Image1, &THotImage::DoubleClicked, this, &TPageFillRoad::PictureDoubleClicked);
 }

@@ -40,8 +40,14 @@ public:
         form.Edit().Apply(Info);
         return true;
     }
-    void ManageKeyNames(QWidget* Parent, const TCurrCodeInfo& Info) override {
+    void ManageKeyNames(QWidget* Parent, const TCurrCodeInfo& Info, TOpenRemote OpenRemote) override {
         TfrmKeyCare form(Info.ModelId, Info.NetKeys, Parent);
+        if (OpenRemote)
+            form.OpenRemoteNames = [&Info, &form, OpenRemote](QWidget* P) -> std::optional<std::vector<std::string>> {
+                std::optional<_TPX_Keys> keys = OpenRemote(P);
+                if (!keys) return std::nullopt;
+                return NamesFromKeys(*keys, Info, form.Aliases().size());
+            };
         form.exec();
     }
 };
