@@ -519,6 +519,8 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
     });
     HidUsbManager->SelectDeviceSet(0);
     ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 5000));
+    int32_t windowSignals = 0;
+    HidUsbManager->OnData = [&](const UserStrArray&, int32_t) { ++windowSignals; }; // the main window's handler
     {
         TfrmCodeEditor form(std::make_shared<ScriptedEditors>());
         form.Data = {"TV", "Acme", "T1", "", {NecKey(0, "POWER", 1), NecKey(1, "MUTE", 2)}, -1};
@@ -541,7 +543,9 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
         EXPECT_EQ(GlobalDecoder().MaxRepeat, 3);
         form.Form().actSetLearning->trigger();
         EXPECT_FALSE(HidUsbManager->Learning());
-        EXPECT_FALSE(HidUsbManager->OnData);
+        ASSERT_TRUE(HidUsbManager->OnData); // the handler it replaced is back
+        HidUsbManager->OnData({}, 0);
+        EXPECT_EQ(windowSignals, 1);
     }
     HidUsbManager = std::move(saved);
 }

@@ -249,14 +249,19 @@ void TfrmCodeEditor::ChooseProtocol() {
 
 void TfrmCodeEditor::setLearning(bool On) {
     if (!HidUsbManager) return;
-    if (On) {
+    if (On && !hooked_) {
+        // The handler it replaces comes back when learning stops.
+        savedOnData_ = HidUsbManager->OnData;
         QPointer<TfrmCodeEditor> self(this);
         HidUsbManager->OnData = [self](const UserStrArray& Durations, int32_t Carrier) {
             if (self) self->LearnedSignal(Durations, Carrier);
         };
+        hooked_ = true;
         HidUsbManager->SetLearning(true);
-    } else if (HidUsbManager->OnData) {
-        HidUsbManager->OnData = nullptr;
+    } else if (!On && hooked_) {
+        HidUsbManager->OnData = std::move(savedOnData_);
+        savedOnData_ = nullptr;
+        hooked_ = false;
         HidUsbManager->SetLearning(false);
     }
 }
@@ -296,7 +301,7 @@ void TfrmCodeEditor::closeEvent(QCloseEvent* Event) {
         default: Event->ignore(); return;
         }
     }
-    setLearning(false);
+    ui.actSetLearning->setChecked(false);
     Event->accept();
 }
 

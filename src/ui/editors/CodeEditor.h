@@ -64,6 +64,8 @@ private:
     bool modified_ = false;
     bool gridReady_ = false;
     int32_t lastLearnedIndex_ = -1;
+    bool hooked_ = false;
+    std::function<void(const UserStrArray&, int32_t)> savedOnData_;
 };
 
 // "Edit Code" of the code-database browser: the editor on record RecordIndex of
