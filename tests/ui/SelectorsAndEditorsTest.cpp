@@ -517,6 +517,8 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
     HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim, [](std::function<void()> Work) {
         QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
     });
+    // The manager's first scan runs before the device set is chosen, as in the program.
+    QCoreApplication::processEvents();
     HidUsbManager->SelectDeviceSet(0);
     ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 5000));
     int32_t windowSignals = 0;
