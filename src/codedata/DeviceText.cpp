@@ -134,13 +134,44 @@ std::string keyLineValue(const _TPX_Key& Key) {
     return value;
 }
 
+// A key name in a line name: "=" would end the name and "," cut it, so they are
+// written as %3D and %2C, and "%" as %25 so that the escape reads back. Files of
+// older writers hold no such escapes in practice and read as before.
+std::string escapeKeyName(std::string_view Name) {
+    std::string out;
+    for (char c : Name) {
+        if (c == '%') out += "%25";
+        else if (c == '=') out += "%3D";
+        else if (c == ',') out += "%2C";
+        else out += c;
+    }
+    return out;
+}
+
+std::string unescapeKeyName(std::string_view Name) {
+    std::string out;
+    for (size_t i = 0; i < Name.size(); ++i) {
+        if (Name[i] == '%' && i + 2 < Name.size()) {
+            const int hi = HexDigitValue(Name[i + 1]), lo = HexDigitValue(Name[i + 2]);
+            const char c = char(hi * 16 + lo);
+            if (hi >= 0 && lo >= 0 && (c == '%' || c == '=' || c == ',')) {
+                out += c;
+                i += 2;
+                continue;
+            }
+        }
+        out += Name[i];
+    }
+    return out;
+}
+
 // Key id (first comma part as an integer) and name (second part) of a key line.
 void readKeyName(std::string_view Name, int32_t& KeyId, std::string& KeyName, bool& HasId) {
     TStrArray parts = splitParts(Name, ',');
     int32_t id = 0;
     HasId = !parts.empty() && TryStrToInt(parts[0], id);
     if (HasId) KeyId = id;
-    KeyName = parts.size() > 1 ? parts[1] : std::string();
+    KeyName = parts.size() > 1 ? unescapeKeyName(parts[1]) : std::string();
 }
 
 enum class ProtocolKeyRead { Ok, Dropped, TooManyParams };
@@ -185,7 +216,7 @@ int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
     int32_t lost = 0;
     for (const _TPX_Key& key : Keys) {
         if (key.ProtocolIndex < 0 && key.RawWave.Durations.empty()) continue;
-        if (lines.set(std::to_string(key.KeyId) + "," + key.KeyName.str(), keyLineValue(key))) ++lost;
+        if (lines.set(std::to_string(key.KeyId) + "," + escapeKeyName(key.KeyName.view()), keyLineValue(key))) ++lost;
     }
     lines.add("");
     lines.add(DeviceTextEndLine);

@@ -269,3 +269,45 @@ TEST_F(DeviceText, ProjectRoundTripAndPageCounts) {
 }
 
 } // namespace
+
+namespace {
+
+// Key names a user can type: each survives the device text, the project text (which
+// the history stores too) and counts as its own key line.
+class KeyNameCharacters : public DeviceText, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyNameCharacters, SurviveDeviceAndProjectTexts) {
+    const std::string name = GetParam();
+    _TPX_Keys keys{protocolKey(5, name.c_str(), 0, {1, 2}), protocolKey(6, (name + "2").c_str(), 0, {3, 4})};
+    std::string out;
+    EXPECT_EQ(WriteDeviceText(out, keys, "", "", ""), 0) << out;
+    _TPX_Keys back;
+    ASSERT_TRUE(ReadDeviceTextKeys(out, back)) << out;
+    ASSERT_EQ(back.size(), 2u) << out;
+    EXPECT_EQ(back[0].KeyName, name);
+    EXPECT_EQ(back[0].KeyId, 5);
+    EXPECT_EQ(back[1].KeyName, name + "2");
+
+    info.StoreKeyInSlot(0, 5, keys[0]);
+    TCurrCodeInfo loaded;
+    loaded.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"TV", "DVD", "SAT"}));
+    LoadCodeSetText(loaded, WriteCodeSetText(info));
+    EXPECT_EQ(loaded.KeySlots[0][5].KeyName, name);
+    EXPECT_EQ(loaded.KeySlots[0][5].Params, info.KeySlots[0][5].Params);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, KeyNameCharacters,
+                         ::testing::Values("A=B", "VOL,UP", "=", ",", "50%", "x%3Dy", "%2C", "A=B,C%D"));
+
+// Files written before names were escaped read as they always did.
+TEST_F(DeviceText, OlderKeyLinesReadAsBefore) {
+    _TPX_Keys back;
+    ASSERT_TRUE(ReadDeviceTextKeys(deviceText("universal", {"5,POWER=0001 1 2", "6,A%B=0001 3 4", "7,X,Y=0001 5 6"}),
+                                   back));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].KeyName, "POWER");
+    EXPECT_EQ(back[1].KeyName, "A%B");
+    EXPECT_EQ(back[2].KeyName, "X");
+}
+
+} // namespace

@@ -27,16 +27,7 @@
 
 namespace irt::test {
 
-inline QApplication& BrowserApp() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
+inline QApplication& BrowserApp() { return TestApplication(); }
 
 // Saves a widget's picture under build/screenshots/.
 inline void Screenshot(QWidget* W, const char* Name) {

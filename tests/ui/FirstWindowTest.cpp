@@ -50,14 +50,7 @@
 namespace irt::test {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return TestApplication(); }
 
 QString ScreenshotPath(const QString& Name) {
     QDir().mkpath(QString(IRT_BUILD_DIR) + "/screenshots");

@@ -2,6 +2,8 @@
 // Shared fixtures of the window tests: the shipped protocol library in a private
 // program folder, models of own keys, scripted message boxes and dialogs.
 
+#include <QApplication>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,6 +14,17 @@
 #include "protocol/ProtocolTree.h"
 
 namespace irt::test {
+
+// The one application of the window tests, on the offscreen platform.
+inline QApplication& TestApplication() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
 
 inline void LoadShippedProtocols() {
     FreeProtocolList(ProtocolLibrary);

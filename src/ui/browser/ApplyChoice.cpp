@@ -1,11 +1,10 @@
 #include "ui/browser/ApplyChoice.h"
 
-#include "codedata/CodeNumbers.h"
 #include "codedata/DeviceText.h"
 #include "codedata/KeyPlacement.h"
 #include "codedata/UserDatabase.h"
 #include "online/ShareFileCtrl.h"
-#include "ui/search/SearchKeys.h"
+#include "ui/editors/PageFill.h"
 
 namespace irt {
 
@@ -24,44 +23,6 @@ void SetSource(TCurrCodeInfo& Info, int32_t Page, std::string_view Code, std::st
 }
 
 } // namespace
-
-bool ApplyFactoryModel(TCurrCodeInfo& Info, const TFactoryDatabase& Db, int32_t ModelIndex, int32_t Page) {
-    const TMDFYFile& f = Db.RemoteDb();
-    if (!ValidPage(Info, Page) || ModelIndex < 0 || size_t(ModelIndex) >= f.Models.size()) return false;
-    const TMDFYModel& m = f.Models[size_t(ModelIndex)];
-    const int32_t remote = Db.IndexOfRemoteId(m.CodeId);
-    if (remote < 0) return false;
-    const std::string type = Db.GetDeviceTypeName(m.DeviceTypeIndex);
-    SetSource(Info, Page, CandidateCodeText({m.DeviceTypeIndex, m.CodeId, true}, SearchSourceFactory), type,
-              Db.GetBrandName(m.BrandIndex), m.Name.view());
-    Info.SourceIndex[size_t(Page)] = ModelIndex;
-    Info.CodeId[size_t(Page)] = int16_t(m.CodeId);
-    _TPX_Keys keys;
-    Db.LoadRemoteAsKeys(type, remote, keys);
-    AssignKeysToPage(Info, keys, Page);
-    Info.Source[size_t(Page)] = 0;
-    Info.CodeHidden[size_t(Page)] = 0;
-    return true;
-}
-
-bool ApplyMyRecord(TCurrCodeInfo& Info, int32_t RecordIndex, int32_t Page) {
-    TFileMyDataItems items;
-    LoadMyDatabase(items);
-    if (!ValidPage(Info, Page) || RecordIndex < 0 || size_t(RecordIndex) >= items.size()) return false;
-    const TFileMyData& d = items[size_t(RecordIndex)];
-    SetSource(Info, Page, "M" + std::string(d.Number.view().substr(0, 6)), d.DeviceType.view(), d.Brand.view(),
-              d.Model.view());
-    int32_t number = 0;
-    for (char c : d.Number.view()) number = c >= '0' && c <= '9' ? number * 10 + (c - '0') : number;
-    Info.SourceIndex[size_t(Page)] = RecordIndex;
-    Info.CodeId[size_t(Page)] = int16_t(number);
-    _TPX_Keys keys;
-    MyRecordToKeys(d, keys);
-    AssignKeysToPage(Info, keys, Page);
-    Info.Source[size_t(Page)] = 1;
-    Info.CodeHidden[size_t(Page)] = 0;
-    return true;
-}
 
 bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TBrowserChoice& Row) {
     if (!ValidPage(Info, Page)) return false;
@@ -87,7 +48,12 @@ bool ApplyBrowserChoice(TCurrCodeInfo& Info, const TFactoryDatabase& Db, const T
     copy.ClearPageKeys(Page, false);
     bool ok = false;
     switch (Choice.Page) {
-    case 0: ok = ApplyMyRecord(copy, Choice.Value, Page); break;
+    case 0: {
+        TFileMyDataItems items;
+        LoadMyDatabase(items);
+        ok = ApplyMyRecord(copy, items, Choice.Value, Page);
+        break;
+    }
     case 1: ok = ApplyFactoryModel(copy, Db, Choice.Value, Page); break;
     case 2: ok = ApplyOwnerCode(copy, Choice.Value, Page, Choice); break;
     default: break;

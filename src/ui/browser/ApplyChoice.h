@@ -19,13 +19,11 @@ struct TBrowserChoice {
     std::string DeviceType, Brand, Model; // the owner row's texts
 };
 
-bool ApplyFactoryModel(TCurrCodeInfo& Info, const TFactoryDatabase& Db, int32_t ModelIndex, int32_t Page);
-// Reads the user database again.
-bool ApplyMyRecord(TCurrCodeInfo& Info, int32_t RecordIndex, int32_t Page);
 // From the owner database file; its codes stay hidden (CodeHidden).
 bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TBrowserChoice& Row);
 // The page's keys are cleared (macro slots kept) and the choice applied, in a
-// copy; Info is replaced only on success.
+// copy; Info is replaced only on success. A user record is read from the user
+// database as it is now; factory models and user records go through the page fills.
 bool ApplyBrowserChoice(TCurrCodeInfo& Info, const TFactoryDatabase& Db, const TBrowserChoice& Choice, int32_t Page);
 
 } // namespace irt

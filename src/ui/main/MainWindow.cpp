@@ -28,6 +28,7 @@
 #include "ui/FormTranslator.h"
 #include "ui/main/ActionStates.h"
 #include "ui/main/KeySlotMap.h"
+#include "ui/editors/PageFillRoad.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
@@ -100,6 +101,7 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
     disableLaterCommands();
     SetBrowserDialogs(MakeQtBrowserDialogs());
     connect(ui.actSelect, &QAction::triggered, this, [this] { selectRoad_->Run(currentPage_); });
+    pageFill_ = new TPageFillRoad(this, MakeQtEditorDialogs());
 
     IniFile restart(ResolveAppPath("RestartApp.ini"));
     const bool editions = restart.ReadBool("option", "VersionChanged", false);

@@ -21,6 +21,8 @@ class QLabel;
 
 namespace irt {
 
+class TPageFillRoad;
+
 class TfrmCat : public QMainWindow {
     Q_OBJECT
 public:
@@ -47,6 +49,10 @@ public:
     // The "Select..." road with its code-database browser.
     TSelectRoad* SelectRoad() const { return selectRoad_; }
     void SetBrowserDialogs(std::shared_ptr<IBrowserDialogs> Dialogs);
+    // Filling pages from the code databases: the typed code and the "..." cells.
+    TPageFillRoad* PageFill() { return pageFill_; }
+    void RefreshTable() { fillGrid(); }
+    void RefreshPageTexts() { showPageTexts(); }
     int32_t CurrentPage() const { return currentPage_; }
     Ui::TfrmCat& Form() { return ui; }
 
@@ -123,6 +129,7 @@ private:
     std::atomic<bool> active_{false};
     std::unique_ptr<TIRAutoUpdate> updateCheck_;
     TSelectRoad* selectRoad_ = nullptr;
+    TPageFillRoad* pageFill_ = nullptr;
 };
 
 } // namespace irt

@@ -1,0 +1,137 @@
+#include "ui/editors/MacroKeys.h"
+
+#include <QHeaderView>
+#include <QTimer>
+
+#include "codedata/MessageBoxes.h"
+#include "codedata/UiTexts.h"
+#include "ui/FormTranslator.h"
+#include "ui/QtText.h"
+
+namespace irt {
+
+namespace {
+constexpr int32_t TxtMessageCaption = 10;
+constexpr int DelayColumn = 2;
+} // namespace
+
+TfrmReKeySet::TfrmReKeySet(TCurrCodeInfo& Info, int32_t MacroSlot, QWidget* Parent)
+    : QDialog(Parent), info_(Info), edit_(Info, MacroSlot) {
+    ui.setupUi(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    ApplyLanguage(this);
+    ui.tsGrid1->verticalHeader()->hide();
+    ui.tsGrid1->setColumnWidth(0, 36);
+    ui.tsGrid1->setColumnWidth(1, 150);
+    ui.tsGrid1->horizontalHeader()->setStretchLastSection(true);
+    ui.tsGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ui.CheckBox1->setChecked(edit_.Enabled);
+    {
+        QSignalBlocker block(ui.TabControl1);
+        for (int32_t p = 0; p < Info.PageCount && p < MaxCodePages; ++p)
+            ui.TabControl1->addTab(FromCp936(Info.PageNames[size_t(p)].view()));
+        ui.TabControl1->setCurrentIndex(0);
+    }
+    connect(ui.CheckBox1, &QCheckBox::toggled, this, [this](bool On) {
+        edit_.Enabled = On;
+        enableControls();
+    });
+    connect(ui.TabControl1, &QTabBar::currentChanged, this, &TfrmReKeySet::fillKeyList);
+    connect(ui.ListBox2, &QListWidget::itemDoubleClicked, this, &TfrmReKeySet::AddSelected);
+    connect(ui.ListBox2, &QListWidget::currentRowChanged, this, &TfrmReKeySet::updateButtons);
+    connect(ui.tsGrid1, &QTableWidget::currentCellChanged, this, &TfrmReKeySet::updateButtons);
+    connect(ui.tsGrid1, &QTableWidget::itemChanged, this, &TfrmReKeySet::delayEdited);
+    connect(ui.SpeedButton1, &QToolButton::clicked, this, &TfrmReKeySet::AddSelected);
+    connect(ui.SpeedButton3, &QToolButton::clicked, this, [this] { move(-1); });
+    connect(ui.SpeedButton4, &QToolButton::clicked, this, [this] { move(1); });
+    connect(ui.SpeedButton5, &QToolButton::clicked, this, [this] {
+        edit_.ClearSteps();
+        showSteps();
+    });
+    connect(ui.Button3, &QPushButton::clicked, this, &TfrmReKeySet::Button3Click);
+    connect(ui.Button4, &QPushButton::clicked, this, &QDialog::reject);
+    fillKeyList();
+    showSteps();
+    ui.tsGrid1->setCurrentCell(0, 1);
+    enableControls();
+}
+
+void TfrmReKeySet::enableControls() {
+    const bool on = ui.CheckBox1->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.TabControl1, ui.ListBox2, ui.tsGrid1, ui.SpeedButton1,
+                                                      ui.SpeedButton3, ui.SpeedButton4, ui.SpeedButton5})
+        w->setEnabled(on);
+    updateButtons();
+}
+
+void TfrmReKeySet::fillKeyList() {
+    sources_ = edit_.Sources(ui.TabControl1->currentIndex());
+    ui.ListBox2->clear();
+    for (const TMacroSource& s : sources_) ui.ListBox2->addItem(FromCp936(s.Name));
+    updateButtons();
+}
+
+void TfrmReKeySet::showSteps() {
+    showing_ = true;
+    for (int r = 0; r < int(MacroStepCount); ++r) {
+        const QString cells[] = {QString::number(r + 1), FromCp936(edit_.StepName(size_t(r))),
+                                 QString::number(edit_.StepDelay(size_t(r)))};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (c == DelayColumn) flags |= Qt::ItemIsEditable;
+            item->setFlags(flags);
+            ui.tsGrid1->setItem(r, c, item);
+        }
+    }
+    showing_ = false;
+}
+
+void TfrmReKeySet::delayEdited(QTableWidgetItem* Item) {
+    if (showing_ || !Item || Item->column() != DelayColumn) return;
+    const size_t step = size_t(Item->row());
+    if (!edit_.SetDelay(step, ToCp936(Item->text()))) {
+        // Shown after the cell editor has closed; the cell shows the kept delay.
+        QTimer::singleShot(0, this, [] {
+            ShowMessageBox(GetLangText(TxtMacroBadDelay), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        });
+    }
+    showSteps();
+}
+
+void TfrmReKeySet::AddSelected() {
+    const int key = ui.ListBox2->currentRow();
+    const int step = ui.tsGrid1->currentRow();
+    if (!ui.CheckBox1->isChecked() || key < 0 || size_t(key) >= sources_.size() || step < 0) return;
+    if (!edit_.SetStep(size_t(step), ui.TabControl1->currentIndex(), sources_[size_t(key)].Slot)) return;
+    showSteps();
+    ui.tsGrid1->setCurrentCell(std::min(step + 1, int(MacroStepCount) - 1), 1);
+}
+
+void TfrmReKeySet::move(int32_t Delta) {
+    const int step = ui.tsGrid1->currentRow();
+    if (step < 0 || step + Delta < 0 || step + Delta >= int(MacroStepCount)) return;
+    edit_.MoveStep(size_t(step), Delta);
+    showSteps();
+    ui.tsGrid1->setCurrentCell(step + Delta, 1);
+}
+
+void TfrmReKeySet::updateButtons() {
+    const bool on = ui.CheckBox1->isChecked();
+    const int step = ui.tsGrid1->currentRow();
+    ui.SpeedButton1->setEnabled(on && ui.ListBox2->currentRow() >= 0 && step >= 0);
+    ui.SpeedButton3->setEnabled(on && step > 0);
+    ui.SpeedButton4->setEnabled(on && step >= 0 && step < int(MacroStepCount) - 1);
+}
+
+void TfrmReKeySet::Button3Click() {
+    // Checked before anything is written, so that Cancel afterwards changes nothing.
+    if (!edit_.HasFilledStep()) {
+        ShowMessageBox(GetLangText(TxtMacroEmpty), "Info", TMsgButtons::Ok);
+        return;
+    }
+    edit_.Apply(info_);
+    accept();
+}
+
+} // namespace irt

@@ -1,0 +1,102 @@
+#include "ui/editors/MacroSteps.h"
+
+#include "platform/IntText.h"
+#include "protocol/DurationText.h"
+
+namespace irt {
+
+TMacroEdit::TMacroEdit(const TCurrCodeInfo& Info, int32_t MacroSlot) : info_(Info), slot_(MacroSlot) {
+    Enabled = Info.HasSlot(0, MacroSlot) && Info.KeySlots[0][size_t(MacroSlot)].IsMacro;
+    for (size_t k = 0; k < MacroStepCount; ++k) {
+        Steps[k] = TSrcKeyInfo{};
+        Steps[k].MacroDelay = DefaultMacroDelay;
+        if (Info.HasSlot(int32_t(k), MacroSlot)) Steps[k] = Info.KeySlots[k][size_t(MacroSlot)];
+    }
+}
+
+std::vector<TMacroSource> TMacroEdit::Sources(int32_t Page) const {
+    std::vector<TMacroSource> list;
+    auto hasCode = [&](size_t Slot) {
+        return info_.HasSlot(Page, int32_t(Slot)) && info_.KeySlots[size_t(Page)][Slot].ProtocolIndex >= 0;
+    };
+    const size_t count = info_.PageKeyCount;
+    for (size_t i = 0; i < info_.NetKeys.size() && i < count; ++i)
+        if (info_.NetKeys[i].Enabled && hasCode(i)) list.push_back({int32_t(i), info_.NetKeys[i].KeyName.str()});
+    if (info_.DoublePages)
+        for (size_t i = count; i < 2 * count && i < info_.NetKeys.size() + count; ++i)
+            if (info_.NetKeys[i - count].Enabled && hasCode(i))
+                list.push_back({int32_t(i), info_.KeySlots[size_t(Page)][i].KeyName.str()});
+    return list;
+}
+
+bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
+    if (Step >= MacroStepCount || !info_.HasSlot(Page, Slot)) return false;
+    const TSrcKeyInfo& key = info_.KeySlots[size_t(Page)][size_t(Slot)];
+    if (key.ProtocolIndex < 0) return false;
+    std::string name = size_t(Slot) < info_.NetKeys.size() ? info_.NetKeys[size_t(Slot)].KeyName.str() : key.KeyName.str();
+    Steps[Step] = key;
+    Steps[Step].KeyName = (info_.PageNames[size_t(Page)].str() + "\\" + name).substr(0, 32);
+    Steps[Step].MacroDelay = DefaultMacroDelay;
+    Steps[Step].IsMacro = false;
+    return true;
+}
+
+void TMacroEdit::MoveStep(size_t Step, int32_t Delta) {
+    const int64_t to = int64_t(Step) + Delta;
+    if (Step >= MacroStepCount || to < 0 || to >= int64_t(MacroStepCount)) return;
+    std::swap(Steps[Step], Steps[size_t(to)]);
+}
+
+void TMacroEdit::ClearSteps() {
+    for (TSrcKeyInfo& s : Steps) {
+        s.ProtocolIndex = -1;
+        s.KeyName = "";
+        s.MacroDelay = DefaultMacroDelay;
+    }
+}
+
+bool TMacroEdit::SetDelay(size_t Step, std::string_view Text) {
+    int32_t v = 0;
+    const std::string t = TrimBlanks(Text);
+    if (Step >= MacroStepCount || t.empty() || t.find_first_not_of("0123456789") != std::string::npos ||
+        !TryStrToInt(t, v) || v > 0xFFFF)
+        return false;
+    Steps[Step].MacroDelay = uint16_t(v);
+    return true;
+}
+
+std::string TMacroEdit::StepName(size_t Step) const {
+    if (Step >= MacroStepCount || Steps[Step].ProtocolIndex < 0) return {};
+    return Steps[Step].KeyName.view().empty() ? std::string(MacroUnnamedStep) : Steps[Step].KeyName.str();
+}
+
+uint16_t TMacroEdit::StepDelay(size_t Step) const {
+    if (Step >= MacroStepCount || Steps[Step].ProtocolIndex < 0) return DefaultMacroDelay;
+    return Steps[Step].MacroDelay;
+}
+
+bool TMacroEdit::HasFilledStep() const {
+    for (const TSrcKeyInfo& s : Steps)
+        if (s.ProtocolIndex >= 0) return true;
+    return false;
+}
+
+bool TMacroEdit::Apply(TCurrCodeInfo& Info) const {
+    if (!HasFilledStep()) return false;
+    size_t page = 0;
+    for (const TSrcKeyInfo& step : Steps) {
+        if (page >= MacroStepCount) break;
+        for (int32_t slot : {slot_, int32_t(Info.PageKeyCount) + slot_}) {
+            if (!Info.HasSlot(int32_t(page), slot)) continue;
+            const bool keepFlag = Info.KeySlots[page][size_t(slot)].IsMacro;
+            Info.KeySlots[page][size_t(slot)] = step;
+            Info.KeySlots[page][size_t(slot)].IsMacro = keepFlag;
+        }
+        if (step.ProtocolIndex >= 0) ++page;
+    }
+    if (Info.HasSlot(0, slot_)) Info.KeySlots[0][size_t(slot_)].IsMacro = Enabled;
+    Info.HistoryIndex = -1;
+    return true;
+}
+
+} // namespace irt

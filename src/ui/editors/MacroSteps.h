@@ -1,0 +1,61 @@
+#pragma once
+// The steps of one macro key as the macro-key dialog edits them: a working copy of
+// the six steps (slot m of pages 0..5), the keys a step can take, and writing the
+// steps back packed to the front, only after checking that one is filled.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codedata/CodeSet.h"
+
+namespace irt {
+
+constexpr size_t MacroStepCount = 6;
+// Shown for a step with a protocol but no name.
+inline constexpr std::string_view MacroUnnamedStep = "Unkonw";
+// UI text: the macro has no step with a code.
+constexpr int32_t TxtMacroEmpty = 68;
+// UI text asking for a whole number: a delay must be 0..65535 milliseconds.
+constexpr int32_t TxtMacroBadDelay = 123;
+
+using TMacroSteps = std::array<TSrcKeyInfo, MacroStepCount>;
+
+// A key of a page a step can send: its slot and the name shown for it.
+struct TMacroSource {
+    int32_t Slot = -1;
+    std::string Name;
+};
+
+class TMacroEdit {
+public:
+    TMacroEdit(const TCurrCodeInfo& Info, int32_t MacroSlot);
+
+    bool Enabled = false;
+    TMacroSteps Steps;
+
+    // The keys of Page with a code, in definition order (second-set keys too).
+    std::vector<TMacroSource> Sources(int32_t Page) const;
+    // Step Step := the key in Slot of Page, named Page\Key; false for no such key.
+    bool SetStep(size_t Step, int32_t Page, int32_t Slot);
+    void MoveStep(size_t Step, int32_t Delta);
+    void ClearSteps();
+    // A typed delay; false (step untouched) when it is not an integer of 16 bits.
+    bool SetDelay(size_t Step, std::string_view Text);
+    // What the grid shows of a step: its name ("" for an empty step) and delay.
+    std::string StepName(size_t Step) const;
+    uint16_t StepDelay(size_t Step) const;
+    bool HasFilledStep() const;
+
+    // Writes the steps into Info, the filled ones packed to pages 0, 1, ...;
+    // nothing is written when no step is filled (the result is then false).
+    bool Apply(TCurrCodeInfo& Info) const;
+
+private:
+    const TCurrCodeInfo& info_;
+    int32_t slot_;
+};
+
+} // namespace irt

@@ -1,0 +1,57 @@
+#pragma once
+// The main window's road of filling pages: a code typed into the page strip, and
+// the "..." cells of the code table (test send, code selector, key selector),
+// and the macro-key and key-id map editors the window opens.
+// The decisions are PageFill's; this class asks the dialogs and refreshes the window.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "codedata/KeyRecords.h"
+#include "ui/editors/EditorDialogs.h"
+
+namespace irt {
+
+class TfrmCat;
+
+// A code set picked in the code-database browser for the code selector: its keys
+// and the label "brand / model" they are named after.
+struct TDatabaseKeys {
+    _TPX_Keys Keys;
+    std::string Label;
+};
+
+class TPageFillRoad : public QObject {
+    Q_OBJECT
+public:
+    TPageFillRoad(TfrmCat* Window, std::shared_ptr<IEditorDialogs> Dialogs);
+
+    void SetDialogs(std::shared_ptr<IEditorDialogs> Dialogs) { dialogs_ = std::move(Dialogs); }
+    // Roads of other windows: the code-database browser for the code selector
+    // (nullopt: cancelled or nothing chosen) and the single-key test send.
+    std::function<std::optional<TDatabaseKeys>(QWidget* Parent, int32_t Page)> ChooseDatabaseKeys;
+    std::function<void(int32_t Page, int32_t Slot)> TestSend;
+
+    void CodeChanged(const QString& Text, int Page);
+    void CellClicked(int Row, int Col);
+    // The protocol selector for the current row's PID cell (F4 in the table).
+    void ChooseProtocol();
+    // "KeyID management": OK stores the maps.
+    void KeyIdManagement();
+    // A double click on a macro key of the picture opens its steps.
+    void PictureDoubleClicked();
+
+private:
+    void codeSelector(int32_t Slot);
+    void keySelector(int32_t Slot);
+    // The page as it now is, in the table and the strip.
+    void showPage(int32_t Page, bool Found);
+
+    TfrmCat* window_;
+    std::shared_ptr<IEditorDialogs> dialogs_;
+};
+
+} // namespace irt

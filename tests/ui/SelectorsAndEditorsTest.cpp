@@ -1,0 +1,573 @@
+// The editor forms on the offscreen platform: the protocol selector with its
+// preview, the key selector, the macro-key dialog, and the main window's page
+// filling through a typed code and the "..." cells. Each form leaves a screenshot.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "codedata/CodeNumbers.h"
+#include "codedata/FactoryDatabase.h"
+#include "codedata/ProgramGlobals.h"
+#include "codedata/UiTexts.h"
+#include "codedata/UserDatabase.h"
+#include "controls/TreeWave.h"
+#include "controls/ControlPalette.h"
+#include "ui/UiFixtures.h"
+#include "device/HidUsbManager.h"
+#include "support/DeviceSimulator.h"
+#include "support/SearchFixtures.h"
+#include "ui/editors/CodeEditor.h"
+#include "ui/editors/EditorLearning.h"
+#include "codedata/KeyAliases.h"
+#include "codedata/KeyIdMap.h"
+#include "codedata/KeyNameLibrary.h"
+#include "codedata/KeyNameSets.h"
+#include "ui/editors/KeyCare.h"
+#include "ui/editors/KeyIdMapEditor.h"
+#include "ui/editors/KeysSelector.h"
+#include "ui/editors/MacroKeys.h"
+#include "ui/editors/PageFill.h"
+#include "ui/editors/PageFillRoad.h"
+#include "ui/editors/ProtocolSelector.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramStart.h"
+
+namespace irt::test {
+namespace {
+
+QApplication& FormsApp() { return TestApplication(); }
+
+void Screenshot(QWidget& W, const char* Name) {
+    W.show();
+    QApplication::processEvents();
+    std::filesystem::create_directories(std::string(IRT_BUILD_DIR) + "/screenshots");
+    W.grab().save(QString(IRT_BUILD_DIR) + "/screenshots/" + Name + ".png");
+}
+
+_TPX_Key NecKey(int32_t Id, const char* Name, int64_t Command) {
+    _TPX_Key k;
+    k.KeyId = Id;
+    k.KeyName = Name;
+    k.ProtocolIndex = FindProtocolIndex("PID0001");
+    k.Params[0] = 0x10;
+    k.Params[1] = Command;
+    return k;
+}
+
+// The editors the main window opens, answered from a script.
+class ScriptedEditors : public IEditorDialogs {
+public:
+    std::optional<TPageKeyChoice> PageKey;
+    std::optional<int32_t> ListKey;
+    int32_t Macros = 0;
+    std::optional<int32_t> Protocol;
+    std::optional<int32_t> ChooseProtocol(QWidget*) override { return Protocol; }
+    std::optional<TPageKeyChoice> ChoosePageKey(QWidget*, const TCurrCodeInfo&) override { return PageKey; }
+    std::optional<int32_t> ChooseListKey(QWidget*, const _TPX_Keys&, const QString&) override { return ListKey; }
+    bool EditMacro(QWidget*, TCurrCodeInfo&, int32_t) override { return ++Macros, false; }
+    bool EditKeyIdMaps(QWidget*, TCurrCodeInfo&) override { return false; }
+    void ManageKeyNames(QWidget*, const TCurrCodeInfo&, TOpenRemote) override {}
+};
+
+class Forms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FormsApp();
+        // The shipped texts, so that the screenshots show what a user reads.
+        std::filesystem::copy(std::string(IRT_DATA_DIR) + "/Language.ini", folder.data("Language.ini"));
+        ReleaseLangTexts();
+        LoadShippedProtocols();
+        SetMessageBoxes(boxes);
+    }
+    void TearDown() override {
+        SetMessageBoxes(nullptr);
+        ReleaseLangTexts();
+    }
+    ProgramFolder folder;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+};
+
+TEST_F(Forms, ProtocolSelectorListsFiltersAndPreviewsWhatTheEngineEncodes) {
+    TfrmGeShiSelect form;
+    form.resize(640, 520);
+    form.show();
+    QApplication::processEvents();
+    const int all = form.Form().tsGrid1->rowCount();
+    ASSERT_GT(all, 5);
+    EXPECT_EQ(size_t(all), ProtocolRows(ProtocolLibrary, "").size());
+
+    QTest::keyClicks(form.Form().LabeledEdit1, "0019");
+    ASSERT_GE(form.Form().tsGrid1->rowCount(), 1);
+    EXPECT_LT(form.Form().tsGrid1->rowCount(), all);
+    int row = -1;
+    for (int r = 0; r < form.Form().tsGrid1->rowCount(); ++r)
+        if (form.Form().tsGrid1->item(r, 1)->text() == "PID0019") row = r;
+    ASSERT_GE(row, 0);
+    form.Form().tsGrid1->selectRow(row);
+    const int32_t index = FindProtocolIndex("PID0019");
+    EXPECT_EQ(form.PreviewIndex(), index);
+    // The preview is the engine's own pulse train of that protocol.
+    TMyTeeView copy(*ProtocolLibrary[size_t(index)].View);
+    TIRDecoding engine;
+    WaveModel expected;
+    uint8_t alt = 0;
+    ASSERT_TRUE(BuildFromTree(copy, alt, engine, expected));
+    EXPECT_FALSE(expected.Levels.empty());
+    EXPECT_EQ(form.Form().WaveShow1->Wave.Levels, expected.Levels);
+    Screenshot(form, "protocol-selector");
+
+    // Enter on the row chooses its library index, not its row number.
+    form.Form().tsGrid1->setFocus();
+    QTest::keyClick(form.Form().tsGrid1, Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.SelectedIndex, index);
+
+    // Nothing found: Ok does nothing, the dialog stays.
+    TfrmGeShiSelect none;
+    none.show();
+    QTest::keyClicks(none.Form().LabeledEdit1, "no-such-protocol");
+    EXPECT_EQ(none.Form().tsGrid1->rowCount(), 0);
+    none.Form().btnOk->click();
+    EXPECT_TRUE(none.isVisible());
+    EXPECT_EQ(none.SelectedIndex, -1);
+    EXPECT_EQ(none.PreviewIndex(), -1);
+}
+
+TEST_F(Forms, KeySelectorPagesAndLists) {
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(OwnKeyModel(1, 0, 10, {"TV", "DVD"}));
+    info.StoreKeyInSlot(1, 2, NecKey(2, "POWER", 0x0C));
+    info.Brand[1] = "Acme";
+    info.Model[1] = "T1";
+    TfrmKeysSelector form;
+    form.ShowPages(info);
+    EXPECT_EQ(form.Form().tsGrid2->rowCount(), 0);
+    EXPECT_FALSE(form.Form().btnOk->isEnabled()); // a page without keys
+    form.Form().ComboBox1->setCurrentIndex(1);
+    ASSERT_EQ(form.Form().tsGrid2->rowCount(), 1);
+    EXPECT_EQ(form.Form().tsGrid2->item(0, 0)->text(), "3");
+    EXPECT_EQ(form.Form().labRemote->text(), "Acme / T1");
+    EXPECT_EQ(form.ChosenIndex(), 2);
+    EXPECT_EQ(form.ChosenPage(), 1);
+    Screenshot(form, "key-selector");
+
+    TfrmKeysSelector list;
+    list.ShowList({NecKey(7, "MUTE", 1), NecKey(9, "VOL+", 2)}, "Acme / T1");
+    EXPECT_FALSE(list.Form().ComboBox1->isVisibleTo(&list));
+    ASSERT_EQ(list.Form().tsGrid2->rowCount(), 2);
+    EXPECT_EQ(list.Form().tsGrid2->item(1, 0)->text(), "9");
+    list.Form().tsGrid2->selectRow(1);
+    EXPECT_EQ(list.ChosenIndex(), 1);
+}
+
+TEST_F(Forms, MacroDialogChecksBeforeWriting) {
+    TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV", "DVD", "SAT"});
+    m.Keys[3].KeyType = MacroKeyType;
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    info.StoreKeyInSlot(0, 0, NecKey(0, "POWER", 0x0C));
+    info.StoreKeyInSlot(1, 1, NecKey(1, "PLAY", 0x1C));
+    info.KeySlots[0][3] = info.KeySlots[0][0]; // an earlier macro step
+    const TSrcKeyInfo before = info.KeySlots[0][3];
+
+    TfrmReKeySet form(info, 3);
+    form.show();
+    form.Form().CheckBox1->setChecked(true);
+    form.Form().SpeedButton5->click(); // clear every step
+    boxes->Shown.clear();
+    form.Button3Click();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(TxtMacroEmpty));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(info.KeySlots[0][3].Params, before.Params); // nothing written yet
+
+    // Step 1: TV's first key; step 2: DVD's key, with a typed delay.
+    form.Form().ListBox2->setCurrentRow(0);
+    form.Form().tsGrid1->setCurrentCell(0, 1);
+    form.AddSelected();
+    EXPECT_EQ(form.Form().tsGrid1->item(0, 1)->text(), "TV\\K1");
+    EXPECT_EQ(form.Form().tsGrid1->currentRow(), 1);
+    form.Form().TabControl1->setCurrentIndex(1);
+    ASSERT_EQ(form.Form().ListBox2->count(), 1);
+    form.Form().ListBox2->setCurrentRow(0);
+    form.AddSelected();
+    form.Form().tsGrid1->item(1, 2)->setText("1.5");
+    QApplication::processEvents();
+    EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtMacroBadDelay));
+    EXPECT_EQ(form.Form().tsGrid1->item(1, 2)->text(), "500");
+    form.Form().tsGrid1->item(1, 2)->setText("250");
+    Screenshot(form, "macro-keys");
+    form.Button3Click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(info.KeySlots[0][3].Params[1], 0x0C);
+    EXPECT_EQ(info.KeySlots[1][3].Params[1], 0x1C);
+    EXPECT_EQ(info.KeySlots[1][3].MacroDelay, 250);
+    EXPECT_TRUE(info.KeySlots[0][3].IsMacro);
+}
+
+class NoMainDialogs : public IMainDialogs {
+public:
+    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return std::nullopt; }
+    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
+    void About(QWidget*) override {}
+    bool AdminLogin(QWidget*) override { return false; }
+    bool Update(QWidget*) override { return false; }
+    void OpenUrl(const QString&) override {}
+};
+
+class PageFillWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FormsApp();
+        std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        ReleaseLangTexts();
+        std::string error;
+        window = StartMainWindow({}, std::make_shared<NoMainDialogs>(), error, false);
+        ASSERT_TRUE(window) << error;
+        SetMessageBoxes(boxes);
+        window->PageFill()->SetDialogs(editors);
+        window->show();
+        QApplication::processEvents();
+        ASSERT_GE(CurrCodeInfo.PageCount, 2);
+    }
+    void TearDown() override {
+        window.reset();
+        SetMessageBoxes(nullptr);
+        ReleaseLangTexts();
+    }
+    QLineEdit* codeEdit(int Page) {
+        window->Form().IRDeviceTab1->SetTabActive(Page);
+        QLineEdit* found = nullptr;
+        for (QLineEdit* e : window->Form().IRDeviceTab1->findChildren<QLineEdit*>())
+            if (e->property("pageIndex").toInt() == Page) found = e;
+        return found;
+    }
+    void typeCode(int Page, const QString& Text) {
+        QLineEdit* e = codeEdit(Page);
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClicks(e, Text);
+        QApplication::processEvents();
+    }
+    std::string factoryCode(size_t Model) const {
+        const TMDFYModel& m = FactoryDb.RemoteDb().Models[Model];
+        char text[8];
+        std::snprintf(text, sizeof text, "%c%04d", DeviceTypeCodeChar(m.DeviceTypeIndex), CodeIdToDisplayNumber(m.CodeId));
+        return text;
+    }
+
+    ProgramFolder folder;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+    std::shared_ptr<ScriptedEditors> editors = std::make_shared<ScriptedEditors>();
+    std::unique_ptr<TfrmCat> window;
+};
+
+TEST_F(PageFillWindow, TypedFactoryCodeAndUserRecordFillThePage) {
+    const std::string code = factoryCode(0);
+    typeCode(0, QString::fromStdString(code));
+    EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), code);
+    EXPECT_EQ(CurrCodeInfo.Brand[0].str(), "Code." + code);
+    EXPECT_GT(CurrCodeInfo.CountAssignedKeys(0), 0);
+    EXPECT_GT(window->Table().RowCount(), 0);
+    EXPECT_FALSE(window->Form().MyGrid->item(0, ColPid)->text().isEmpty() &&
+                 window->Form().MyGrid->item(1, ColPid)->text().isEmpty());
+
+    // "M" + number: a record of the user's database.
+    TFileMyDataItems items;
+    _TPX_Keys keys{NecKey(0, "POWER", 0x0C)};
+    ASSERT_TRUE(AddKeysToMyDatabase(-1, keys, "Acme", items, "TV", "T1").ok());
+    const std::string number = items[0].Number.str();
+    typeCode(1, QString::fromStdString("M" + number));
+    EXPECT_EQ(CurrCodeInfo.CodeText[1].str(), "M" + number);
+    EXPECT_EQ(CurrCodeInfo.Brand[1], "Acme");
+    EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(1), 1);
+    EXPECT_EQ(codeEdit(1)->palette().color(QPalette::Text), palette::Green);
+    window->resize(1100, 760);
+    Screenshot(*window, "main-window-typed-code");
+
+    // A code that is not found clears the page and shows it red with "????".
+    typeCode(1, "M99999");
+    EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(1), 0);
+    EXPECT_EQ(codeEdit(1)->palette().color(QPalette::Text), palette::Red);
+}
+
+TEST_F(PageFillWindow, KeySelectorCellCopiesAKeyOfAnotherPage) {
+    CurrCodeInfo.StoreKeyInSlot(1, 2, NecKey(2, "POWER", 0x0C));
+    window->Form().IRDeviceTab1->SetTabActive(0);
+    window->RefreshTable();
+    const TGridRow* row = window->Table().Row(1);
+    ASSERT_TRUE(row && row->SelectorButtons);
+    editors->PageKey = TPageKeyChoice{1, 2};
+    window->PageFill()->CellClicked(0, ColKeySelect);
+    const int32_t slot = row->Map.Slot;
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot)].Params[1], 0x0C);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot)].KeyName.str(),
+              "POWER(" + CurrCodeInfo.PageNames[1].str() + ")");
+    EXPECT_EQ(CurrCodeInfo.Source[0], PageEdited);
+    EXPECT_NE(window->Form().MyGrid->item(0, ColPid)->text(), "");
+
+    // A protocol chosen from the protocol selector for row 3 (F4 in the table).
+    editors->Protocol = FindProtocolIndex("PID0051");
+    window->Form().MyGrid->setCurrentCell(2, ColPid);
+    QAction* choose = window->Form().MyGrid->findChild<QAction*>("actChooseProtocol");
+    ASSERT_TRUE(choose);
+    EXPECT_EQ(choose->shortcut(), QKeySequence(Qt::Key_F4));
+    choose->trigger();
+    const int32_t slot3 = window->Table().Row(3)->Map.Slot;
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot3)].PID, "PID0051");
+    EXPECT_EQ(window->Form().MyGrid->item(2, ColProtocolName)->text(), "NECext");
+
+    // The code selector: a key of a database code set, through the browser's hook.
+    window->PageFill()->ChooseDatabaseKeys = [](QWidget*, int32_t) {
+        return std::optional<TDatabaseKeys>(TDatabaseKeys{{NecKey(5, "MUTE", 0x0D)}, "Acme / T1"});
+    };
+    editors->ListKey = 0;
+    window->PageFill()->CellClicked(1, ColCodeSelect);
+    const int32_t slot2 = window->Table().Row(2)->Map.Slot;
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot2)].KeyName.str(), "MUTE(Acme / T1)");
+
+    // Typing over an edited page asks first; No keeps it and empties the code box.
+    boxes->Answers = {TMsgAnswer::No};
+    typeCode(0, "X");
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot)].Params[1], 0x0C);
+    EXPECT_EQ(boxes->Shown.size(), 1u);
+}
+
+TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
+    TFileMyDataItems items;
+    ASSERT_TRUE(AddKeysToMyDatabase(-1, {NecKey(0, "POWER", 0x0C), NecKey(1, "MUTE", 0x0D)}, "Acme", items, "TV", "T1")
+                    .ok());
+    auto editors = std::make_shared<ScriptedEditors>();
+    TfrmCodeEditor form(editors);
+    form.Data = {"TV", "Acme", "T1", items[0].Number.str(), {}, 0};
+    MyRecordToKeys(items[0], form.Data.Keys);
+    form.FillGrid();
+    form.resize(820, 440);
+    form.show();
+    QTableWidget* grid = form.Form().tsGrid3;
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(form.windowTitle().toStdString(), GetLangText(TxtEditorTitle) + "[Acme T1 M" + items[0].Number.str() + "]");
+    EXPECT_FALSE(EditMyRecord(nullptr, 5, editors)); // no such record: nothing opens
+    EXPECT_EQ(grid->item(1, 3)->text(), "PID0001");
+    // The two saving actions no longer share Ctrl+S.
+    EXPECT_NE(form.Form().actMySave->shortcut(), form.Form().actvSaveRawFile->shortcut());
+    EXPECT_EQ(form.Form().actMySave->shortcut(), QKeySequence("Ctrl+S"));
+
+    // A parameter cell that is not hexadecimal is refused and emptied.
+    grid->item(0, 5)->setText("G1");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->item(0, 5)->text(), "");
+    ASSERT_FALSE(boxes->Shown.empty());
+    EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtEditorNotHexCell));
+    grid->item(0, 5)->setText("1f");
+    EXPECT_EQ(grid->item(0, 5)->text(), "1f");
+
+    // Row 2 takes another protocol through the selector.
+    const int32_t other = FindProtocolIndex("PID0051");
+    ASSERT_GE(other, 0);
+    editors->Protocol = other;
+    grid->setCurrentCell(1, 3);
+    form.ChooseProtocol();
+    EXPECT_EQ(grid->item(1, 3)->text(), "PID0051");
+
+    // One key learned into row 1: the decoder settings come back as they were.
+    GlobalDecoder().MaxRepeat = 3;
+    GlobalDecoder().GapMode = true;
+    TMyTeeView nec(*ProtocolLibrary[size_t(FindProtocolIndex("PID0001"))].View);
+    const UserStrArray wave = encodeWave(nec, {0x10, 0x22});
+    ASSERT_FALSE(wave.empty());
+    grid->setCurrentCell(0, 2);
+    form.LearnedSignal(wave, 38000);
+    EXPECT_EQ(GlobalDecoder().MaxRepeat, 3);
+    EXPECT_TRUE(GlobalDecoder().GapMode);
+    EXPECT_FALSE(grid->item(0, 3)->text().isEmpty());
+    EXPECT_EQ(grid->currentRow(), 1); // on to the next key
+    Screenshot(form, "code-editor");
+
+    // An appended row left empty does not become a key; the save stores the rest.
+    form.Form().actNewRow->trigger();
+    EXPECT_EQ(grid->rowCount(), 3);
+    ASSERT_TRUE(form.SaveIntoMyDatabase());
+    EXPECT_FALSE(form.Modified());
+    TFileMyDataItems back;
+    ASSERT_EQ(LoadMyDatabase(back), MyDbOk);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_EQ(back[0].Keys.size(), 2u);
+    EXPECT_EQ(back[0].Keys[1].PID, "PID0051");
+    _TPX_Keys stored;
+    MyRecordToKeys(back[0], stored);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored[0].KeyName, "POWER");
+
+    // Closing with changes asks its own question; Cancel keeps the form open.
+    grid->item(0, 2)->setText("POWER2");
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Cancel};
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(TxtEditorSaveQuestion, "M" + items[0].Number.str()));
+    boxes->Answers = {TMsgAnswer::No};
+    EXPECT_TRUE(form.close());
+}
+
+TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
+    TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV"});
+    m.Keys[1].Disabled = 1;
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    KeyAliases.assign(4, {});
+    for (size_t i = 0; i < 4; ++i) {
+        KeyAliases[i].KeyIndex = uint8_t(i);
+        KeyAliases[i].Names[0] = "K" + std::to_string(i + 1);
+    }
+    folder.write("keynameLib.dat", WriteKeyNameLibraryBytes({"POWER", "MUTE", "VOLUME+"}));
+    {
+        TfrmKeyCare form(1, info.NetKeys);
+        form.resize(760, 420);
+        form.show();
+        QTableWidget* grid = form.Form().tsGrid1;
+        ASSERT_EQ(grid->rowCount(), 3); // key 2 is disabled
+        EXPECT_EQ(form.Form().tsGrid2->rowCount(), 3);
+        // Typing filters the library; the library name goes into the current cell.
+        grid->item(0, 2)->setText("mu");
+        EXPECT_EQ(form.Form().tsGrid2->rowCount(), 1);
+        form.Form().tsGrid2->selectRow(0);
+        grid->setCurrentCell(0, 2);
+        form.WriteCurrentCell();
+        EXPECT_EQ(grid->item(0, 2)->text(), "MUTE");
+        EXPECT_EQ(grid->currentColumn(), 3);
+        grid->item(2, 3)->setText("Quiet");
+        // Names of a stored remote fill the current column; key 2 (disabled) gets none.
+        form.OpenRemoteNames = [](QWidget*) {
+            return std::optional<std::vector<std::string>>({"", "TWO", "THREE", "FOUR"});
+        };
+        grid->setCurrentCell(0, 5);
+        form.OpenRemote();
+        EXPECT_EQ(grid->item(0, 5)->text(), "");
+        EXPECT_EQ(grid->item(1, 5)->text(), "THREE");
+        EXPECT_EQ(grid->item(2, 5)->text(), "FOUR");
+        EXPECT_TRUE(KeyAliases[0].Names[1].view().empty()); // nothing reaches the table before Save
+        Screenshot(form, "key-names");
+        ASSERT_TRUE(form.Save());
+        EXPECT_EQ(KeyAliases[0].Names[1], "MUTE");
+        EXPECT_EQ(KeyAliases[3].Names[2], "Quiet");
+        EXPECT_EQ(KeyAliases[2].Names[4], "THREE");
+        // Closing with changes asks; Cancel keeps the form.
+        grid->item(0, 4)->setText("X");
+        boxes->Answers = {TMsgAnswer::Cancel};
+        EXPECT_FALSE(form.close());
+        boxes->Answers = {TMsgAnswer::No};
+        EXPECT_TRUE(form.close());
+    }
+    // The library learned the new name when the form went.
+    EXPECT_TRUE(NameInLibrary(LoadKeyNameLibrary(), "QUIET"));
+}
+
+TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
+    TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV", "DVD"});
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    KeyNameSets = {{"TV", TStrArray(KeyNameSetSize)}};
+    KeyNameSets[0].Names[7] = "MUTE";
+    const TCurrCodeInfo before = info;
+    TfrmModelEditor form(info);
+    form.resize(853, 480);
+    form.show();
+    QTableWidget* grid = form.Form().tsGrid1;
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(form.Form().tsGrid2->rowCount(), KeyNameSetSize);
+    // Typing 7 into map 3 of row 2: the cell shows 7[MUTE].
+    grid->item(1, 3 + 2)->setText("7");
+    EXPECT_EQ(grid->item(1, 5)->text(), "7[MUTE]");
+    EXPECT_EQ(form.Edit().Entry(1, 0, 2), 7);
+    grid->item(2, 5)->setText("seven");
+    QApplication::processEvents();
+    EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtKeyIdNotNumber));
+    EXPECT_EQ(grid->item(2, 5)->text(), "");
+    // Ticking map 2 after map 1 leaves map 2 alone in use.
+    form.Form().tsGrid3->item(0, 1)->setCheckState(Qt::Checked);
+    form.Form().tsGrid3->item(0, 2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(form.Edit().PageMap(0), 1);
+    EXPECT_EQ(form.Form().tsGrid3->item(0, 1)->checkState(), Qt::Unchecked);
+    // "Only show left keys": an id placed in the current map leaves the list.
+    grid->setCurrentCell(0, 5);
+    form.Form().CheckBox2->setChecked(true);
+    EXPECT_EQ(form.Form().tsGrid2->rowCount(), KeyNameSetSize - 1);
+    Screenshot(form, "key-id-maps");
+    // Nothing reached the code set: Cancel undoes everything.
+    EXPECT_EQ(info.NetKeys[1].KeyIdMaps, before.NetKeys[1].KeyIdMaps);
+    EXPECT_EQ(info.PageKeyIdMap, before.PageKeyIdMap);
+    form.Edit().Apply(info);
+    EXPECT_EQ(info.NetKeys[1].KeyIdMaps[0][2], 7);
+    EXPECT_EQ(info.PageKeyIdMap[0], 1);
+}
+
+// The code editor learns keys one after the other from a remote on the simulator.
+TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
+    auto sim = std::make_shared<sim::DeviceSimulator>();
+    sim::RemoteOptions options;
+    options.Product = AcceptedProductNames().at(4);
+    auto remote = sim->Plug(options);
+    std::unique_ptr<TMyHIDUSBMange> saved = std::move(HidUsbManager);
+    HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim, [](std::function<void()> Work) {
+        QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
+    });
+    // The manager's first scan runs before the device set is chosen, as in the program.
+    QCoreApplication::processEvents();
+    HidUsbManager->SelectDeviceSet(0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 5000));
+    int32_t windowSignals = 0;
+    HidUsbManager->OnData = [&](const UserStrArray&, int32_t) { ++windowSignals; }; // the main window's handler
+    {
+        TfrmCodeEditor form(std::make_shared<ScriptedEditors>());
+        form.Data = {"TV", "Acme", "T1", "", {NecKey(0, "POWER", 1), NecKey(1, "MUTE", 2)}, -1};
+        form.Data.Keys[0].ProtocolIndex = form.Data.Keys[1].ProtocolIndex = -1;
+        form.FillGrid();
+        form.show();
+        ASSERT_TRUE(form.Form().actSetLearning->isEnabled());
+        form.Form().actSetLearning->trigger();
+        ASSERT_TRUE(HidUsbManager->Learning());
+        // The acknowledgement makes the manager arm the device once more.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return remote->LearnStarts() >= 2; }, 5000));
+        GlobalDecoder().MaxRepeat = 3;
+        TMyTeeView nec(*ProtocolLibrary[size_t(FindProtocolIndex("PID0001"))].View);
+        remote->Learn(encodeWave(nec, {0x10, 0x22}), 38000, false);
+        QTableWidget* grid = form.Form().tsGrid3;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->item(0, 3)->text().isEmpty(); }, 5000));
+        EXPECT_EQ(grid->item(0, 3)->text(), "PID0001");
+        EXPECT_EQ(grid->item(0, 5)->text(), "22");
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(GlobalDecoder().MaxRepeat, 3);
+        form.Form().actSetLearning->trigger();
+        EXPECT_FALSE(HidUsbManager->Learning());
+        ASSERT_TRUE(HidUsbManager->OnData); // the handler it replaced is back
+        HidUsbManager->OnData({}, 0);
+        EXPECT_EQ(windowSignals, 1);
+    }
+    HidUsbManager = std::move(saved);
+}
+
+TEST_F(Forms, EditorLearningKeepsDecoderSettingsAndPrefersTheRowProtocol) {
+    GlobalDecoder().MaxRepeat = 4;
+    GlobalDecoder().GapMode = false;
+    TMyTeeView nec(*ProtocolLibrary[size_t(FindProtocolIndex("PID0001"))].View);
+    const UserStrArray wave = encodeWave(nec, {0x10, 0x22});
+    int32_t last = -1;
+    TEditorLearned r = LearnEditorKey(wave, 38000, -1, last);
+    EXPECT_EQ(GlobalDecoder().MaxRepeat, 4);
+    EXPECT_FALSE(GlobalDecoder().GapMode);
+    ASSERT_GE(r.Chosen, 0);
+    EXPECT_FALSE(r.Error);
+    // Noise: nothing matches, nothing is chosen.
+    TEditorLearned none = LearnEditorKey({1000, -1000, 1000}, 38000, -1, last);
+    EXPECT_EQ(none.Chosen, -1);
+    EXPECT_EQ(GlobalDecoder().MaxRepeat, 4);
+}
+
+} // namespace
+} // namespace irt::test
