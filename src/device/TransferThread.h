@@ -55,6 +55,9 @@ struct TransferTimings {
     int NoProgress = 20000;
 };
 
+// A USB read range is tried this many times to get two passes that agree.
+constexpr int kUsbReadPasses = 4;
+
 enum class TransferMode : uint8_t { Write = 0, Read = 2, ShowDeviceId = 4 };
 
 class TDownUSBThread {
@@ -93,6 +96,10 @@ private:
     uint32_t usbWrite();
     bool readUsbArea(Bytes& Out);
     bool readUsbBlock(size_t A, size_t B, Bytes& Out);
+    enum class UsbPass { Read, Doubtful, Failed };
+    UsbPass usbReadPass(size_t From, size_t Frames, int Pass, Bytes& Out);
+    bool usbRead(size_t From, size_t Length, Bytes& Out);
+    bool drainInput();
     size_t usbHeaderAddress() const;
     size_t usbAreaOffset() const;
 

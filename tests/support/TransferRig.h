@@ -96,6 +96,9 @@ inline Bytes MakeUsbImage(size_t Keys = 64, size_t Text = 20) {
     for (size_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(i * 7 + 1);
     std::span<uint8_t> info(body.data() + r, 47);
     info[44] = 1;
+    uint8_t keySum = 0; // the body sum covers the key data before the info block
+    for (size_t i = 0; i < r; ++i) keySum = static_cast<uint8_t>(keySum + body[i]);
+    info[46] = keySum;
     SetInfoBlockSum(info);
     std::span<uint8_t> tr(body.data() + n - 16, 16);
     std::fill(tr.begin(), tr.end(), 0);
