@@ -111,7 +111,12 @@ void TDownUSBThread::showProgress() {
 void TDownUSBThread::stepProgress(int Done) {
     if (Done - progress_ > 2) progress_ += (Done - progress_) / 2;
     else progress_ = Done;
-    progressMade();
+    // Only a frame never answered before is progress: frames answered again
+    // after a restart would keep a remote that always fails one frame going.
+    if (Done > furthest_) {
+        furthest_ = Done;
+        progressMade();
+    }
 }
 
 // One failed try: the budget shrinks; an empty budget starts again from frame 0.
@@ -124,6 +129,11 @@ bool TDownUSBThread::budgetStep() {
 }
 
 void TDownUSBThread::progressMade() { lastProgress_ = Clock::now(); }
+
+void TDownUSBThread::startRun() {
+    furthest_ = 0;
+    progressMade();
+}
 
 bool TDownUSBThread::progressStalled() const {
     return Clock::now() - lastProgress_ > std::chrono::milliseconds(t_.NoProgress);
@@ -198,7 +208,13 @@ TDownUSBThread::SendStep TDownUSBThread::sendFrame(const Bytes& Frame, int NoDev
         progress_ = 0;
         showProgress();
         sleepFor(NoDevicePause);
+        deviceAway_ = true;
         return SendStep::Restart;
+    }
+    if (deviceAway_) { // a remote plugged in again gets the full time to catch up
+        deviceAway_ = false;
+        furthest_ = 0;
+        progressMade();
     }
     if (!write(Frame)) {
         sleepFor(t_.WriteRetry); // a device on its way out fails at once
@@ -214,7 +230,7 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
     progress_ = 0;
     showProgress();
     Data.assign(4 * Frames.size(), 0);
-    progressMade();
+    startRun();
     int i = 0;
     while (i < n && !stop_) {
         SendStep step = sendFrame(Frames[i], t_.NoDevice);
@@ -390,7 +406,7 @@ bool TDownUSBThread::prepareKind4() {
                             summed({0xCF, 0x66, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0}),
                             summed({0xCF, 0x6A, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0})};
     progress_ = 0;
-    progressMade();
+    startRun();
     int i = 0;
     while (i < 4 && !stop_ && !progressStalled()) {
         if (!device_.IsOpen()) {
@@ -435,7 +451,7 @@ uint32_t TDownUSBThread::blockWrite() {
     if (n > 0xFFFF) return 0; // the header frame counts in 16 bits
     progressMax_ = static_cast<int>(n + 1);
     progress_ = 0;
-    progressMade();
+    startRun();
     size_t f = 0;
     int misses = 0;
     while (f < n + 1 && !stop_) {

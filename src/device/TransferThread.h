@@ -51,7 +51,8 @@ struct TransferTimings {
     int NotIdentified = 1500;
     int Retry = 1000;
     int EndFrameGap = 200;
-    // A stretch without any progress ends the job as failed (a silent or gone device).
+    // A stretch without a frame answered for the first time ends the job as
+    // failed (a silent or gone device, or one that keeps getting a frame wrong).
     int NoProgress = 20000;
 };
 
@@ -118,6 +119,7 @@ private:
     void showNotIdentified(int StatusText);
     bool progressStalled() const;
     void progressMade();
+    void startRun();
 
     Bytes image_;
     bool usb_;
@@ -133,6 +135,8 @@ private:
     uint8_t sizeCode_ = 0;
     Bytes info_, header_, usbHeader_;
     std::chrono::steady_clock::time_point lastProgress_;
+    int furthest_ = 0; // the furthest frame answered in the running exchange
+    bool deviceAway_ = false;
     bool finished_ = false;
 
     std::atomic<bool> stop_{false};

@@ -261,6 +261,24 @@ TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
     }
 }
 
+TEST(TransferThread, IrWriteThatNeverGetsAFrameRightEnds) {
+    // Every good reply before the bad frame must not count as progress again
+    // and again: the write ends as failed instead of restarting for ever.
+    for (int bad : {0, 5}) {
+        RemoteOptions o = IrRig::options();
+        o.WrongBlockFrame = bad;
+        IrRig rig(o);
+        Owner w;
+        TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), fast());
+        th.Start();
+        bool ended = w.wait(std::chrono::seconds(15));
+        th.Terminate();
+        th.Wait();
+        EXPECT_TRUE(ended) << bad;
+        EXPECT_EQ(w.result, 0u) << bad;
+    }
+}
+
 TEST(TransferThread, IrWriteStartsAgainAfterTheDeviceComesBack) {
     IrRig rig;
     Bytes img = MakeIrImage();
