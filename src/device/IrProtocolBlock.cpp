@@ -263,9 +263,11 @@ private:
         if (SymbolCount == 2) {
             const UserStrArray& a = sym[Flip ? 1 : 0];
             const UserStrArray& b = sym[Flip ? 0 : 1];
-            for (size_t i = 0; i < std::min<size_t>(4, a.size()); ++i) putSymbol(at, a[i]);
+            // Each symbol has room for four values; cutting one would send other timings.
+            if (a.size() > 4 || b.size() > 4) fail(irblock::SymbolTooLong);
+            for (int32_t v : a) putSymbol(at, v);
             at = SymbolPos + 8;
-            for (size_t i = 0; i < std::min<size_t>(4, b.size()); ++i) putSymbol(at, b[i]);
+            for (int32_t v : b) putSymbol(at, v);
         } else if (SymbolCount <= 4) {
             const bool fixedPairs = EqualsNoCaseAscii(root.PID.view(), "PID6667");
             for (auto& s : sym) {
@@ -564,6 +566,8 @@ std::string IrBlockErrorText(int32_t Code) {
     case irblock::BadReference: return "the protocol refers to a frame or element it does not have";
     case irblock::BadCarrier: return "the carrier is out of the remote's range";
     case irblock::ValueTooWide: return "a value is wider than 32 bits";
+    case irblock::SymbolTooLong: return "a symbol has more than four durations";
+    case irblock::ValueNotInBlock: return "a value the block reads has no place in the block or the key data";
     default: return "the protocol cannot be encoded";
     }
 }

@@ -226,6 +226,8 @@ TEST(IrProtocolBlock, OverflowingFieldsAreRefused) {
         {"more than 64 pairs", 38000, 500, 65, nullptr, 8, irblock::TooManyPairs},
         {"longer than 255 bytes", 38000, 500, 50, nullptr, 8, irblock::TooLong},
         {"more than 255 codes", 38000, 500, 260, "500,-1000", 8, irblock::TooManyCodes},
+        {"symbol of six values", 38000, 500, 1, "500,-1000", 8, irblock::SymbolTooLong, "1,-1,1,-1,1,-3"},
+        {"symbol of five values", 38000, 500, 1, "500,-1000", 8, irblock::SymbolTooLong, "1,-1,1,-1,1"},
     };
     for (const auto& c : cases) {
         TMyTeeView v;
