@@ -210,16 +210,21 @@ TEST_F(HotImageTest, DrawsTheSelectionTintAndTheTicks) {
     EXPECT_EQ(test::PixelAt(img, 40, 44), palette::Fuchsia);
 }
 
-TEST(HotImageLoad, ADamagedHotMapLeavesThePictureWithoutSpots) {
-    test::TestApp();
-    test::TempDir dir;
-    QImage pic(30, 20, QImage::Format_RGB32);
+Bytes whiteJpeg(int w, int h) {
+    QImage pic(w, h, QImage::Format_RGB32);
     pic.fill(Qt::white);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(pic.save(&buffer, "JPEG"));
-    Bytes data(jpeg.begin(), jpeg.end());
+    if (!pic.save(&buffer, "JPEG")) return {};
+    return Bytes(jpeg.begin(), jpeg.end());
+}
+
+TEST(HotImageLoad, ADamagedHotMapLeavesThePictureWithoutSpots) {
+    test::TestApp();
+    test::TempDir dir;
+    const Bytes data = whiteJpeg(30, 20);
+    ASSERT_FALSE(data.empty());
     Bytes good = MapBytes().i32(0).i32(1).rect(1, 0, 0, 5, 5).bytes();
     std::string goodFile = dir.write("good.hmt", std::string(good.begin(), good.end()));
     std::string badFile = dir.write("bad.hmt", std::string(good.begin(), good.end() - 2));
@@ -241,13 +246,8 @@ TEST(HotImageLoad, ADamagedHotMapLeavesThePictureWithoutSpots) {
 TEST(HotImageLoad, SpotsAreHeldToThePicture) {
     test::TestApp();
     test::TempDir dir;
-    QImage pic(200, 400, QImage::Format_RGB32);
-    pic.fill(Qt::white);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(pic.save(&buffer, "JPEG"));
-    const Bytes data(jpeg.begin(), jpeg.end());
+    const Bytes data = whiteJpeg(200, 400);
+    ASSERT_FALSE(data.empty());
     constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
     MapBytes m;
     m.i32(0).i32(5).rect(1, 0, 0, 20000, 20000).rect(2, lo, lo, hi, hi).rect(3, 10, 10, 50, 60);
