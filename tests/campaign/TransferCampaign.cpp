@@ -34,18 +34,8 @@ namespace {
 enum Outcome : int { Good = 0, FalseProgrammed = 1, WrongRead = 2, Hang = 3, Succeeded = 4 };
 
 TransferTimings shortPauses() {
-    TransferTimings t;
-    t.Mismatch = 5;
-    t.UsbStart = 5;
-    t.UsbData = 5;
-    t.NotIdentified = 5;
-    t.Retry = 5;
-    t.EndFrameGap = 5;
-    t.DevicePoll = 20;
-    t.NoDevice = 20;
-    t.BlockNoDevice = 20;
-    t.Reply = 60;
-    t.UsbRead = 40;
+    TransferTimings t = ShortPauses();
+    t.DevicePoll = t.NoDevice = t.BlockNoDevice = 20;
     t.NoProgress = 1000;
     return t;
 }
