@@ -33,6 +33,7 @@ bool THotImage::LoadModelPicture(const Bytes& Jpeg, const std::string& HotMapFil
     std::error_code ec;
     if (std::filesystem::exists(HotMapFile, ec)) {
         hotMapLoaded_ = HotSpots.LoadFromFile(HotMapFile);
+        HotSpots.ClampToPicture(picture_.width(), picture_.height());
         ClearKeyMarks();
         ShiftSpotIndex = HotSpots.FindShiftSpot();
     }

@@ -145,6 +145,12 @@ bool THotSpots::LoadFromBytes(const Bytes& File) {
     return ok;
 }
 
+void THotSpots::ClampToPicture(int32_t Width, int32_t Height) {
+    const int32_t limit[2] = {std::max(Width, 0), std::max(Height, 0)};
+    for (auto& s : Spots)
+        for (size_t i = 0; i < s->Rec.Points.size(); ++i) s->Rec.Points[i] = std::clamp(s->Rec.Points[i], 0, limit[i % 2]);
+}
+
 void THotSpots::Assign(const THotSpots& Source) {
     THotSpotRecords recs = Source.Records();
     takeRecords(recs);

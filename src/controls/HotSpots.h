@@ -60,6 +60,9 @@ public:
     // False, with no spots, for a missing or damaged file.
     bool LoadFromFile(const std::string& FileName);
     bool LoadFromBytes(const Bytes& File);
+    // Holds every spot to a picture of that size: a file's spots may reach far
+    // beyond it, up to coordinates whose sizes no 32-bit integer holds.
+    void ClampToPicture(int32_t Width, int32_t Height);
     void Assign(const THotSpots& Source);
     THotSpotRecords Records() const;
 

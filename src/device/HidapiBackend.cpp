@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "device/BoundedWriter.h"
 #include "device/HidReportDescriptor.h"
 #include "platform/AtomicFile.h"
 
@@ -14,14 +15,19 @@ namespace {
 
 class HidapiDevice : public IHidDevice {
 public:
-    HidapiDevice(hid_device* dev, HidReportLengths len) : dev_(dev), len_(len) {}
-    ~HidapiDevice() override { hid_close(dev_); }
+    HidapiDevice(hid_device* dev, HidReportLengths len)
+        : dev_(dev), len_(len), writer_(std::make_unique<TBoundedWriter>([dev](const Bytes& r) {
+              return hid_write(dev, r.data(), r.size()) == static_cast<int>(r.size());
+          })) {}
+    ~HidapiDevice() override {
+        writer_.reset(); // a write in progress ends before the handle goes
+        hid_close(dev_);
+    }
     size_t InputReportLength() const override { return len_.Input; }
     size_t OutputReportLength() const override { return len_.Output; }
 
-    bool Write(const Bytes& Report) override {
-        return !Report.empty() && hid_write(dev_, Report.data(), Report.size()) == static_cast<int>(Report.size());
-    }
+    // hid_write blocks until the device takes the report: it gets 300 ms.
+    bool Write(const Bytes& Report) override { return !Report.empty() && writer_->Write(Report, kWriteTimeout); }
 
     HidReadResult Read(Bytes& Report, int TimeoutMs) override {
         Report.assign(len_.Input, 0);
@@ -33,8 +39,10 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kWriteTimeout{300};
     hid_device* dev_;
     HidReportLengths len_;
+    std::unique_ptr<TBoundedWriter> writer_;
 };
 
 class HidapiBackend : public IHidBackend {

@@ -183,14 +183,32 @@ struct PageSlot {
     uint8_t length = 0;
 };
 
-// The key record of slot g, or nothing when the bitmap has no bit for it.
-std::optional<std::span<const uint8_t>> recordOf(const Bytes8& body, const PageSlot& page, int32_t b) {
-    if (b < 0 || b >= IrBitmapKeys || page.first < IrBitmapSize) return std::nullopt;
+// The key record of slot b: none when the bitmap has no bit for it; a record
+// whose bitmap or bytes lie outside the key area is a malformed image.
+enum class RecordFound { None, Found, Outside };
+
+RecordFound recordOf(const Bytes8& body, const PageSlot& page, int32_t b, std::span<const uint8_t>& record) {
+    if (b < 0 || b >= IrBitmapKeys) return RecordFound::None;
+    if (page.first < IrBitmapSize) return RecordFound::Outside;
     auto bitmap = body.range(page.first - IrBitmapSize, IrBitmapSize);
-    if (!bitmap || !(((*bitmap)[size_t(b / 8)] >> (b % 8)) & 1)) return std::nullopt;
+    if (!bitmap) return RecordFound::Outside;
+    if (!(((*bitmap)[size_t(b / 8)] >> (b % 8)) & 1)) return RecordFound::None;
     size_t o = 0;
     for (int32_t i = 0; i < b; ++i) o += ((*bitmap)[size_t(i / 8)] >> (i % 8)) & 1;
-    return body.range(page.first + o * page.length, page.length);
+    auto r = body.range(page.first + o * page.length, page.length);
+    if (!r) return RecordFound::Outside;
+    record = *r;
+    return RecordFound::Found;
+}
+
+// Record bytes the block's codes read: the group byte and one per data chunk
+// whose byte comes from the key data.
+size_t keyBytesNeeded(std::span<const uint8_t> block) {
+    const Bytes8 B(block);
+    auto C = B.u8(CodeCountPos);
+    auto codes = C ? B.range(CodesPos, *C) : std::nullopt;
+    if (!codes) return 1;
+    return 1 + size_t(std::count_if(codes->begin(), codes->end(), [](uint8_t c) { return (c & 0xF0) == 0x80; }));
 }
 
 void setProtocolFields(TSrcKeyInfo& slot, const TMyClientGsList& Library, int32_t L) {
@@ -201,13 +219,14 @@ void setProtocolFields(TSrcKeyInfo& slot, const TMyClientGsList& Library, int32_
 }
 
 // Values stored as bytes, one per data code, read straight from block and record.
-void readByteValues(std::span<const uint8_t> block, std::span<const uint8_t> record, TSrcKeyInfo& slot) {
+// False when the record runs out before the codes do.
+bool readByteValues(std::span<const uint8_t> block, std::span<const uint8_t> record, TSrcKeyInfo& slot) {
     const Bytes8 B(block);
     slot.Params.fill(0);
     auto C = B.u8(CodeCountPos);
-    if (!C) return;
+    if (!C) return true;
     auto codes = B.range(CodesPos, *C);
-    if (!codes) return;
+    if (!codes) return true;
     size_t pairCount = 0;
     for (uint8_t c : *codes)
         if (c < 0x80) pairCount = std::max<size_t>(pairCount, size_t(c & 0x3F) + 1);
@@ -217,9 +236,10 @@ void readByteValues(std::span<const uint8_t> block, std::span<const uint8_t> rec
         std::optional<uint8_t> v = (c & 0x10) ? B.u8(valuePos++)
                                               : (keyPos < record.size() ? std::optional<uint8_t>(record[keyPos++])
                                                                         : std::nullopt);
-        if (!v) return;
+        if (!v) return (c & 0x10) != 0;
         slot.Params[n++] = *v;
     }
+    return true;
 }
 
 // Decodes the rebuilt wave of one key into its slot; false when it does not decode.
@@ -285,11 +305,17 @@ bool ParseIrRemoteImage(const TIRWORDArry& Pids, const TSSByteArray& Body, std::
         const PageSlot page{*first - BodyShift, *length};
         auto& slots = Info.KeySlots[size_t(p)];
         for (size_t g = 0; g < slots.size() && g < Info.NetKeys.size(); ++g) {
-            auto record = recordOf(body, page, int32_t(Info.NetKeys[g].KeyCode) - base);
-            if (!record) continue;
+            std::span<const uint8_t> rec;
+            const RecordFound found = recordOf(body, page, int32_t(Info.NetKeys[g].KeyCode) - base, rec);
+            if (found == RecordFound::Outside) return false;
+            if (found == RecordFound::None) continue;
+            auto record = &rec;
+            if (rec.empty()) return false;
             const uint8_t w = (*record)[0];
             if (w >= libIndex.size() || libIndex[w] < 0 || w >= blocks.size() || !blocks[w]) continue;
             const int32_t L = libIndex[w];
+            // A record shorter than its block reads would leave the key blank.
+            if (rec.size() < keyBytesNeeded(*blocks[w]) && !(Pids[w] == PidRawWord && rec.size() == 3)) return false;
             // A 14-bit word in 3-byte records is read as stored; other record
             // lengths of that protocol are decoded from their wave like any other.
             if (Pids[w] == PidRawWord && record->size() == 3) {
@@ -297,7 +323,7 @@ bool ParseIrRemoteImage(const TIRWORDArry& Pids, const TSSByteArray& Body, std::
                 slots[g].Params[0] = (*record)[1] + 256 * ((*record)[2] & 0x3F);
             } else if (Pids[w] == PidRawBytes) {
                 setProtocolFields(slots[g], Library, L);
-                readByteValues(*blocks[w], *record, slots[g]);
+                if (!readByteValues(*blocks[w], *record, slots[g])) return false;
             } else if (!decodeKey(*blocks[w], *record, Library, L, Info.ChipType, slots[g])) {
                 result = false;
             }

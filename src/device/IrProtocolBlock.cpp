@@ -1,5 +1,6 @@
 #include "device/IrProtocolBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -34,11 +35,6 @@ int32_t digitCountOf(const TProtocolElementRec& e) {
     int32_t n = 0;
     if (!TryStrToInt(TrimBlanks(e.Durations.view()), n) || n < 0 || n > 255) fail(irblock::BadDigitCount);
     return n;
-}
-
-bool isTwoSymbolSettable(const TProtocolElementRec& e) {
-    return e.Settable != 0 && e.Kind != TProtocolElementRec::KindOnRequest &&
-           e.Kind != TProtocolElementRec::KindNeverParam;
 }
 
 // One element as the frames are walked: the element of the walked frame and,
@@ -129,10 +125,54 @@ int64_t storedOrder(int64_t v, int32_t D, const ValueCoding& c) {
     return ReverseDigitOrder(D, static_cast<uint8_t>(c.Symbol3Moved ? 2 : c.SymbolCount), c.KeepOrder, v);
 }
 
-void appendValue(TSSByteArray& out, int64_t v, int32_t D, int32_t DigitPos, const ValueCoding& c) {
-    v = flippedValue(v, D, c);
+// Where the value of a walked data item lives. Decided once, from the item's
+// source, for the block and the key data alike: what the block tells the remote
+// to read from a key is exactly what the key data hold.
+enum class ValuePlace {
+    Zero,  // sent on request: nothing stored
+    Block, // the same for every key: stored once in the value area
+    Key,   // stored in each key's data
+};
+
+class ValuePlanner {
+public:
+    ValuePlanner(const TMyTeeView& View, const TAnlsysStru& Group) : group_(Group) {
+        TTrueParaArray params;
+        GetUserParams(View, false, params);
+        for (const auto& p : params) ids_.push_back(p.ElementId);
+    }
+
+    ValuePlace place(const WalkItem& w) const {
+        const TProtocolElementRec& r = w.Source ? *w.Source : *w.Element;
+        if (r.Kind == TProtocolElementRec::KindOnRequest) return ValuePlace::Zero;
+        if (r.Kind == TProtocolElementRec::KindNeverParam) return ValuePlace::Key; // computed per key
+        if (r.Settable == 0) return ValuePlace::Block;                              // a constant
+        // A parameter by its element, however often the walk visits it.
+        for (size_t n = 0; n < ids_.size(); ++n)
+            if (ids_[n] == uint8_t(r.Id & 0xFF))
+                return n < group_.SameFlags.size() && group_.SameFlags[n] ? ValuePlace::Block : ValuePlace::Key;
+        return ValuePlace::Key;
+    }
+
+private:
+    const TAnlsysStru& group_;
+    std::vector<uint8_t> ids_;
+};
+
+bool isDataItem(const WalkItem& w) { return (w.Source ? w.Source->IsData : w.Element->IsData) != 0; }
+
+// A data item's value with its sent digit count D: the source's value, flipped,
+// cut to a copy's digit range, in stored digit order, inverted for an inverse.
+int64_t storedItemValue(const WalkItem& w, const ValueCoding& c, int32_t& D) {
+    const TProtocolElementRec& r = w.Source ? *w.Source : *w.Element;
+    const int32_t full = digitCountOf(r);
+    D = full;
+    int64_t v = flippedValue(r.Value, full, c);
+    const std::string range = w.Source ? TrimBlanks(w.Element->DigitRange.view()) : std::string();
+    if (!range.empty()) v = ExtractDigitRange(range, full, static_cast<uint8_t>(c.SymbolCount), D, v);
     v = storedOrder(v, D, c);
-    appendStoredValue(out, v, D, DigitPos, c);
+    if (w.Inverse) v = InvertLowBits64(int64_t(D) * c.BitsPerDigit, true, v);
+    return v;
 }
 
 // Leading non-empty symbol strings, at most 16.
@@ -263,9 +303,11 @@ private:
         if (SymbolCount == 2) {
             const UserStrArray& a = sym[Flip ? 1 : 0];
             const UserStrArray& b = sym[Flip ? 0 : 1];
-            for (size_t i = 0; i < std::min<size_t>(4, a.size()); ++i) putSymbol(at, a[i]);
+            // Each symbol has room for four values; cutting one would send other timings.
+            if (a.size() > 4 || b.size() > 4) fail(irblock::SymbolTooLong);
+            for (int32_t v : a) putSymbol(at, v);
             at = SymbolPos + 8;
-            for (size_t i = 0; i < std::min<size_t>(4, b.size()); ++i) putSymbol(at, b[i]);
+            for (int32_t v : b) putSymbol(at, v);
         } else if (SymbolCount <= 4) {
             const bool fixedPairs = EqualsNoCaseAscii(root.PID.view(), "PID6667");
             for (auto& s : sym) {
@@ -281,34 +323,23 @@ private:
     }
 
     void collectEntries() {
-        size_t p = 0;
+        const ValuePlanner planner(view_, group_);
         walkElements(view_, [&](const WalkItem& w) {
             if (entries_.size() >= 256) fail(irblock::TooManyCodes);
             TTransCodeRec t;
             t.FrameIndex = w.FrameIndex;
             t.InRepeatFrame = w.InRepeatFrame;
             t.Ordinal = static_cast<uint8_t>(entries_.size());
-            const TProtocolElementRec& e = *w.Element;
-            if (!w.Source) {
-                if (e.IsData != 0) {
-                    t.IsData = true;
-                    t.Special = e.Kind == TProtocolElementRec::KindOnRequest;
-                    t.Value = e.Value;
-                    t.DigitCount = static_cast<uint8_t>(digitCountOf(e));
-                    if (e.Kind == TProtocolElementRec::KindOnRequest || e.Kind == TProtocolElementRec::KindNeverParam)
-                        t.InBlock = false;
-                    else if (e.Settable != 0)
-                        t.InBlock = p < group_.SameFlags.size() && group_.SameFlags[p];
-                    else
-                        t.InBlock = true;
-                    if (isTwoSymbolSettable(e)) ++p;
-                } else {
-                    literal(t, e.Durations.view(), w.Period);
-                }
-            } else if (w.Source->IsData != 0) {
-                copyOfData(t, e, *w.Source, w.Inverse);
+            if (isDataItem(w)) {
+                const ValuePlace place = planner.place(w);
+                int32_t digits = 0;
+                t.IsData = true;
+                t.Special = place == ValuePlace::Zero;
+                t.InBlock = place == ValuePlace::Block;
+                t.Value = storedItemValue(w, coding_, digits);
+                t.DigitCount = static_cast<uint8_t>(digits);
             } else {
-                literal(t, w.Source->Durations.view(), w.Period);
+                literal(t, (w.Source ? *w.Source : *w.Element).Durations.view(), w.Period);
             }
             entries_.push_back(std::move(t));
         });
@@ -318,21 +349,6 @@ private:
         t.Special = text.find('|') != std::string_view::npos;
         t.Durations = std::string(text);
         t.Period = period;
-    }
-
-    void copyOfData(TTransCodeRec& t, const TProtocolElementRec& e, const TProtocolElementRec& r, bool inverse) {
-        t.IsData = true;
-        t.InBlock = false;
-        for (const auto& earlier : entries_)
-            if (earlier.Ordinal == r.Id) t.InBlock = earlier.InBlock;
-        t.Special = r.Kind == TProtocolElementRec::KindOnRequest;
-        int32_t count = digitCountOf(r);
-        int64_t value = r.Value;
-        if (!TrimBlanks(e.DigitRange.view()).empty())
-            value = ExtractDigitRange(TrimBlanks(e.DigitRange.view()), count, static_cast<uint8_t>(coding_.SymbolCount),
-                                      count, value);
-        t.DigitCount = static_cast<uint8_t>(count);
-        t.Value = InvertLowBits64(coding_.BitsPerDigit * count, inverse, value);
     }
 
     void code(uint8_t c) {
@@ -366,7 +382,7 @@ private:
                 code(static_cast<uint8_t>(0x80 + (t.InBlock ? 0x10 : 0) + (digits - 1)));
                 bits -= 8;
             }
-            if (t.InBlock) appendValue(values_, t.Value, t.DigitCount, digitPos, coding_);
+            if (t.InBlock) appendStoredValue(values_, t.Value, t.DigitCount, digitPos, coding_);
         }
         digitPos += t.DigitCount;
     }
@@ -482,43 +498,14 @@ public:
         : view_(view), group_(group), coding_(c) {}
 
     void write(TSSByteArray& out) {
+        const ValuePlanner planner(view_, group_);
         int32_t digitPos = 0;
-        std::vector<std::pair<int32_t, size_t>> params; // element id -> parameter number
-        auto paramOf = [&](int32_t id) -> int32_t {
-            for (const auto& [eid, n] : params)
-                if (eid == id) return int32_t(n);
-            return -1;
-        };
-        auto differs = [&](int32_t n) { return n < 0 || size_t(n) >= group_.SameFlags.size() || !group_.SameFlags[size_t(n)]; };
         walkElements(view_, [&](const WalkItem& w) {
-            const TProtocolElementRec& e = *w.Element;
-            if (!w.Source) {
-                if (e.IsData == 0) return;
-                const int32_t d = digitCountOf(e);
-                if (isTwoSymbolSettable(e)) {
-                    int32_t n = int32_t(params.size());
-                    params.push_back({e.Id, size_t(n)});
-                    if (differs(n)) appendValue(out, e.Value, d, digitPos, coding_);
-                } else if (e.Kind == TProtocolElementRec::KindNeverParam) {
-                    appendValue(out, e.Value, d, digitPos, coding_);
-                }
-                digitPos += d;
-                return;
-            }
-            const TProtocolElementRec& r = *w.Source;
-            if (r.IsData == 0) return;
-            const int32_t full = digitCountOf(r);
-            if (isTwoSymbolSettable(r) && differs(paramOf(r.Id))) {
-                int64_t v = flippedValue(r.Value, full, coding_);
-                int32_t d = full;
-                if (!TrimBlanks(e.DigitRange.view()).empty())
-                    v = ExtractDigitRange(TrimBlanks(e.DigitRange.view()), full,
-                                          static_cast<uint8_t>(coding_.SymbolCount), d, v);
-                v = storedOrder(v, d, coding_);
-                if (w.Inverse) v = InvertLowBits64(d * coding_.BitsPerDigit, true, v);
-                appendStoredValue(out, v, d, digitPos, coding_);
-            }
-            digitPos += full;
+            if (!isDataItem(w)) return;
+            int32_t digits = 0;
+            const int64_t v = storedItemValue(w, coding_, digits);
+            if (planner.place(w) == ValuePlace::Key) appendStoredValue(out, v, digits, digitPos, coding_);
+            digitPos += digits;
         });
     }
 
@@ -527,6 +514,14 @@ private:
     const TAnlsysStru& group_;
     ValueCoding coding_;
 };
+
+// Key-data bytes the block's codes read: one per data chunk without a flag.
+size_t keyBytesRead(const TSSByteArray& Block) {
+    if (Block.size() < HeadSize) return 0;
+    const size_t count = std::min<size_t>(Block[22], Block.size() - HeadSize);
+    return size_t(std::count_if(Block.begin() + HeadSize, Block.begin() + long(HeadSize + count),
+                                [](uint8_t c) { return (c & 0xF0) == 0x80; }));
+}
 
 } // namespace
 
@@ -564,6 +559,8 @@ std::string IrBlockErrorText(int32_t Code) {
     case irblock::BadReference: return "the protocol refers to a frame or element it does not have";
     case irblock::BadCarrier: return "the carrier is out of the remote's range";
     case irblock::ValueTooWide: return "a value is wider than 32 bits";
+    case irblock::SymbolTooLong: return "a symbol has more than four durations";
+    case irblock::ValueNotInBlock: return "a value the block reads has no place in the block or the key data";
     default: return "the protocol cannot be encoded";
     }
 }
@@ -594,6 +591,8 @@ int32_t BuildProtocolKeyData(TIRDecoding& Engine, TMyTeeView& View, bool Symbol3
             if (Engine.Encode() != TIRDecoding::EncodeResult::Ok) return irblock::EncodeFailed;
             key.KeyData.clear();
             KeyDataWriter(View, Group, c).write(key.KeyData);
+            if (!Group.Block.empty() && key.KeyData.size() != keyBytesRead(Group.Block))
+                return irblock::ValueNotInBlock;
         }
     } catch (const BlockFailure& f) {
         return f.code;

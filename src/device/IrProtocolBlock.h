@@ -74,6 +74,8 @@ inline constexpr int32_t EncodeFailed = -8;    // the engine could not encode th
 inline constexpr int32_t BadReference = -9;    // a copy of a frame or element that does not exist
 inline constexpr int32_t BadCarrier = -10;     // the carrier divisor does not fit its byte
 inline constexpr int32_t ValueTooWide = -11;   // a value of more than 32 bits
+inline constexpr int32_t SymbolTooLong = -12;  // a symbol of more values than its field holds
+inline constexpr int32_t ValueNotInBlock = -13; // a value the block reads that neither block nor key data hold
 } // namespace irblock
 // The reason behind a result of BuildProtocolBlock or BuildProtocolKeyData.
 std::string IrBlockErrorText(int32_t Code);

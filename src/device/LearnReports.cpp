@@ -24,6 +24,9 @@ int32_t roundDiv(long double num, long double den) {
     return static_cast<int32_t>(q);
 }
 
+// A learned signal shorter than this many mark/space pairs is noise in either layout.
+constexpr size_t kMinLearnedPairs = 3;
+
 // Longest duration (1/18 us) that the signed 32-bit pulse list holds.
 constexpr uint64_t kMaxPacked = uint64_t(std::numeric_limits<int32_t>::max());
 
@@ -74,7 +77,7 @@ bool DecodeTimingReport(const uint8_t* Data, size_t Count, LearnedSignal& Out) {
         v.push_back(roundDiv(le(e, 2), 3));
         v.push_back(-roundDiv(le(e + 2, 3), 3));
     }
-    if (v.size() < 6) return false;
+    if (c < kMinLearnedPairs) return false;
     v.push_back(roundDiv(le(Data + 6, 2), 3));
     uint32_t cycles = le(Data + 4, 2);
     int32_t carrier = cycles == 0 || v[0] == 0 ? 0 : roundDiv(cycles * 1000000.0L, v[0]);
@@ -92,7 +95,7 @@ bool DecodePackedReport(const uint8_t* Data, size_t Count, LearnedSignal& Out) {
     uint8_t kind = Data[1];
     size_t n = le(Data + 2, 2);
     size_t end = PackedReportEnd(Data, Count);
-    if (end > Count) return false;
+    if (end > Count || n / 2 < kMinLearnedPairs) return false;
     UserStrArray raw(kind == 4 ? n : n + 1, 0);
     size_t pos = 6;
     for (size_t i = 0; i < n; ++i) {

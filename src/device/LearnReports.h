@@ -32,8 +32,9 @@ bool DecodeTimingReport(const uint8_t* Data, size_t Count, LearnedSignal& Out);
 size_t PackedReportEnd(const uint8_t* Data, size_t Count);
 
 // Kind 4 keeps n values and always estimates the carrier; other kinds add a
-// closing 0 and kind 2 is fixed at 38,000 Hz. False drops the report: the groups
-// run past the end offset or the bytes received, or a value does not fit.
+// closing 0 and kind 2 is fixed at 38,000 Hz. False drops the report: fewer than
+// three pairs (as in the timing layout), the groups run past the end offset or
+// the bytes received, or a value does not fit.
 bool DecodePackedReport(const uint8_t* Data, size_t Count, LearnedSignal& Out);
 
 } // namespace irt

@@ -111,7 +111,12 @@ void TDownUSBThread::showProgress() {
 void TDownUSBThread::stepProgress(int Done) {
     if (Done - progress_ > 2) progress_ += (Done - progress_) / 2;
     else progress_ = Done;
-    progressMade();
+    // Only a frame never answered before is progress: frames answered again
+    // after a restart would keep a remote that always fails one frame going.
+    if (Done > furthest_) {
+        furthest_ = Done;
+        progressMade();
+    }
 }
 
 // One failed try: the budget shrinks; an empty budget starts again from frame 0.
@@ -124,6 +129,11 @@ bool TDownUSBThread::budgetStep() {
 }
 
 void TDownUSBThread::progressMade() { lastProgress_ = Clock::now(); }
+
+void TDownUSBThread::startRun() {
+    furthest_ = 0;
+    progressMade();
+}
 
 bool TDownUSBThread::progressStalled() const {
     return Clock::now() - lastProgress_ > std::chrono::milliseconds(t_.NoProgress);
@@ -198,7 +208,13 @@ TDownUSBThread::SendStep TDownUSBThread::sendFrame(const Bytes& Frame, int NoDev
         progress_ = 0;
         showProgress();
         sleepFor(NoDevicePause);
+        deviceAway_ = true;
         return SendStep::Restart;
+    }
+    if (deviceAway_) { // a remote plugged in again gets the full time to catch up
+        deviceAway_ = false;
+        furthest_ = 0;
+        progressMade();
     }
     if (!write(Frame)) {
         sleepFor(t_.WriteRetry); // a device on its way out fails at once
@@ -214,7 +230,7 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
     progress_ = 0;
     showProgress();
     Data.assign(4 * Frames.size(), 0);
-    progressMade();
+    startRun();
     int i = 0;
     while (i < n && !stop_) {
         SendStep step = sendFrame(Frames[i], t_.NoDevice);
@@ -390,7 +406,7 @@ bool TDownUSBThread::prepareKind4() {
                             summed({0xCF, 0x66, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0}),
                             summed({0xCF, 0x6A, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0})};
     progress_ = 0;
-    progressMade();
+    startRun();
     int i = 0;
     while (i < 4 && !stop_ && !progressStalled()) {
         if (!device_.IsOpen()) {
@@ -435,7 +451,7 @@ uint32_t TDownUSBThread::blockWrite() {
     if (n > 0xFFFF) return 0; // the header frame counts in 16 bits
     progressMax_ = static_cast<int>(n + 1);
     progress_ = 0;
-    progressMade();
+    startRun();
     size_t f = 0;
     int misses = 0;
     while (f < n + 1 && !stop_) {
@@ -542,28 +558,70 @@ size_t TDownUSBThread::usbAreaOffset() const {
     return p == 5 || p == 6 || p == 8 ? 768 : 0;
 }
 
-bool TDownUSBThread::readUsbHeader() {
-    usbHeader_.clear();
-    for (size_t half = 0; half < 2 && !stop_; ++half) {
-        size_t a = usbHeaderAddress() + 8 * half;
+// Drops whatever input is queued; true when there was some.
+bool TDownUSBThread::drainInput() {
+    Bytes r;
+    bool any = false;
+    for (int i = 0; i < 256 && !stop_ && device_.ReadReport(r, 0); ++i) any = true;
+    return any;
+}
+
+// One pass of USB read frames from device address From. USB read replies carry
+// neither address nor sum: the input is drained before every frame (so also after
+// a time-out), and a reply still queued at the end makes the pass doubtful.
+TDownUSBThread::UsbPass TDownUSBThread::usbReadPass(size_t From, size_t Frames, int Pass, Bytes& Out) {
+    Out.clear();
+    for (size_t i = 0; i < Frames; ++i) {
+        size_t a = From + 8 * i;
         Bytes frame{0xAA, 0xF3, 0xFF, lo(a), hi(a), 0, 0, 0};
         Bytes r;
-        int timeouts = 0;
-        for (;;) {
-            if (stop_ || !write(frame)) return false;
+        for (int timeouts = 0;;) {
+            drainInput();
+            if (stop_ || !device_.IsOpen() || !write(frame)) return UsbPass::Failed;
             if (read(r, t_.UsbRead)) break;
-            if (++timeouts >= 4) return false;
+            if (++timeouts >= 4) return UsbPass::Failed;
         }
-        usbHeader_.insert(usbHeader_.end(), r.begin(), r.end());
+        Out.insert(Out.end(), r.begin(), r.end());
+        progress_ = std::min(progressMax_, static_cast<int>(Pass * Frames + i + 2));
+        showProgress();
     }
-    return usbHeader_.size() == TrailerSize;
+    return drainInput() ? UsbPass::Doubtful : UsbPass::Read;
+}
+
+// Length bytes from device address From, taken only when two clean passes give
+// the same bytes: nothing else tells a late, doubled or damaged reply from the
+// remote's own bytes.
+bool TDownUSBThread::usbRead(size_t From, size_t Length, Bytes& Out) {
+    const size_t frames = (Length + 7) / 8;
+    progressMax_ = static_cast<int>(2 * frames);
+    Bytes last;
+    bool haveLast = false;
+    for (int pass = 0; pass < kUsbReadPasses; ++pass) {
+        Bytes got;
+        UsbPass p = usbReadPass(From, frames, std::min(pass, 1), got);
+        if (p == UsbPass::Failed) return false;
+        if (p == UsbPass::Read && haveLast && got == last) {
+            got.resize(Length);
+            Out = std::move(got);
+            return true;
+        }
+        haveLast = p == UsbPass::Read;
+        last = std::move(got);
+    }
+    return false;
+}
+
+bool TDownUSBThread::readUsbHeader() {
+    usbHeader_.clear();
+    return usbRead(usbHeaderAddress(), TrailerSize, usbHeader_);
 }
 
 void TDownUSBThread::writeUsbImage() {
     progressMade();
     while (!stop_) {
         if (readUsbHeader()) {
-            finish(usbWrite());
+            // The trailer takes the remote's words from this header: only when its sum holds.
+            finish(VerifyTrailerSum(usbHeader_) ? usbWrite() : 0);
             return;
         }
         if (stop_ || progressStalled()) break;
@@ -575,6 +633,7 @@ void TDownUSBThread::writeUsbImage() {
 
 uint32_t TDownUSBThread::usbWrite() {
     device_.CancelPending();
+    drainInput(); // the trailer's answer must not be an old reply
     if (image_.size() < 16 + TrailerSize) return 0;
     const size_t len = image_.size();
     Bytes trailer(image_.end() - TrailerSize, image_.end());
@@ -622,12 +681,16 @@ bool TDownUSBThread::readUsbArea(Bytes& Out) {
     if (start > 8192 || end > 8192 || end + 17 > 8192 || start > end) return false;
     Bytes main;
     if (!readUsbBlock(start, end, main)) return false;
+    // The info block's sum is the only proof of the main area's start.
+    if (main.size() < InfoBlockSize || !VerifyInfoBlockSum({main.data(), InfoBlockSize})) return false;
     Out = usbHeader_;
     Out.insert(Out.end(), main.begin(), main.end());
-    if (!IgnoreKey && main.size() >= InfoBlockSize && VerifyInfoBlockSum({main.data(), InfoBlockSize}) &&
-        main[44] > 0 && start > 0) {
+    if (!IgnoreKey && main[44] > 0 && start > 0) {
         Bytes keys;
         if (!readUsbBlock(0, start - 1, keys)) return false;
+        uint8_t sum = 0;
+        for (uint8_t b : keys) sum = static_cast<uint8_t>(sum + b);
+        if (sum != main[46]) return false; // the body sum the info block carries
         KeyDataOffset = static_cast<uint32_t>(16 + main.size());
         Out.insert(Out.end(), keys.begin(), keys.end());
     }
@@ -636,25 +699,7 @@ bool TDownUSBThread::readUsbArea(Bytes& Out) {
 
 bool TDownUSBThread::readUsbBlock(size_t A, size_t B, Bytes& Out) {
     if (B < A || B - A < 46) return false;
-    const size_t frames = (B - A + 1 + 7) / 8;
-    progressMax_ = static_cast<int>(frames);
-    Out.clear();
-    for (size_t i = 0; i < frames; ++i) {
-        size_t a = A + 8 * i + usbAreaOffset();
-        Bytes frame{0xAA, 0xF3, 0xFF, lo(a), hi(a), 0, 0, 0};
-        Bytes r;
-        int timeouts = 0;
-        for (;;) {
-            if (stop_ || !device_.IsOpen() || !write(frame)) return false;
-            if (read(r, t_.UsbRead)) break;
-            if (++timeouts >= 4) return false;
-        }
-        Out.insert(Out.end(), r.begin(), r.end());
-        progress_ = static_cast<int>(i + 2);
-        showProgress();
-    }
-    Out.resize(B - A + 1);
-    return true;
+    return usbRead(A + usbAreaOffset(), B - A + 1, Out);
 }
 
 } // namespace irt

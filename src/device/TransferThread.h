@@ -51,9 +51,13 @@ struct TransferTimings {
     int NotIdentified = 1500;
     int Retry = 1000;
     int EndFrameGap = 200;
-    // A stretch without any progress ends the job as failed (a silent or gone device).
+    // A stretch without a frame answered for the first time ends the job as
+    // failed (a silent or gone device, or one that keeps getting a frame wrong).
     int NoProgress = 20000;
 };
+
+// A USB read range is tried this many times to get two passes that agree.
+constexpr int kUsbReadPasses = 4;
 
 enum class TransferMode : uint8_t { Write = 0, Read = 2, ShowDeviceId = 4 };
 
@@ -93,6 +97,10 @@ private:
     uint32_t usbWrite();
     bool readUsbArea(Bytes& Out);
     bool readUsbBlock(size_t A, size_t B, Bytes& Out);
+    enum class UsbPass { Read, Doubtful, Failed };
+    UsbPass usbReadPass(size_t From, size_t Frames, int Pass, Bytes& Out);
+    bool usbRead(size_t From, size_t Length, Bytes& Out);
+    bool drainInput();
     size_t usbHeaderAddress() const;
     size_t usbAreaOffset() const;
 
@@ -111,6 +119,7 @@ private:
     void showNotIdentified(int StatusText);
     bool progressStalled() const;
     void progressMade();
+    void startRun();
 
     Bytes image_;
     bool usb_;
@@ -126,6 +135,8 @@ private:
     uint8_t sizeCode_ = 0;
     Bytes info_, header_, usbHeader_;
     std::chrono::steady_clock::time_point lastProgress_;
+    int furthest_ = 0; // the furthest frame answered in the running exchange
+    bool deviceAway_ = false;
     bool finished_ = false;
 
     std::atomic<bool> stop_{false};

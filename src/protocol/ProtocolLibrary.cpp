@@ -195,10 +195,15 @@ void DeriveEntryFacts(TProtocolEntry& e) {
     e.Usable = digitCountsAreIntegers(v);
     e.PulseCount = -1;
     if (e.Usable && IsSimpleProtocol(v)) {
+        // Encoding stores computed values (check elements) into the tree: it runs
+        // on a copy, so that what was loaded is what a save writes back.
+        TMyTeeView copy;
+        CloneProtocol(v, copy);
         TIRDecoding& d = GlobalDecoder();
-        d.SetProtocol(&v);
+        d.SetProtocol(&copy);
         d.RepeatCount = 1;
         if (d.Encode() == TIRDecoding::EncodeResult::Ok) e.PulseCount = d.FramePulseCount();
+        d.SetProtocol(nullptr);
     }
 }
 

@@ -213,16 +213,21 @@ TEST_F(HotImageTest, DrawsTheSelectionTintAndTheTicks) {
     EXPECT_NE(test::PixelAt(img, 40, 44), palette::Fuchsia);
 }
 
-TEST(HotImageLoad, ADamagedHotMapLeavesThePictureWithoutSpots) {
-    test::TestApp();
-    test::TempDir dir;
-    QImage pic(30, 20, QImage::Format_RGB32);
+Bytes whiteJpeg(int w, int h) {
+    QImage pic(w, h, QImage::Format_RGB32);
     pic.fill(Qt::white);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(pic.save(&buffer, "JPEG"));
-    Bytes data(jpeg.begin(), jpeg.end());
+    if (!pic.save(&buffer, "JPEG")) return {};
+    return Bytes(jpeg.begin(), jpeg.end());
+}
+
+TEST(HotImageLoad, ADamagedHotMapLeavesThePictureWithoutSpots) {
+    test::TestApp();
+    test::TempDir dir;
+    const Bytes data = whiteJpeg(30, 20);
+    ASSERT_FALSE(data.empty());
     Bytes good = MapBytes().i32(0).i32(1).rect(1, 0, 0, 5, 5).bytes();
     std::string goodFile = dir.write("good.hmt", std::string(good.begin(), good.end()));
     std::string badFile = dir.write("bad.hmt", std::string(good.begin(), good.end() - 2));
@@ -238,5 +243,41 @@ TEST(HotImageLoad, ADamagedHotMapLeavesThePictureWithoutSpots) {
     EXPECT_FALSE(image.LoadModelPicture(Bytes{1, 2, 3}, goodFile));
 }
 
+// Spots reaching far beyond the picture, up to the 32-bit extremes: once the
+// file is read with the picture, every spot lies within it, so a redraw never
+// allocates more than the picture and no size overflows.
+TEST(HotImageLoad, SpotsAreHeldToThePicture) {
+    test::TestApp();
+    test::TempDir dir;
+    const Bytes data = whiteJpeg(200, 400);
+    ASSERT_FALSE(data.empty());
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    MapBytes m;
+    m.i32(0).i32(5).rect(1, 0, 0, 20000, 20000).rect(2, lo, lo, hi, hi).rect(3, 10, 10, 50, 60);
+    m.u8(2).head(4).i32(lo).i32(0).i32(hi).i32(300);                                  // ellipse
+    m.u8(0).head(5).i32(3).i32(hi).i32(hi).i32(lo).i32(hi).i32(hi).i32(lo);          // polygon
+    const Bytes map = m.bytes();
+    const std::string file = dir.write("wide.hmt", std::string(map.begin(), map.end()));
+
+    THotImage image;
+    image.resize(200, 400);
+    ASSERT_TRUE(image.LoadModelPicture(data, file));
+    ASSERT_EQ(image.HotSpots.GetCount(), 5);
+    for (int32_t i = 0; i < image.HotSpots.GetCount(); ++i) {
+        const SpotRect b = image.HotSpots.GetSpot(i)->GetBounds();
+        EXPECT_GE(b.Left, 0) << i;
+        EXPECT_GE(b.Top, 0) << i;
+        EXPECT_LE(b.Right, 200 + 1) << i;
+        EXPECT_LE(b.Bottom, 400 + 1) << i;
+        EXPECT_LE(b.Width(), 200 + 1) << i;
+        EXPECT_LE(b.Height(), 400 + 1) << i;
+    }
+    EXPECT_EQ(image.HotSpots.GetSpot(2)->GetBounds(), (SpotRect{10, 10, 50, 60})) << "a spot inside stays";
+    EXPECT_EQ(image.HotSpots.IndexOfPoint({100, 100}), 0);
+    image.SetSelectedIndex(1);
+    image.grab(); // draws every spot
+}
+
 } // namespace
 } // namespace irt
+

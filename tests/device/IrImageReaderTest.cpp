@@ -64,6 +64,34 @@ TEST(IrImageReader, DamagedHeaderFieldsAreRefused) {
     }
 }
 
+// The slot table of page 0 made to say something the records do not hold, with
+// body sum and seal made to hold again: the keys cannot be read, so neither can the image.
+TEST(IrImageReader, RecordsTooShortOrPastTheKeyAreaFail) {
+    const TSSByteArray image = sampleImage();
+    const size_t end = size_t(image[30]) | size_t(image[31]) << 8;
+    const size_t nearEnd = end - 2 + IrAddressShift;
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"records of one byte", 35, {1}},
+        {"records of two bytes", 35, {2}},
+        {"records running past the key area", 35, {250}},
+        {"first record at the end of the key area", 33, {uint8_t(nearEnd), uint8_t(nearEnd >> 8)}},
+    };
+    for (const auto& c : cases) {
+        TSSByteArray bad = image;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + long(c.at));
+        uint8_t sum = 0;
+        for (size_t i = 32; i < end; ++i) sum = uint8_t(sum + bad[i]);
+        bad[27] = sum;
+        SetHeaderSum(bad);
+        EXPECT_NE(readInto(bad), IrReadStatus::Ok) << c.what;
+    }
+}
+
 // Damage inside the body, with header seal and body sum made to hold again, so
 // that every position the reader takes from the body is exercised.
 TEST(IrImageReader, RandomlyDamagedBodiesNeverOverRead) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "device/IrImageBuilder.h"
+#include "device/IrImageReader.h"
+#include "protocol/PulseShape.h"
 #include "device/IrProtocolBlock.h"
 #include "support/SampleProtocols.h"
 #include "support/TreeBuilder.h"
@@ -12,7 +16,7 @@ using namespace irt::test;
 
 namespace {
 
-TAnlsysStru groupFor(const TMyTeeView& view, std::initializer_list<TInt64Arr> keys) {
+TAnlsysStru groupFor(const TMyTeeView& view, const std::vector<TInt64Arr>& keys) {
     TAnlsysStru g;
     g.LibIndex = 0;
     g.PID = view.RootRec()->PID.view();
@@ -226,6 +230,8 @@ TEST(IrProtocolBlock, OverflowingFieldsAreRefused) {
         {"more than 64 pairs", 38000, 500, 65, nullptr, 8, irblock::TooManyPairs},
         {"longer than 255 bytes", 38000, 500, 50, nullptr, 8, irblock::TooLong},
         {"more than 255 codes", 38000, 500, 260, "500,-1000", 8, irblock::TooManyCodes},
+        {"symbol of six values", 38000, 500, 1, "500,-1000", 8, irblock::SymbolTooLong, "1,-1,1,-1,1,-3"},
+        {"symbol of five values", 38000, 500, 1, "500,-1000", 8, irblock::SymbolTooLong, "1,-1,1,-1,1"},
     };
     for (const auto& c : cases) {
         TMyTeeView v;
@@ -242,4 +248,115 @@ TEST(IrProtocolBlock, OverflowingFieldsAreRefused) {
     }
 }
 
+// Shapes where a value might be looked for in the block but written to the key
+// data, or the other way round. Each key, played from the block and its key data
+// as the remote plays it, must send what the engine sends for that key.
+void buildCopyOfCheck(TMyTeeView& v, bool inverse) {
+    setRoot(v, "PID0901", "CopyOfCheck", 38000, 564, {"1,-1", "1,-3"}, 1);
+    auto* f = addFrame(v, 0, "Data", 108000, false);
+    lit(v, f, 0, "9024,-4512");
+    par(v, f, 1, "D", 8);
+    par(v, f, 2, "F", 8);
+    chk(v, f, 3, 8, "(1: + 2:) AND 255");
+    if (inverse) inv(v, f, 4, 8, 3);
+    else cpy(v, f, 4, 8, 3);
+    lit(v, f, 5, "564,-x");
+}
+
+void buildCopyOfLaterConstant(TMyTeeView& v) {
+    setRoot(v, "PID0902", "LaterConstant", 38000, 564, {"1,-1", "1,-3"}, 1);
+    auto* f = addFrame(v, 0, "Data", 108000, false);
+    lit(v, f, 0, "9024,-4512");
+    par(v, f, 1, "D", 8);
+    cpy(v, f, 2, 8, 4);
+    par(v, f, 3, "F", 8);
+    fix(v, f, 4, 8, 0x5A);
+    lit(v, f, 5, "564,-x");
+}
+
+void buildParamsAfterSameAsFrame(TMyTeeView& v) {
+    setRoot(v, "PID0903", "SameAsFrame", 38000, 564, {"1,-1", "1,-3"}, 1);
+    auto* a = addFrame(v, 0, "A", 108000, false);
+    lit(v, a, 0, "9024,-4512");
+    par(v, a, 1, "D", 8);
+    lit(v, a, 2, "564,-x");
+    TProtocolFrameRec again;
+    again.Id = 1;
+    again.Name = "Again";
+    again.Period = 108000;
+    again.SameAsFrame = 0;
+    again.NoLastDigitAlt = 1;
+    v.AddFrame(again);
+    auto* b = addFrame(v, 2, "B", 108000, false);
+    lit(v, b, 3, "4512,-4512");
+    par(v, b, 4, "F", 8);
+    lit(v, b, 5, "564,-x");
+}
+
+std::string playedAgainstSent(const TMyTeeView& view, const std::vector<TInt64Arr>& keys) {
+    TAnlsysStru g = groupFor(view, keys);
+    const int32_t r = encode(view, g);
+    if (r != 0) return "refused: " + IrBlockErrorText(r);
+    std::string faults;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const TSSByteArray& data = g.Keys[k].KeyData;
+        TSSByteArray record(1 + data.size(), 0); // group 0, then the key data
+        std::copy(data.begin(), data.end(), record.begin() + 1);
+        double tol = 0.1;
+        const UserStrArray wave =
+            RebuildIrKeyWave(std::span<const uint8_t>(g.Block).subspan(1), record, &view, 0, tol);
+        UserStrArray played;
+        MergePulsesFromMark(wave, int32_t(wave.size()), played);
+        TMyTeeView copy;
+        CloneProtocol(view, copy);
+        TIRDecoding& d = IrImageDecoder();
+        d.SetProtocol(&copy);
+        d.RepeatCount = 1;
+        d.SetParams(keys[k]);
+        if (d.Encode() != TIRDecoding::EncodeResult::Ok) return "not encoded";
+        const UserStrArray sent = d.Output();
+        d.SetProtocol(nullptr);
+        // The last space fills the frame: the remote times it its own way.
+        if (played.size() + 1 < sent.size() || played.size() > sent.size()) {
+            faults += " key " + std::to_string(k) + ": " + std::to_string(played.size()) + " durations, not " +
+                      std::to_string(sent.size()) + ";";
+            continue;
+        }
+        for (size_t i = 0; i + 1 < sent.size(); ++i) {
+            const int64_t want = sent[i], got = int64_t(played[i]) * 10;
+            if (std::llabs(got - want) > std::llabs(want) / 50 + 100) {
+                faults += " key " + std::to_string(k) + " duration " + std::to_string(i) + ": " + std::to_string(got) +
+                          " for " + std::to_string(want) + ";";
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+TEST(IrProtocolBlock, BlockAndKeyDataAgreeWhereEveryValueLives) {
+    struct Case {
+        const char* what;
+        std::function<void(TMyTeeView&)> build;
+    };
+    const Case cases[] = {
+        {"NEC2 (for comparison)", [](TMyTeeView& v) { buildNec2(v); }},
+        {"copy of a check element", [](TMyTeeView& v) { buildCopyOfCheck(v, false); }},
+        {"inverse of a check element", [](TMyTeeView& v) { buildCopyOfCheck(v, true); }},
+        {"copy of a constant defined later", buildCopyOfLaterConstant},
+        {"parameters after a same-as frame", buildParamsAfterSameAsFrame},
+    };
+    const std::vector<std::vector<TInt64Arr>> keySets = {
+        {{0x12, 0x34}, {0x13, 0x34}, {0x14, 0x34}}, // the second value the same for all keys
+        {{0x12, 0x34}, {0x12, 0x35}, {0xA0, 0x07}}, // both differ
+    };
+    for (const auto& c : cases)
+        for (const auto& keys : keySets) {
+            TMyTeeView v;
+            c.build(v);
+            EXPECT_EQ(playedAgainstSent(v, keys), "") << c.what;
+        }
+}
+
 } // namespace
+

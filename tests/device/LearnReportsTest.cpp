@@ -103,8 +103,8 @@ TEST(LearnReports, PackedReportCarriers) {
         int32_t carrier;
         size_t length;
     } cases[] = {
-        {2, {20000, 10000}, 38000, 3},       // fixed carrier, closing 0 added
-        {4, {20000, 10000, 20000}, 0, 3},    // eight values or fewer: none estimated
+        {2, {20000, 10000, 20000, 10000, 20000, 10000}, 38000, 7}, // fixed carrier, closing 0 added
+        {4, {20000, 10000, 20000, 10000, 20000, 10000}, 0, 6},    // eight values or fewer: none estimated
         {4, ten, 55556, 10},                 // 72,000,000 / 1296
         {4, {540, 540, 540, 540, 540, 540, 540, 540, 9000}, 0, 9}, // sum 4320: too slow
     };
@@ -120,10 +120,10 @@ TEST(LearnReports, PackedReportCarriers) {
 }
 
 TEST(LearnReports, PackedValuesInTenthsOfAMicrosecond) {
-    Bytes r = packedReport(4, {10080, 30240, 10080});
+    Bytes r = packedReport(4, {10080, 30240, 10080, 30240, 10080, 30240});
     LearnedSignal s;
     ASSERT_TRUE(DecodePackedReport(r.data(), r.size(), s));
-    EXPECT_EQ(s.Durations, (UserStrArray{5600, -16800, 5600}));
+    EXPECT_EQ(s.Durations, (UserStrArray{5600, -16800, 5600, -16800, 5600, -16800}));
 }
 
 TEST(LearnReports, PackedReportsThatAreRefused) {
@@ -144,6 +144,20 @@ TEST(LearnReports, PackedReportsThatAreRefused) {
     }
     EXPECT_FALSE(DecodePackedReport(r.data(), 5, s));
     EXPECT_TRUE(s.Durations.empty());
+}
+
+TEST(LearnReports, BothLayoutsRefuseFewerThanThreePairs) {
+    LearnedSignal s;
+    const Bytes empty{0xAA, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_FALSE(DecodePackedReport(empty.data(), empty.size(), s));
+    for (uint8_t kind : {2, 4}) {
+        for (size_t n : {1, 2, 3, 4, 5}) {
+            Bytes r = packedReport(kind, std::vector<uint32_t>(n, 9000));
+            EXPECT_FALSE(DecodePackedReport(r.data(), r.size(), s)) << int(kind) << " " << n;
+        }
+        Bytes three = packedReport(kind, std::vector<uint32_t>(6, 9000));
+        EXPECT_TRUE(DecodePackedReport(three.data(), three.size(), s)) << int(kind);
+    }
 }
 
 TEST(LearnReports, AcknowledgementOnlyAlone) {

@@ -19,19 +19,7 @@ namespace {
 
 using Owner = TransferOwner;
 
-TransferTimings fast() {
-    TransferTimings t;
-    t.Mismatch = 5;
-    t.UsbStart = 5;
-    t.UsbData = 5;
-    t.NotIdentified = 5;
-    t.Retry = 5;
-    t.EndFrameGap = 5;
-    t.Reply = 60; // the simulator answers at once
-    t.UsbRead = 40;
-    t.NoProgress = 1500;
-    return t;
-}
+TransferTimings fast() { return ShortPauses(); }
 
 uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
@@ -261,6 +249,24 @@ TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
     }
 }
 
+TEST(TransferThread, IrWriteThatNeverGetsAFrameRightEnds) {
+    // Every good reply before the bad frame must not count as progress again
+    // and again: the write ends as failed instead of restarting for ever.
+    for (int bad : {0, 5}) {
+        RemoteOptions o = IrRig::options();
+        o.WrongBlockFrame = bad;
+        IrRig rig(o);
+        Owner w;
+        TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), fast());
+        th.Start();
+        bool ended = w.wait(std::chrono::seconds(15));
+        th.Terminate();
+        th.Wait();
+        EXPECT_TRUE(ended) << bad;
+        EXPECT_EQ(w.result, 0u) << bad;
+    }
+}
+
 TEST(TransferThread, IrWriteStartsAgainAfterTheDeviceComesBack) {
     IrRig rig;
     Bytes img = MakeIrImage();
@@ -401,7 +407,7 @@ TEST(TransferThread, UsbProgramThenReadBack) {
 
 TEST(TransferThread, UsbFailuresAreFailures) {
     { // a data frame that does not go out
-        UsbRig rig(3, {{Fault::Unplug, 6}});
+        UsbRig rig(3, {{Fault::Unplug, 8}});
         Owner w;
         EXPECT_EQ(rig.run(TransferMode::Write, MakeUsbImage(), w), 0u);
     }
@@ -432,35 +438,86 @@ void LoadUsbImage(UsbRig& rig, const Bytes& img) {
 
 } // namespace
 
+// What a read of the remote holding img must deliver: the device header, the
+// main area from the info block to the trailer's position, then the key data.
+static Bytes ExpectedUsbRead(UsbRig& rig, const Bytes& img) {
+    const auto& m = rig.dev->UsbMemory();
+    size_t start = u16(img, img.size() - 16 + 2), end = u16(img, img.size() - 16 + 4), area = rig.dev->UsbAreaOffset();
+    Bytes out(m.begin() + rig.dev->UsbHeaderAddress(), m.begin() + rig.dev->UsbHeaderAddress() + 16);
+    out.insert(out.end(), m.begin() + area + start, m.begin() + area + end + 1);
+    out.insert(out.end(), m.begin() + area, m.begin() + area + start);
+    return out;
+}
+
 TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
-    // A write takes frames 0..1 (device header), 2 (announcement), 3..4 (trailer,
-    // answered) and then the data frames, the last one answered; a read takes
-    // frames 0..1 and then one frame per 8 bytes.
+    // A write takes frames 0..3 (the device header, read twice), 4 (announcement),
+    // 5..6 (trailer, answered) and then the data frames, the last one answered; a
+    // read takes frames 0..3, then the main area twice (4..21) and the key data
+    // twice (22..37), one frame per 8 bytes. A fault hits a frame again when it
+    // is read again.
     struct Case {
         TransferMode mode;
         FaultAt fault;
         bool ok;
     } cases[] = {
         {TransferMode::Write, {Fault::LoseReply, 1, 3}, true}, // asked again
-        {TransferMode::Write, {Fault::LoseReply, 4}, false},   // the trailer is not answered
-        {TransferMode::Write, {Fault::StaleReply, 4}, false},  // ... not with AA
-        {TransferMode::Write, {Fault::Silent, 8}, false},      // the data are not answered
-        {TransferMode::Write, {Fault::Unplug, 8}, false},
+        {TransferMode::Write, {Fault::LoseReply, 6}, false},   // the trailer is not answered
+        {TransferMode::Write, {Fault::StaleReply, 6}, false},  // ... not with AA
+        {TransferMode::Write, {Fault::Silent, 10}, false},     // the data are not answered
+        {TransferMode::Write, {Fault::Unplug, 10}, false},
+        // Damaged, doubled or late header replies: read again, never copied.
+        {TransferMode::Write, {Fault::WrongEcho, 0}, true},
+        {TransferMode::Write, {Fault::BadSum, 1}, true},
+        {TransferMode::Write, {Fault::StaleReply, 1}, true},
+        {TransferMode::Write, {Fault::LateReply, 0}, true},
+        {TransferMode::Write, {Fault::WrongEcho, 0, 40}, false}, // never a sound header
         {TransferMode::Read, {Fault::LoseReply, 5, 3}, true},
         {TransferMode::Read, {Fault::LoseReply, 5, 4}, false}, // the fourth time-out in a row
         {TransferMode::Read, {Fault::Silent, 5}, false},
         {TransferMode::Read, {Fault::Unplug, 5}, false},
+        // Replies that are not the frame's own: read again until two passes agree.
+        {TransferMode::Read, {Fault::StaleReply, 1}, true},
+        {TransferMode::Read, {Fault::StaleReply, 6}, true},
+        {TransferMode::Read, {Fault::StaleReply, 25}, true},
+        {TransferMode::Read, {Fault::LateReply, 6}, true},
+        {TransferMode::Read, {Fault::LateReply, 27}, true},
+        {TransferMode::Read, {Fault::BadSum, 7}, true},
+        {TransferMode::Read, {Fault::WrongEcho, 30}, true},
+        {TransferMode::Read, {Fault::StaleReply, 4, 40}, false}, // every reply doubled
+        {TransferMode::Read, {Fault::BadSum, 2, 60}, false},     // every reply damaged
     };
     for (const Case& c : cases) {
         UsbRig rig(3, {c.fault});
         Bytes img = MakeUsbImage();
         if (c.mode == TransferMode::Read) LoadUsbImage(rig, img);
+        Bytes expected = ExpectedUsbRead(rig, img);
         Owner o;
         uint32_t result = rig.run(c.mode, c.mode == TransferMode::Write ? img : Bytes{}, o);
-        EXPECT_EQ(result != 0, c.ok) << int(c.mode) << " " << int(c.fault.Kind) << "@" << c.fault.Frame;
-        if (c.ok && c.mode == TransferMode::Read) {
-            EXPECT_TRUE(std::equal(o.data.begin() + 16, o.data.begin() + 16 + 47, img.begin() + 8 + 64));
+        std::string what = std::to_string(int(c.mode)) + " " + std::to_string(int(c.fault.Kind)) + "@" +
+                           std::to_string(c.fault.Frame) + "x" + std::to_string(c.fault.Times);
+        EXPECT_EQ(result != 0, c.ok) << what;
+        if (result != 0 && c.mode == TransferMode::Read) {
+            EXPECT_EQ(o.data, expected) << what;
         }
+        if (c.mode == TransferMode::Read) continue;
+        const auto& m = rig.dev->UsbMemory();
+        Bytes header(m.begin() + rig.dev->UsbHeaderAddress(), m.begin() + rig.dev->UsbHeaderAddress() + 16);
+        EXPECT_TRUE(VerifyTrailerSum(header)) << what;
+        EXPECT_EQ(u16(header, 0), kUsbModel) << what << ": the model word is the remote's";
+        EXPECT_EQ(u16(header, 6), static_cast<uint16_t>(~kUsbModel)) << what;
+    }
+}
+
+TEST(TransferThread, UsbReadFailsOnABrokenSum) {
+    // Sums the image carries: a remote whose info block or key data do not add
+    // up is not read as a success, whatever the rest says.
+    for (size_t at : {size_t(64 + 3), size_t(64 + 46), size_t(10)}) {
+        UsbRig rig(3);
+        Bytes img = MakeUsbImage();
+        LoadUsbImage(rig, img);
+        rig.dev->UsbMemory()[at] ^= 0x01;
+        Owner o;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, o), 0u) << at;
     }
 }
 

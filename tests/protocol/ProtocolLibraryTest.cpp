@@ -248,3 +248,34 @@ TEST(ProtocolLibrary, ProtocolsTheEncoderRefusesAreNotSearched) {
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(GlobalDecoder().View, nullptr); // none of them was tried
 }
+
+namespace {
+
+Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// Loading derives facts by encoding each protocol; that must not change the
+// protocol itself, or every load and save would write something new.
+TEST(ProtocolLibrary, LoadSaveLoadIsAFixedPoint) {
+    const std::string corpus = std::string(IRT_TESTS_DIR) + "/../fuzz/corpus/ProtocolLibrary/";
+    for (const char* name : {"check-value-drifts", "nec-rc5-sirc", "rc6"}) {
+        const Bytes content = readBytes(corpus + name);
+        ASSERT_FALSE(content.empty()) << name;
+        TMyClientGsList first;
+        ASSERT_EQ(ReadProtocolLibraryContent(content, false, first), LibOk) << name;
+        LibraryFileOptions options;
+        options.WithCheck = true;
+        const Bytes written = BuildLibraryContent(first, options);
+        Bytes again = written;
+        for (int round = 0; round < 3; ++round) {
+            TMyClientGsList lib;
+            ASSERT_EQ(ReadProtocolLibraryContent(again, true, lib), LibOk) << name;
+            again = BuildLibraryContent(lib, options);
+            EXPECT_EQ(again, written) << name << " round " << round;
+        }
+    }
+}

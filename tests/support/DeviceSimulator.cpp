@@ -141,22 +141,29 @@ void SimulatedRemote::Learn(const UserStrArray& Durations, int32_t Carrier, bool
 }
 
 void SimulatedRemote::reply(std::vector<uint8_t> Payload) {
-    if (silent_ || !applyFaults(Payload)) return;
+    Clock::time_point at = Clock::now() + opt_.PollInterval;
+    if (silent_ || !applyFaults(Payload, at)) return;
     Payload.resize(opt_.InputLength - 1, 0);
     lastReply_ = Payload;
     ++repliesSent_;
-    replies_.emplace_back(Clock::now() + opt_.PollInterval, std::move(Payload));
+    enqueue(at, std::move(Payload));
+}
+
+// Replies leave in the order they become readable.
+void SimulatedRemote::enqueue(Clock::time_point At, std::vector<uint8_t> Payload) {
+    auto it = std::find_if(replies_.begin(), replies_.end(), [&](const auto& r) { return r.first > At; });
+    replies_.emplace(it, At, std::move(Payload));
     cv_.notify_all();
 }
 
-bool SimulatedRemote::applyFaults(std::vector<uint8_t>& Payload) {
+bool SimulatedRemote::applyFaults(std::vector<uint8_t>& Payload, Clock::time_point& At) {
     int frame = taken_ - 1;
     for (const FaultAt& f : opt_.Faults) {
         if (frame < f.Frame || frame >= f.Frame + f.Times) continue;
         switch (f.Kind) {
         case Fault::LoseReply: return false;
         case Fault::StaleReply:
-            if (!lastReply_.empty()) replies_.emplace_back(Clock::now(), lastReply_);
+            if (!lastReply_.empty()) enqueue(At, lastReply_);
             break;
         case Fault::BadSum: Payload.resize(8), Payload[7] ^= 0x5A; break;
         case Fault::WrongEcho: // a well-summed reply to some other frame
@@ -165,6 +172,7 @@ bool SimulatedRemote::applyFaults(std::vector<uint8_t>& Payload) {
             Payload[7] = sum7(Payload);
             break;
         case Fault::Refuse: Payload = {0xAA, 0x00, 0x00, 0, 0, 0, 0, 0}; break;
+        case Fault::LateReply: At = Clock::now() + opt_.LateBy; break;
         case Fault::Silent:
         case Fault::Unplug: return false;
         }
@@ -268,6 +276,11 @@ void SimulatedRemote::blockFrame(const std::vector<uint8_t>& f) {
         return reply(f);
     }
     if (blockFrames_ < 0 || (f[0] - 0xA0) != blockDone_ % 8) return reply({0xAA, 0x00, 0x00});
+    if (blockDone_ == opt_.WrongBlockFrame) { // taken wrong: the echo shows it
+        std::vector<uint8_t> echo = f;
+        echo[3] ^= 0x10;
+        return reply(summed(echo));
+    }
     int n = blockDone_ + 1 == blockFrames_ ? blockLast_ : 6;
     if (16 + 6 * size_t(blockDone_) + 6 > memory_.size()) return reply({0xAA, 0x00, 0x00});
     std::copy_n(f.begin() + 1, n, memory_.begin() + 16 + 6 * blockDone_);

@@ -28,6 +28,7 @@ enum class Fault {
     Refuse,       // the reply AA 00 00 ...
     Unplug,       // the device goes away at this frame
     Silent,       // no reply from here on
+    LateReply,    // the reply comes, but only after LateBy
 };
 
 struct FaultAt {
@@ -49,6 +50,11 @@ struct RemoteOptions {
     // USB family: products 5, 6 and 8 keep their device header at 0 and areas at +768.
     bool LowHeader = false;
     std::vector<FaultAt> Faults;
+    // How long a late reply is held back (past the host's read time-out).
+    std::chrono::microseconds LateBy{std::chrono::milliseconds(250)};
+    // IR block write: the data frame of this index is never stored and always
+    // answered wrong (a remote that keeps getting one frame wrong); -1 for none.
+    int WrongBlockFrame = -1;
 };
 
 class SimulatedRemote {
@@ -90,7 +96,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void reply(std::vector<uint8_t> Payload);
-    bool applyFaults(std::vector<uint8_t>& Payload);
+    void enqueue(Clock::time_point At, std::vector<uint8_t> Payload);
+    bool applyFaults(std::vector<uint8_t>& Payload, Clock::time_point& At);
     void frame(const std::vector<uint8_t>& f);
     void irRead(const std::vector<uint8_t>& f);
     void blockFrame(const std::vector<uint8_t>& f);

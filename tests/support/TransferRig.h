@@ -20,6 +20,21 @@ namespace irt::sim {
 constexpr uint16_t kIrModel = 0x0101;  // "IR-4 Universal" of the shipped model file
 constexpr uint16_t kUsbModel = 0x0201; // "USB-6 Universal"
 
+// The thread's pauses shortened for the simulator, which answers at once.
+inline TransferTimings ShortPauses() {
+    TransferTimings t;
+    t.Mismatch = 5;
+    t.UsbStart = 5;
+    t.UsbData = 5;
+    t.NotIdentified = 5;
+    t.Retry = 5;
+    t.EndFrameGap = 5;
+    t.Reply = 60;
+    t.UsbRead = 40;
+    t.NoProgress = 1500;
+    return t;
+}
+
 // What the thread told its owner, gathered across threads.
 struct TransferOwner {
     std::mutex m;
@@ -96,6 +111,9 @@ inline Bytes MakeUsbImage(size_t Keys = 64, size_t Text = 20) {
     for (size_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(i * 7 + 1);
     std::span<uint8_t> info(body.data() + r, 47);
     info[44] = 1;
+    uint8_t keySum = 0; // the body sum covers the key data before the info block
+    for (size_t i = 0; i < r; ++i) keySum = static_cast<uint8_t>(keySum + body[i]);
+    info[46] = keySum;
     SetInfoBlockSum(info);
     std::span<uint8_t> tr(body.data() + n - 16, 16);
     std::fill(tr.begin(), tr.end(), 0);
