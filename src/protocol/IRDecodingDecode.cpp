@@ -243,6 +243,12 @@ struct TIRDecoding::DecodeRun {
                 trialRanOut = true; // a digit past the end of the capture is not read as any value
                 return false;
             }
+            // The value at the reading position was left open by the element
+            // before (a final space that may still grow); this digit closes it,
+            // so it must now fit, though it scores no candidate.
+            if (pos < touched && pos <= hG &&
+                !WithinTolerance(capture[size_t(pos)], merged[size_t(pos)], spaceTol, markTol))
+                return false;
             return BestFitDeviation(g, capture, touched, spaceTol, markTol, d.ModulationClass, deviation);
         }
         const int32_t start = periodPos(touched);
