@@ -27,7 +27,7 @@ void keepFitting(const UserStrArray& wave, int32_t carrier, const TMatchSignals&
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
         if (!FitReceiverSkew(signals[i].Generated, captured, FrameGapAbove, fit) ||
-            fit.Deviation > IdentifyFitTolerance)
+            fit.Deviation > IdentifyFitTolerance || fit.Spread > IdentifySpreadLimit)
             continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
         kept.push_back({std::move(results[i]), fit.Deviation, off});

@@ -49,8 +49,8 @@ inline constexpr std::array<TIdentifyTry, 6> IdentifyFallbackTries{{
     {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Periods, false},
     {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::Periods, false},
     {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Durations, true},
-    {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::FittedSkew, false},
-    {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::FittedSkew, false},
+    {3, 0.5, 0.5, 0.9, 0.8, false, TSearchCompare::FittedSkew, false},
+    {1, 0.5, 0.5, 0.9, 0.8, true, TSearchCompare::FittedSkew, false},
 }};
 
 // A match is an answer only when the capture is its generated signal with
@@ -59,6 +59,10 @@ inline constexpr std::array<TIdentifyTry, 6> IdentifyFallbackTries{{
 // how well (the largest deviation), then by how near the protocol's carrier
 // lies to the measured one.
 inline constexpr float IdentifyFitTolerance = 0.35f;
+// Nor when the captured values that one duration of the decoded signal stands
+// for spread wider than this (longest to shortest): 20 % jitter spreads them
+// by 1.5, a short and a long symbol read as one by more.
+inline constexpr float IdentifySpreadLimit = 1.55f;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no

@@ -116,7 +116,8 @@ struct TIRDecoding::DecodeRun {
         // variant judges their digits with tighter tolerances (relative ones only).
         if (variant == Variant::SpaceFirst && SpaceTol < 1) {
             const UserStrArray* s0 = d.symbol(0);
-            const float limit = s0 && s0->size() > 1 ? 0.2f : 0.15f;
+            const float limit =
+                d.WideDigitTolerance ? 0.3f : (s0 && s0->size() > 1 ? 0.2f : 0.15f);
             digitSpaceTol = std::min(SpaceTol, limit);
             digitMarkTol = std::min(MarkTol, limit);
         }

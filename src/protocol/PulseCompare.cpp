@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "protocol/PulseShape.h"
@@ -359,6 +360,33 @@ bool deviationOf(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double sc
     return true;
 }
 
+// The largest ratio of the longest to the shortest captured value among the
+// values that one duration of G stands for (1 when each stands alone).
+float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove) {
+    struct Range {
+        int32_t g;
+        int64_t lo, hi;
+    };
+    std::vector<Range> ranges;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (std::llabs(G[i]) > gapAbove || C[i] == 0) continue;
+        const int64_t c = std::llabs(C[i]);
+        auto it = std::find_if(ranges.begin(), ranges.end(), [&](const Range& r) { return r.g == G[i]; });
+        if (it == ranges.end()) {
+            ranges.push_back({G[i], c, c});
+        } else {
+            it->lo = std::min(it->lo, c);
+            it->hi = std::max(it->hi, c);
+        }
+    }
+    double spread = 1;
+    for (const Range& r : ranges) spread = std::max(spread, double(r.hi) / double(r.lo));
+    return float(spread);
+}
+
+// A deviation below which another reading of the values is not sought.
+constexpr double CloseFit = 0.05;
+
 bool inRanges(double scale, double markSkew, double spaceSkew) {
     return scale >= ClockScaleRange[0] && scale <= ClockScaleRange[1] && markSkew >= MarkSkewRange[0] &&
            markSkew <= MarkSkewRange[1] && spaceSkew >= SpaceSkewRange[0] && spaceSkew <= SpaceSkewRange[1];
@@ -371,6 +399,7 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
     const size_t n = std::min(G.size(), C.size());
     for (size_t i = 0; i + 1 < n; ++i)
         if ((G[i] > 0) != (C[i] > 0)) return false;
+    Fit.Spread = classSpread(G, C, n, GapAbove);
     // Two readings of the same values: skews alone, and a clock scale with
     // skews (which jitter can trade against each other); the closer fit wins.
     struct Candidate {
@@ -379,11 +408,15 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
     } candidates[2];
     candidates[0].valid = medianSkews(G, C, n, GapAbove, candidates[0].markSkew, candidates[0].spaceSkew);
     if (!candidates[0].valid) return true; // nothing to compare
-    candidates[1].valid =
-        solveScaleAndSkews(G, C, n, GapAbove, candidates[1].scale, candidates[1].markSkew, candidates[1].spaceSkew);
     bool found = false;
     double best = 0;
-    for (const Candidate& c : candidates) {
+    for (size_t k = 0; k < std::size(candidates); ++k) {
+        Candidate& c = candidates[k];
+        // A close fit of the skews alone needs no clock scale.
+        if (k == 1) {
+            if (found && best <= CloseFit) break;
+            c.valid = solveScaleAndSkews(G, C, n, GapAbove, c.scale, c.markSkew, c.spaceSkew);
+        }
         double worst = 0;
         if (!c.valid || !inRanges(c.scale, c.markSkew, c.spaceSkew) ||
             !deviationOf(G, C, n, GapAbove, c.scale, c.markSkew, c.spaceSkew, worst))

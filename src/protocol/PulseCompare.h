@@ -105,6 +105,10 @@ struct TReceiverFit {
     int32_t MarkSkew = 0;
     int32_t SpaceSkew = 0;
     float Deviation = 0;
+    // The largest ratio of the longest to the shortest captured value that
+    // one duration of G stands for: jitter alone spreads them far less than
+    // two symbols that were read as one.
+    float Spread = 1;
 };
 // How far a receiver moves marks and spaces (tenths of a microsecond): skew
 // from -100 to +250 us, short marks stretched by up to 300 us or more, and

@@ -31,8 +31,11 @@ bool decodeEntry(TProtocolEntry& entry, const UserStrArray& wave, const UserStrA
     TIRDecoding& d = GlobalDecoder();
     d.SetProtocol(entry.View.get());
     const bool hasCarrier = rootOf(entry)->Carrier > 1000 && compare != TSearchCompare::Periods;
-    return d.Decode(wave, periods, float(spaceTol), float(markTol), float(lengthTol), params, hasCarrier,
-                    entry.SpaceFirst, entry.LeadGap, entry.MarkFirst);
+    d.WideDigitTolerance = compare == TSearchCompare::FittedSkew;
+    const bool ok = d.Decode(wave, periods, float(spaceTol), float(markTol), float(lengthTol), params, hasCarrier,
+                             entry.SpaceFirst, entry.LeadGap, entry.MarkFirst);
+    d.WideDigitTolerance = false;
+    return ok;
 }
 
 TMyParamsList matchItem(int32_t index, const TProtocolRootRec& root, int32_t carrier, double time,
@@ -129,38 +132,49 @@ UserStrArray undoFit(const UserStrArray& wave, const TReceiverFit& fit) {
 }
 
 // A match read from a skewed or stretched capture may have taken a value for
-// its neighbour: the capture, moved back as the decoded signal shows it was
-// moved, is decoded once or twice more, and what that reads stands. Generated
-// is the decoded signal, replaced along with Params; the decoder's RepeatCount
-// is that of the reading that stands.
+// its neighbour. The capture is moved back as the decoded signal shows it was
+// moved, and as its shortest marks and spaces say (the protocol's shortest
+// symbol durations), and decoded again each way, every value then read as the
+// symbol it lies nearest to; the reading the capture fits best stands.
+// Generated is the decoded signal, replaced along with Params; the decoder's
+// RepeatCount is that of the reading that stands.
 void refineMatch(TProtocolEntry& entry, const UserStrArray& wave, const UserStrArray& captured, double spaceTol,
                  double markTol, double lengthTol, TTrueParaArray& params, UserStrArray& generated) {
     if (rootOf(entry)->Carrier <= 1000) return; // compared on periods, which skew leaves alone
+    TReceiverFit fit;
+    if (!FitReceiverSkew(generated, captured, FrameGapAbove, fit)) fit.Deviation = NoFitDeviation;
+    if (fit.Deviation != NoFitDeviation && std::fabs(fit.Scale - 1) < LeastScaleMove &&
+        std::abs(fit.MarkSkew) < LeastMove && std::abs(fit.SpaceSkew) < LeastMove)
+        return; // nothing was moved: the reading is the nearest one already
     TIRDecoding& d = GlobalDecoder();
-    const uint8_t repeat = d.RepeatCount;
     struct KeepRepeat {
         TIRDecoding& d;
-        const uint8_t& repeat;
+        uint8_t repeat;
         ~KeepRepeat() { d.RepeatCount = repeat; }
-    };
-    uint8_t standing = repeat;
-    const KeepRepeat keep{d, standing};
-    for (int round = 0; round < 2; ++round) {
-        TReceiverFit fit;
-        if (!FitReceiverSkew(generated, captured, FrameGapAbove, fit)) return;
-        if (std::fabs(fit.Scale - 1) < LeastScaleMove && std::abs(fit.MarkSkew) < LeastMove &&
-            std::abs(fit.SpaceSkew) < LeastMove)
-            return;
-        // Each value is read as the symbol it lies nearest to, however far the first reading was allowed.
+    } keep{d, d.RepeatCount};
+    std::vector<UserStrArray> moves;
+    if (fit.Deviation != NoFitDeviation) moves.push_back(undoFit(wave, fit));
+    int32_t quartileMark = 0, quartileSpace = 0, mark = 0, space = 0;
+    if (ShortDurationQuartiles(wave, quartileMark, quartileSpace) &&
+        ShortestSymbolDurations(*entry.View, mark, space) && plausibleMove(quartileMark - mark, quartileSpace - space)) {
+        moves.emplace_back();
+        ShortenDurations(wave, quartileMark - mark, quartileSpace - space, moves.back());
+    }
+    float best = fit.Deviation;
+    for (const UserStrArray& moved : moves) {
         TTrueParaArray again;
-        if (!decodeEntry(entry, undoFit(wave, fit), {}, std::max(spaceTol, RefineTol), std::max(markTol, RefineTol),
-                         lengthTol, again))
-            return;
+        if (!decodeEntry(entry, moved, {}, std::max(spaceTol, RefineTol), std::max(markTol, RefineTol), lengthTol,
+                         again, TSearchCompare::FittedSkew))
+            continue;
         UserStrArray regenerated = generatedSignal();
-        if (regenerated == generated) return;
+        TReceiverFit refit;
+        if (regenerated == generated || !FitReceiverSkew(regenerated, captured, FrameGapAbove, refit) ||
+            refit.Deviation >= best)
+            continue;
+        best = refit.Deviation;
         params = std::move(again);
         generated = std::move(regenerated);
-        standing = d.RepeatCount;
+        keep.repeat = d.RepeatCount;
     }
 }
 
