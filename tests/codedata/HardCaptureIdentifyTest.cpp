@@ -107,12 +107,18 @@ TEST(HardCaptureIdentify, WholeFramesRepeatedWhereTheProtocolHasADitto) {
     EXPECT_TRUE(results.empty()) << describe(results);
 }
 
-// A Sharp pair whose second half starts 30 ms after the first one's stop mark.
+// A Sharp pair whose second half starts 30 ms after the first one's stop
+// mark, as sent and as a receiver that stretches the 264 us marks to 400 us
+// (and shortens the spaces by 40 us) records it.
 TEST(HardCaptureIdentify, SharpHalvesThirtyMillisecondsApart) {
     const UserStrArray pair = frames("PID0008", {0x11, 0x9C});
-    UserStrArray close;
-    for (int32_t v : pair) close.push_back(v < -100000 ? -300000 : v);
+    UserStrArray close, stretched;
+    for (int32_t v : pair) {
+        close.push_back(v < -100000 ? -300000 : v);
+        stretched.push_back(v > 0 ? v + 1360 : close.back() + 400);
+    }
     expectFirst(close, 38000, {"PID0008", {0x11, 0x9C}, -1});
+    expectFirst(stretched, 38000, {"PID0008", {0x11, 0x9C}, -1});
 }
 
 // Pioneer is NEC2 at 40 kHz: the measured carrier decides which comes first.
