@@ -1,10 +1,94 @@
 #include "codedata/SignalIdentify.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"
+#include "protocol/PulseCompare.h"
 #include "protocol/PulseShape.h"
 
 namespace irt {
+
+namespace {
+
+// Keeps the matches the capture fits (see IdentifyFitTolerance), best first.
+void keepFitting(const UserStrArray& wave, int32_t carrier, const TMatchSignals& signals,
+                 TMyParamsListArr& results) {
+    if (signals.size() != results.size()) return; // the search says nothing of what it generated
+    UserStrArray captured;
+    MergePulsesFromMark(wave, int32_t(wave.size()), captured);
+    struct Ranked {
+        TMyParamsList match;
+        float deviation;
+        int64_t carrierOff;
+    };
+    std::vector<Ranked> kept;
+    for (size_t i = 0; i < results.size(); ++i) {
+        TReceiverFit fit;
+        if (!FitReceiverSkew(signals[i].Generated, captured, FrameGapAbove, fit) ||
+            fit.Deviation > IdentifyFitTolerance || fit.Spread > IdentifySpreadLimit)
+            continue;
+        const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
+        kept.push_back({std::move(results[i]), fit.Deviation, off});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) {
+        return a.deviation != b.deviation ? a.deviation < b.deviation : a.carrierOff < b.carrierOff;
+    });
+    results.clear();
+    for (Ranked& r : kept) results.push_back(std::move(r.match));
+}
+
+// Where a capture is two or more frames (split at frame gaps) that are all
+// the same as the first: the first frame alone and how many follow it; 0 for
+// any other capture.
+int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
+    UserStrArray merged;
+    MergePulsesFromMark(wave, int32_t(wave.size()), merged);
+    std::vector<std::pair<size_t, size_t>> frames; // [begin, end) without the gap
+    size_t begin = 0;
+    for (size_t i = 0; i <= merged.size(); ++i) {
+        if (i < merged.size() && merged[i] > -FrameGapAbove) continue;
+        if (i > begin) frames.emplace_back(begin, i);
+        begin = i + 1;
+    }
+    if (frames.size() < 2) return 0;
+    const size_t length = frames[0].second - frames[0].first;
+    for (const auto& [b, e] : frames) {
+        if (e - b != length) return 0;
+        for (size_t k = 0; k < length; ++k)
+            if (!WithinTolerance(merged[b + k], merged[frames[0].first + k], IdentifyFitTolerance,
+                                 IdentifyFitTolerance))
+                return 0;
+    }
+    first.assign(merged.begin() + std::ptrdiff_t(frames[0].first), merged.begin() + std::ptrdiff_t(frames[0].second));
+    return int32_t(std::min<size_t>(frames.size() - 1, 255));
+}
+
+// The tries in their order until one gives a match the capture fits.
+bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, TMyParamsListArr& Results) {
+    TIRDecoding& decoder = GlobalDecoder();
+    const int32_t skew = EstimateReceiverSkew(Wave);
+    UserStrArray deskewed;
+    if (skew >= LeastReceiverSkew && skew <= MostReceiverSkew) RemoveReceiverSkew(Wave, skew, deskewed);
+    TMatchSignals signals;
+    auto run = [&](const TIdentifyTry& t) {
+        if (t.Deskewed && deskewed.empty()) return false;
+        decoder.MaxRepeat = t.MaxRepeat;
+        decoder.LeadFramesOnly = t.LeadFramesOnly;
+        signals.clear();
+        Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results, signals);
+        keepFitting(Wave, Carrier, signals, Results);
+        return !Results.empty();
+    };
+    for (const TIdentifyTry& t : IdentifyTries)
+        if (run(t)) return true;
+    for (const TIdentifyTry& t : IdentifyFallbackTries)
+        if (run(t)) return true;
+    return false;
+}
+
+} // namespace
 
 void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier,
                         TMyParamsListArr& Results) {
@@ -16,21 +100,13 @@ void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave,
         TIRDecoding& d;
         ~LeadFramesOff() { d.LeadFramesOnly = false; }
     } leadFramesOff{decoder};
-    const int32_t skew = EstimateReceiverSkew(Wave);
-    UserStrArray deskewed;
-    if (skew >= LeastReceiverSkew && skew <= MostReceiverSkew) RemoveReceiverSkew(Wave, skew, deskewed);
-    auto run = [&](const TIdentifyTry& t) {
-        if (t.Deskewed && deskewed.empty()) return false;
-        decoder.MaxRepeat = t.MaxRepeat;
-        decoder.LeadFramesOnly = t.LeadFramesOnly;
-        Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results);
-        return !Results.empty();
-    };
     try {
-        bool found = false;
-        for (const TIdentifyTry& t : IdentifyTries)
-            if ((found = run(t))) break;
-        for (size_t i = 0; !found && i < IdentifyFallbackTries.size(); ++i) found = run(IdentifyFallbackTries[i]);
+        UserStrArray first;
+        if (!runTries(Search, Wave, Carrier, Results)) {
+            const int32_t repeats = wholeFrameRepeats(Wave, first);
+            if (repeats > 0 && runTries(Search, first, Carrier, Results))
+                for (TMyParamsList& r : Results) r.RepeatCount = uint8_t(repeats);
+        }
     } catch (...) {
         // What an interrupted search found is not a valid answer.
         Results.clear();
@@ -43,9 +119,9 @@ void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave,
 void IdentifySignalIn(TMyClientGsList& Library, const UserStrArray& Wave, int32_t Carrier,
                       TMyParamsListArr& Results) {
     auto search = [&Library](const UserStrArray& wave, int32_t carrier, const TIdentifyTry& t,
-                             TMyParamsListArr& results) {
+                             TMyParamsListArr& results, TMatchSignals& signals) {
         SearchProtocolsIn(Library, wave, results, carrier, t.SpaceTol, t.MarkTol, t.LengthTol, t.CarrierTol, false,
-                          t.Compare);
+                          t.Compare, &signals);
     };
     IdentifySignalWith(search, Wave, Carrier, Results);
 }

@@ -38,16 +38,31 @@ inline constexpr std::array<TIdentifyTry, 4> IdentifyTries{{
 // Tried in turn after those while nothing matched, for what real receivers
 // capture: a short key press of a protocol whose held-key repeat is another
 // frame (a ditto, the frame without its leader) holds only the frames before
-// the repeats; and a receiver's skew makes marks longer and spaces shorter by
-// the same 50-150 us, which leaves each mark plus space as it was sent, and
-// which bi-phase codes (whose halves are equally long) show well enough to be
-// taken out.
-inline constexpr std::array<TIdentifyTry, 4> IdentifyFallbackTries{{
+// the repeats; a receiver's skew makes marks longer and spaces shorter by the
+// same 50-250 us, which leaves each mark plus space as it was sent, and which
+// bi-phase codes (whose halves are equally long) show well enough to be taken
+// out; and receivers that stretch short marks by up to 300 us while leaving
+// the spaces nearly as they were are met by moving the capture, for each
+// protocol, so that its shortest marks and spaces are the protocol's.
+inline constexpr std::array<TIdentifyTry, 6> IdentifyFallbackTries{{
     {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::Durations, false},
     {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Periods, false},
     {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::Periods, false},
     {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Durations, true},
+    {3, 0.5, 0.5, 0.9, 0.8, false, TSearchCompare::FittedSkew, false},
+    {1, 0.5, 0.5, 0.9, 0.8, true, TSearchCompare::FittedSkew, false},
 }};
+
+// A match is an answer only when the capture is its generated signal with
+// every mark moved by one amount and every space by another, each value then
+// within this share of its moved reference. Matches that fit are ordered by
+// how well (the largest deviation), then by how near the protocol's carrier
+// lies to the measured one.
+inline constexpr float IdentifyFitTolerance = 0.35f;
+// Nor when the captured values that one duration of the decoded signal stands
+// for spread wider than this (longest to shortest): 20 % jitter spreads them
+// by 1.5, a short and a long symbol read as one by more.
+inline constexpr float IdentifySpreadLimit = 1.55f;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no
@@ -58,10 +73,15 @@ inline constexpr int32_t MostReceiverSkew = 2500;
 // UI text shown when a search fails with an error.
 inline constexpr int32_t IdentifyErrorText = 19;
 
+// When nothing matched, a capture of whole frames that are all the same is
+// identified by its first frame, as remotes repeat a frame in full where the
+// protocol's own repeat is a ditto; the matches report the frames after the
+// first as their repeat count.
+//
 // Results receives the matches, best first; empty when nothing matched. Learned
 // protocols (kind 3) are not searched. Sets GlobalDecoder's GapMode on and
-// leaves it on; leaves MaxRepeat at 3, or at 1 when the fourth try or the last
-// fallback ran; LeadFramesOnly is off again afterwards. An error
+// leaves it on; leaves MaxRepeat as the last try that ran set it (3, or 1 after
+// the fourth try and some fallbacks); LeadFramesOnly is off again afterwards. An error
 // during the searches shows UI text 19 in a box captioned "Error" and gives no
 // results; it does not reach the caller.
 void IdentifySignal(const UserStrArray& Wave, int32_t Carrier, TMyParamsListArr& Results);
@@ -69,9 +89,11 @@ void IdentifySignalIn(TMyClientGsList& Library, const UserStrArray& Wave, int32_
                       TMyParamsListArr& Results);
 
 // The same rounds over any search (the routines above search a library with
-// SearchProtocols); the decoder's settings are made before each call.
-using TIdentifySearch =
-    std::function<void(const UserStrArray& Wave, int32_t Carrier, const TIdentifyTry& Try, TMyParamsListArr& Results)>;
+// SearchProtocols); the decoder's settings are made before each call. A search
+// that fills Signals (one per result) has its matches held to the fit above;
+// one that leaves it empty has them taken as they are.
+using TIdentifySearch = std::function<void(const UserStrArray& Wave, int32_t Carrier, const TIdentifyTry& Try,
+                                           TMyParamsListArr& Results, TMatchSignals& Signals)>;
 void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier,
                         TMyParamsListArr& Results);
 

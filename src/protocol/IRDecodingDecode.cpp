@@ -116,7 +116,8 @@ struct TIRDecoding::DecodeRun {
         // variant judges their digits with tighter tolerances (relative ones only).
         if (variant == Variant::SpaceFirst && SpaceTol < 1) {
             const UserStrArray* s0 = d.symbol(0);
-            const float limit = s0 && s0->size() > 1 ? 0.2f : 0.15f;
+            const float limit =
+                d.WideDigitTolerance ? 0.3f : (s0 && s0->size() > 1 ? 0.2f : 0.15f);
             digitSpaceTol = std::min(SpaceTol, limit);
             digitMarkTol = std::min(MarkTol, limit);
         }
@@ -243,6 +244,12 @@ struct TIRDecoding::DecodeRun {
                 trialRanOut = true; // a digit past the end of the capture is not read as any value
                 return false;
             }
+            // The value at the reading position was left open by the element
+            // before (a final space that may still grow); this digit closes it,
+            // so it must now fit, though it scores no candidate.
+            if (pos < touched && pos <= hG &&
+                !WithinTolerance(capture[size_t(pos)], merged[size_t(pos)], spaceTol, markTol))
+                return false;
             return BestFitDeviation(g, capture, touched, spaceTol, markTol, d.ModulationClass, deviation);
         }
         const int32_t start = periodPos(touched);

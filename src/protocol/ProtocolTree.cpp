@@ -1,5 +1,7 @@
 #include "protocol/ProtocolTree.h"
 
+#include <climits>
+#include <cstdlib>
 
 #include "protocol/DurationText.h"
 #include "protocol/PartNames.h"
@@ -268,6 +270,25 @@ bool HasSingleValueSymbol(const TMyTeeView& View) {
     for (const auto& s : leadingSymbols(View))
         if (s.ok && s.values.size() == 1) return true;
     return false;
+}
+
+bool ShortestSymbolDurations(const TMyTeeView& View, int32_t& Mark, int32_t& Space) {
+    const auto* root = View.RootRec();
+    int64_t mark = 0, space = 0;
+    for (const auto& s : leadingSymbols(View)) {
+        if (!s.ok) return false;
+        for (int32_t v : s.values) {
+            int64_t& shortest = v > 0 ? mark : space;
+            const int64_t m = std::llabs(int64_t(v));
+            if (m > 0 && (shortest == 0 || m < shortest)) shortest = m;
+        }
+    }
+    if (!root || mark == 0 || space == 0) return false;
+    const int64_t unit = int64_t(root->TimeUnit) * 10;
+    if (mark * unit > INT32_MAX || space * unit > INT32_MAX) return false;
+    Mark = int32_t(mark * unit);
+    Space = int32_t(space * unit);
+    return true;
 }
 
 bool SymbolsStartWithMark(const TMyTeeView& View) {

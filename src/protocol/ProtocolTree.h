@@ -103,5 +103,8 @@ bool IsSimpleProtocol(const TMyTeeView& View);
 bool GetLeadGap(const TMyTeeView& View, int32_t& Gap);
 bool HasSingleValueSymbol(const TMyTeeView& View);
 bool SymbolsStartWithMark(const TMyTeeView& View);
+// The shortest mark and the shortest space of the symbols, in tenths of a
+// microsecond; false when a symbol does not parse or has no mark or no space.
+bool ShortestSymbolDurations(const TMyTeeView& View, int32_t& Mark, int32_t& Space);
 
 } // namespace irt

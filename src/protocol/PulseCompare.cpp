@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "protocol/PulseShape.h"
@@ -260,6 +261,175 @@ bool MatchesWithSkew(PulseSpan G, PulseSpan C, float Tol, int32_t MaxSkew, int32
         if (std::llabs(std::llabs(C[i]) - reference) > int64_t(std::llround(double(reference) * Tol))) return false;
     }
     return true;
+}
+
+namespace {
+
+// Weighted least squares of |C| = Scale |G| + Skew of its sign, each value
+// weighted by 1 / |G|^2 (jitter grows with the duration). False when the
+// values cannot tell a scale from the skews (one duration of each sign).
+bool solveScaleAndSkews(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double& scale, double& markSkew,
+                        double& spaceSkew) {
+    // Normal equations over the unknowns (scale, mark skew, space skew).
+    double a[3][4] = {};
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const double g = double(std::llabs(G[i])), c = double(std::llabs(C[i]));
+        if (g > gapAbove || g == 0) continue;
+        const double w = 1.0 / (g * g);
+        const double x[3] = {g, G[i] > 0 ? 1.0 : 0.0, G[i] > 0 ? 0.0 : 1.0};
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) a[r][k] += w * x[r] * x[k];
+            a[r][3] += w * x[r] * c;
+        }
+    }
+    // Gaussian elimination with partial pivoting; a sign without values is left out.
+    int rows[3] = {0, 1, 2};
+    int used = 0;
+    for (int r = 0; r < 3; ++r)
+        if (a[r][r] > 0) rows[used++] = r;
+    if (used < 2 || a[0][0] == 0) return false;
+    double m[3][4] = {};
+    for (int r = 0; r < used; ++r)
+        for (int k = 0; k < used; ++k) {
+            m[r][k] = a[rows[r]][rows[k]];
+            m[r][used] = a[rows[r]][3];
+        }
+    for (int col = 0; col < used; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < used; ++r)
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+        if (std::fabs(m[pivot][col]) < 1e-12) return false;
+        for (int k = 0; k <= used; ++k) std::swap(m[col][k], m[pivot][k]);
+        for (int r = 0; r < used; ++r) {
+            if (r == col) continue;
+            const double f = m[r][col] / m[col][col];
+            for (int k = col; k <= used; ++k) m[r][k] -= f * m[col][k];
+        }
+    }
+    double solved[3] = {1.0, 0.0, 0.0};
+    for (int r = 0; r < used; ++r) solved[rows[r]] = m[r][used] / m[r][r];
+    // The values may pin only a scale and one skew when one sign has a single duration.
+    const double det = std::fabs(m[0][0] * m[1][1] * (used == 3 ? m[2][2] : 1.0));
+    if (!std::isfinite(det) || det < 1e-18) return false;
+    scale = solved[0];
+    markSkew = solved[1];
+    spaceSkew = solved[2];
+    if (a[1][1] == 0) markSkew = -spaceSkew;
+    if (a[2][2] == 0) spaceSkew = -markSkew;
+    return std::isfinite(scale) && std::isfinite(markSkew) && std::isfinite(spaceSkew);
+}
+
+// The median of what the values of one sign show; false when there are none.
+bool medianOf(std::vector<int64_t>& shown, int64_t& median) {
+    if (shown.empty()) return false;
+    std::nth_element(shown.begin(), shown.begin() + std::ptrdiff_t(shown.size() / 2), shown.end());
+    median = shown[shown.size() / 2];
+    return true;
+}
+
+// Skews alone (scale 1): the median of what the values of each sign show.
+bool medianSkews(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double& markSkew, double& spaceSkew) {
+    std::vector<int64_t> marks, spaces;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (std::llabs(G[i]) > gapAbove) continue;
+        (G[i] > 0 ? marks : spaces).push_back(std::llabs(C[i]) - std::llabs(G[i]));
+    }
+    int64_t mark = 0, space = 0;
+    const bool hasMarks = medianOf(marks, mark), hasSpaces = medianOf(spaces, space);
+    if (!hasMarks && !hasSpaces) return false;
+    markSkew = double(hasMarks ? mark : -space);
+    spaceSkew = double(hasSpaces ? space : -mark);
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The largest deviation of C from G moved as given; false when a moved
+// reference is not above zero.
+bool deviationOf(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double scale, double markSkew,
+                 double spaceSkew, double& worst) {
+    worst = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (std::llabs(G[i]) > gapAbove) continue;
+        const double reference = scale * double(std::llabs(G[i])) + (G[i] > 0 ? markSkew : spaceSkew);
+        if (reference <= 0) return false;
+        worst = std::max(worst, std::fabs(double(std::llabs(C[i])) - reference) / reference);
+    }
+    return true;
+}
+
+// The largest ratio of the longest to the shortest captured value among the
+// values that one duration of G stands for (1 when each stands alone).
+float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove) {
+    struct Range {
+        int32_t g;
+        int64_t lo, hi;
+    };
+    std::vector<Range> ranges;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (std::llabs(G[i]) > gapAbove || C[i] == 0) continue;
+        const int64_t c = std::llabs(C[i]);
+        auto it = std::find_if(ranges.begin(), ranges.end(), [&](const Range& r) { return r.g == G[i]; });
+        if (it == ranges.end()) {
+            ranges.push_back({G[i], c, c});
+        } else {
+            it->lo = std::min(it->lo, c);
+            it->hi = std::max(it->hi, c);
+        }
+    }
+    double spread = 1;
+    for (const Range& r : ranges) spread = std::max(spread, double(r.hi) / double(r.lo));
+    return float(spread);
+}
+
+// A deviation below which another reading of the values is not sought.
+constexpr double CloseFit = 0.05;
+
+bool inRanges(double scale, double markSkew, double spaceSkew) {
+    return scale >= ClockScaleRange[0] && scale <= ClockScaleRange[1] && markSkew >= MarkSkewRange[0] &&
+           markSkew <= MarkSkewRange[1] && spaceSkew >= SpaceSkewRange[0] && spaceSkew <= SpaceSkewRange[1];
+}
+
+} // namespace
+
+bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit) {
+    Fit = TReceiverFit{};
+    const size_t n = std::min(G.size(), C.size());
+    for (size_t i = 0; i + 1 < n; ++i)
+        if ((G[i] > 0) != (C[i] > 0)) return false;
+    Fit.Spread = classSpread(G, C, n, GapAbove);
+    // Two readings of the same values: skews alone, and a clock scale with
+    // skews (which jitter can trade against each other); the closer fit wins.
+    struct Candidate {
+        double scale = 1, markSkew = 0, spaceSkew = 0;
+        bool valid = false;
+    } candidates[2];
+    candidates[0].valid = medianSkews(G, C, n, GapAbove, candidates[0].markSkew, candidates[0].spaceSkew);
+    if (!candidates[0].valid) return true; // nothing to compare
+    bool found = false;
+    double best = 0;
+    for (size_t k = 0; k < std::size(candidates); ++k) {
+        Candidate& c = candidates[k];
+        // A close fit of the skews alone needs no clock scale.
+        if (k == 1) {
+            if (found && best <= CloseFit) break;
+            c.valid = solveScaleAndSkews(G, C, n, GapAbove, c.scale, c.markSkew, c.spaceSkew);
+        }
+        double worst = 0;
+        if (!c.valid || !inRanges(c.scale, c.markSkew, c.spaceSkew) ||
+            !deviationOf(G, C, n, GapAbove, c.scale, c.markSkew, c.spaceSkew, worst))
+            continue;
+        if (found && worst >= best) continue;
+        found = true;
+        best = worst;
+        Fit.Scale = float(c.scale);
+        Fit.MarkSkew = int32_t(std::lround(c.markSkew));
+        Fit.SpaceSkew = int32_t(std::lround(c.spaceSkew));
+        Fit.Deviation = float(worst);
+    }
+    return found;
 }
 
 } // namespace irt

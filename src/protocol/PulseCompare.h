@@ -95,6 +95,34 @@ int32_t CompareTotals(PulseSpan G, PulseSpan C, float Tol);
 // mark and are merged.
 bool MatchesWithSkew(PulseSpan G, PulseSpan C, float Tol, int32_t MaxSkew, int32_t GapAbove);
 
+// How a sender's clock and a receiver moved the values of G into C: every
+// value Scale times as long, then every mark longer by MarkSkew and every
+// space by SpaceSkew (a receiver's skew makes spaces shorter, a stretch of the
+// marks leaves them nearly as they were), fitted over all values; and the
+// largest deviation of a value from its moved reference, relative to it.
+struct TReceiverFit {
+    float Scale = 1;
+    int32_t MarkSkew = 0;
+    int32_t SpaceSkew = 0;
+    float Deviation = 0;
+    // The largest ratio of the longest to the shortest captured value that
+    // one duration of G stands for: jitter alone spreads them far less than
+    // two symbols that were read as one.
+    float Spread = 1;
+};
+// How far a receiver moves marks and spaces (tenths of a microsecond): skew
+// from -100 to +250 us, short marks stretched by up to 300 us or more, and
+// the jitter on top.
+inline constexpr int32_t MarkSkewRange[2] = {-2500, 6000};
+inline constexpr int32_t SpaceSkewRange[2] = {-4000, 2500};
+// How far a sender's clock may be off: as far as the widest tries reach.
+inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
+// The fit of C to G; false when a value has the other sign or the skews lie
+// outside their ranges. Values of G above GapAbove (frame gaps, which
+// captures do not keep) and the last common value take no part. Both lists
+// start with a mark and are merged.
+bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit);
+
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);
 

@@ -136,7 +136,7 @@ int32_t lowerQuartile(std::vector<int32_t>& values) {
 
 } // namespace
 
-int32_t EstimateReceiverSkew(const UserStrArray& Capture) {
+bool ShortDurationQuartiles(const UserStrArray& Capture, int32_t& Mark, int32_t& Space) {
     constexpr int32_t gap = 100000; // 10 ms
     std::vector<int32_t> marks, spaces;
     for (size_t i = 0; i + 1 < Capture.size(); ++i) {
@@ -144,21 +144,33 @@ int32_t EstimateReceiverSkew(const UserStrArray& Capture) {
         if (v > 0 && v <= gap) marks.push_back(v);
         if (v < 0 && v >= -gap) spaces.push_back(-v);
     }
-    if (marks.size() < 4 || spaces.size() < 4) return 0;
-    return (lowerQuartile(marks) - lowerQuartile(spaces)) / 2;
+    if (marks.size() < 4 || spaces.size() < 4) return false;
+    Mark = lowerQuartile(marks);
+    Space = lowerQuartile(spaces);
+    return true;
 }
 
-void RemoveReceiverSkew(const UserStrArray& Capture, int32_t Skew, UserStrArray& Out) {
+int32_t EstimateReceiverSkew(const UserStrArray& Capture) {
+    int32_t mark = 0, space = 0;
+    if (!ShortDurationQuartiles(Capture, mark, space)) return 0;
+    return (mark - space) / 2;
+}
+
+void ShortenDurations(const UserStrArray& Capture, int32_t MarkBy, int32_t SpaceBy, UserStrArray& Out) {
     Out.clear();
     Out.reserve(Capture.size());
     for (int32_t v : Capture) {
         if (v > 0)
-            Out.push_back(std::max<int32_t>(addSat(v, -Skew), 1));
+            Out.push_back(std::max<int32_t>(addSat(v, -MarkBy), 1));
         else if (v < 0)
-            Out.push_back(std::min<int32_t>(addSat(v, -Skew), -1));
+            Out.push_back(std::min<int32_t>(addSat(v, SpaceBy), -1));
         else
             Out.push_back(0);
     }
+}
+
+void RemoveReceiverSkew(const UserStrArray& Capture, int32_t Skew, UserStrArray& Out) {
+    ShortenDurations(Capture, Skew, -Skew, Out);
 }
 
 } // namespace irt

@@ -30,6 +30,13 @@ void FoldCarrierGaps(const UserStrArray& Pulses, int32_t TicksPerUs, UserStrArra
 // of its marks and of its spaces, frame gaps (above 10 ms) and the last value
 // left out. 0 with fewer than four marks or spaces.
 int32_t EstimateReceiverSkew(const UserStrArray& Capture);
+// The lower quartiles of a capture's marks and of its spaces (magnitudes),
+// frame gaps (above 10 ms) and the last value left out; false with fewer than
+// four marks or spaces.
+bool ShortDurationQuartiles(const UserStrArray& Capture, int32_t& Mark, int32_t& Space);
+// Every mark shorter by MarkBy and every space shorter by SpaceBy (either may
+// be negative: longer); a value keeps at least one unit of its sign.
+void ShortenDurations(const UserStrArray& Capture, int32_t MarkBy, int32_t SpaceBy, UserStrArray& Out);
 // Every mark shorter and every space longer by Skew; a value keeps at least
 // one unit of its sign.
 void RemoveReceiverSkew(const UserStrArray& Capture, int32_t Skew, UserStrArray& Out);

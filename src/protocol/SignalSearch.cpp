@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
+#include <climits>
+#include <optional>
 
 #include "platform/AsciiCase.h"
 #include "protocol/PulseCompare.h"
@@ -27,9 +30,12 @@ bool decodeEntry(TProtocolEntry& entry, const UserStrArray& wave, const UserStrA
     params.clear();
     TIRDecoding& d = GlobalDecoder();
     d.SetProtocol(entry.View.get());
-    const bool hasCarrier = rootOf(entry)->Carrier > 1000 && compare == TSearchCompare::Durations;
-    return d.Decode(wave, periods, float(spaceTol), float(markTol), float(lengthTol), params, hasCarrier,
-                    entry.SpaceFirst, entry.LeadGap, entry.MarkFirst);
+    const bool hasCarrier = rootOf(entry)->Carrier > 1000 && compare != TSearchCompare::Periods;
+    d.WideDigitTolerance = compare == TSearchCompare::FittedSkew;
+    const bool ok = d.Decode(wave, periods, float(spaceTol), float(markTol), float(lengthTol), params, hasCarrier,
+                             entry.SpaceFirst, entry.LeadGap, entry.MarkFirst);
+    d.WideDigitTolerance = false;
+    return ok;
 }
 
 TMyParamsList matchItem(int32_t index, const TProtocolRootRec& root, int32_t carrier, double time,
@@ -53,20 +59,123 @@ bool kindSelected(uint8_t kind, bool learnedKinds) { return learnedKinds ? kind 
 // periods anyway.
 bool periodsApply(const TProtocolEntry& entry) { return rootOf(entry)->Carrier > 1000 && entry.MarkFirst; }
 
-// The skew allowed between a capture and the protocol (1 us units x 10), and
-// the length from which a space is a frame gap that captures do not keep.
+// The skew allowed between a capture and the protocol (1 us units x 10).
 constexpr int32_t MaxReceiverSkew = 2500;
-constexpr int32_t FrameGapAbove = 100000;
 
 // A match on periods says nothing of where marks end: the capture must be the
 // decoded signal with one skew throughout, so that a signal of another shape
 // whose sums happen to fit is not taken for this protocol.
-bool skewConsistent(const UserStrArray& wave, double tol) {
+// The generated signal of the last decoding, as a capture shows it.
+UserStrArray generatedSignal() {
     const TIRDecoding& d = GlobalDecoder();
-    UserStrArray generated, captured;
+    UserStrArray generated;
     MergePulsesFromMark(d.Pulses, d.PulseCount, generated);
+    return generated;
+}
+
+bool skewConsistent(const UserStrArray& wave, double tol) {
+    UserStrArray captured;
     MergePulsesFromMark(wave, int32_t(wave.size()), captured);
-    return MatchesWithSkew(generated, captured, float(tol), MaxReceiverSkew, FrameGapAbove);
+    return MatchesWithSkew(generatedSignal(), captured, float(tol), MaxReceiverSkew, FrameGapAbove);
+}
+
+// The least move of marks or spaces (tenths of a microsecond) and of the
+// clock that is worth another decoding.
+constexpr int32_t LeastMove = 250;
+constexpr float LeastScaleMove = 0.03f;
+constexpr double RefineTol = 0.4;
+
+bool plausibleMove(int32_t markBy, int32_t spaceBy) {
+    return markBy >= MarkSkewRange[0] && markBy <= MarkSkewRange[1] && spaceBy >= SpaceSkewRange[0] &&
+           spaceBy <= SpaceSkewRange[1];
+}
+
+// Decodes the capture with its marks and spaces moved so that its shortest
+// ones (lower quartiles) are the protocol's shortest symbol durations.
+class TFittedSkew {
+public:
+    explicit TFittedSkew(const UserStrArray& wave) : wave_(wave) { valid_ = ShortDurationQuartiles(wave, mark_, space_); }
+
+    bool decode(TProtocolEntry& entry, double spaceTol, double markTol, double lengthTol, TTrueParaArray& params) {
+        int32_t mark = 0, space = 0;
+        if (!valid_ || !ShortestSymbolDurations(*entry.View, mark, space)) return false;
+        const int32_t markBy = mark_ - mark, spaceBy = space_ - space;
+        // Nothing to take out: the plain tries searched this capture already.
+        if (std::abs(markBy) < LeastMove && std::abs(spaceBy) < LeastMove) return false;
+        if (!plausibleMove(markBy, spaceBy)) return false;
+        ShortenDurations(wave_, markBy, spaceBy, moved_);
+        return decodeEntry(entry, moved_, {}, spaceTol, markTol, lengthTol, params, TSearchCompare::FittedSkew);
+    }
+
+private:
+    const UserStrArray& wave_;
+    UserStrArray moved_;
+    int32_t mark_ = 0, space_ = 0;
+    bool valid_ = false;
+};
+
+// The capture as the protocol sent it, by what a fit says the sender's clock
+// and the receiver did to it; a value keeps one unit of its sign.
+UserStrArray undoFit(const UserStrArray& wave, const TReceiverFit& fit) {
+    UserStrArray out;
+    out.reserve(wave.size());
+    for (int32_t v : wave) {
+        if (v == 0) {
+            out.push_back(0);
+            continue;
+        }
+        const double moved = (double(std::llabs(v)) - (v > 0 ? fit.MarkSkew : fit.SpaceSkew)) / fit.Scale;
+        const int32_t m = int32_t(std::clamp<double>(std::lround(moved), 1, INT32_MAX));
+        out.push_back(v > 0 ? m : -m);
+    }
+    return out;
+}
+
+// A match read from a skewed or stretched capture may have taken a value for
+// its neighbour. The capture is moved back as the decoded signal shows it was
+// moved, and as its shortest marks and spaces say (the protocol's shortest
+// symbol durations), and decoded again each way, every value then read as the
+// symbol it lies nearest to; the reading the capture fits best stands.
+// Generated is the decoded signal, replaced along with Params; the decoder's
+// RepeatCount is that of the reading that stands.
+void refineMatch(TProtocolEntry& entry, const UserStrArray& wave, const UserStrArray& captured, double spaceTol,
+                 double markTol, double lengthTol, TTrueParaArray& params, UserStrArray& generated) {
+    if (rootOf(entry)->Carrier <= 1000) return; // compared on periods, which skew leaves alone
+    TReceiverFit fit;
+    if (!FitReceiverSkew(generated, captured, FrameGapAbove, fit)) fit.Deviation = NoFitDeviation;
+    if (fit.Deviation != NoFitDeviation && std::fabs(fit.Scale - 1) < LeastScaleMove &&
+        std::abs(fit.MarkSkew) < LeastMove && std::abs(fit.SpaceSkew) < LeastMove)
+        return; // nothing was moved: the reading is the nearest one already
+    TIRDecoding& d = GlobalDecoder();
+    struct KeepRepeat {
+        TIRDecoding& d;
+        uint8_t repeat;
+        ~KeepRepeat() { d.RepeatCount = repeat; }
+    } keep{d, d.RepeatCount};
+    std::vector<UserStrArray> moves;
+    if (fit.Deviation != NoFitDeviation) moves.push_back(undoFit(wave, fit));
+    int32_t quartileMark = 0, quartileSpace = 0, mark = 0, space = 0;
+    if (ShortDurationQuartiles(wave, quartileMark, quartileSpace) &&
+        ShortestSymbolDurations(*entry.View, mark, space) && plausibleMove(quartileMark - mark, quartileSpace - space)) {
+        moves.emplace_back();
+        ShortenDurations(wave, quartileMark - mark, quartileSpace - space, moves.back());
+    }
+    float best = fit.Deviation;
+    for (const UserStrArray& moved : moves) {
+        TTrueParaArray again;
+        if (!decodeEntry(entry, moved, {}, std::max(spaceTol, RefineTol), std::max(markTol, RefineTol), lengthTol,
+                         again, TSearchCompare::FittedSkew))
+            continue;
+        UserStrArray regenerated = generatedSignal();
+        TReceiverFit refit;
+        if (regenerated == generated || !FitReceiverSkew(regenerated, captured, FrameGapAbove, refit) ||
+            refit.Deviation >= best)
+            continue;
+        best = refit.Deviation;
+        params = std::move(again);
+        generated = std::move(regenerated);
+        keep.repeat = d.RepeatCount;
+    }
 }
 
 } // namespace
@@ -116,14 +225,19 @@ bool CarrierFilterPasses(int32_t Measured, int32_t Protocol, double CarrierTol) 
 
 int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyParamsListArr& Results,
                           int32_t Carrier, double SpaceTol, double MarkTol, double LengthTol, double CarrierTol,
-                          bool LearnedKinds, TSearchCompare Compare) {
+                          bool LearnedKinds, TSearchCompare Compare, TMatchSignals* Signals) {
     Results.clear();
+    if (Signals) Signals->clear();
     const UserStrArray periods =
         Compare == TSearchCompare::Periods ? CapturePeriods(Wave, NoCarrierMeasured) : CapturePeriods(Wave, Carrier);
     const double time = NowAsDateTime();
     const bool gapMode = GlobalDecoder().GapMode;
     const TCarrierFilter carrierFilter(Carrier, CarrierTol);
     TTrueParaArray params;
+    std::optional<TFittedSkew> fitted;
+    UserStrArray captured;
+    if (Signals) MergePulsesFromMark(Wave, int32_t(Wave.size()), captured);
+    if (Compare == TSearchCompare::FittedSkew) fitted.emplace(Wave);
     for (size_t i = 0; i < Library.size(); ++i) {
         TProtocolEntry& entry = Library[i];
         const TProtocolRootRec* root = rootOf(entry);
@@ -132,8 +246,17 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
         if (!kindSelected(entry.Kind, LearnedKinds)) continue;
         if (!carrierFilter.Passes(root->Carrier)) continue;
         if (Compare == TSearchCompare::Periods && !periodsApply(entry)) continue;
-        if (!decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params, Compare)) continue;
+        if (fitted) {
+            if (root->Carrier <= 1000 || !fitted->decode(entry, SpaceTol, MarkTol, LengthTol, params)) continue;
+        } else if (!decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params, Compare)) {
+            continue;
+        }
         if (Compare == TSearchCompare::Periods && !skewConsistent(Wave, SpaceTol)) continue;
+        if (Signals) {
+            UserStrArray generated = generatedSignal();
+            refineMatch(entry, Wave, captured, SpaceTol, MarkTol, LengthTol, params, generated);
+            Signals->push_back({std::move(generated), root->Carrier});
+        }
         Results.push_back(matchItem(int32_t(i), *root, Carrier, time, std::move(params)));
     }
     return 1;

@@ -30,6 +30,10 @@ struct TMyParamsList {
 };
 using TMyParamsListArr = std::vector<TMyParamsList>;
 
+// The length (tenths of a microsecond) from which a space is a gap between
+// frames, which captures do not keep as sent.
+inline constexpr int32_t FrameGapAbove = 100000;
+
 // The carrier given to a search when none was measured.
 inline constexpr int32_t NoCarrierMeasured = -1;
 
@@ -58,18 +62,32 @@ private:
 // duration by duration, or mark plus following space as one period, which a
 // receiver's skew (marks longer, spaces shorter by the same amount) leaves
 // as it was sent. Protocols without carrier are always compared on periods.
-enum class TSearchCompare { Durations, Periods };
+// FittedSkew compares durations after moving the capture's marks and spaces
+// so that its shortest ones (lower quartiles) are the protocol's shortest
+// symbol durations: what a receiver's skew and stretched marks took away,
+// worked out for each protocol.
+enum class TSearchCompare { Durations, Periods, FittedSkew };
+
+// What a match generated: the decoded signal merged from its first mark (the
+// capture may be compared with it), and the protocol's carrier.
+struct TMatchSignal {
+    UserStrArray Generated;
+    int32_t ProtocolCarrier = 0;
+};
+using TMatchSignals = std::vector<TMatchSignal>;
 
 // Tries every usable protocol of the kinds selected (LearnedKinds false: kinds
 // 0 to 2; true: 3 and above) that passes the carrier filter; with GapMode on,
 // protocols with a single-value symbol are skipped. Results receives every
-// match in library order. Returns 1. An exception of the decoder leaves
+// match in library order, and Signals (when given) what each match generated.
+// Returns 1. An exception of the decoder leaves
 // Results as far as it was built.
 int32_t SearchProtocols(const UserStrArray& Wave, TMyParamsListArr& Results, int32_t Carrier, double SpaceTol,
                         double MarkTol, double LengthTol, double CarrierTol, bool LearnedKinds);
 int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TMyParamsListArr& Results,
                           int32_t Carrier, double SpaceTol, double MarkTol, double LengthTol, double CarrierTol,
-                          bool LearnedKinds, TSearchCompare Compare = TSearchCompare::Durations);
+                          bool LearnedKinds, TSearchCompare Compare = TSearchCompare::Durations,
+                          TMatchSignals* Signals = nullptr);
 
 // Decodes Wave with the one protocol at LibIndex. Results gets the match, or a
 // failure item (LibIndex -1) when KeepFailure is set, or nothing. False only

@@ -76,9 +76,11 @@ protected:
     TMyParamsListArr identify(TMyClientGsList& library, const UserStrArray& wave, int32_t carrier,
                               std::vector<int>& tries) {
         TMyParamsListArr results;
-        auto search = [&](const UserStrArray& w, int32_t c, const TIdentifyTry& t, TMyParamsListArr& r) {
+        auto search = [&](const UserStrArray& w, int32_t c, const TIdentifyTry& t, TMyParamsListArr& r,
+                          TMatchSignals& signals) {
             tries.push_back(tryIndex(t));
-            SearchProtocolsIn(library, w, r, c, t.SpaceTol, t.MarkTol, t.LengthTol, t.CarrierTol, false, t.Compare);
+            SearchProtocolsIn(library, w, r, c, t.SpaceTol, t.MarkTol, t.LengthTol, t.CarrierTol, false, t.Compare,
+                              &signals);
         };
         IdentifySignalWith(search, wave, carrier, results);
         return results;
@@ -96,7 +98,10 @@ TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
         int32_t maxRepeatLeft;
     };
     // The de-skewed try is left out: this capture shows no skew.
-    const Case cases[] = {{0, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 1}, {4, 5, 1}, {5, 6, 3}, {6, 7, 1}, {-1, 7, 1}};
+    const int deskewedTry = 7;
+    ASSERT_TRUE(allTries()[deskewedTry].Deskewed);
+    const Case cases[] = {{0, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 1}, {4, 5, 1}, {5, 6, 3},
+                          {6, 7, 1}, {8, 8, 3}, {9, 9, 1}, {-1, 9, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.matchingTry);
         GlobalDecoder().GapMode = false;
@@ -107,7 +112,8 @@ TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
             bool leadFramesOnly;
         };
         std::vector<Call> calls;
-        auto search = [&](const UserStrArray&, int32_t carrier, const TIdentifyTry& t, TMyParamsListArr& r) {
+        auto search = [&](const UserStrArray&, int32_t carrier, const TIdentifyTry& t, TMyParamsListArr& r,
+                          TMatchSignals&) {
             EXPECT_EQ(carrier, 36000);
             EXPECT_TRUE(r.empty());
             calls.push_back({tryIndex(t), GlobalDecoder().MaxRepeat, GlobalDecoder().GapMode,
@@ -119,9 +125,10 @@ TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
 
         ASSERT_EQ(int(calls.size()), c.expectedCalls);
         for (int i = 0; i < c.expectedCalls; ++i) {
-            EXPECT_EQ(calls[size_t(i)].tryIndex, i);
-            EXPECT_EQ(calls[size_t(i)].maxRepeat, allTries()[size_t(i)].MaxRepeat);
-            EXPECT_EQ(calls[size_t(i)].leadFramesOnly, allTries()[size_t(i)].LeadFramesOnly);
+            const int expected = i < deskewedTry ? i : i + 1;
+            EXPECT_EQ(calls[size_t(i)].tryIndex, expected);
+            EXPECT_EQ(calls[size_t(i)].maxRepeat, allTries()[size_t(expected)].MaxRepeat);
+            EXPECT_EQ(calls[size_t(i)].leadFramesOnly, allTries()[size_t(expected)].LeadFramesOnly);
             EXPECT_TRUE(calls[size_t(i)].gapMode);
         }
         EXPECT_EQ(results.size(), c.matchingTry < 0 ? 0u : 1u);
@@ -140,7 +147,7 @@ TEST_F(SignalIdentifyTest, ToleranceSetsAreThoseOfTheFourTries) {
 }
 
 TEST_F(SignalIdentifyTest, FamilyIsSettledAfterTheSearch) {
-    auto search = [](const UserStrArray&, int32_t, const TIdentifyTry&, TMyParamsListArr& r) {
+    auto search = [](const UserStrArray&, int32_t, const TIdentifyTry&, TMyParamsListArr& r, TMatchSignals&) {
         r = {match("PID0044"), match("PID0045"), match("PID0001")};
     };
     TMyParamsListArr results;
@@ -157,7 +164,7 @@ TEST_F(SignalIdentifyTest, AnErrorShowsTextNineteenAndGivesNoResults) {
     ReleaseLangTexts();
 
     int calls = 0;
-    auto search = [&](const UserStrArray&, int32_t, const TIdentifyTry&, TMyParamsListArr& r) {
+    auto search = [&](const UserStrArray&, int32_t, const TIdentifyTry&, TMyParamsListArr& r, TMatchSignals&) {
         ++calls;
         r.push_back(match("PID0045")); // found before the failure
         throw std::runtime_error("a malformed protocol");

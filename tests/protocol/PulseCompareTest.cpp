@@ -433,3 +433,50 @@ TEST(MatchesWithSkew, OneSkewThroughoutWithinTolerance) {
     };
     for (const auto& row : rows) EXPECT_EQ(MatchesWithSkew(g, row.c, row.tol, 2500, 100000), row.match) << row.name;
 }
+
+// A capture is fitted as the signal moved by a clock scale and one skew of
+// the marks and one of the spaces; a value read as the wrong symbol shows as a
+// large deviation or a wide spread of the values one duration stands for.
+TEST(FitReceiverSkew, ScaleAndSkewsOfMarksAndSpaces) {
+    // NEC-like: leader, bits 560/-560 and 560/-1690, stop mark.
+    const UserStrArray g{90000, -45000, 5600, -5600, 5600, -16900, 5600, -5600, 5600, -16900, 5600, -16900, 5600};
+    auto moved = [&](double scale, int32_t mark, int32_t space) {
+        UserStrArray c;
+        for (int32_t v : g) c.push_back(v > 0 ? int32_t(v * scale) + mark : -(int32_t(-v * scale) + space));
+        return c;
+    };
+    UserStrArray wrongBit = g;
+    wrongBit[3] = -16900; // a 0 read where a 1 was sent
+    struct Row {
+        const char* name;
+        UserStrArray c;
+        bool fits;
+        float maxDeviation;
+        float minSpread;
+    };
+    const Row rows[] = {
+        {"as sent", g, true, 0.001f, 1},
+        {"skew 200 us", moved(1, 2000, -2000), true, 0.01f, 1},
+        {"marks stretched 300 us, spaces as they were", moved(1, 3000, 0), true, 0.01f, 1},
+        {"clock 20 % slow", moved(1.2, 0, 0), true, 0.01f, 1},
+        {"skew -100 us", moved(1, -1000, 1000), true, 0.01f, 1},
+        {"a bit of the other symbol", wrongBit, true, 10, 2.5f},
+        {"skew beyond any receiver", moved(1, 9000, -4000), false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TReceiverFit fit;
+        ASSERT_EQ(FitReceiverSkew(g, row.c, 100000, fit), row.fits);
+        if (!row.fits) continue;
+        EXPECT_LE(fit.Deviation, row.maxDeviation);
+        EXPECT_GE(fit.Spread, row.minSpread);
+    }
+    TReceiverFit fit;
+    ASSERT_TRUE(FitReceiverSkew(g, moved(1, 2000, -2000), 100000, fit));
+    EXPECT_NEAR(fit.MarkSkew, 2000, 20);
+    EXPECT_NEAR(fit.SpaceSkew, -2000, 20);
+    // A mark where the signal has a space fits nothing.
+    UserStrArray other = g;
+    other[1] = 45000;
+    EXPECT_FALSE(FitReceiverSkew(g, other, 100000, fit));
+}

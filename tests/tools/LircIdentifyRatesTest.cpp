@@ -17,8 +17,7 @@
 #include "codedata/SignalIdentify.h"
 #include "protocol/ProtocolLibrary.h"
 #include "protocol/PulseShape.h"
-#include "support/LircTools.h"
-#include "support/TempDir.h"
+#include "support/LircCaptures.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -32,129 +31,10 @@ TMyClientGsList& shippedLibrary() {
     return lib;
 }
 
-// A key of a fixture: the names irsimsend sends for it (one frame each) and the
-// values its name holds ("k1C_BC": 0x1C, 0xBC; "a..." and "b..." are the two
-// frames of one key).
-struct FixtureKey {
-    std::vector<std::string> Names;
-    TInt64Arr Values;
-};
-
-TInt64Arr valuesOfName(const std::string& name) {
-    TInt64Arr values;
-    std::istringstream in(name.substr(1));
-    std::string part;
-    while (std::getline(in, part, '_')) values.push_back(std::stoll(part, nullptr, 16));
-    return values;
-}
-
-std::vector<FixtureKey> readKeys(const std::string& conf) {
-    std::ifstream in(conf);
-    std::string line;
-    bool inCodes = false;
-    std::vector<FixtureKey> keys;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name;
-        words >> name;
-        if (name == "begin" || name == "end") {
-            std::string what;
-            words >> what;
-            if (what == "codes") inCodes = name == "begin";
-            continue;
-        }
-        if (!inCodes || name.empty()) continue;
-        if (name[0] == 'b' && !keys.empty() && keys.back().Names.size() == 1 && keys.back().Names[0][0] == 'a') {
-            keys.back().Names.push_back(name);
-            continue;
-        }
-        keys.push_back({{name}, valuesOfName(name)});
-    }
-    return keys;
-}
-
-// simsend.out as a capture: "pulse N" / "space N" in microseconds; a receiver
-// starts at the first mark and ends before the final gap.
-UserStrArray readSimsend(const fs::path& file) {
-    UserStrArray pulses;
-    std::ifstream in(file);
-    std::string kind;
-    int64_t us;
-    while (in >> kind >> us) {
-        const int32_t tenths = int32_t(us * 10);
-        if (kind == "pulse") pulses.push_back(tenths);
-        if (kind == "space" && !pulses.empty()) pulses.push_back(-tenths);
-    }
-    while (!pulses.empty() && pulses.back() < 0) pulses.pop_back();
-    return pulses;
-}
-
-// The signal of one key, sent Count times (lirc sends its repeat form after the first).
-UserStrArray sendKey(const std::string& conf, const FixtureKey& key, int count, const TempDir& dir) {
-    std::ofstream(dir.file("keys.txt")) << [&] {
-        std::string s;
-        for (const auto& n : key.Names) s += n + "\n";
-        return s;
-    }();
-    std::vector<std::string> args{"-l", dir.file("keys.txt")};
-    if (count > 1) args.insert(args.end(), {"-c", std::to_string(count)});
-    args.push_back(conf);
-    RunResult run = RunLircTool("irsimsend", args, dir.path());
-    EXPECT_TRUE(run.Started) << "cannot run irsimsend (" << run.StartError
-                             << "); it comes with Debian's lirc package: apt-get install lirc";
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    return readSimsend(dir.path() / "simsend.out");
-}
-
-// What a receiver makes of it: marks longer and spaces shorter by Skew
-// microseconds, then every duration off by up to +-Jitter of itself.
-UserStrArray received(const UserStrArray& wave, int32_t skew, double jitter, std::mt19937& rng) {
-    std::uniform_real_distribution<double> off(-jitter, jitter);
-    UserStrArray out;
-    for (int32_t v : wave) {
-        const double shifted = v + skew * 10.0; // a space is negative: it shortens
-        const double j = shifted * (1 + (jitter > 0 ? off(rng) : 0));
-        int32_t d = int32_t(std::lround(j));
-        if (v > 0 && d < 10) d = 10;
-        if (v < 0 && d > -10) d = -10;
-        out.push_back(d);
-    }
-    return out;
-}
-
-TInt64Arr plainValues(const TTrueParaArray& params) {
-    TInt64Arr v;
-    for (const auto& p : params)
-        if (!p.OnRequest) v.push_back(p.Value);
-    return v;
-}
-
-std::string describe(const TMyParamsListArr& results) {
-    std::ostringstream s;
-    for (const auto& r : results) {
-        s << ' ' << r.PID.str() << "/r" << int(r.RepeatCount) << '(';
-        for (int64_t v : plainValues(r.Params)) s << std::hex << v << ',';
-        s << ')';
-    }
-    return results.empty() ? " nothing" : s.str();
-}
-
 struct Tally {
     int Right = 0, Wrong = 0, None = 0;
     int total() const { return Right + Wrong + None; }
 };
-
-// The first result decides: it is what a user is shown.
-enum class Outcome { Right, Wrong, None };
-Outcome judge(const TMyParamsListArr& results, const std::vector<std::string>& pids, const TInt64Arr& values,
-              int repeatCount) {
-    if (results.empty()) return Outcome::None;
-    const TMyParamsList& r = results[0];
-    bool pidOk = false;
-    for (const auto& p : pids) pidOk |= r.PID == p;
-    const bool repeatOk = repeatCount < 0 || r.RepeatCount == repeatCount;
-    return pidOk && plainValues(r.Params) == values && repeatOk ? Outcome::Right : Outcome::Wrong;
-}
 
 struct Condition {
     int32_t Skew;
@@ -227,24 +107,24 @@ TEST(LircIdentifyRates, ReceivedSignalsOfIndependentEncodings) {
     std::vector<std::string> failures;
     for (const Fixture& f : fixtures) {
         const std::string conf = std::string(IRT_LIRC_FIXTURE_DIR) + "/" + f.Conf + ".lircd.conf";
-        const std::vector<FixtureKey> keys = readKeys(conf);
+        const std::vector<FixtureKey> keys = ReadFixtureKeys(conf);
         ASSERT_FALSE(keys.empty()) << conf;
         std::vector<Tally> row(std::size(conditions));
         std::mt19937 rng(15);
         for (const FixtureKey& key : keys) {
-            const UserStrArray wave = sendKey(conf, key, f.Count, dir);
+            const UserStrArray wave = SendFixtureKey(conf, key, f.Count, dir);
             ASSERT_GT(wave.size(), 10u) << key.Names[0];
             for (size_t c = 0; c < std::size(conditions); ++c) {
                 for (int s = 0; s < SeedsPerKey; ++s) {
-                    const UserStrArray capture = received(wave, conditions[c].Skew, conditions[c].Jitter, rng);
+                    const UserStrArray capture = ReceivedCapture(wave, conditions[c].Skew, 0, conditions[c].Jitter, rng);
                     TMyParamsListArr results;
                     IdentifySignalIn(lib, capture, f.Carrier, results);
-                    switch (judge(results, f.Pids, key.Values, f.RepeatCount)) {
+                    switch (JudgeFirst(results, f.Pids, key.Values, f.RepeatCount)) {
                     case Outcome::Right: ++row[c].Right; break;
                     case Outcome::Wrong:
                         ++row[c].Wrong;
                         failures.push_back(std::string(f.Conf) + " " + key.Names[0] + " skew " +
-                                           std::to_string(conditions[c].Skew) + " gave" + describe(results));
+                                           std::to_string(conditions[c].Skew) + " gave" + DescribeMatches(results));
                         break;
                     case Outcome::None: ++row[c].None; break;
                     }
@@ -281,7 +161,7 @@ TEST(LircIdentifyRates, CapturesThatAreNoSignalOfAProtocol) {
             return;
         }
         ++rows[row].Wrong;
-        failures.push_back(row + " gave" + describe(results));
+        failures.push_back(row + " gave" + DescribeMatches(results));
     };
     // Noise: alternating marks and spaces of 150 us to 3 ms, now and then a long one.
     std::uniform_int_distribution<int32_t> shortUs(150, 3000), longUs(3000, 12000), count(8, 120), pick(0, 9);
@@ -297,8 +177,8 @@ TEST(LircIdentifyRates, CapturesThatAreNoSignalOfAProtocol) {
     // NECext and JVC frames cut short, or followed by a stray burst after the gap.
     for (const char* conf : {"necext", "jvc"}) {
         const std::string path = std::string(IRT_LIRC_FIXTURE_DIR) + "/" + conf + ".lircd.conf";
-        for (const FixtureKey& key : readKeys(path)) {
-            const UserStrArray frame = sendKey(path, key, 1, dir);
+        for (const FixtureKey& key : ReadFixtureKeys(path)) {
+            const UserStrArray frame = SendFixtureKey(path, key, 1, dir);
             ASSERT_GT(frame.size(), 30u);
             for (size_t cut : {size_t(3), size_t(11), frame.size() / 2, frame.size() - 2})
                 expectNothing(std::string(conf) + " frame cut short",
@@ -323,11 +203,11 @@ TEST(LircIdentifyRates, CapturesThatAreNoSignalOfAProtocol) {
             TMyParamsListArr results;
             IdentifySignalIn(lib, wave, 38000, results);
             Tally& t = rows[std::string(pid) + " with 2 repeats"];
-            if (judge(results, {pid}, values, 2) == Outcome::Right) {
+            if (JudgeFirst(results, {pid}, values, 2) == Outcome::Right) {
                 ++t.Right;
             } else {
                 ++t.Wrong;
-                failures.push_back(std::string(pid) + " gave" + describe(results));
+                failures.push_back(std::string(pid) + " gave" + DescribeMatches(results));
             }
         }
     }

@@ -1,0 +1,129 @@
+// Identification against the shipped library of signals whose first answer
+// went wrong or was missing: frames that one bit tells apart, whole frames
+// repeated where the protocol sends a ditto, halves closer than the protocol
+// pads them, and protocols that differ in carrier alone.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "codedata/SignalIdentify.h"
+#include "protocol/ProtocolLibrary.h"
+#include "support/SearchFixtures.h"
+
+using namespace irt;
+using namespace irt::test;
+
+namespace {
+
+TMyClientGsList& shipped() {
+    static TMyClientGsList lib;
+    static const int16_t rc = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib);
+    EXPECT_EQ(rc, LibOk);
+    return lib;
+}
+
+TMyTeeView& protocolView(const char* pid) {
+    const int32_t i = FindProtocolIndexIn(shipped(), pid);
+    EXPECT_GE(i, 0) << pid;
+    return *shipped()[size_t(i)].View;
+}
+
+// One frame set of a protocol as a receiver keeps it: from the first mark, no final gap.
+UserStrArray frames(const char* pid, const TInt64Arr& values, uint8_t repeat = 1) {
+    UserStrArray wave = encodeWave(protocolView(pid), values, repeat);
+    while (!wave.empty() && wave.back() < 0) wave.pop_back();
+    return wave;
+}
+
+TInt64Arr plainValues(const TMyParamsList& r) {
+    TInt64Arr v;
+    for (const auto& p : r.Params)
+        if (!p.OnRequest) v.push_back(p.Value);
+    return v;
+}
+
+std::string describe(const TMyParamsListArr& results) {
+    std::string s;
+    for (const auto& r : results) {
+        s += r.PID.str() + "(";
+        for (int64_t v : plainValues(r)) s += std::to_string(v) + ",";
+        s += ") ";
+    }
+    return results.empty() ? "nothing" : s;
+}
+
+struct Expected {
+    const char* Pid;
+    TInt64Arr Values;
+    int RepeatCount; // -1: any
+};
+
+void expectFirst(const UserStrArray& wave, int32_t carrier, const Expected& e) {
+    TMyParamsListArr results;
+    IdentifySignalIn(shipped(), wave, carrier, results);
+    ASSERT_FALSE(results.empty()) << "nothing identified";
+    EXPECT_EQ(results[0].PID.str(), e.Pid) << describe(results);
+    EXPECT_EQ(plainValues(results[0]), e.Values) << describe(results);
+    if (e.RepeatCount >= 0) {
+        EXPECT_EQ(results[0].RepeatCount, e.RepeatCount) << describe(results);
+    }
+}
+
+} // namespace
+
+// S differs from ~D in its highest bit only: the frame is no NEC frame, and
+// the inverse of D must be checked in all eight bits.
+TEST(HardCaptureIdentify, NecExtWhoseSDiffersFromInverseDInBitSeven) {
+    const TInt64Arr cases[] = {{0x8D, 0xF2, 0x13}, {0x80, 0xFF, 0x13}, {0x00, 0x7F, 0x40}, {0x7F, 0x00, 0xC8}};
+    for (const TInt64Arr& v : cases) {
+        SCOPED_TRACE(std::to_string(v[0]) + "," + std::to_string(v[1]));
+        expectFirst(frames("PID0051", v, 0), 38000, {"PID0051", v, -1});
+        expectFirst(frames("PID0051", v, 2), 38000, {"PID0051", v, 2});
+    }
+}
+
+// A remote that sends its NECext frame in full three times, 108 ms apart,
+// with no ditto: identified by the first frame, with two repeats.
+TEST(HardCaptureIdentify, WholeFramesRepeatedWhereTheProtocolHasADitto) {
+    // The frame without the ditto the encoder sends after it.
+    UserStrArray one = frames("PID0051", {0x83, 0xF4, 0x4F}, 1);
+    one.resize(size_t(std::find_if(one.begin(), one.end(), [](int32_t v) { return v < -100000; }) - one.begin()));
+    ASSERT_EQ(one.size(), 67u);
+    UserStrArray three = one;
+    int64_t frameLength = 0;
+    for (int32_t v : one) frameLength += std::abs(v);
+    for (int n = 0; n < 2; ++n) {
+        three.push_back(-int32_t(1080000 - frameLength));
+        three.insert(three.end(), one.begin(), one.end());
+    }
+    expectFirst(three, 38000, {"PID0051", {0x83, 0xF4, 0x4F}, 2});
+    // A repeat that is not the same frame is no repeat.
+    UserStrArray other = three;
+    other[other.size() - 10] = other[other.size() - 10] < -10000 ? other[other.size() - 10] : -16920;
+    other[other.size() - 12] = -5640;
+    TMyParamsListArr results;
+    IdentifySignalIn(shipped(), other, 38000, results);
+    EXPECT_TRUE(results.empty()) << describe(results);
+}
+
+// A Sharp pair whose second half starts 30 ms after the first one's stop
+// mark, as sent and as a receiver that stretches the 264 us marks to 400 us
+// (and shortens the spaces by 40 us) records it.
+TEST(HardCaptureIdentify, SharpHalvesThirtyMillisecondsApart) {
+    const UserStrArray pair = frames("PID0008", {0x11, 0x9C});
+    UserStrArray close, stretched;
+    for (int32_t v : pair) {
+        close.push_back(v < -100000 ? -300000 : v);
+        stretched.push_back(v > 0 ? v + 1360 : close.back() + 400);
+    }
+    expectFirst(close, 38000, {"PID0008", {0x11, 0x9C}, -1});
+    expectFirst(stretched, 38000, {"PID0008", {0x11, 0x9C}, -1});
+}
+
+// Pioneer is NEC2 at 40 kHz: the measured carrier decides which comes first.
+TEST(HardCaptureIdentify, CarrierOrdersProtocolsOfTheSameFrames) {
+    const UserStrArray wave = frames("PID0005", {0xA5, 0x1C}, 2);
+    expectFirst(wave, 40000, {"PID0005", {0xA5, 0x1C}, 2});
+    expectFirst(wave, 38000, {"PID0002", {0xA5, 0x1C}, 2});
+}
