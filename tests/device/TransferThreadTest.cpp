@@ -19,19 +19,7 @@ namespace {
 
 using Owner = TransferOwner;
 
-TransferTimings fast() {
-    TransferTimings t;
-    t.Mismatch = 5;
-    t.UsbStart = 5;
-    t.UsbData = 5;
-    t.NotIdentified = 5;
-    t.Retry = 5;
-    t.EndFrameGap = 5;
-    t.Reply = 60; // the simulator answers at once
-    t.UsbRead = 40;
-    t.NoProgress = 1500;
-    return t;
-}
+TransferTimings fast() { return FastTimings(); }
 
 uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 

@@ -20,6 +20,21 @@ namespace irt::sim {
 constexpr uint16_t kIrModel = 0x0101;  // "IR-4 Universal" of the shipped model file
 constexpr uint16_t kUsbModel = 0x0201; // "USB-6 Universal"
 
+// Pauses cut short: the simulator answers at once.
+inline TransferTimings FastTimings() {
+    TransferTimings t;
+    t.Mismatch = 5;
+    t.UsbStart = 5;
+    t.UsbData = 5;
+    t.NotIdentified = 5;
+    t.Retry = 5;
+    t.EndFrameGap = 5;
+    t.Reply = 60;
+    t.UsbRead = 40;
+    t.NoProgress = 1500;
+    return t;
+}
+
 // What the thread told its owner, gathered across threads.
 struct TransferOwner {
     std::mutex m;

@@ -17,19 +17,13 @@
 #include "ui/dialogs/ModelSelector.h"
 #include "ui/main/ProgramStart.h"
 #include "ui/UiFixtures.h"
+#include "ui/TestApp.h"
 #include "support/TempDir.h"
 
 namespace irt::test {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return TestApp(); }
 
 class ScriptedDialogs : public IMainDialogs {
 public:
@@ -186,8 +180,9 @@ TEST_F(MainWindowTest, SelectorOkNeedsARowAndLaterCommandsWait) {
     all.Prepare(CurrCodeInfo.ModelId);
     EXPECT_TRUE(all.Form().btnOk->isEnabled());
     EXPECT_GE(all.ChosenIndex(), 0);
-    for (QAction* a : {window->Form().actRead, window->Form().actProgram, window->Form().actSelect})
-        EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(window->Form().actSelect->isEnabled());
+    // Reading and programming are connected.
+    for (QAction* a : {window->Form().actRead, window->Form().actProgram}) EXPECT_TRUE(a->isEnabled());
     // Help opens only a document inside the help folder: the shipped copy has none.
     window->Help2Click();
     EXPECT_TRUE(dialogs->Opened.empty());

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "codedata/ConfigIni.h"
+#include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/SharedRoutines.h"
@@ -26,6 +27,7 @@
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
 #include "ui/main/KeySlotMap.h"
+#include "ui/main/TransferRoad.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
@@ -85,6 +87,7 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
     setupStatusBar();
     connectActions();
     disableLaterCommands();
+    connectDeviceRoads();
 
     IniFile restart(ResolveAppPath("RestartApp.ini"));
     const bool editions = restart.ReadBool("option", "VersionChanged", false);
@@ -209,6 +212,45 @@ void TfrmCat::disableLaterCommands() {
                        ui.BatchProgram1, ui.PrintTemplate1, ui.Professional1, ui.Lite1})
         a->setEnabled(false);
     ui.History1->setEnabled(false);
+}
+
+void TfrmCat::connectDeviceRoads() {
+    transferRoad_ = new TTransferRoad(*this);
+    connect(ui.actRead, &QAction::triggered, transferRoad_, [this] { transferRoad_->Read(); });
+    connect(ui.actProgram, &QAction::triggered, transferRoad_, [this] { transferRoad_->Program(); });
+    connect(ui.actDeviceInfo, &QAction::triggered, transferRoad_, [this] { transferRoad_->ReadDeviceInfo(); });
+    connect(transferRoad_, &TTransferRoad::HistorySaved, this, &TfrmCat::FillHistoryMenu);
+    for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo}) a->setEnabled(true);
+    FillHistoryMenu();
+}
+
+void TfrmCat::ShowCodeSet() {
+    fillGrid();
+    showPageTexts();
+    SetPageStatus(currentPage_ >= 0 && currentPage_ < CurrCodeInfo.PageCount
+                      ? FromCp936(CurrCodeInfo.PageNames[size_t(currentPage_)].view())
+                      : QString());
+}
+
+void TfrmCat::SetPageStatus(const QString& Text) { panelPage_->setText(Text); }
+
+bool TfrmCat::ChooseModelWithoutAsking() {
+    std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
+    if (!index) return false;
+    TMyModelRecord rec;
+    if (GetModelRecord(rec, *index, false, UsbMode) < 0) return false;
+    return ApplyModelAndShow(rec, *index);
+}
+
+void TfrmCat::FillHistoryMenu() {
+    ui.History1->clear();
+    for (const THistoryMenuItem& item : irt::FillHistoryMenu(CurrCodeInfo.UsbFamily != 0)) {
+        QAction* a = ui.History1->addAction(FromCp936(item.Caption));
+        a->setEnabled(item.Enabled);
+        a->setData(item.Tag);
+        a->setObjectName(QString("HistoryItem%1").arg(item.Tag));
+    }
+    ui.History1->setEnabled(true);
 }
 
 void TfrmCat::FirstShow() {

@@ -49,6 +49,13 @@ public:
     // The edited-pages question: true when the caller must stop (No); Cancelled
     // set when the user cancelled.
     bool AskEditedPages(bool& Cancelled);
+    // After a read, a file or a history entry replaced the pages: texts and table again.
+    void ShowCodeSet();
+    void SetPageStatus(const QString& Text);
+    // The model choice without the edited-pages question; true when a model was applied.
+    bool ChooseModelWithoutAsking();
+    void FillHistoryMenu();
+    class TTransferRoad& TransferRoad() { return *transferRoad_; }
 
 public slots:
     void menuSetDesModelClick();
@@ -72,6 +79,7 @@ private:
     void setupStatusBar();
     void connectActions();
     void disableLaterCommands();
+    void connectDeviceRoads();
     void restoreGeometrySetting();
     void saveGeometrySetting();
     void languageItemClick(int32_t Index);
@@ -115,6 +123,7 @@ private:
     // Read by the update check's thread.
     std::atomic<bool> active_{false};
     std::unique_ptr<TIRAutoUpdate> updateCheck_;
+    class TTransferRoad* transferRoad_ = nullptr;
 };
 
 } // namespace irt
