@@ -234,3 +234,52 @@ TEST_F(DeviceWindowTest, NoKeysRefusesToProgram) {
 
 } // namespace
 } // namespace irt::test
+
+namespace irt::test {
+namespace {
+
+TEST_F(DeviceWindowTest, AStaleReplyDuringAReadAppliesNothingWrong) {
+    plugRemote(false);
+    PutSampleKeys();
+    window->Form().actProgram->trigger();
+    const auto programmed = Slots();
+    // The same remote, plugged in again, answers the read with an old reply first.
+    sim->Unplug(dev);
+    sim::RemoteOptions o = sim::Product(4);
+    o.Faults = {{sim::Fault::StaleReply, 3}, {sim::Fault::LoseReply, 8}};
+    auto again = sim->Plug(o);
+    again->Memory() = dev->Memory();
+    again->SetModelWordHighFirst(sim::kIrModel);
+    HidUsbManager->SelectDeviceSet(0);
+    CurrCodeInfo.ClearAllPages();
+    const bool read = window->TransferRoad().Read(false);
+    // Either the read recovers and gives back exactly what was programmed, or nothing is applied.
+    if (read) {
+        EXPECT_EQ(Slots(), programmed);
+    } else {
+        for (const auto& s : Slots()) EXPECT_EQ(s.first, -1);
+    }
+}
+
+TEST_F(DeviceWindowTest, TransferDialogMidTransferScreenshot) {
+    sim::RemoteOptions o = sim::Product(4);
+    o.PollInterval = std::chrono::milliseconds(20);
+    UsbMode = false;
+    dev = sim->Plug(o);
+    sim::PrepareIrRemote(*dev);
+    ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+    HidUsbManager->SelectDeviceSet(0);
+    PutSampleKeys();
+    TfrmDownProc& dialog = window->TransferRoad().Dialog();
+    int shots = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (dialog.Form().ProgressBar1->value() > 0 && shots++ == 0) SaveScreenshot(dialog, "transfer-dialog");
+    });
+    poll.start(10);
+    EXPECT_TRUE(window->TransferRoad().Program());
+    EXPECT_GT(shots, 0) << "the progress moved while the window kept painting";
+}
+
+} // namespace
+} // namespace irt::test
