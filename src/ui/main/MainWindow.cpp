@@ -27,6 +27,7 @@
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
 #include "ui/main/KeySlotMap.h"
+#include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
@@ -220,7 +221,14 @@ void TfrmCat::connectDeviceRoads() {
     connect(ui.actProgram, &QAction::triggered, transferRoad_, [this] { transferRoad_->Program(); });
     connect(ui.actDeviceInfo, &QAction::triggered, transferRoad_, [this] { transferRoad_->ReadDeviceInfo(); });
     connect(transferRoad_, &TTransferRoad::HistorySaved, this, &TfrmCat::FillHistoryMenu);
-    for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo}) a->setEnabled(true);
+    fileRoad_ = new TFileRoad(*this, MakeQtFileDialogs());
+    connect(ui.actOpenIrFile, &QAction::triggered, fileRoad_, &TFileRoad::OpenDeviceFileClick);
+    connect(ui.actSaveIrFile, &QAction::triggered, fileRoad_, &TFileRoad::SaveDeviceFileClick);
+    connect(ui.actOpenProject, &QAction::triggered, fileRoad_, &TFileRoad::OpenProjectClick);
+    connect(ui.actSaveProject, &QAction::triggered, fileRoad_, &TFileRoad::SaveProjectClick);
+    for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
+                       ui.actOpenProject, ui.actSaveProject})
+        a->setEnabled(true);
     FillHistoryMenu();
 }
 
@@ -249,6 +257,8 @@ void TfrmCat::FillHistoryMenu() {
         a->setEnabled(item.Enabled);
         a->setData(item.Tag);
         a->setObjectName(QString("HistoryItem%1").arg(item.Tag));
+        const int32_t tag = item.Tag;
+        connect(a, &QAction::triggered, fileRoad_, [this, tag] { fileRoad_->OpenHistoryEntry(tag); });
     }
     ui.History1->setEnabled(true);
 }
@@ -648,6 +658,9 @@ void TfrmCat::closeEvent(QCloseEvent* Event) {
         return;
     }
     saveGeometrySetting();
+    // The adapter is not left learning, and a history save still writing gets a moment.
+    if (HidUsbManager && HidUsbManager->Learning()) HidUsbManager->SetLearning(false);
+    WaitForHistorySaves(std::chrono::seconds(5));
     Event->accept();
 }
 

@@ -56,6 +56,7 @@ public:
     bool ChooseModelWithoutAsking();
     void FillHistoryMenu();
     class TTransferRoad& TransferRoad() { return *transferRoad_; }
+    class TFileRoad& FileRoad() { return *fileRoad_; }
 
 public slots:
     void menuSetDesModelClick();
@@ -124,6 +125,7 @@ private:
     std::atomic<bool> active_{false};
     std::unique_ptr<TIRAutoUpdate> updateCheck_;
     class TTransferRoad* transferRoad_ = nullptr;
+    class TFileRoad* fileRoad_ = nullptr;
 };
 
 } // namespace irt
