@@ -12,6 +12,7 @@
 #include "codedata/History.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
+#include "codedata/WaitWindow.h"
 #include "device/HidUsbManager.h"
 #include "support/TempDir.h"
 #include "support/TransferRig.h"
@@ -54,7 +55,9 @@ protected:
         LanguageNumber = 1;
         AutoIdentify = true;
         IgnoreKey = false;
-        HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim);
+        HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim, [](std::function<void()> Work) {
+            QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
+        });
         TfrmDownProc::SetTimings(sim::FastTimings());
         std::string error;
         window = StartMainWindow({}, dialogs, error, false);
@@ -69,6 +72,8 @@ protected:
         WaitForHistorySaves();
         HidUsbManager.reset();
         SetMessageBoxes(nullptr);
+        // The wait window is a widget: it goes before the application does.
+        SetWaitWindow(nullptr);
         ReleaseLangTexts();
         UsbMode = false;
     }

@@ -34,6 +34,9 @@ constexpr size_t SlotKeyNameLength = 32;
 constexpr int32_t TxtNoSuchProtocol = 114;
 constexpr int32_t TxtNotHexadecimal = 115;
 constexpr int32_t TxtMessageCaption = 10;
+// The one spelling of a raw wave's protocol cells, in the table and after learning.
+inline constexpr const char* RawWavePid = "PIDAUTO";
+inline constexpr const char* RawWaveName = "unknown";
 
 struct TRowMapItem {
     int32_t Slot = -1;

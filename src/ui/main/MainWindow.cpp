@@ -28,6 +28,7 @@
 #include "ui/FormTranslator.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/main/FileRoad.h"
+#include "ui/main/LearnRoad.h"
 #include "ui/main/TransferRoad.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
@@ -106,7 +107,9 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
         QPointer<TfrmCat> self(this);
         HidUsbManager->OnChange = [self](bool Present) {
             QMetaObject::invokeMethod(qApp, [self, Present] {
-                if (self) self->panelDevice_->setPixmap(ToolIcon(Present ? "drive-removable-media" : "network-offline").pixmap(16, 16));
+                if (!self) return;
+                self->panelDevice_->setPixmap(ToolIcon(Present ? "drive-removable-media" : "network-offline").pixmap(16, 16));
+                self->learnRoad_->DeviceChanged(Present);
             }, Qt::QueuedConnection);
         };
     }
@@ -226,8 +229,15 @@ void TfrmCat::connectDeviceRoads() {
     connect(ui.actSaveIrFile, &QAction::triggered, fileRoad_, &TFileRoad::SaveDeviceFileClick);
     connect(ui.actOpenProject, &QAction::triggered, fileRoad_, &TFileRoad::OpenProjectClick);
     connect(ui.actSaveProject, &QAction::triggered, fileRoad_, &TFileRoad::SaveProjectClick);
+    learnRoad_ = new TLearnRoad(*this);
+    connect(ui.actLearnNear, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(1); });
+    connect(ui.actLearnFar, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(2); });
+    connect(ui.MyGrid, &QTableWidget::cellClicked, learnRoad_, [this](int Row, int Col) {
+        const TGridRow* r = table_.Row(Row + 1);
+        if (Col == ColTest && r && r->TestButton) learnRoad_->TestSendKey(r->Map.Slot);
+    });
     for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
-                       ui.actOpenProject, ui.actSaveProject})
+                       ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar})
         a->setEnabled(true);
     FillHistoryMenu();
 }
@@ -659,7 +669,7 @@ void TfrmCat::closeEvent(QCloseEvent* Event) {
     }
     saveGeometrySetting();
     // The adapter is not left learning, and a history save still writing gets a moment.
-    if (HidUsbManager && HidUsbManager->Learning()) HidUsbManager->SetLearning(false);
+    learnRoad_->StopLearning();
     WaitForHistorySaves(std::chrono::seconds(5));
     Event->accept();
 }

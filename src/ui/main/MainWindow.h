@@ -57,6 +57,7 @@ public:
     void FillHistoryMenu();
     class TTransferRoad& TransferRoad() { return *transferRoad_; }
     class TFileRoad& FileRoad() { return *fileRoad_; }
+    class TLearnRoad& LearnRoad() { return *learnRoad_; }
 
 public slots:
     void menuSetDesModelClick();
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<TIRAutoUpdate> updateCheck_;
     class TTransferRoad* transferRoad_ = nullptr;
     class TFileRoad* fileRoad_ = nullptr;
+    class TLearnRoad* learnRoad_ = nullptr;
 };
 
 } // namespace irt
