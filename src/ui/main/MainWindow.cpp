@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QPointer>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@
 #include "ui/main/KeySlotMap.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/LearnRoad.h"
+#include "ui/main/PrintRoad.h"
 #include "ui/main/TransferRoad.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
@@ -223,12 +225,17 @@ void TfrmCat::connectDeviceRoads() {
     connect(ui.actRead, &QAction::triggered, transferRoad_, [this] { transferRoad_->Read(); });
     connect(ui.actProgram, &QAction::triggered, transferRoad_, [this] { transferRoad_->Program(); });
     connect(ui.actDeviceInfo, &QAction::triggered, transferRoad_, [this] { transferRoad_->ReadDeviceInfo(); });
+    connect(ui.actAudioProgram, &QAction::triggered, transferRoad_, [this] { transferRoad_->ProgramByAudio(); });
     connect(transferRoad_, &TTransferRoad::HistorySaved, this, &TfrmCat::FillHistoryMenu);
     fileRoad_ = new TFileRoad(*this, MakeQtFileDialogs());
     connect(ui.actOpenIrFile, &QAction::triggered, fileRoad_, &TFileRoad::OpenDeviceFileClick);
     connect(ui.actSaveIrFile, &QAction::triggered, fileRoad_, &TFileRoad::SaveDeviceFileClick);
     connect(ui.actOpenProject, &QAction::triggered, fileRoad_, &TFileRoad::OpenProjectClick);
     connect(ui.actSaveProject, &QAction::triggered, fileRoad_, &TFileRoad::SaveProjectClick);
+    printRoad_ = new TPrintRoad(*this);
+    connect(ui.actPrint, &QAction::triggered, printRoad_, [this] { printRoad_->Print(); });
+    connect(ui.PrintTemplate1, &QAction::triggered, printRoad_, [this] { printRoad_->EditTemplate(); });
+    ui.PrintTemplate1->setEnabled(QFileInfo::exists(TPrintRoad::PluginPath()));
     learnRoad_ = new TLearnRoad(*this);
     connect(ui.actLearnNear, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(1); });
     connect(ui.actLearnFar, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(2); });
@@ -237,7 +244,7 @@ void TfrmCat::connectDeviceRoads() {
         if (Col == ColTest && r && r->TestButton) learnRoad_->TestSendKey(r->Map.Slot);
     });
     for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
-                       ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar})
+                       ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar, ui.actPrint})
         a->setEnabled(true);
     FillHistoryMenu();
 }
@@ -483,6 +490,7 @@ void TfrmCat::updateActions() {
     ui.actMoveDown->setEnabled(table_.CanMove(row, 1));
     ui.actMoveDel->setEnabled(table_.CanDelete(row));
     ui.actSortByName->setEnabled(table_.RowCount() > 0);
+    ui.actAudioProgram->setEnabled(CurrCodeInfo.ChipType == 1 && CurrCodeInfo.UsbFamily == 0);
     ui.Paste1->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
 }
 

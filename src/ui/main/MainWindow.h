@@ -58,6 +58,7 @@ public:
     class TTransferRoad& TransferRoad() { return *transferRoad_; }
     class TFileRoad& FileRoad() { return *fileRoad_; }
     class TLearnRoad& LearnRoad() { return *learnRoad_; }
+    class TPrintRoad& PrintRoad() { return *printRoad_; }
 
 public slots:
     void menuSetDesModelClick();
@@ -128,6 +129,7 @@ private:
     class TTransferRoad* transferRoad_ = nullptr;
     class TFileRoad* fileRoad_ = nullptr;
     class TLearnRoad* learnRoad_ = nullptr;
+    class TPrintRoad* printRoad_ = nullptr;
 };
 
 } // namespace irt

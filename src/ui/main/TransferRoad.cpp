@@ -11,6 +11,7 @@
 #include "codedata/WaitWindow.h"
 #include "device/HidUsbManager.h"
 #include "ui/QtText.h"
+#include "ui/device/AudioDialog.h"
 #include "ui/device/TransferDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramImage.h"
@@ -150,6 +151,40 @@ void TTransferRoad::ReadDeviceInfo() {
     if (learningRefused()) return;
     w_.SetPageStatus(LangText(TxtReading));
     runDialog(int(TransferMode::ShowDeviceId));
+}
+
+} // namespace irt
+
+namespace irt {
+
+bool TTransferRoad::ProgramByAudio() {
+    if (CurrCodeInfo.ChipType != 1 || CurrCodeInfo.UsbFamily != 0) return false;
+    if (!w_.Table().Commit()) return false;
+    TProgramBuild build = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
+    if (!build.ok()) {
+        std::string text = GetLangText(build.MessageNumber);
+        if (!build.Reason.empty()) text += "\n" + build.Reason;
+        ShowMessageBox(text, build.MessageNumber == TxtNoKeysToProgram ? "Error" : GetLangText(TxtMessageCaption),
+                       TMsgButtons::Ok);
+        return false;
+    }
+    const Bytes& image = CurrCodeInfo.Image;
+    const Bytes head(image.begin(), image.begin() + std::min<size_t>(32, image.size()));
+    const Bytes body(image.begin() + std::min<size_t>(32, image.size()), image.end());
+    uint16_t sum = 0;
+    for (uint8_t b : body) sum = uint16_t(sum + b);
+    Tudown_wav dialog(&w_, AudioOutputFactory, AskWavPath);
+    dialog.setObjectName("udown_wav");
+    TAudioSignal& signal = dialog.Signal();
+    signal.AddPreamble();
+    signal.AddModelFrame(uint16_t(CurrCodeInfo.ModelId));
+    signal.AddDataFrames(16, 16, head);
+    signal.AddDataFrames(48, 16, body);
+    signal.AddSizeFrame(uint16_t(image.size() + 16), sum);
+    signal.AddTrailer();
+    dialog.Encode();
+    dialog.exec();
+    return true;
 }
 
 } // namespace irt

@@ -4,8 +4,11 @@
 // success) and the device-information read, all through the transfer dialog.
 
 #include <QObject>
+#include <QString>
+#include <functional>
 #include <memory>
 
+#include "device/AudioOutput.h"
 #include "platform/ByteIO.h"
 
 namespace irt {
@@ -27,6 +30,11 @@ public:
     // Programs the current code set; true when the remote took it.
     bool Program();
     void ReadDeviceInfo();
+    // Programs an IR-family remote through its audio input (models of chip type 1).
+    bool ProgramByAudio();
+    // The audio dialog's sound device and WAV file question; tests set their own.
+    std::function<std::unique_ptr<AudioOutput>()> AudioOutputFactory;
+    std::function<QString(QWidget*)> AskWavPath;
     // Applies bytes read from the remote; false (nothing applied) for a short read.
     bool ApplyReadImage(const Bytes& Data);
 
