@@ -28,6 +28,7 @@
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
 #include "ui/main/KeySlotMap.h"
+#include "ui/main/BatchRoad.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/LearnRoad.h"
 #include "ui/main/PrintRoad.h"
@@ -232,6 +233,9 @@ void TfrmCat::connectDeviceRoads() {
     connect(ui.actSaveIrFile, &QAction::triggered, fileRoad_, &TFileRoad::SaveDeviceFileClick);
     connect(ui.actOpenProject, &QAction::triggered, fileRoad_, &TFileRoad::OpenProjectClick);
     connect(ui.actSaveProject, &QAction::triggered, fileRoad_, &TFileRoad::SaveProjectClick);
+    batchRoad_ = new TBatchRoad(*this);
+    connect(ui.BatchProgram1, &QAction::triggered, batchRoad_, [this] { batchRoad_->Start(); });
+    ui.BatchProgram1->setEnabled(true);
     printRoad_ = new TPrintRoad(*this);
     connect(ui.actPrint, &QAction::triggered, printRoad_, [this] { printRoad_->Print(); });
     connect(ui.PrintTemplate1, &QAction::triggered, printRoad_, [this] { printRoad_->EditTemplate(); });

@@ -59,6 +59,7 @@ public:
     class TFileRoad& FileRoad() { return *fileRoad_; }
     class TLearnRoad& LearnRoad() { return *learnRoad_; }
     class TPrintRoad& PrintRoad() { return *printRoad_; }
+    class TBatchRoad& BatchRoad() { return *batchRoad_; }
 
 public slots:
     void menuSetDesModelClick();
@@ -130,6 +131,7 @@ private:
     class TFileRoad* fileRoad_ = nullptr;
     class TLearnRoad* learnRoad_ = nullptr;
     class TPrintRoad* printRoad_ = nullptr;
+    class TBatchRoad* batchRoad_ = nullptr;
 };
 
 } // namespace irt

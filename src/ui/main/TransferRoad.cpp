@@ -59,7 +59,7 @@ TTransferRoad::TTransferRoad(TfrmCat& Window)
 
 TTransferRoad::~TTransferRoad() { dialog_->StopTransfer(); }
 
-bool TTransferRoad::learningRefused() {
+bool TTransferRoad::LearningRefused() {
     if (!w_.Form().actLearnNear->isChecked() && !w_.Form().actLearnFar->isChecked()) return false;
     ShowMessageBox(GetLangText(TxtLearningOn), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
     return true;
@@ -82,7 +82,7 @@ int TTransferRoad::runDialog(int Mode) {
 }
 
 bool TTransferRoad::Read(bool AskFirst) {
-    if (learningRefused()) return false;
+    if (LearningRefused()) return false;
     bool cancelled = false;
     if (AskFirst && (w_.AskEditedPages(cancelled) || cancelled)) return false;
     w_.SetPageStatus(LangText(TxtReading));
@@ -121,21 +121,24 @@ bool TTransferRoad::ApplyReadImage(const Bytes& Data) {
     return true;
 }
 
-bool TTransferRoad::Program() {
-    if (!w_.Table().Commit()) return false;
-    if (learningRefused()) return false;
+bool TTransferRoad::BuildImage() {
     TProgramBuild build;
     {
         WaitMessageScope wait(GetLangText(TxtPleaseWait));
         build = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
     }
-    if (!build.ok()) {
-        std::string text = GetLangText(build.MessageNumber);
-        if (!build.Reason.empty()) text += "\n" + build.Reason;
-        ShowMessageBox(text, build.MessageNumber == TxtNoKeysToProgram ? "Error" : GetLangText(TxtMessageCaption),
-                       TMsgButtons::Ok);
-        return false;
-    }
+    if (build.ok()) return true;
+    std::string text = GetLangText(build.MessageNumber);
+    if (!build.Reason.empty()) text += "\n" + build.Reason;
+    ShowMessageBox(text, build.MessageNumber == TxtNoKeysToProgram ? "Error" : GetLangText(TxtMessageCaption),
+                   TMsgButtons::Ok);
+    return false;
+}
+
+bool TTransferRoad::Program() {
+    if (!w_.Table().Commit()) return false;
+    if (LearningRefused()) return false;
+    if (!BuildImage()) return false;
     w_.SetPageStatus(LangText(TxtProgramming));
     if (runDialog(int(TransferMode::Write)) != QDialog::Accepted) return false;
     QPointer<TTransferRoad> self(this);
@@ -148,7 +151,7 @@ bool TTransferRoad::Program() {
 }
 
 void TTransferRoad::ReadDeviceInfo() {
-    if (learningRefused()) return;
+    if (LearningRefused()) return;
     w_.SetPageStatus(LangText(TxtReading));
     runDialog(int(TransferMode::ShowDeviceId));
 }
@@ -160,14 +163,7 @@ namespace irt {
 bool TTransferRoad::ProgramByAudio() {
     if (CurrCodeInfo.ChipType != 1 || CurrCodeInfo.UsbFamily != 0) return false;
     if (!w_.Table().Commit()) return false;
-    TProgramBuild build = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
-    if (!build.ok()) {
-        std::string text = GetLangText(build.MessageNumber);
-        if (!build.Reason.empty()) text += "\n" + build.Reason;
-        ShowMessageBox(text, build.MessageNumber == TxtNoKeysToProgram ? "Error" : GetLangText(TxtMessageCaption),
-                       TMsgButtons::Ok);
-        return false;
-    }
+    if (!BuildImage()) return false;
     const Bytes& image = CurrCodeInfo.Image;
     const Bytes head(image.begin(), image.begin() + std::min<size_t>(32, image.size()));
     const Bytes body(image.begin() + std::min<size_t>(32, image.size()), image.end());

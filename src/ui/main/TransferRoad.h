@@ -30,6 +30,10 @@ public:
     // Programs the current code set; true when the remote took it.
     bool Program();
     void ReadDeviceInfo();
+    // Builds the image of the current code set for programming; false after the message.
+    bool BuildImage();
+    // Learning is on: the message that says so, and true.
+    bool LearningRefused();
     // Programs an IR-family remote through its audio input (models of chip type 1).
     bool ProgramByAudio();
     // The audio dialog's sound device and WAV file question; tests set their own.
@@ -43,7 +47,6 @@ signals:
     void HistorySaved();
 
 private:
-    bool learningRefused();
     bool applyModelStep(const TReadData& Read);
     int runDialog(int Mode);
 
