@@ -91,6 +91,20 @@ TEST_F(LearnRoadTest, ClosingTheWindowWhileLearningStopsTheAdapter) {
     EXPECT_TRUE(stopSent) << "the learn-stop report went out";
 }
 
+TEST_F(LearnRoadTest, UnpluggingWhileLearningSwitchesLearningOff) {
+    plugAdapter(4);
+    window->Form().actLearnFar->trigger();
+    window->Form().actLearnNear->trigger();
+    ASSERT_TRUE(window->Form().actLearnNear->isChecked());
+    EXPECT_FALSE(window->Form().actLearnFar->isChecked()) << "one learning at a time";
+    EXPECT_EQ(HidUsbManager->LearnMode(), 1);
+    sim->Unplug(dev);
+    HidUsbManager->DeviceChanged();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Form().actLearnNear->isChecked(); }, 2000));
+    EXPECT_FALSE(HidUsbManager->Learning());
+    EXPECT_EQ(HidUsbManager->OnData, nullptr);
+}
+
 TEST_F(LearnRoadTest, TestSendReportsAFailure) {
     plugAdapter(4);
     const int32_t nec = FindProtocolIndex("PID0051");

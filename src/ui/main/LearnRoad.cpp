@@ -56,6 +56,9 @@ void TLearnRoad::ToggleLearning(int Mode) {
         return;
     }
     if (action->isChecked()) {
+        // One learning at a time: the other one is switched over, not left on.
+        (Mode == 1 ? w_.Form().actLearnFar : w_.Form().actLearnNear)->setChecked(false);
+        HidUsbManager->SetLearning(false);
         HidUsbManager->SetLearnMode(Mode);
         HidUsbManager->SetLearning(true);
         QPointer<TLearnRoad> self(this);
