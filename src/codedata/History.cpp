@@ -71,6 +71,16 @@ uint64_t servingTicket = 0;
 struct TPendingSave {
     std::thread Thread;
     std::shared_ptr<std::atomic<bool>> Done;
+    TPendingSave(std::thread T, std::shared_ptr<std::atomic<bool>> D) : Thread(std::move(T)), Done(std::move(D)) {}
+    TPendingSave(TPendingSave&&) = default;
+    TPendingSave& operator=(TPendingSave&&) = default;
+    // At exit the list goes away with whatever it holds: a finished save is joined,
+    // one still writing is let go (its file is replaced atomically or not at all).
+    ~TPendingSave() {
+        if (!Thread.joinable()) return;
+        if (*Done) Thread.join();
+        else Thread.detach();
+    }
 };
 std::mutex pendingLock;
 std::list<TPendingSave> pending;
@@ -204,7 +214,7 @@ void StartHistorySave(const TCurrCodeInfo& Info, THistorySavedNotify Notify) {
     });
     std::lock_guard lock(pendingLock);
     reapFinished();
-    pending.push_back({std::move(worker), std::move(done)});
+    pending.emplace_back(std::move(worker), std::move(done));
 }
 
 void WaitForHistorySaves() {
@@ -214,6 +224,19 @@ void WaitForHistorySaves() {
         all.swap(pending);
     }
     for (auto& p : all) p.Thread.join();
+}
+
+bool WaitForHistorySaves(std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    for (;;) {
+        {
+            std::lock_guard lock(pendingLock);
+            reapFinished();
+            if (pending.empty()) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool ApplyHistorySaved(TCurrCodeInfo& Info, THistorySaveResult Result) {

@@ -6,6 +6,7 @@
 // started, and each file is rewritten atomically.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,6 +69,9 @@ using THistorySavedNotify = std::function<void(THistorySaveResult Result)>;
 void StartHistorySave(const TCurrCodeInfo& Info, THistorySavedNotify Notify);
 // Waits until every save started so far has ended (at exit, and in tests).
 void WaitForHistorySaves();
+// Waits at most Limit for the running saves and joins every finished one; true
+// when none is left running (the window's close).
+bool WaitForHistorySaves(std::chrono::milliseconds Limit);
 // What the main window does with the outcome: only a stored code set counts as saved
 // (HistoryIndex 0). True when the History menu is to be rebuilt.
 bool ApplyHistorySaved(TCurrCodeInfo& Info, THistorySaveResult Result);

@@ -193,7 +193,7 @@ TEST_F(CodeTableTest, DeletingALearnedRawKeyRemovesItForGood) {
     CurrCodeInfo.StoreKeyInSlot(0, 0, raw);
     table.Fill(0);
     ASSERT_EQ(table.Cell(1, ColPid), "PIDAUTO");
-    EXPECT_EQ(table.Cell(1, ColProtocolName), "unknow");
+    EXPECT_EQ(table.Cell(1, ColProtocolName), "unknown");
     table.Delete(1);
     table.Fill(0);
     EXPECT_TRUE(table.Cell(1, ColPid).empty());

@@ -16,8 +16,6 @@ namespace {
 
 constexpr const char* HiddenCodeText = "****";
 constexpr const char* HiddenParamText = "**";
-constexpr const char* RawWavePidText = "PIDAUTO";
-constexpr const char* RawWaveNameText = "unknow";
 constexpr uint8_t EditedSource = 2;
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -174,8 +172,8 @@ void TCodeTable::fillRow(int32_t Row, int32_t Def, int32_t Slot) {
             if (s.Params[size_t(j)] >= 0) r.Cells[size_t(ColParam1 + j)] = hidden() ? HiddenParamText : ParamText(s.Params[size_t(j)]);
         r.Cells[ColSlotName] = s.KeyName.str();
     } else if (info_.IsSlotAssigned(page_, Slot)) {
-        r.Cells[ColPid] = RawWavePidText;
-        r.Cells[ColProtocolName] = RawWaveNameText;
+        r.Cells[ColPid] = RawWavePid;
+        r.Cells[ColProtocolName] = RawWaveName;
         r.Cells[ColSlotName] = s.KeyName.str();
     }
 }

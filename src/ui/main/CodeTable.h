@@ -36,6 +36,9 @@ constexpr int32_t TxtNotHexadecimal = 115;
 constexpr int32_t TxtValueTooLarge = 245; // its "%s" is the element's bit count
 constexpr int32_t TxtValueEmpty = 246;
 constexpr int32_t TxtMessageCaption = 10;
+// The one spelling of a raw wave's protocol cells, in the table and after learning.
+inline constexpr const char* RawWavePid = "PIDAUTO";
+inline constexpr const char* RawWaveName = "unknown";
 
 struct TRowMapItem {
     int32_t Slot = -1;

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QPointer>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <filesystem>
 
 #include "codedata/ConfigIni.h"
+#include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/SharedRoutines.h"
@@ -29,6 +31,11 @@
 #include "ui/main/ActionStates.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/editors/PageFillRoad.h"
+#include "ui/main/BatchRoad.h"
+#include "ui/main/FileRoad.h"
+#include "ui/main/LearnRoad.h"
+#include "ui/main/PrintRoad.h"
+#include "ui/main/TransferRoad.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
@@ -55,6 +62,11 @@ constexpr int32_t TxtRowIsLast = 260;
 constexpr int32_t TxtClipboardEmpty = 261;
 constexpr int32_t TxtPageHasNoKeys = 262;
 constexpr int32_t TxtNotYetAvailable = 263;
+constexpr int32_t TxtNoAudioProgramming = 278;
+constexpr int32_t TxtNoPrintPlugin = 279;
+constexpr int32_t TxtHistoryNone = 280;
+constexpr int32_t TxtHistoryEntryTip = 281;
+constexpr int32_t TxtHistoryEmpty = 282;
 constexpr const char* ProductTitle = "IR Remote Tool";
 constexpr TextSetting CfgWindowGeometry{"Window", "Geometry", ""};
 constexpr std::array<int, GridColCount> ColumnWidths{12, 36, 80, 76, 100, 76, 48, 48, 48, 60, 60, 60, 60, 60, 60, 60, 60};
@@ -102,6 +114,7 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
     SetBrowserDialogs(MakeQtBrowserDialogs());
     connect(ui.actSelect, &QAction::triggered, this, [this] { selectRoad_->Run(currentPage_); });
     pageFill_ = new TPageFillRoad(this, MakeQtEditorDialogs());
+    connectDeviceRoads();
 
     IniFile restart(ResolveAppPath("RestartApp.ini"));
     const bool editions = restart.ReadBool("option", "VersionChanged", false);
@@ -121,7 +134,9 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
         QPointer<TfrmCat> self(this);
         HidUsbManager->OnChange = [self](bool Present) {
             QMetaObject::invokeMethod(qApp, [self, Present] {
-                if (self) self->panelDevice_->setPixmap(ToolIcon(Present ? "drive-removable-media" : "network-offline").pixmap(16, 16));
+                if (!self) return;
+                self->panelDevice_->setPixmap(ToolIcon(Present ? "drive-removable-media" : "network-offline").pixmap(16, 16));
+                self->learnRoad_->DeviceChanged(Present);
             }, Qt::QueuedConnection);
         };
     }
@@ -223,14 +238,75 @@ void TfrmCat::connectActions() {
 }
 
 void TfrmCat::disableLaterCommands() {
-    // Reading and programming, learning, files, history, printing, the code
-    // databases, the editors and the uploads are not connected yet.
-    for (QAction* a : {ui.actRead, ui.actProgram, ui.actAudioProgram, ui.actPrint, ui.actAddToMyDb,
-                       ui.actSaveIrFile, ui.actOpenIrFile, ui.actUpload, ui.actSaveProject, ui.actOpenProject,
-                       ui.Similarkey, ui.KeyIDmanagement1, ui.actLearnNear, ui.actLearnFar, ui.actDeviceInfo,
-                       ui.BatchProgram1, ui.PrintTemplate1, ui.Professional1, ui.Lite1})
+    // Adding a page to the user database, the upload and the editions are not
+    // connected yet.
+    for (QAction* a : {ui.actAddToMyDb, ui.actUpload, ui.Professional1, ui.Lite1})
         SetActionEnabled(a, false, TxtNotYetAvailable);
-    SetActionEnabled(ui.History1->menuAction(), false, TxtNotYetAvailable);
+}
+
+void TfrmCat::connectDeviceRoads() {
+    transferRoad_ = new TTransferRoad(*this);
+    connect(ui.actRead, &QAction::triggered, transferRoad_, [this] { transferRoad_->Read(); });
+    connect(ui.actProgram, &QAction::triggered, transferRoad_, [this] { transferRoad_->Program(); });
+    connect(ui.actDeviceInfo, &QAction::triggered, transferRoad_, [this] { transferRoad_->ReadDeviceInfo(); });
+    connect(ui.actAudioProgram, &QAction::triggered, transferRoad_, [this] { transferRoad_->ProgramByAudio(); });
+    connect(transferRoad_, &TTransferRoad::HistorySaved, this, &TfrmCat::FillHistoryMenu);
+    fileRoad_ = new TFileRoad(*this, MakeQtFileDialogs());
+    connect(ui.actOpenIrFile, &QAction::triggered, fileRoad_, &TFileRoad::OpenDeviceFileClick);
+    connect(ui.actSaveIrFile, &QAction::triggered, fileRoad_, &TFileRoad::SaveDeviceFileClick);
+    connect(ui.actOpenProject, &QAction::triggered, fileRoad_, &TFileRoad::OpenProjectClick);
+    connect(ui.actSaveProject, &QAction::triggered, fileRoad_, &TFileRoad::SaveProjectClick);
+    batchRoad_ = new TBatchRoad(*this);
+    connect(ui.BatchProgram1, &QAction::triggered, batchRoad_, [this] { batchRoad_->Start(); });
+    ui.BatchProgram1->setEnabled(true);
+    printRoad_ = new TPrintRoad(*this);
+    connect(ui.actPrint, &QAction::triggered, printRoad_, [this] { printRoad_->Print(); });
+    connect(ui.PrintTemplate1, &QAction::triggered, printRoad_, [this] { printRoad_->EditTemplate(); });
+    SetActionEnabled(ui.PrintTemplate1, QFileInfo::exists(TPrintRoad::PluginPath()), TxtNoPrintPlugin);
+    learnRoad_ = new TLearnRoad(*this);
+    connect(ui.actLearnNear, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(1); });
+    connect(ui.actLearnFar, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(2); });
+    connect(ui.MyGrid, &QTableWidget::cellClicked, learnRoad_, [this](int Row, int Col) {
+        const TGridRow* r = table_.Row(Row + 1);
+        if (Col == ColTest && r && r->TestButton) learnRoad_->TestSendKey(r->Map.Slot);
+    });
+    for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
+                       ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar, ui.actPrint})
+        a->setEnabled(true);
+    FillHistoryMenu();
+}
+
+void TfrmCat::ShowCodeSet() {
+    fillGrid();
+    showPageTexts();
+    SetPageStatus(currentPage_ >= 0 && currentPage_ < CurrCodeInfo.PageCount
+                      ? FromCp936(CurrCodeInfo.PageNames[size_t(currentPage_)].view())
+                      : QString());
+}
+
+void TfrmCat::SetPageStatus(const QString& Text) { panelPage_->setText(Text); }
+
+bool TfrmCat::ChooseModelWithoutAsking() {
+    std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
+    if (!index) return false;
+    TMyModelRecord rec;
+    if (GetModelRecord(rec, *index, false, UsbMode) < 0) return false;
+    return ApplyModelAndShow(rec, *index);
+}
+
+void TfrmCat::FillHistoryMenu() {
+    ui.History1->clear();
+    for (const THistoryMenuItem& item : irt::FillHistoryMenu(CurrCodeInfo.UsbFamily != 0)) {
+        const bool none = item.Tag < 0;
+        QAction* a = ui.History1->addAction(none ? LangText(TxtHistoryNone) : FromCp936(item.Caption));
+        a->setStatusTip(LangText(none ? TxtHistoryEmpty : TxtHistoryEntryTip));
+        SetActionEnabled(a, item.Enabled, TxtHistoryEmpty);
+        a->setData(item.Tag);
+        a->setObjectName(QString("HistoryItem%1").arg(item.Tag));
+        const int32_t tag = item.Tag;
+        connect(a, &QAction::triggered, fileRoad_, [this, tag] { fileRoad_->OpenHistoryEntry(tag); });
+    }
+    ui.History1->setEnabled(true);
 }
 
 void TfrmCat::FirstShow() {
@@ -272,6 +348,7 @@ void TfrmCat::ApplyTexts() {
     ui.actAudioProgram->setVisible(!UsbMode);
     for (QMenu* m : findChildren<QMenu*>()) m->setToolTipsVisible(true);
     rebuildLanguageMenu();
+    if (fileRoad_) FillHistoryMenu();
     updateActions();
     RefreshActionToolTips(this);
     fitColumns();
@@ -477,6 +554,8 @@ void TfrmCat::updateActions() {
     SetActionEnabled(ui.actMoveDown, table_.CanMove(row, 1), why(TxtRowIsLast));
     SetActionEnabled(ui.actMoveDel, table_.CanDelete(row), why(TxtRowHasNoCode));
     SetActionEnabled(ui.actSortByName, table_.RowCount() > 0, model ? TxtPageHasNoKeys : TxtNoModel);
+    SetActionEnabled(ui.actAudioProgram, CurrCodeInfo.ChipType == 1 && CurrCodeInfo.UsbFamily == 0,
+                     model ? TxtNoAudioProgramming : TxtNoModel);
     SetActionEnabled(ui.Paste1, !QGuiApplication::clipboard()->text().isEmpty(), TxtClipboardEmpty);
 }
 
@@ -685,6 +764,9 @@ void TfrmCat::closeEvent(QCloseEvent* Event) {
         return;
     }
     saveGeometrySetting();
+    // The adapter is not left learning, and a history save still writing gets a moment.
+    learnRoad_->StopLearning();
+    WaitForHistorySaves(std::chrono::seconds(5));
     Event->accept();
 }
 

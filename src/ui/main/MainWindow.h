@@ -59,6 +59,17 @@ public:
     // The edited-pages question (Discard or Cancel): true when the caller must
     // stop, with Cancelled set; false when nothing is edited or Discard was chosen.
     bool AskEditedPages(bool& Cancelled);
+    // After a read, a file or a history entry replaced the pages: texts and table again.
+    void ShowCodeSet();
+    void SetPageStatus(const QString& Text);
+    // The model choice without the edited-pages question; true when a model was applied.
+    bool ChooseModelWithoutAsking();
+    void FillHistoryMenu();
+    class TTransferRoad& TransferRoad() { return *transferRoad_; }
+    class TFileRoad& FileRoad() { return *fileRoad_; }
+    class TLearnRoad& LearnRoad() { return *learnRoad_; }
+    class TPrintRoad& PrintRoad() { return *printRoad_; }
+    class TBatchRoad& BatchRoad() { return *batchRoad_; }
 
 public slots:
     void menuSetDesModelClick();
@@ -82,6 +93,7 @@ private:
     void setupStatusBar();
     void connectActions();
     void disableLaterCommands();
+    void connectDeviceRoads();
     void restoreGeometrySetting();
     void saveGeometrySetting();
     void languageItemClick(int32_t Index);
@@ -130,6 +142,11 @@ private:
     std::unique_ptr<TIRAutoUpdate> updateCheck_;
     TSelectRoad* selectRoad_ = nullptr;
     TPageFillRoad* pageFill_ = nullptr;
+    class TTransferRoad* transferRoad_ = nullptr;
+    class TFileRoad* fileRoad_ = nullptr;
+    class TLearnRoad* learnRoad_ = nullptr;
+    class TPrintRoad* printRoad_ = nullptr;
+    class TBatchRoad* batchRoad_ = nullptr;
 };
 
 } // namespace irt

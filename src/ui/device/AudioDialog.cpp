@@ -1,0 +1,110 @@
+#include "ui/device/AudioDialog.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+#include "device/WavEncoder.h"
+#include "platform/AtomicFile.h"
+#include "platform/AppPaths.h"
+#include "ui/FormTranslator.h"
+#include "ui/QtText.h"
+
+namespace irt {
+
+namespace {
+
+constexpr int32_t TxtConnect = 5;
+constexpr int32_t TxtHoldNearSpeaker = 200;
+constexpr uint16_t StereoChannels = 2;
+
+QString AskWavPath(QWidget* Parent) {
+    QFileDialog d(Parent, QString(), QString(), "WAV audio (*.wav)");
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix("wav");
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+}
+
+} // namespace
+
+Tudown_wav::Tudown_wav(QWidget* Parent, OutputFactory Output, SavePathAsk SavePath)
+    : QDialog(Parent), output_(Output ? std::move(Output) : OutputFactory(CreateAudioOutput)),
+      savePath_(SavePath ? std::move(SavePath) : SavePathAsk(AskWavPath)) {
+    ui.setupUi(this);
+    ApplyLanguage(this);
+    ui.lbl1->setText(LangText(TxtConnect));
+    ui.lbl2->setText(LangText(TxtHoldNearSpeaker));
+    const QString picture = QString::fromStdString(ResolveAppPath("help\\images\\downImg1.bmp"));
+    QPixmap image(picture);
+    ui.img1->setVisible(!image.isNull());
+    if (!image.isNull()) ui.img1->setPixmap(image);
+    ui.act1->setEnabled(false);
+    ui.btnSave->setEnabled(false);
+    connect(ui.act1, &QPushButton::clicked, this, &Tudown_wav::Play);
+    connect(ui.btnSave, &QPushButton::clicked, this, &Tudown_wav::SaveWav);
+    connect(ui.btn1, &QPushButton::clicked, this, &Tudown_wav::reject);
+}
+
+Tudown_wav::~Tudown_wav() { stopPlaying(); }
+
+void Tudown_wav::Encode() {
+    wav_.clear();
+    TAUDIO_Encoder::Encode(signal_.Bits(), wav_, StereoChannels);
+    const uint32_t ms = WavLengthMs(wav_);
+    ui.ProgressBar1->setMaximum(int(std::max<uint32_t>(ms, 1)));
+    ui.ProgressBar1->setValue(0);
+    ui.EndPosLabel->setText(QString::number(ms / 1000.0, 'f', 2) + " s");
+    ui.act1->setEnabled(!wav_.empty());
+    ui.btnSave->setEnabled(!wav_.empty());
+}
+
+void Tudown_wav::Play() {
+    if (wav_.empty() || Playing()) return;
+    stopPlaying();
+    stop_ = false;
+    ended_ = false;
+    ui.act1->setEnabled(false);
+    ui.lblError->clear();
+    QPointer<Tudown_wav> self(this);
+    std::shared_ptr<AudioOutput> out(output_());
+    worker_ = std::thread([this, self, out, wav = wav_] {
+        std::string error;
+        auto progress = [this, self](uint32_t Ms) {
+            QMetaObject::invokeMethod(self.data(), [self, Ms] {
+                if (self) self->ui.ProgressBar1->setValue(int(Ms));
+            }, Qt::QueuedConnection);
+            return !stop_.load();
+        };
+        const bool ok = out && out->Play(wav, progress, error);
+        ended_ = true;
+        QMetaObject::invokeMethod(self.data(), [self, ok, error] {
+            if (self) self->played(ok, QString::fromStdString(error));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void Tudown_wav::played(bool Ok, const QString& Error) {
+    if (worker_.joinable()) worker_.join();
+    ui.act1->setEnabled(true);
+    if (Ok) ui.ProgressBar1->setValue(ui.ProgressBar1->maximum());
+    else if (!stop_) ui.lblError->setText(Error.isEmpty() ? "The sound card could not play the signal." : Error);
+}
+
+bool Tudown_wav::SaveWav() {
+    const QString path = savePath_(this);
+    if (path.isEmpty() || wav_.empty()) return false;
+    const bool ok = WriteFileAtomic(path.toLocal8Bit().toStdString(), wav_);
+    ui.lblError->setText(ok ? QString() : "The WAV file could not be written: " + path);
+    return ok;
+}
+
+void Tudown_wav::stopPlaying() {
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void Tudown_wav::reject() {
+    stopPlaying();
+    QDialog::reject();
+}
+
+} // namespace irt

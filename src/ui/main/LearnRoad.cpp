@@ -1,0 +1,166 @@
+#include "ui/main/LearnRoad.h"
+
+#include <QPointer>
+#include <thread>
+
+#include "codedata/MessageBoxes.h"
+#include "codedata/SignalIdentify.h"
+#include "codedata/UiTexts.h"
+#include "codedata/WaitWindow.h"
+#include "device/HidUsbManager.h"
+#include "device/SingleKeyPacket.h"
+#include "ui/device/UsbWaitBox.h"
+#include "ui/main/KeySlotMap.h"
+#include "ui/main/LearnedKey.h"
+#include "ui/main/MainWindow.h"
+
+namespace irt {
+
+namespace {
+
+constexpr int32_t TxtIrNoDevice = 6;
+constexpr int32_t TxtSendCaption = 9;
+constexpr int32_t TxtLearningOn = 53;
+constexpr int32_t TxtTooLargeToSend = 61;
+constexpr int32_t TxtUsbNoDevice = 67;
+constexpr int32_t TxtCannotSend = 77;
+constexpr int32_t TxtSending = 78;
+constexpr int32_t TxtNotSent = 202;
+constexpr size_t MaxTestPacket = 561;
+constexpr int MacroStepMs = 100;
+
+void Error(int32_t Text) { ShowMessageBox(GetLangText(Text), "Error", TMsgButtons::Ok); }
+
+} // namespace
+
+TLearnRoad::TLearnRoad(TfrmCat& Window) : QObject(&Window), w_(Window) {
+    w_.Form().actLearnNear->setCheckable(true);
+    w_.Form().actLearnFar->setCheckable(true);
+}
+
+TLearnRoad::~TLearnRoad() {
+    // The window's actions may be gone already: only the adapter is stopped here.
+    if (!HidUsbManager) return;
+    HidUsbManager->OnData = nullptr;
+    HidUsbManager->SetLearning(false);
+}
+
+bool TLearnRoad::Learning() const {
+    return w_.Form().actLearnNear->isChecked() || w_.Form().actLearnFar->isChecked();
+}
+
+void TLearnRoad::ToggleLearning(int Mode) {
+    QAction* action = Mode == 1 ? w_.Form().actLearnNear : w_.Form().actLearnFar;
+    if (!HidUsbManager || !HidUsbManager->IsOpen()) {
+        action->setChecked(false);
+        return;
+    }
+    if (action->isChecked()) {
+        // One learning at a time: the other one is switched over, not left on.
+        (Mode == 1 ? w_.Form().actLearnFar : w_.Form().actLearnNear)->setChecked(false);
+        HidUsbManager->SetLearning(false);
+        HidUsbManager->SetLearnMode(Mode);
+        HidUsbManager->SetLearning(true);
+        QPointer<TLearnRoad> self(this);
+        // Handed to the GUI thread whichever thread the manager calls from.
+        HidUsbManager->OnData = [self](const UserStrArray& Durations, int32_t Carrier) {
+            QMetaObject::invokeMethod(self.data(), [self, Durations, Carrier] {
+                if (self) self->LearnedDataReceived(Durations, Carrier);
+            }, Qt::QueuedConnection);
+        };
+        return;
+    }
+    HidUsbManager->OnData = nullptr;
+    HidUsbManager->SetLearning(false);
+    if (Mode == 1 && !HidUsbManager->CanStopLearning()) ShowUsbWaitBox(&w_);
+}
+
+void TLearnRoad::StopLearning() {
+    w_.Form().actLearnNear->setChecked(false);
+    w_.Form().actLearnFar->setChecked(false);
+    if (!HidUsbManager) return;
+    HidUsbManager->OnData = nullptr;
+    HidUsbManager->SetLearning(false);
+}
+
+void TLearnRoad::DeviceChanged(bool Connected) {
+    // A device plugged in again or gone: the adapter is told to stop, the actions unchecked.
+    (void)Connected;
+    if (Learning()) StopLearning();
+}
+
+void TLearnRoad::LearnedDataReceived(const UserStrArray& Durations, int32_t Carrier) {
+    if (!Learning()) return;
+    const int32_t row = w_.Form().MyGrid->currentRow() + 1;
+    const TGridRow* r = w_.Table().Row(row);
+    const int32_t page = w_.CurrentPage();
+    if (!r || page < 0 || page >= CurrCodeInfo.PageCount) return;
+    const int32_t slot = r->Map.Slot;
+    if (!CurrCodeInfo.HasSlot(page, slot)) return;
+    TMyParamsListArr matches;
+    IdentifySignal(Durations, Carrier, matches);
+    const std::string name = KeyNameForSlot(CurrCodeInfo, page, slot);
+    const int32_t chosen =
+        ChooseLearnedMatch(matches, CurrCodeInfo.KeySlots[size_t(page)][size_t(slot)].ProtocolIndex, lastProtocolIndex_);
+    if (chosen >= 0) {
+        lastProtocolIndex_ = matches[size_t(chosen)].LibIndex;
+        ApplyLearnedMatch(CurrCodeInfo, page, slot, matches[size_t(chosen)], name);
+    } else if (!StoreLearnedWave(CurrCodeInfo, page, slot, Durations, Carrier, name)) {
+        return;
+    }
+    w_.ShowCodeSet();
+    const int32_t next = std::min(row + 1, w_.Table().RowCount());
+    w_.Form().MyGrid->setCurrentCell(next - 1, std::max(w_.Form().MyGrid->currentColumn(), 0));
+}
+
+bool TLearnRoad::TestSendKey(int32_t Slot) {
+    if (Learning()) {
+        ShowMessageBox(GetLangText(TxtLearningOn), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        return false;
+    }
+    if (!HidUsbManager || !HidUsbManager->IsOpen()) {
+        Error(CurrCodeInfo.UsbFamily != 0 ? TxtUsbNoDevice : TxtIrNoDevice);
+        return false;
+    }
+    if (!HidUsbManager->CanSendCode()) {
+        Error(TxtCannotSend);
+        return false;
+    }
+    const int32_t page = w_.CurrentPage();
+    if (!CurrCodeInfo.HasSlot(page, Slot)) return false;
+    WaitMessageScope wait(GetLangText(TxtSending));
+    const bool macro = CurrCodeInfo.IsMacroDefinition(Slot);
+    if (!macro) return sendSlot(page, Slot);
+    if (!CurrCodeInfo.KeySlots[0][size_t(Slot)].IsMacro) return false;
+    bool sent = true;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount && CurrCodeInfo.HasSlot(p, Slot) &&
+                        CurrCodeInfo.KeySlots[size_t(p)][size_t(Slot)].ProtocolIndex >= 0 && sent;
+         ++p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(MacroStepMs));
+        sent = sendSlot(p, Slot);
+    }
+    return sent;
+}
+
+bool TLearnRoad::sendSlot(int32_t Page, int32_t Slot) {
+    const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[size_t(Page)][size_t(Slot)];
+    // Raw waves are not sent as a test: they need a protocol learned for them first.
+    if (s.ProtocolIndex < 0) return false;
+    TUsbAKeyEx key;
+    key.LibIndex = s.ProtocolIndex;
+    key.Values.assign(s.Params.begin(), s.Params.end());
+    key.Mode = 2;
+    if (!BuildSingleKeyPacket(ProtocolLibrary, key)) return false;
+    if (key.Packet.size() > MaxTestPacket) {
+        HideWaitMessage();
+        ShowMessageBox(GetLangText(TxtTooLargeToSend), GetLangText(TxtSendCaption), TMsgButtons::Ok);
+        return false;
+    }
+    if (HidUsbManager->SendPacket(key.Packet)) return true;
+    // The adapter took no packet or gave no answer: say so rather than look sent.
+    HideWaitMessage();
+    ShowMessageBox(GetLangText(TxtNotSent), GetLangText(TxtSendCaption), TMsgButtons::Ok);
+    return false;
+}
+
+} // namespace irt

@@ -1,0 +1,38 @@
+#pragma once
+// The window's learning and test sending: near and far learning through the
+// adapter, each learned signal into the current row's slot, the USB wait box
+// after learning on adapters that cannot be stopped, and a key sent as a test
+// with every failure reported.
+
+#include <QObject>
+#include <cstdint>
+
+#include "protocol/IrTypes.h"
+
+namespace irt {
+
+class TfrmCat;
+
+class TLearnRoad : public QObject {
+    Q_OBJECT
+public:
+    explicit TLearnRoad(TfrmCat& Window);
+    ~TLearnRoad() override;
+
+    // Mode 1 near, 2 far: switches that learning on or off.
+    void ToggleLearning(int Mode);
+    void StopLearning();
+    bool Learning() const;
+    // A learned signal for the current row.
+    void LearnedDataReceived(const UserStrArray& Durations, int32_t Carrier);
+    // The test button of a row's slot; true when the device took the packet.
+    bool TestSendKey(int32_t Slot);
+    void DeviceChanged(bool Connected);
+
+private:
+    bool sendSlot(int32_t Page, int32_t Slot);
+    TfrmCat& w_;
+    int32_t lastProtocolIndex_ = -1;
+};
+
+} // namespace irt

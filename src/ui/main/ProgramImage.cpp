@@ -1,0 +1,70 @@
+#include "ui/main/ProgramImage.h"
+
+#include "device/IrImageBuilder.h"
+#include "device/UsbImageBuilder.h"
+
+namespace irt {
+
+bool IsPageCoded(const TCurrCodeInfo& Info, int32_t Page) {
+    for (size_t i = 0; i < Info.NetKeys.size(); ++i)
+        if (Info.NetKeys[i].KeyType == OwnKeyType && Info.IsSlotAssigned(Page, int32_t(i))) return true;
+    return false;
+}
+
+void ApplyLinkedKeys(TCurrCodeInfo& Info) {
+    if (Info.PageKeyCount == Info.EnabledKeyCount) return;
+    const int32_t keys = std::min<int32_t>(Info.PageKeyCount, int32_t(Info.NetKeys.size()));
+    const int32_t pages = std::min<int32_t>(Info.PageCount, MaxCodePages);
+    std::vector<bool> coded(static_cast<size_t>(pages), false);
+    for (int32_t p = 0; p < pages; ++p) coded[size_t(p)] = IsPageCoded(Info, p);
+    for (int32_t i = 0; i < keys; ++i) {
+        const uint8_t type = Info.NetKeys[size_t(i)].KeyType;
+        if (type == OwnKeyType) continue;
+        int32_t c = -1;
+        for (int32_t k = 0; k < int32_t(Info.NetKeys.size()) && c < 0; ++k)
+            if (Info.NetKeys[size_t(k)].KeyCode == type) c = k;
+        if (c < 0) continue;
+        for (int32_t p = 0; p < pages; ++p) {
+            for (int32_t slot : {i, Info.DoublePages ? i + Info.PageKeyCount : -1}) {
+                if (slot < 0 || !Info.HasSlot(p, slot)) continue;
+                // The linked key takes the code its own page has for that key.
+                if (coded[size_t(p)]) Info.CopyKeySlot(p, c, p, slot);
+                else Info.KeySlots[size_t(p)][size_t(slot)].ProtocolIndex = -1;
+            }
+        }
+    }
+}
+
+void MergeSecondKeySet(TCurrCodeInfo& Info) {
+    if (Info.PageCount < 2) return;
+    const int32_t n = int32_t(Info.KeySlots[1].size()) - int32_t(Info.KeySetOffset);
+    for (int32_t i = 0; i < n; ++i) Info.CopyKeySlot(1, i, 0, Info.KeySetOffset + i);
+}
+
+void ClearSecondKeySet(TCurrCodeInfo& Info) {
+    TSrcKeyInfoItems& slots = Info.KeySlots[0];
+    TIR_RawWaves& waves = Info.RawWaves[0];
+    for (size_t i = Info.KeySetOffset; i < slots.size(); ++i) {
+        slots[i].ProtocolIndex = -1;
+        if (i < waves.size()) waves[i].Durations.clear();
+    }
+}
+
+TProgramBuild BuildProgramImage(TCurrCodeInfo& Info, const TMyClientGsList& Library) {
+    if (Info.CountAllAssignedKeys() == 0) return {TxtNoKeysToProgram, {}};
+    ApplyLinkedKeys(Info);
+    if (Info.UsbFamily == 0) {
+        if (Info.KeySetOffset > 0) MergeSecondKeySet(Info);
+        TIrBuildResult r = BuildIrRemoteImage(Info, Library, IrImageDecoder());
+        if (Info.KeySetOffset > 0) ClearSecondKeySet(Info);
+        if (!r.ok()) return {TxtBuildFailed, r.Message.empty() ? r.Reason : r.Message};
+        return {};
+    }
+    if (Info.UsbFamily != 1) return {};
+    TUsbBuildError error;
+    if (!BuildUsbRemoteImage(Info, Library, error)) return {TxtBuildFailed, error.Text};
+    if (!UsbImageFits(Info.Image, Info.HasMacroKeys)) return {TxtImageTooLarge, {}};
+    return {};
+}
+
+} // namespace irt

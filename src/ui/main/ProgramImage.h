@@ -1,0 +1,37 @@
+#pragma once
+// Building the memory image that programming sends: linked keys copied, the
+// second key set merged around the IR-family build, the USB size limit held.
+// No Qt: the window's program roads (USB, audio, batch) share it.
+
+#include <cstdint>
+#include <string>
+
+#include "codedata/CodeSet.h"
+#include "protocol/IrTypes.h"
+#include "protocol/ProtocolLibrary.h"
+
+namespace irt {
+
+// A page counts as coded when one of its own keys is assigned (the one rule of
+// the code set, so a key of library index 0 counts).
+bool IsPageCoded(const TCurrCodeInfo& Info, int32_t Page);
+// Each linked key takes the code of the key it names, on every coded page; on
+// pages without code it loses its protocol.
+void ApplyLinkedKeys(TCurrCodeInfo& Info);
+void MergeSecondKeySet(TCurrCodeInfo& Info);
+void ClearSecondKeySet(TCurrCodeInfo& Info);
+
+struct TProgramBuild {
+    int32_t MessageNumber = 0; // 0: built; else the numbered text to show
+    std::string Reason;        // the builder's own words after it
+    bool ok() const { return MessageNumber == 0; }
+};
+inline constexpr int32_t TxtNoKeysToProgram = 14;
+inline constexpr int32_t TxtImageTooLarge = 16;
+inline constexpr int32_t TxtBuildFailed = 101;
+
+// Builds Info.Image for its family from Library. On failure the caller shows
+// the message and sends nothing.
+TProgramBuild BuildProgramImage(TCurrCodeInfo& Info, const TMyClientGsList& Library);
+
+} // namespace irt

@@ -1,0 +1,132 @@
+#include "ui/main/ReadBack.h"
+
+#include <algorithm>
+
+#include "device/DeviceRecords.h"
+#include "device/IrImageBuilder.h"
+#include "device/IrImageReader.h"
+#include "device/UsbImageLayout.h"
+#include "device/UsbImageReader.h"
+#include "ui/main/ProgramImage.h"
+
+namespace irt {
+
+namespace {
+
+constexpr uint16_t NoCodeId = 0xFFFF;
+constexpr size_t UsbPageSlots = 8;
+constexpr size_t UsbTextAt = UsbReadHeaderSize + InfoBlockSize;
+constexpr uint8_t FileSourceKind = 3;
+
+uint16_t U16(std::span<const uint8_t> B, size_t At) { return uint16_t(B[At] | B[At + 1] << 8); }
+
+uint8_t Sum8(std::span<const uint8_t> B) {
+    uint8_t s = 0;
+    for (uint8_t b : B) s = uint8_t(s + b);
+    return s;
+}
+
+// The text and the protocol numbers from At on; false when they pass the end.
+bool TakeTextAndPids(std::span<const uint8_t> Data, size_t At, size_t TextLength, size_t Pids, TReadData& Out) {
+    if (At + TextLength + 2 * Pids > Data.size()) return false;
+    Out.Text.assign(reinterpret_cast<const char*>(Data.data() + At), TextLength);
+    for (size_t i = 0; i < Pids; ++i) Out.Pids.push_back(U16(Data, At + TextLength + 2 * i));
+    return true;
+}
+
+bool SplitIr(std::span<const uint8_t> Data, uint32_t KeyDataOffset, TReadData& Out) {
+    if (Data.size() < IrReadBlockSize) return false;
+    Out.ModelId = U16(Data, 0);
+    for (size_t p = 0; p < size_t(IrImagePageSlots); ++p) {
+        Out.CodeIds.push_back(U16(Data, 4 + 2 * p));
+        Out.Kinds.push_back(Data[12 + p]);
+        Out.KeyCounts.push_back(Data[19 + p]);
+    }
+    Out.Block = Data.subspan(4, IrHeaderSize);
+    Out.KeyLength = U16(Out.Block, 30);
+    Out.KeysUsable = Data[23] < 5 && VerifyHeaderSum(Out.Block) && Data[28] == 0;
+    if (!TakeTextAndPids(Data, IrReadBlockSize, Data[18], Data[33], Out)) return false;
+    if (KeyDataOffset == 0) return true;
+    if (KeyDataOffset > Data.size()) return false;
+    Out.KeyData = Data.subspan(KeyDataOffset);
+    Out.HasKeyData = true;
+    return true;
+}
+
+bool SplitUsb(std::span<const uint8_t> Data, bool DoublePages, uint32_t KeyDataOffset, TReadData& Out) {
+    if (Data.size() < UsbTextAt) return false;
+    Out.ModelId = U16(Data, 0);
+    Out.ModelChecked = U16(Data, 6) == uint16_t(~Out.ModelId);
+    Out.KeysUsable = Data[10] == 0;
+    Out.KeyLength = U16(Data, 2);
+    Out.Block = Data.subspan(UsbReadHeaderSize, InfoBlockSize);
+    for (size_t p = 0; p < UsbPageSlots; ++p) {
+        Out.CodeIds.push_back(U16(Out.Block, 2 * p));
+        Out.Kinds.push_back(Out.Block[usbinfo::PageKinds + p]);
+        uint8_t count = Out.Block[usbinfo::KeyCounts + p];
+        if (DoublePages && p + 4 < UsbPageSlots) count = uint8_t(count + Out.Block[usbinfo::KeyCounts + p + 4]);
+        Out.KeyCounts.push_back(count);
+    }
+    if (!TakeTextAndPids(Data, UsbTextAt, Out.Block[usbinfo::TextLength], Out.Block[usbinfo::ProtocolCount], Out))
+        return false;
+    if (KeyDataOffset == 0) return true;
+    if (KeyDataOffset > Data.size()) return false;
+    Out.KeyData = Data.subspan(KeyDataOffset);
+    Out.HasKeyData = true;
+    return true;
+}
+
+// The key data hold what the block says they hold, with the right sum.
+bool KeyDataHold(const TReadData& Read) {
+    if (Read.Usb)
+        return Read.KeyData.size() >= Read.KeyLength && Sum8(Read.KeyData) == Read.Block[usbinfo::BodySum];
+    if (Read.KeyLength < IrHeaderSize || Read.KeyLength - IrHeaderSize > Read.KeyData.size()) return false;
+    return Sum8(Read.KeyData.first(Read.KeyLength - IrHeaderSize)) == Read.Block[27];
+}
+
+} // namespace
+
+bool SplitReadData(std::span<const uint8_t> Data, bool Usb, bool DoublePages, uint32_t KeyDataOffset,
+                   TReadData& Out) {
+    Out = TReadData{};
+    Out.Usb = Usb;
+    const bool ok = Usb ? SplitUsb(Data, DoublePages, KeyDataOffset, Out) : SplitIr(Data, KeyDataOffset, Out);
+    if (!ok) Out = TReadData{};
+    return ok;
+}
+
+TModelStep DecideModelStep(bool AutoIdentify, const TReadData& Read, int32_t ModelsWithId) {
+    if (!AutoIdentify) return TModelStep::KeepModel;
+    if (!Read.ModelChecked || ModelsWithId <= 0) return TModelStep::AskByHand;
+    if (ModelsWithId == 1 || Read.Usb) return TModelStep::LoadById;
+    return TModelStep::ChooseAmong;
+}
+
+TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const TFactoryPageFill& Factory,
+                              TMyClientGsList& Library) {
+    Info.ClearAllPages();
+    const size_t pages = std::min<size_t>(std::min<size_t>(Info.PageCount, MaxCodePages), Read.CodeIds.size());
+    for (size_t p = 0; p < pages; ++p) {
+        const bool filled = Read.Kinds[p] == 0 && Read.CodeIds[p] != NoCodeId && Factory &&
+                            Factory(Info, int32_t(p), Read.CodeIds[p]);
+        if (!filled && Read.KeyCounts[p] > 0) Info.Source[p] = FileSourceKind;
+    }
+    Info.ParseBrandModelText(Read.Text);
+    if (!Read.KeysUsable || !Read.HasKeyData) return TReadBackResult::KeysNotRead;
+    if (!KeyDataHold(Read)) return TReadBackResult::KeysRejected;
+    if (Info.KeySetOffset > 0) Info.CodeId[0] = -1;
+    TIRWORDArry pids = Read.Pids;
+    bool parsed = false;
+    if (Read.Usb) {
+        parsed = ParseUsbRemoteImage(pids, Read.KeyData, Read.Block, Info, Library);
+    } else {
+        const auto keys = Read.KeyData.first(Read.KeyLength - IrHeaderSize);
+        const TSSByteArray body(keys.begin(), keys.end());
+        parsed = ParseIrRemoteImage(pids, body, Read.Block, Info, Library);
+    }
+    if (!parsed) return TReadBackResult::KeysRejected;
+    if (Info.KeySetOffset > 0) ClearSecondKeySet(Info);
+    return TReadBackResult::Applied;
+}
+
+} // namespace irt

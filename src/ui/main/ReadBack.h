@@ -1,0 +1,66 @@
+#pragma once
+// What the bytes read from a remote mean for the code set: the read data split
+// with every length checked, the model step to take, and the pages and keys
+// applied to a code set. No Qt: the window's read road drives it.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codedata/CodeSet.h"
+#include "protocol/IrTypes.h"
+#include "protocol/ProtocolLibrary.h"
+
+namespace irt {
+
+inline constexpr size_t IrReadBlockSize = 36;
+inline constexpr size_t UsbReadHeaderSize = 16;
+
+// The read bytes in named pieces. Spans point into the data given to the split.
+struct TReadData {
+    bool Usb = false;
+    uint16_t ModelId = 0;
+    bool ModelChecked = true;    // USB family: word 3 is the complement of word 0
+    bool KeysUsable = false;     // the flags of the block allow reading the keys back
+    std::vector<uint16_t> CodeIds; // per page slot
+    std::vector<uint8_t> Kinds;
+    std::vector<uint8_t> KeyCounts;
+    std::string Text;            // brand and model text
+    TIRWORDArry Pids;
+    std::span<const uint8_t> Block; // IR: the 32-byte image header; USB: the 47-byte info block
+    std::span<const uint8_t> KeyData; // empty when the key data were not read
+    bool HasKeyData = false;
+    // IR: the key data's end in the image (key data + 32); USB: the key data's length.
+    uint16_t KeyLength = 0;
+};
+
+// Splits Data; false when any piece the layout names lies beyond the bytes (a
+// short read), so that nothing of it is applied. KeyDataOffset 0: no key data.
+bool SplitReadData(std::span<const uint8_t> Data, bool Usb, bool DoublePages, uint32_t KeyDataOffset,
+                   TReadData& Out);
+
+// The model step of a read.
+enum class TModelStep {
+    KeepModel,     // identification off: the read model id is shown without loading it
+    LoadById,      // exactly one model has the id
+    AskByHand,     // no model known by that id: ask, Yes opens the model choice
+    ChooseAmong,   // several models share the id: the selector filtered to it
+};
+TModelStep DecideModelStep(bool AutoIdentify, const TReadData& Read, int32_t ModelsWithId);
+
+// Fills page Page from the factory code set with this code id; true when it did.
+using TFactoryPageFill = std::function<bool(TCurrCodeInfo& Info, int32_t Page, uint16_t CodeId)>;
+
+enum class TReadBackResult {
+    Applied,       // pages, texts and (when read) keys applied
+    KeysNotRead,   // texts applied; the key data were not read or not usable
+    KeysRejected,  // the key data failed their check or did not parse: the pages keep their texts
+};
+
+// Clears the pages of Info and applies Read to them.
+TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const TFactoryPageFill& Factory,
+                              TMyClientGsList& Library);
+
+} // namespace irt

@@ -1,0 +1,186 @@
+#include "ui/main/TransferRoad.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include "codedata/FactoryDatabase.h"
+#include "codedata/History.h"
+#include "codedata/MessageBoxes.h"
+#include "codedata/ModelFile.h"
+#include "codedata/ProgramGlobals.h"
+#include "codedata/WaitWindow.h"
+#include "device/HidUsbManager.h"
+#include "ui/QtText.h"
+#include "ui/device/AudioDialog.h"
+#include "ui/device/TransferDialog.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramImage.h"
+#include "ui/main/ReadBack.h"
+
+namespace irt {
+
+namespace {
+
+constexpr int32_t TxtReading = 3;
+constexpr int32_t TxtProgramming = 4;
+constexpr int32_t TxtPleaseWait = 15;
+constexpr int32_t TxtLearningOn = 53;
+constexpr int32_t TxtKeysDamaged = 56;
+constexpr int32_t TxtReadDamaged = 117;
+constexpr int32_t TxtQuestionCaption = 44;
+constexpr const char* NotIdentifiedText =
+    "This remote control model can't be identified automatically, please select remote control model set by hand";
+
+// A page from the factory database by its code id.
+bool FillFactoryPage(TCurrCodeInfo& Info, int32_t Page, uint16_t CodeId) {
+    int32_t index = -1;
+    try {
+        index = FactoryDb.FindRemoteIdIndex(CodeId);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (index < 0) return false;
+    _TPX_Keys keys;
+    FactoryDb.LoadRemoteAsKeys(Info.PageNames[size_t(Page)].view(), index, keys);
+    Info.ClearPageKeys(Page, false);
+    for (const _TPX_Key& k : keys)
+        if (int32_t slot = Info.IndexOfKeyId(k.KeyId); slot >= 0) Info.StoreKeyInSlot(Page, slot, k);
+    Info.CodeId[size_t(Page)] = int16_t(CodeId);
+    Info.Source[size_t(Page)] = 0;
+    return true;
+}
+
+} // namespace
+
+TTransferRoad::TTransferRoad(TfrmCat& Window)
+    : QObject(&Window), w_(Window), dialog_(std::make_unique<TfrmDownProc>(&Window)) {
+    dialog_->setObjectName("frmDownProc");
+}
+
+TTransferRoad::~TTransferRoad() { dialog_->StopTransfer(); }
+
+bool TTransferRoad::LearningRefused() {
+    if (!w_.Form().actLearnNear->isChecked() && !w_.Form().actLearnFar->isChecked()) return false;
+    ShowMessageBox(GetLangText(TxtLearningOn), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+    return true;
+}
+
+int TTransferRoad::runDialog(int Mode) {
+    if (dialog_->isVisible()) dialog_->reject();
+    if (HidUsbManager) HidUsbManager->SetLearning(false);
+    dialog_->Mode = TransferMode(Mode);
+    dialog_->UsbImage = CurrCodeInfo.UsbFamily != 0;
+    dialog_->ChipType = CurrCodeInfo.ChipType;
+    dialog_->Image = CurrCodeInfo.Image;
+    dialog_->Cancelled = false;
+    // The dialog follows the device itself while it runs.
+    std::function<void(bool)> onChange;
+    if (HidUsbManager) std::swap(onChange, HidUsbManager->OnChange);
+    const int result = dialog_->exec();
+    if (HidUsbManager) HidUsbManager->OnChange = std::move(onChange);
+    return result;
+}
+
+bool TTransferRoad::Read(bool AskFirst) {
+    if (LearningRefused()) return false;
+    bool cancelled = false;
+    if (AskFirst && (w_.AskEditedPages(cancelled) || cancelled)) return false;
+    w_.SetPageStatus(LangText(TxtReading));
+    if (runDialog(int(TransferMode::Read)) != QDialog::Accepted) return false;
+    return ApplyReadImage(dialog_->ReadData());
+}
+
+bool TTransferRoad::applyModelStep(const TReadData& Read) {
+    const int32_t n = CountModelsById(Read.ModelId, true, CurrCodeInfo.UsbFamily);
+    switch (DecideModelStep(AutoIdentify, Read, n)) {
+    case TModelStep::KeepModel: return true;
+    case TModelStep::LoadById:
+    case TModelStep::ChooseAmong: return w_.SelectModelById(Read.ModelId, true);
+    case TModelStep::AskByHand:
+        if (ShowMessageBox(NotIdentifiedText, GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) == TMsgAnswer::Yes)
+            return w_.ChooseModelWithoutAsking();
+        return false;
+    }
+    return false;
+}
+
+bool TTransferRoad::ApplyReadImage(const Bytes& Data) {
+    TReadData read;
+    if (!SplitReadData(Data, CurrCodeInfo.UsbFamily != 0, CurrCodeInfo.DoublePages, KeyDataOffset, read)) {
+        // A short read: nothing of it is applied.
+        ShowMessageBox(GetLangText(TxtReadDamaged), "Infomation", TMsgButtons::Ok);
+        return false;
+    }
+    const bool modelApplied = applyModelStep(read);
+    TCurrCodeInfo copy = CurrCodeInfo;
+    if (ApplyReadBack(copy, read, FillFactoryPage, ProtocolLibrary) == TReadBackResult::KeysRejected)
+        dialog_->ShowInformation(LangText(TxtKeysDamaged), "Infomation");
+    CurrCodeInfo = std::move(copy);
+    w_.ShowCodeSet();
+    if (!modelApplied) w_.ChooseModelWithoutAsking();
+    return true;
+}
+
+bool TTransferRoad::BuildImage() {
+    TProgramBuild build;
+    {
+        WaitMessageScope wait(GetLangText(TxtPleaseWait));
+        build = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
+    }
+    if (build.ok()) return true;
+    std::string text = GetLangText(build.MessageNumber);
+    if (!build.Reason.empty()) text += "\n" + build.Reason;
+    ShowMessageBox(text, build.MessageNumber == TxtNoKeysToProgram ? "Error" : GetLangText(TxtMessageCaption),
+                   TMsgButtons::Ok);
+    return false;
+}
+
+bool TTransferRoad::Program() {
+    if (!w_.Table().Commit()) return false;
+    if (LearningRefused()) return false;
+    if (!BuildImage()) return false;
+    w_.SetPageStatus(LangText(TxtProgramming));
+    if (runDialog(int(TransferMode::Write)) != QDialog::Accepted) return false;
+    QPointer<TTransferRoad> self(this);
+    StartHistorySave(CurrCodeInfo, [self](THistorySaveResult Result) {
+        QMetaObject::invokeMethod(qApp, [self, Result] {
+            if (self && ApplyHistorySaved(CurrCodeInfo, Result)) emit self->HistorySaved();
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TTransferRoad::ReadDeviceInfo() {
+    if (LearningRefused()) return;
+    w_.SetPageStatus(LangText(TxtReading));
+    runDialog(int(TransferMode::ShowDeviceId));
+}
+
+} // namespace irt
+
+namespace irt {
+
+bool TTransferRoad::ProgramByAudio() {
+    if (CurrCodeInfo.ChipType != 1 || CurrCodeInfo.UsbFamily != 0) return false;
+    if (!w_.Table().Commit()) return false;
+    if (!BuildImage()) return false;
+    const Bytes& image = CurrCodeInfo.Image;
+    const Bytes head(image.begin(), image.begin() + std::min<size_t>(32, image.size()));
+    const Bytes body(image.begin() + std::min<size_t>(32, image.size()), image.end());
+    uint16_t sum = 0;
+    for (uint8_t b : body) sum = uint16_t(sum + b);
+    Tudown_wav dialog(&w_, AudioOutputFactory, AskWavPath);
+    dialog.setObjectName("udown_wav");
+    TAudioSignal& signal = dialog.Signal();
+    signal.AddPreamble();
+    signal.AddModelFrame(uint16_t(CurrCodeInfo.ModelId));
+    signal.AddDataFrames(16, 16, head);
+    signal.AddDataFrames(48, 16, body);
+    signal.AddSizeFrame(uint16_t(image.size() + 16), sum);
+    signal.AddTrailer();
+    dialog.Encode();
+    dialog.exec();
+    return true;
+}
+
+} // namespace irt

@@ -1,0 +1,104 @@
+#pragma once
+// The program window started on a copy of the shipped data with a simulated
+// remote behind the device manager, for the roads that talk to the remote.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <filesystem>
+
+#include "codedata/History.h"
+#include "codedata/ProgramGlobals.h"
+#include "codedata/UiTexts.h"
+#include "codedata/WaitWindow.h"
+#include "device/HidUsbManager.h"
+#include "support/TempDir.h"
+#include "support/TransferRig.h"
+#include "ui/UiFixtures.h"
+#include "ui/device/TransferDialog.h"
+#include "ui/dialogs/ModelChoice.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramStart.h"
+
+namespace irt::test {
+
+class NoDialogs : public IMainDialogs {
+public:
+    std::optional<int32_t> NextModel;
+    int32_t ModelChoices = 0;
+    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return ++ModelChoices, NextModel; }
+    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
+    void About(QWidget*) override {}
+    bool AdminLogin(QWidget*) override { return false; }
+    bool Update(QWidget*) override { return false; }
+    void OpenUrl(const QString&) override {}
+};
+
+// The screenshot a person looks at after a build.
+inline void SaveScreenshot(QWidget& Widget, const char* Name) {
+    const QString folder = QString(IRT_BUILD_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    Widget.grab().save(folder + "/" + Name + ".png");
+}
+
+class DeviceWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApplication();
+        std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        ReleaseLangTexts();
+        LanguageNumber = 1;
+        AutoIdentify = true;
+        IgnoreKey = false;
+        HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim, [](std::function<void()> Work) {
+            QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
+        });
+        TfrmDownProc::SetTimings(sim::ShortPauses());
+        std::string error;
+        window = StartMainWindow({}, dialogs, error, false);
+        ASSERT_TRUE(window) << error;
+        SetMessageBoxes(boxes);
+        // The key data are read back (the settings' default skips them).
+        IgnoreKey = false;
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        WaitForHistorySaves();
+        HidUsbManager.reset();
+        SetMessageBoxes(nullptr);
+        // The wait window is a widget: it goes before the application does.
+        SetWaitWindow(nullptr);
+        ReleaseLangTexts();
+        UsbMode = false;
+    }
+    // Plugs a remote of the family and shows the family's universal model.
+    void plugRemote(bool Usb, std::vector<sim::FaultAt> Faults = {}) {
+        UsbMode = Usb;
+        sim::RemoteOptions o = sim::Product(Usb ? 3 : 4);
+        o.Faults = std::move(Faults);
+        dev = sim->Plug(o);
+        if (Usb) sim::PrepareUsbRemote(*dev);
+        else sim::PrepareIrRemote(*dev);
+        ASSERT_TRUE(window->SelectModelById(Usb ? sim::kUsbModel : sim::kIrModel, false));
+        HidUsbManager->SelectDeviceSet(Usb ? 1 : 0);
+        ASSERT_TRUE(HidUsbManager->IsOpen());
+    }
+    // Closes the transfer dialog after Ms, as a user pressing Cancel would.
+    void cancelAfter(int Ms) {
+        QTimer::singleShot(Ms, window.get(), [this] { window->findChild<TfrmDownProc*>("frmDownProc")->reject(); });
+    }
+
+    ProgramFolder folder;
+    std::shared_ptr<sim::DeviceSimulator> sim = std::make_shared<sim::DeviceSimulator>();
+    std::shared_ptr<sim::SimulatedRemote> dev;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+    std::shared_ptr<NoDialogs> dialogs = std::make_shared<NoDialogs>();
+    std::unique_ptr<TfrmCat> window;
+};
+
+} // namespace irt::test

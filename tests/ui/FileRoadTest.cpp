@@ -1,0 +1,115 @@
+// Device files, project files and history entries through the window: a save
+// opens again as it was, and a load that fails leaves the pages as they were.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+
+#include "codedata/DeviceText.h"
+#include "ui/DeviceWindowFixture.h"
+#include "ui/main/FileRoad.h"
+#include "ui/main/TransferRoad.h"
+
+namespace irt::test {
+namespace {
+
+class ScriptedFiles : public IFileDialogs {
+public:
+    QString Next;
+    QString OpenFile(QWidget*, const QString&) override { return Next; }
+    QString SaveFile(QWidget*, const QString&, const QString&) override { return Next; }
+};
+
+class FileRoadTest : public DeviceWindowTest {
+protected:
+    void SetUp() override {
+        DeviceWindowTest::SetUp();
+        window->FileRoad().SetDialogs(files);
+        plugRemote(false);
+        const int32_t nec = FindProtocolIndex("PID0051");
+        ASSERT_GE(nec, 0);
+        for (int32_t slot : {0, 1, 5}) {
+            TSrcKeyInfo& s = CurrCodeInfo.KeySlots[0][size_t(slot)];
+            s.ProtocolIndex = nec;
+            s.PID = "PID0051";
+            s.Params[0] = 0x10 + slot;
+            s.Params[1] = 0x20;
+        }
+        CurrCodeInfo.Brand[0] = "Acme";
+        CurrCodeInfo.Model[0] = "T100";
+        CurrCodeInfo.DeviceType[0] = "TV";
+        window->ShowCodeSet();
+    }
+    std::vector<int32_t> page0() const {
+        std::vector<int32_t> out;
+        for (const TSrcKeyInfo& s : CurrCodeInfo.KeySlots[0]) out.push_back(s.ProtocolIndex < 0 ? -1 : int32_t(s.Params[0]));
+        return out;
+    }
+    std::shared_ptr<ScriptedFiles> files = std::make_shared<ScriptedFiles>();
+};
+
+TEST_F(FileRoadTest, DeviceFileSavesAndOpensAgainAndAFailedOpenKeepsThePage) {
+    const std::string file = folder.root() + "page.txt";
+    files->Next = QString::fromStdString(file);
+    window->Form().actSaveIrFile->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto saved = page0();
+
+    CurrCodeInfo.ClearPageKeys(0, false);
+    window->ShowCodeSet();
+    window->Form().actOpenIrFile->trigger();
+    EXPECT_EQ(page0(), saved);
+    EXPECT_EQ(window->Form().MyGrid->item(0, ColPid)->text(), "PID0051") << "the table is filled again";
+
+    // A file that cannot be read: the message, and the page as it was.
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->FileRoad().OpenDeviceFile(folder.root() + "missing.txt"));
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(page0(), saved);
+}
+
+TEST_F(FileRoadTest, ProjectSavesAndOpensAgainAndAFailedOpenKeepsThePages) {
+    const std::string file = folder.root() + "all.irp";
+    files->Next = QString::fromStdString(file);
+    window->Form().actSaveProject->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto saved = page0();
+    CurrCodeInfo.ClearAllPages();
+    window->ShowCodeSet();
+    window->Form().actOpenProject->trigger();
+    EXPECT_EQ(page0(), saved);
+    EXPECT_EQ(std::string(CurrCodeInfo.Brand[0].view()), "Acme");
+    EXPECT_FALSE(window->FileRoad().OpenProject(folder.root() + "none.irp"));
+    EXPECT_EQ(page0(), saved);
+}
+
+TEST_F(FileRoadTest, HistoryEntryAsksFirstAndAFailedLoadKeepsThePages) {
+    CurrCodeInfo.Source[0] = 2;
+    window->Form().actProgram->trigger();
+    WaitForHistorySaves();
+    QApplication::processEvents();
+    QAction* entry = window->Form().History1->findChild<QAction*>("HistoryItem0");
+    ASSERT_TRUE(entry);
+    const auto programmed = page0();
+
+    // Edited pages: Cancel keeps them, and nothing is loaded.
+    CurrCodeInfo.ClearPageKeys(0, false);
+    CurrCodeInfo.KeySlots[0][3].ProtocolIndex = FindProtocolIndex("PID0051");
+    CurrCodeInfo.Source[0] = 2;
+    const auto edited = page0();
+    boxes->Answers = {TMsgAnswer::Cancel};
+    entry->trigger();
+    EXPECT_EQ(page0(), edited);
+    // Discard loads the entry.
+    boxes->Answers = {TMsgAnswer::Discard};
+    entry->trigger();
+    EXPECT_EQ(page0(), programmed);
+    // An entry the file does not hold: the message, the pages as they were.
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->FileRoad().OpenHistoryEntry(7));
+    EXPECT_EQ(page0(), programmed);
+}
+
+} // namespace
+} // namespace irt::test

@@ -1,0 +1,154 @@
+// Learning and test sending through the window against the simulated adapter:
+// a learned NEC frame lands in the current row (an ambiguous match keeps the
+// slot's protocol), a test send that gets no answer is reported, learning is
+// stopped when the window closes, and the USB wait box ends on a device change.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
+
+#include "codedata/UiTexts.h"
+#include "ui/DeviceWindowFixture.h"
+#include "ui/device/UsbWaitBox.h"
+#include "ui/main/LearnRoad.h"
+#include "ui/main/LearnedKey.h"
+
+namespace irt::test {
+namespace {
+
+// An NEC frame (tenths of a microsecond): address 0x04, command 0x08.
+UserStrArray NecFrame() {
+    UserStrArray w{90000, -45000};
+    auto byte = [&](uint8_t b) {
+        for (int i = 0; i < 8; ++i) {
+            w.push_back(5600);
+            w.push_back((b >> i) & 1 ? -16900 : -5600);
+        }
+    };
+    for (uint8_t b : {uint8_t(0x04), uint8_t(0xFB), uint8_t(0x08), uint8_t(0xF7)}) byte(b);
+    w.push_back(5600);
+    return w;
+}
+
+TEST(LearnedKey, AnAmbiguousMatchKeepsTheSlotsProtocolElseTheLastLearned) {
+    TMyParamsListArr m(3);
+    m[0].LibIndex = 5, m[1].LibIndex = 9, m[2].LibIndex = 12;
+    struct Case {
+        int32_t Slot, Last, Chosen;
+    } cases[] = {{9, 12, 1}, {-1, 12, 2}, {3, 4, 0}, {-1, -1, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ChooseLearnedMatch(m, c.Slot, c.Last), c.Chosen) << c.Slot << "," << c.Last;
+    EXPECT_EQ(ChooseLearnedMatch({}, 9, 12), -1);
+}
+
+class LearnRoadTest : public DeviceWindowTest {
+protected:
+    void plugAdapter(int Product, std::vector<sim::FaultAt> Faults = {}) {
+        UsbMode = false;
+        sim::RemoteOptions o = sim::Product(Product);
+        o.Faults = std::move(Faults);
+        dev = sim->Plug(o);
+        ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+        HidUsbManager->SelectDeviceSet(0);
+        ASSERT_TRUE(HidUsbManager->IsOpen());
+        QApplication::processEvents(); // the window hears of the new device first
+    }
+};
+
+TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
+    plugAdapter(4);
+    ASSERT_GT(window->Form().MyGrid->rowCount(), 2);
+    window->Form().MyGrid->setCurrentCell(0, ColKeyName);
+    window->Form().actLearnNear->trigger();
+    ASSERT_TRUE(window->Form().actLearnNear->isChecked());
+    ASSERT_TRUE(HidUsbManager->Learning());
+    // The adapter's acknowledgement arms it once more before the key is pressed.
+    auto armed = [this](int n) { return QTest::qWaitFor([this, n] { return dev->LearnStarts() >= n; }, 5000); };
+    ASSERT_TRUE(armed(2));
+    SaveScreenshot(*window, "main-window-learning");
+    dev->Learn(NecFrame(), 38000, false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CurrCodeInfo.KeySlots[0][0].ProtocolIndex >= 0; }, 5000));
+    const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[0][0];
+    EXPECT_EQ(s.Params[0], 0x04);
+    EXPECT_EQ(s.Params[1], 0x08);
+    EXPECT_EQ(CurrCodeInfo.Source[0], 2);
+    EXPECT_EQ(window->Form().MyGrid->currentRow(), 1) << "the next row is current";
+
+}
+
+TEST_F(LearnRoadTest, ClosingTheWindowWhileLearningStopsTheAdapter) {
+    plugAdapter(4);
+    window->Form().actLearnNear->trigger();
+    ASSERT_TRUE(HidUsbManager->Learning());
+    const size_t before = dev->Frames().size();
+    window->close();
+    EXPECT_FALSE(HidUsbManager->Learning());
+    bool stopSent = false;
+    for (size_t i = before; i < dev->Frames().size(); ++i)
+        stopSent = stopSent || std::all_of(dev->Frames()[i].begin(), dev->Frames()[i].end(), [](uint8_t b) { return b == 0xFF; });
+    EXPECT_TRUE(stopSent) << "the learn-stop report went out";
+}
+
+TEST_F(LearnRoadTest, UnpluggingWhileLearningSwitchesLearningOff) {
+    plugAdapter(4);
+    window->Form().actLearnFar->trigger();
+    window->Form().actLearnNear->trigger();
+    ASSERT_TRUE(window->Form().actLearnNear->isChecked());
+    EXPECT_FALSE(window->Form().actLearnFar->isChecked()) << "one learning at a time";
+    EXPECT_EQ(HidUsbManager->LearnMode(), 1);
+    sim->Unplug(dev);
+    HidUsbManager->DeviceChanged();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Form().actLearnNear->isChecked(); }, 2000));
+    EXPECT_FALSE(HidUsbManager->Learning());
+    EXPECT_EQ(HidUsbManager->OnData, nullptr);
+}
+
+TEST_F(LearnRoadTest, TestSendReportsAFailure) {
+    plugAdapter(4);
+    const int32_t nec = FindProtocolIndex("PID0051");
+    CurrCodeInfo.KeySlots[0][0].ProtocolIndex = nec;
+    CurrCodeInfo.KeySlots[0][0].Params[0] = 4;
+    EXPECT_TRUE(window->LearnRoad().TestSendKey(0));
+    EXPECT_TRUE(boxes->Shown.empty());
+    EXPECT_FALSE(dev->LastPacket().empty());
+
+    sim->Unplug(dev);
+    sim::RemoteOptions o = sim::Product(4);
+    o.Faults = {{sim::Fault::Silent, 0}};
+    dev = sim->Plug(o);
+    HidUsbManager->SelectDeviceSet(0);
+    ASSERT_TRUE(HidUsbManager->IsOpen());
+    EXPECT_FALSE(window->LearnRoad().TestSendKey(0));
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(202));
+}
+
+TEST_F(LearnRoadTest, UsbWaitBoxEndsOnADeviceChangeAndGivesTheHandlerBack) {
+    plugAdapter(2); // cannot be told to stop learning
+    int changes = 0;
+    HidUsbManager->OnChange = [&](bool) { ++changes; };
+    TfrmUSBMsg::SetLimits(5000, 50);
+    QTimer::singleShot(200, [&] {
+        auto* box = window->findChild<TfrmUSBMsg*>("frmUSBMsg");
+        if (box) SaveScreenshot(*box, "usb-wait-box");
+        sim->Unplug(dev);
+        HidUsbManager->DeviceChanged();
+    });
+    QElapsedTimer t;
+    t.start();
+    window->Form().actLearnNear->trigger(); // on
+    window->Form().actLearnNear->trigger(); // off: the box waits
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(changes, 0) << "the box took the change";
+    HidUsbManager->DeviceChanged();
+    sim->Plug(sim::Product(2));
+    HidUsbManager->DeviceChanged();
+    (void)QTest::qWaitFor([&] { return changes >= 1; }, 2000);
+    EXPECT_GE(changes, 1) << "the window's handler is back";
+    TfrmUSBMsg::SetLimits(30000, 1000);
+}
+
+} // namespace
+} // namespace irt::test
