@@ -88,9 +88,21 @@ void SetFontName(QWidget* Form, const QString& Name) {
     Form->setFont(f);
 }
 
+// A grid over its own model takes the heading through the model.
+bool SetViewColumn(QTableView* View, int32_t Col, const QString& v, bool Width) {
+    QAbstractItemModel* m = View->model();
+    if (!m || Col < 0 || Col >= m->columnCount()) return false;
+    if (!Width) return m->setHeaderData(Col, Qt::Horizontal, v);
+    int32_t w = 0;
+    if (!TryStrToInt(ToCp936(v), w)) return false;
+    View->setColumnWidth(Col, w);
+    return true;
+}
+
 bool SetColumn(QObject* o, std::string_view Part, const QString& v, bool Width) {
     auto* grid = qobject_cast<QTableWidget*>(o);
     int32_t col = ParseBracketIndex(Part);
+    if (auto* view = qobject_cast<QTableView*>(o); view && !grid) return SetViewColumn(view, col, v, Width);
     if (!grid || col < 0 || col >= grid->columnCount()) return false;
     if (Width) {
         int32_t w = 0;

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,12 +29,20 @@
 #include "codedata/FactoryDatabase.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
+#include "codedata/WaitWindow.h"
 #include "platform/ProgramInfo.h"
 #include "codedata/SharedRoutines.h"
 #include "ui/QtMessageBoxes.h"
 #include "ui/QtText.h"
 #include "support/TempDir.h"
 #include "ui/UiFixtures.h"
+#include "ui/BrowserFixture.h"
+#include "ui/browser/CodeList.h"
+#include "ui/browser/InputBrand.h"
+#include "ui/dialogs/RemoteCallWindow.h"
+#include "ui/search/KeySearch.h"
+#include "ui/search/LearnSearch.h"
+#include "ui/search/RushSearch.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/AboutValues.h"
 #include "ui/dialogs/ConfigureDialog.h"
@@ -90,9 +100,11 @@ std::map<QString, QString> VisibleTexts(QWidget* Form) {
         add(a, ".text", a->text());
         add(a, ".statusTip", a->statusTip());
     }
-    for (QTableWidget* g : Form->findChildren<QTableWidget*>())
-        for (int c = 0; c < g->columnCount(); ++c)
-            if (auto* h = g->horizontalHeaderItem(c); h && !g->isColumnHidden(c)) add(g, QString::number(c), h->text());
+    for (QTableView* g : Form->findChildren<QTableView*>())
+        for (int c = 0; g->model() && c < g->model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c)) add(g, QString::number(c), g->model()->headerData(c, Qt::Horizontal).toString());
+    for (QWidget* w : Form->findChildren<QWidget*>())
+        if (!w->objectName().isEmpty()) add(w, ".statusTip", w->statusTip());
     return texts;
 }
 
@@ -118,17 +130,42 @@ std::vector<std::string> ElidedTexts(QWidget* Form) {
         if (qobject_cast<QTabBar*>(b->parent())) continue;
         if (b->sizeHint().width() > b->width()) clipped.push_back((b->objectName() + ": " + b->text()).toStdString());
     }
-    for (QTableWidget* g : Form->findChildren<QTableWidget*>()) {
-        if (!g->isVisible()) continue;
+    for (QTableView* g : Form->findChildren<QTableView*>()) {
+        if (!g->isVisible() || !g->model()) continue;
         QHeaderView* h = g->horizontalHeader();
-        for (int c = 0; c < g->columnCount(); ++c) {
-            auto* item = g->horizontalHeaderItem(c);
-            if (g->isColumnHidden(c) || !item || item->text().isEmpty()) continue;
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            const QString text = g->model()->headerData(c, Qt::Horizontal).toString();
+            if (g->isColumnHidden(c) || text.isEmpty()) continue;
             if (h->sectionSizeHint(c) > h->sectionSize(c))
-                clipped.push_back((g->objectName() + " column " + QString::number(c) + ": " + item->text()).toStdString());
+                clipped.push_back((g->objectName() + " column " + QString::number(c) + ": " + text).toStdString());
         }
     }
     return clipped;
+}
+
+// Commands without a word on what they do: actions without a status tip, and
+// buttons (other than a dialog's OK and Cancel) without a status or tool tip.
+std::vector<std::string> UntippedCommands(QWidget* Form) {
+    std::vector<std::string> missing;
+    for (QAction* a : Form->findChildren<QAction*>())
+        if (!a->objectName().isEmpty() && !a->objectName().startsWith("_q_") && !a->isSeparator() && !a->menu() &&
+            a->statusTip().isEmpty())
+            missing.push_back(a->objectName().toStdString());
+    for (QAbstractButton* b : Form->findChildren<QAbstractButton*>()) {
+        const QString name = b->objectName();
+        if (name.isEmpty() || name == "btnOk" || name == "btnCancel" || !b->isVisibleTo(Form)) continue;
+        if (b->statusTip().isEmpty() && b->toolTip().isEmpty()) missing.push_back(name.toStdString());
+    }
+    return missing;
+}
+
+// The code-database browser on one of its pages, optionally with the search panel open.
+std::unique_ptr<QWidget> BrowserOnPage(int Page, bool SearchPanel = false) {
+    auto browser = std::make_unique<TfrmCodeList>(std::make_shared<ScriptedBrowserDialogs>());
+    browser->LoadPages();
+    browser->Form().PageControl1->setCurrentIndex(Page);
+    if (SearchPanel) browser->ShowSearchPanel(true);
+    return browser;
 }
 
 class FirstWindowTest : public ::testing::Test {
@@ -149,6 +186,8 @@ protected:
     void TearDown() override {
         window.reset();
         SetMessageBoxes(nullptr);
+        // The browser's waits made a wait window: it goes while Qt is still there.
+        SetWaitWindow(nullptr);
         UsbMode = false;
         LanguageNumber = 1;
         ReleaseLangTexts();
@@ -365,7 +404,22 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
         {"download", [] { return std::make_unique<TfrmDownShare>(ShareDownload::Mode::ShareList, std::string()); }},
         {"update", [] { return std::make_unique<TfrmUpdate>([](const std::string&) { return false; }); }},
         {"wait", [] { return std::make_unique<Tfrmmsg>(); }},
+        {"browser-my", [] { return BrowserOnPage(PageMy); }},
+        {"browser-factory", [] { return BrowserOnPage(PageFactory); }},
+        {"browser-owner", [] { return BrowserOnPage(PageOwner); }},
+        {"browser-shared", [] { return BrowserOnPage(PageShared); }},
+        {"browser-search", [] { return BrowserOnPage(PageFactory, true); }},
+        {"input-brand", [] { return std::make_unique<TfrmInputBrand>(TDeviceInfo{"TV", "Sony", "RM-ED009"}); }},
+        {"search-key", [] { return std::make_unique<TfrmKeySearch>(); }},
+        {"search-sending", [] { return std::make_unique<TfrmRushSearch>(); }},
+        {"search-learning", [] { return std::make_unique<TfrmLearSearch>(); }},
+        {"remote-call", [] {
+             static std::atomic<bool> cancel{false};
+             return std::make_unique<TRemoteCallWindow>(LangText(15), cancel);
+         }},
     };
+    // The forms that came with the browser and the searches say what their commands do.
+    const QStringList newer{"browser", "input-brand", "search", "remote-call"};
     std::map<QString, std::map<QString, QString>> english;
     for (int language : {1, 2}) {
         if (language == 2) switchLanguage(1);
@@ -377,6 +431,9 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
             QApplication::processEvents();
             std::map<QString, QString> texts = VisibleTexts(form);
             EXPECT_EQ(ElidedTexts(form), std::vector<std::string>{}) << name.toStdString() << " " << language;
+            if (std::any_of(newer.begin(), newer.end(), [&](const QString& n) { return name.startsWith(n); })) {
+                EXPECT_EQ(UntippedCommands(form), std::vector<std::string>{}) << name.toStdString() << " " << language;
+            }
             // A dialog is wide enough for its whole title.
             if (made) {
                 EXPECT_GE(form->width(), form->fontMetrics().horizontalAdvance(form->windowTitle())) << name.toStdString();
@@ -411,6 +468,31 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
     switchLanguage(0);
     EXPECT_EQ(window->Form().actRead->text(), "Read");
     EXPECT_EQ(window->Form().File1->title(), "&File");
+}
+
+// The browser lives on between showings: it shows the language chosen meanwhile,
+// and the first language's texts whole when that comes back.
+TEST_F(FirstWindowTest, TheBrowserFollowsALanguageSwitch) {
+    TfrmCodeList* browser = window->SelectRoad()->Browser();
+    auto showAgain = [&] {
+        browser->hide();
+        browser->show();
+        QApplication::processEvents();
+    };
+    showAgain();
+    EXPECT_EQ(browser->windowTitle(), "Remote Database");
+    const std::map<QString, QString> english = VisibleTexts(browser);
+    switchLanguage(1);
+    showAgain();
+    EXPECT_EQ(browser->windowTitle(), QString::fromUtf8("遥控码库"));
+    EXPECT_EQ(browser->Action("actCopyNew")->text(), QString::fromUtf8("复制为新码组"));
+    EXPECT_EQ(browser->Form().BitBtn11->statusTip(), browser->Action("actCopyNew")->statusTip());
+    EXPECT_EQ(browser->Form().tsGrid2->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("设备"));
+    EXPECT_EQ(ElidedTexts(browser), std::vector<std::string>{});
+    switchLanguage(0);
+    showAgain();
+    EXPECT_EQ(VisibleTexts(browser), english);
+    browser->hide();
 }
 
 TEST_F(FirstWindowTest, TheUsbFamilyShowsAndHasNoAudioProgramming) {

@@ -3,7 +3,13 @@
 namespace irt {
 
 TBrowserRows::TBrowserRows(QStringList Headers, CellText Cell, RowId Id, QObject* Parent)
-    : QAbstractTableModel(Parent), headers_(std::move(Headers)), cell_(std::move(Cell)), id_(std::move(Id)) {}
+    : QAbstractTableModel(Parent), headers_(std::move(Headers)), designHeaders_(headers_), cell_(std::move(Cell)),
+      id_(std::move(Id)) {}
+
+void TBrowserRows::ResetHeaders() {
+    headers_ = designHeaders_;
+    if (!headers_.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, int(headers_.size()) - 1);
+}
 
 void TBrowserRows::SetRows(std::vector<int32_t> Rows) {
     beginResetModel();
@@ -30,6 +36,14 @@ QVariant TBrowserRows::headerData(int Section, Qt::Orientation Orientation, int 
     if (Role == Qt::DisplayRole && Orientation == Qt::Horizontal && Section >= 0 && Section < headers_.size())
         return headers_[Section];
     return QAbstractTableModel::headerData(Section, Orientation, Role);
+}
+
+bool TBrowserRows::setHeaderData(int Section, Qt::Orientation Orientation, const QVariant& Value, int Role) {
+    if ((Role != Qt::DisplayRole && Role != Qt::EditRole) || Orientation != Qt::Horizontal || Section < 0 || Section >= headers_.size())
+        return false;
+    headers_[Section] = Value.toString();
+    emit headerDataChanged(Orientation, Section, Section);
+    return true;
 }
 
 } // namespace irt

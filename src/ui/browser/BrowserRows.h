@@ -20,6 +20,8 @@ public:
     TBrowserRows(QStringList Headers, CellText Cell, RowId Id, QObject* Parent);
 
     void SetRows(std::vector<int32_t> Rows);
+    // Back to the headings given at construction.
+    void ResetHeaders();
     const std::vector<int32_t>& Rows() const { return rows_; }
     // The hidden id of a view row; -1 for none.
     int32_t IdAt(int Row) const;
@@ -28,9 +30,11 @@ public:
     int columnCount(const QModelIndex& Parent = {}) const override;
     QVariant data(const QModelIndex& Index, int Role) const override;
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+    // The translated column headings.
+    bool setHeaderData(int Section, Qt::Orientation Orientation, const QVariant& Value, int Role) override;
 
 private:
-    QStringList headers_;
+    QStringList headers_, designHeaders_;
     CellText cell_;
     RowId id_;
     std::vector<int32_t> rows_;

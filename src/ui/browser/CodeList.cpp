@@ -29,12 +29,29 @@ namespace {
 
 enum : int32_t {
     TxtInfoCaption = 10, TxtWait = 15, TxtQuestion = 44, TxtAllTypes = 49, TxtReplace = 26, TxtSaved = 25,
-    TxtOpenSearch = 74, TxtCloseSearch = 75, TxtResultHint = 81
+    TxtOpenSearch = 74, TxtCloseSearch = 75, TxtResultHint = 81, TxtNoEditor = 273, TxtLogInToShare = 274,
+    TxtAdminDeletes = 275, TxtLogin = 276, TxtCodeCount = 277
 };
 
 QString ShareCode(int32_t Id) { return "S" + QString::number(Id); }
 
 void Info(const std::string& Text) { ShowMessageBox(Text, GetLangText(TxtInfoCaption), TMsgButtons::Ok); }
+
+// The record actions' own texts; the form translation replaces them by name.
+struct ActionText {
+    const char* Name;
+    const char* Caption;
+    const char* Tip;
+};
+constexpr ActionText ActionTexts[] = {
+    {"actAddToMydata", "Add to the my database", "Copy the selected code set into my database"},
+    {"actDelFromMy", "&Delete", "Delete the selected code set from my database"},
+    {"actCopyNew", "Copy to new", "Copy the selected code set under another device, brand or model"},
+    {"actRenameMy", "Rename Info.", "Change the device type, brand and model of the selected code set"},
+    {"actEditMy", "Edit Code", "Edit the codes of the selected code set"},
+    {"actonUpLoad", "Upload", "Share the selected code set"},
+    {"actnAdminDel", "Delete", "Delete the selected item from the owner database"},
+};
 
 } // namespace
 
@@ -52,7 +69,6 @@ TfrmCodeList::TfrmCodeList(std::shared_ptr<IBrowserDialogs> Dialogs, QWidget* Pa
     for (int32_t p = 0; p < 4; ++p) connectPage(p);
     ui.tcCodeSearch->setVisible(false);
     ui.tcCodeSearch->setMinimumWidth(ui.tcCodeSearch->tabBar()->sizeHint().width() + 8);
-    ui.btnOpenSearch->setText(LangText(TxtOpenSearch));
     ui.labLogin->setCursor(Qt::PointingHandCursor);
     // It reads as a link: a click logs in or out.
     ui.labLogin->setStyleSheet("color: palette(link); text-decoration: underline;");
@@ -68,7 +84,7 @@ TfrmCodeList::TfrmCodeList(std::shared_ptr<IBrowserDialogs> Dialogs, QWidget* Pa
         TBrowserOptions o = pages_.Options;
         if (dialogs_->SearchOptions(this, o)) pages_.Options = o;
     });
-    ApplyLanguage(this);
+    applyTexts();
     // A first size that shows the grids' columns; the layouts take it from there.
     resize(sizeHint().expandedTo(QSize(980, 620)));
 }
@@ -143,38 +159,30 @@ QAction* TfrmCodeList::Action(const char* Name) const { return findChild<QAction
 
 void TfrmCodeList::setupActions() {
     struct Def {
-        const char* name;
-        const char* caption;
-        const char* tip;
         void (TfrmCodeList::*run)();
         std::vector<QPushButton*> buttons;
     };
+    // In the order of ActionTexts.
     const Def defs[] = {
-        {"actAddToMydata", "Add to the my database", "Copy the selected code set into my database",
-         &TfrmCodeList::actAddToMydataExecute, {ui.BitBtn3, ui.BitBtn12}},
-        {"actDelFromMy", "&Delete", "Delete the selected code set from my database", &TfrmCodeList::actDelFromMyExecute,
-         {ui.BitBtn6}},
-        {"actCopyNew", "Copy to new", "Copy the selected code set under another device, brand or model",
-         &TfrmCodeList::actCopyNewExecute, {ui.BitBtn11}},
-        {"actRenameMy", "Rename Info.", "Change the device type, brand and model of the selected code set",
-         &TfrmCodeList::actRenameMyExecute, {ui.BitBtn10}},
-        {"actEditMy", "Edit Code", "Edit the codes of the selected code set", &TfrmCodeList::actEditMyExecute, {}},
-        {"actonUpLoad", "Upload", "Share the selected code set", &TfrmCodeList::actonUpLoadExecute, {ui.BitBtn8}},
-        {"actnAdminDel", "Delete", "Delete the selected item from the owner database",
-         &TfrmCodeList::actnAdminDelExecute, {ui.Button4}},
+        {&TfrmCodeList::actAddToMydataExecute, {ui.BitBtn3, ui.BitBtn12}},
+        {&TfrmCodeList::actDelFromMyExecute, {ui.BitBtn6}},
+        {&TfrmCodeList::actCopyNewExecute, {ui.BitBtn11}},
+        {&TfrmCodeList::actRenameMyExecute, {ui.BitBtn10}},
+        {&TfrmCodeList::actEditMyExecute, {}},
+        {&TfrmCodeList::actonUpLoadExecute, {ui.BitBtn8}},
+        {&TfrmCodeList::actnAdminDelExecute, {ui.Button4}},
     };
+    static_assert(std::size(defs) == std::size(ActionTexts));
     QMenu* menu = new QMenu(ui.tsGrid1);
-    for (const Def& d : defs) {
-        QAction* a = new QAction(d.caption, this);
-        a->setObjectName(d.name);
-        a->setStatusTip(d.tip);
+    for (size_t i = 0; i < std::size(defs); ++i) {
+        const Def& d = defs[i];
+        QAction* a = new QAction(this);
+        a->setObjectName(ActionTexts[i].Name);
         connect(a, &QAction::triggered, this, d.run);
-        for (QPushButton* b : d.buttons) {
-            connect(b, &QPushButton::clicked, a, &QAction::trigger);
-            b->setStatusTip(d.tip);
-        }
-        if (std::string_view(d.name) != "actAddToMydata" && std::string_view(d.name) != "actnAdminDel")
-            menu->addAction(a);
+        for (QPushButton* b : d.buttons) connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        actionButtons_.emplace_back(a, d.buttons);
+        const std::string_view name = ActionTexts[i].Name;
+        if (name != "actAddToMydata" && name != "actnAdminDel") menu->addAction(a);
     }
     ui.tsGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.tsGrid1, &QWidget::customContextMenuRequested, this,
@@ -383,7 +391,10 @@ bool TfrmCodeList::LoadSharedPage(const Bytes* Reply) {
     readFilters(PageShared);
     pages_.LoadShared();
     showPage(PageShared);
-    if (Reply) ui.labShareInfo->setText(QString::number(pages_.SharedItems.size()) + " codes");
+    if (Reply) {
+        sharedCount_ = int32_t(pages_.SharedItems.size());
+        ui.labShareInfo->setText(LangText(TxtCodeCount, std::to_string(sharedCount_)));
+    }
     return !pages_.SharedItems.empty();
 }
 
@@ -453,13 +464,13 @@ void TfrmCodeList::UpdateActions() {
     for (const char* n : {"actDelFromMy", "actCopyNew", "actRenameMy"}) Action(n)->setEnabled(my);
     QAction* edit = Action("actEditMy");
     edit->setEnabled(my && dialogs_->CanEditCode());
-    edit->setToolTip(dialogs_->CanEditCode() ? edit->statusTip() : QString("The code editor is not available"));
+    edit->setToolTip(dialogs_->CanEditCode() ? edit->statusTip() : LangText(TxtNoEditor));
     QAction* upload = Action("actonUpLoad");
     upload->setEnabled((AdminLoggedIn || ShareLoggedIn) && my);
-    upload->setToolTip(AdminLoggedIn || ShareLoggedIn ? upload->statusTip() : QString("Log in to share code sets"));
+    upload->setToolTip(AdminLoggedIn || ShareLoggedIn ? upload->statusTip() : LangText(TxtLogInToShare));
     QAction* del = Action("actnAdminDel");
     del->setEnabled(AdminLoggedIn && hasRow(PageOwner));
-    del->setToolTip(AdminLoggedIn ? del->statusTip() : QString("Only the administrator deletes owner items"));
+    del->setToolTip(AdminLoggedIn ? del->statusTip() : LangText(TxtAdminDeletes));
     for (QPushButton* b : {ui.BitBtn3, ui.BitBtn12}) b->setEnabled(Action("actAddToMydata")->isEnabled());
     for (QPushButton* b : {ui.BitBtn6, ui.BitBtn11, ui.BitBtn10}) b->setEnabled(my);
     ui.BitBtn8->setEnabled(upload->isEnabled());
@@ -590,7 +601,7 @@ void TfrmCodeList::UpdateLoginLabel() {
 void TfrmCodeList::labLoginClick() {
     if (ShareLoggedIn) {
         ShareLogOut();
-        ui.labLogin->setText("Login");
+        ui.labLogin->setText(LangText(TxtLogin));
         UpdateActions();
         return;
     }
@@ -677,7 +688,34 @@ void TfrmCodeList::SearchResultArrived(const std::vector<int32_t>& CandidateIndi
     showRows(page);
 }
 
+void TfrmCodeList::applyTexts() {
+    // Back to the design texts first: a language without a line for a text shows
+    // the first language's. Tool tips the translation gave go too.
+    for (QWidget* w : findChildren<QWidget*>()) w->setToolTip(QString());
+    ui.retranslateUi(this);
+    setFont(QFont());
+    for (size_t i = 0; i < actionButtons_.size(); ++i) {
+        actionButtons_[i].first->setText(ActionTexts[i].Caption);
+        actionButtons_[i].first->setStatusTip(ActionTexts[i].Tip);
+    }
+    for (TBrowserRows* r : rows_) r->ResetHeaders();
+    ApplyLanguage(this);
+    // A button says what its action says.
+    for (const auto& [action, buttons] : actionButtons_)
+        for (QPushButton* b : buttons) b->setStatusTip(action->statusTip());
+    ui.btnOpenSearch->setText(LangText(search_ ? TxtCloseSearch : TxtOpenSearch));
+    if (sharedCount_ >= 0) ui.labShareInfo->setText(LangText(TxtCodeCount, std::to_string(sharedCount_)));
+    language_ = LanguageNumber;
+    showResultColours();
+    for (QTableView* g : grids_) g->resizeColumnsToContents();
+    UpdateLoginLabel();
+    // The embedded search is made anew in the new language.
+    if (search_) CreateSearchForm(ui.tcCodeSearch->currentIndex());
+}
+
 void TfrmCodeList::showEvent(QShowEvent* Event) {
+    // The browser lives on between showings: a language chosen meanwhile applies now.
+    if (language_ != LanguageNumber) applyTexts();
     QDialog::showEvent(Event);
     UpdateActions();
     if (search_) search_->NotifyShown();

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ui/browser/ApplyChoice.h"
 #include "ui/browser/BrowserDialogs.h"
@@ -91,6 +93,8 @@ private:
     void reloadMyPageFromFile();
     void addSharedToMy();
     void setEditText(QLineEdit* Edit, const QString& Text);
+    // The design texts, then the current language's translation.
+    void applyTexts();
 
     Ui::TfrmCodeList ui;
     std::shared_ptr<IBrowserDialogs> dialogs_;
@@ -105,6 +109,10 @@ private:
     TMyHIDUSBMange* device_ = nullptr;
     bool editsLive_ = true;
     bool showing_ = false;
+    // The language the texts are in; the count of the last downloaded share list.
+    int32_t language_ = 0;
+    int32_t sharedCount_ = -1;
+    std::vector<std::pair<QAction*, std::vector<QPushButton*>>> actionButtons_;
 };
 
 } // namespace irt

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "online/RemoteCall.h"
+#include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 
 namespace irt {
@@ -12,7 +13,10 @@ namespace irt {
 TRemoteCallWindow::TRemoteCallWindow(const QString& Text, std::atomic<bool>& Cancel, QWidget* Parent)
     : QDialog(Parent), cancel_(Cancel) {
     ui.setupUi(this);
+    ApplyLanguage(this);
     ui.Label1->setText(Text);
+    // The standard button carries Qt's own word; ours is in the user's language.
+    if (QPushButton* b = ui.buttons->button(QDialogButtonBox::Cancel)) b->setText(LangText(241));
     connect(ui.buttons, &QDialogButtonBox::rejected, this, &TRemoteCallWindow::reject);
 }
 

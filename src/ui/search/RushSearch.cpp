@@ -11,7 +11,7 @@
 namespace irt {
 
 namespace {
-enum : int32_t { TxtNoDevice = 6, TxtSendCaption = 9, TxtWait = 15, TxtSending = 78, TxtTooLarge = 61, TxtNoKey = 65 };
+enum : int32_t { TxtNoDevice = 6, TxtSendCaption = 9, TxtInfoCaption = 10, TxtWait = 15, TxtSending = 78, TxtTooLarge = 61, TxtNoKey = 65 };
 }
 
 TfrmRushSearch::TfrmRushSearch(QWidget* Parent) : TIRSearchForm(Parent) {
@@ -83,7 +83,7 @@ bool TfrmRushSearch::SendSelectedKey() {
     const int32_t k = Picture()->SelectedIndex();
     if (!Picture()->Keys.ValidKey(k)) return false;
     if (!deviceOpen()) {
-        ShowMessageBox(GetLangText(TxtNoDevice), "Info", TMsgButtons::Ok);
+        ShowMessageBox(GetLangText(TxtNoDevice), GetLangText(TxtInfoCaption), TMsgButtons::Ok);
         return false;
     }
     TBtnCodeRec code;
@@ -137,11 +137,11 @@ void TfrmRushSearch::actChkPriorExecute() { step(false); }
 
 void TfrmRushSearch::actAuroRushExecute() {
     if (!deviceOpen()) {
-        ShowMessageBox(GetLangText(TxtNoDevice), "Info", TMsgButtons::Ok);
+        ShowMessageBox(GetLangText(TxtNoDevice), GetLangText(TxtInfoCaption), TMsgButtons::Ok);
         return;
     }
     if (!Picture()->Keys.ValidKey(Picture()->SelectedIndex())) {
-        ShowMessageBox(GetLangText(TxtNoKey), "Info", TMsgButtons::Ok);
+        ShowMessageBox(GetLangText(TxtNoKey), GetLangText(TxtInfoCaption), TMsgButtons::Ok);
         return;
     }
     stepKeyName_ = selectedKeyName();
