@@ -43,6 +43,15 @@
 #include "ui/search/KeySearch.h"
 #include "ui/search/LearnSearch.h"
 #include "ui/search/RushSearch.h"
+#include "ui/device/AudioDialog.h"
+#include "ui/device/TransferDialog.h"
+#include "ui/device/UsbWaitBox.h"
+#include "ui/editors/CodeEditor.h"
+#include "ui/editors/KeyCare.h"
+#include "ui/editors/KeyIdMapEditor.h"
+#include "ui/editors/KeysSelector.h"
+#include "ui/editors/MacroKeys.h"
+#include "ui/editors/ProtocolSelector.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/AboutValues.h"
 #include "ui/dialogs/ConfigureDialog.h"
@@ -417,9 +426,27 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
              static std::atomic<bool> cancel{false};
              return std::make_unique<TRemoteCallWindow>(LangText(15), cancel);
          }},
+        {"device-transfer", [] { return std::make_unique<TfrmDownProc>(); }},
+        {"device-usb-wait", [] { return std::make_unique<TfrmUSBMsg>(); }},
+        {"device-audio", [] { return std::make_unique<Tudown_wav>(); }},
+        {"editor-codes", [] { return std::make_unique<TfrmCodeEditor>(nullptr); }},
+        {"editor-protocol", [] { return std::make_unique<TfrmGeShiSelect>(); }},
+        {"editor-macro", [] {
+             // The dialog edits what it is given: a copy of the model's codes.
+             static TCurrCodeInfo copy;
+             copy = CurrCodeInfo;
+             return std::make_unique<TfrmReKeySet>(copy, 0);
+         }},
+        {"editor-key-names", [] { return std::make_unique<TfrmKeyCare>(CurrCodeInfo.ModelId, CurrCodeInfo.NetKeys); }},
+        {"editor-key-selector", [] {
+             auto form = std::make_unique<TfrmKeysSelector>();
+             form->ShowPages(CurrCodeInfo);
+             return form;
+         }},
+        {"editor-key-ids", [] { return std::make_unique<TfrmModelEditor>(CurrCodeInfo); }},
     };
     // The forms that came with the browser and the searches say what their commands do.
-    const QStringList newer{"browser", "input-brand", "search", "remote-call"};
+    const QStringList newer{"browser", "input-brand", "search", "remote-call", "device", "editor"};
     std::map<QString, std::map<QString, QString>> english;
     for (int language : {1, 2}) {
         if (language == 2) switchLanguage(1);

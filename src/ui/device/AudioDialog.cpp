@@ -15,6 +15,8 @@ namespace {
 
 constexpr int32_t TxtConnect = 5;
 constexpr int32_t TxtHoldNearSpeaker = 200;
+constexpr int32_t TxtCannotPlay = 297;
+constexpr int32_t TxtWavNotWritten = 298;
 constexpr uint16_t StereoChannels = 2;
 
 QString AskWavPath(QWidget* Parent) {
@@ -86,14 +88,14 @@ void Tudown_wav::played(bool Ok, const QString& Error) {
     if (worker_.joinable()) worker_.join();
     ui.act1->setEnabled(true);
     if (Ok) ui.ProgressBar1->setValue(ui.ProgressBar1->maximum());
-    else if (!stop_) ui.lblError->setText(Error.isEmpty() ? "The sound card could not play the signal." : Error);
+    else if (!stop_) ui.lblError->setText(Error.isEmpty() ? LangText(TxtCannotPlay) : Error);
 }
 
 bool Tudown_wav::SaveWav() {
     const QString path = savePath_(this);
     if (path.isEmpty() || wav_.empty()) return false;
     const bool ok = WriteFileAtomic(path.toLocal8Bit().toStdString(), wav_);
-    ui.lblError->setText(ok ? QString() : "The WAV file could not be written: " + path);
+    ui.lblError->setText(ok ? QString() : LangText(TxtWavNotWritten) + " " + path);
     return ok;
 }
 

@@ -23,6 +23,7 @@ constexpr int32_t TxtQuestionCaption = 44;
 constexpr int32_t TxtReplySeen = 66;
 constexpr int32_t TxtUsbNoDevice = 67;
 constexpr int32_t TxtUsbPlugIn = 76;
+constexpr int32_t TxtErrorCode = 299;
 constexpr int StartDelayMs = 200;
 constexpr int DeviceWaitMs = 500;
 constexpr int WatchMs = 800;
@@ -59,6 +60,14 @@ void TfrmDownProc::showNoDevice() {
 }
 
 void TfrmDownProc::showEvent(QShowEvent* Event) {
+    // The dialog lives on between transfers: after a language switch its design
+    // texts come back first, for a language without a line for them.
+    if (language_ != LanguageNumber) {
+        ui.Button1->setToolTip(QString());
+        ui.retranslateUi(this);
+        setFont(QFont());
+        language_ = LanguageNumber;
+    }
     ApplyLanguage(this);
     watchTimer_.stop();
     ui.Label4->setMinimumWidth(UsbImage ? 394 : 186);
@@ -154,7 +163,7 @@ void TfrmDownProc::replySeen(bool Valid, const Bytes& Reply) {
         ui.Label3->setText(LangText(TxtReplySeen));
         return;
     }
-    QString text = "Error Code:";
+    QString text = LangText(TxtErrorCode);
     for (size_t i = 0; i < std::min<size_t>(3, Reply.size()); ++i)
         text += QString("%1 ").arg(Reply[i], 2, 16, QChar('0')).toUpper();
     ui.Label3->setText(text);

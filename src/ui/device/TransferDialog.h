@@ -60,6 +60,7 @@ private:
     QTimer watchTimer_;
     std::unique_ptr<TDownUSBThread> thread_;
     Bytes readData_;
+    int language_ = 0; // the language the texts were last put in
     // Calls the thread queued before a stop carry an older generation and are dropped.
     uint64_t generation_ = 0;
     int frame_ = 0;

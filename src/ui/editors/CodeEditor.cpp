@@ -27,6 +27,7 @@ constexpr int ColKeyId = 1, ColName = 2, ColPid = 3, ColCode0 = 4;
 constexpr int32_t TxtCaption = 10;
 constexpr int32_t TxtQuestion = 44;
 constexpr int32_t TxtSameRecord = 26;
+constexpr int32_t TxtErrorCaption = 304;
 
 void message(int32_t Text, const std::string& Arg = {}) {
     std::string t = GetLangText(Text);
@@ -162,7 +163,7 @@ void TfrmCodeEditor::cellChanged(QTableWidgetItem* Item) {
         gridReady_ = false;
         Item->setText(QString());
         gridReady_ = ready;
-        QTimer::singleShot(0, this, [] { ShowMessageBox(GetLangText(TxtEditorNotHexCell), "Error", TMsgButtons::Ok); });
+        QTimer::singleShot(0, this, [] { ShowMessageBox(GetLangText(TxtEditorNotHexCell), GetLangText(TxtErrorCaption), TMsgButtons::Ok); });
         return;
     }
     if (Item->column() == ColPid) showParamColumns(Item->row());

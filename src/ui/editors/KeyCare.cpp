@@ -19,6 +19,7 @@ constexpr int32_t TxtOwnName = 92;
 constexpr int32_t TxtAlias = 93;
 constexpr int32_t TxtSaveNames = 94;
 constexpr int32_t TxtQuestion = 44;
+constexpr int32_t TxtNumberHeading = 300;
 constexpr int HiddenColumn = 34;
 // The first rows' own names are the standard keys: not renamed here.
 constexpr int FixedNameRows = 20;
@@ -40,7 +41,7 @@ TfrmKeyCare::TfrmKeyCare(int32_t ModelId, const TNetKeyInfoItem& NetKeys, QWidge
     }
     layout()->setMenuBar(toolBar_);
     ApplyLanguage(this);
-    QStringList heads{"No.", LangText(TxtOwnName)};
+    QStringList heads{LangText(TxtNumberHeading), LangText(TxtOwnName)};
     for (int k = 1; k <= 32; ++k) heads << LangText(TxtAlias) + QString::number(k);
     heads << "idx";
     ui.tsGrid1->setHorizontalHeaderLabels(heads);

@@ -1,6 +1,7 @@
 #include "ui/editors/KeyIdMapEditor.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -17,6 +18,7 @@ constexpr int HiddenColumn = 11;
 constexpr int32_t TxtMapHeading = 124;
 constexpr int32_t TxtUseMap = 125;
 constexpr int32_t TxtCaption = 10;
+constexpr int32_t TxtNumberHeading = 300, TxtKeyNameHeading = 301, TxtDefaultIdHeading = 302;
 
 QTableWidgetItem* fixedItem(const QString& Text) {
     auto* item = new QTableWidgetItem(Text);
@@ -29,13 +31,16 @@ QTableWidgetItem* fixedItem(const QString& Text) {
 TfrmModelEditor::TfrmModelEditor(const TCurrCodeInfo& Info, QWidget* Parent) : QDialog(Parent), edit_(Info) {
     ui.setupUi(this);
     ApplyLanguage(this);
-    QStringList heads{"No.", "Key Name", "Default Key ID"};
+    QStringList heads{LangText(TxtNumberHeading), LangText(TxtKeyNameHeading), LangText(TxtDefaultIdHeading)};
     for (int m = 1; m <= int(KeyIdMapCount); ++m) heads << LangText(TxtMapHeading) + QString::number(m);
     heads << "idx";
     ui.tsGrid1->setHorizontalHeaderLabels(heads);
     ui.tsGrid1->setColumnHidden(HiddenColumn, true);
     ui.tsGrid1->verticalHeader()->hide();
     ui.tsGrid1->setColumnWidth(0, 36);
+    // The name and default columns are as wide as their headings at least.
+    for (int c = 1; c < FirstMapColumn; ++c)
+        ui.tsGrid1->setColumnWidth(c, std::max(ui.tsGrid1->columnWidth(c), ui.tsGrid1->horizontalHeader()->sectionSizeHint(c)));
     ui.tsGrid3->horizontalHeader()->hide();
     for (QTableWidget* g : {ui.tsGrid1, ui.tsGrid3}) g->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui.tsGrid3->verticalHeader()->hide();

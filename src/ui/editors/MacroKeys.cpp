@@ -127,7 +127,7 @@ void TfrmReKeySet::updateButtons() {
 void TfrmReKeySet::Button3Click() {
     // Checked before anything is written, so that Cancel afterwards changes nothing.
     if (!edit_.HasFilledStep()) {
-        ShowMessageBox(GetLangText(TxtMacroEmpty), "Info", TMsgButtons::Ok);
+        ShowMessageBox(GetLangText(TxtMacroEmpty), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
         return;
     }
     edit_.Apply(info_);

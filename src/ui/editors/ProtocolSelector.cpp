@@ -8,6 +8,10 @@
 
 namespace irt {
 
+namespace {
+constexpr int32_t TxtProtocolView = 303;
+} // namespace
+
 TfrmGeShiSelect::TfrmGeShiSelect(QWidget* Parent) : QDialog(Parent) {
     ui.setupUi(this);
     ApplyLanguage(this);
@@ -17,7 +21,7 @@ TfrmGeShiSelect::TfrmGeShiSelect(QWidget* Parent) : QDialog(Parent) {
     g->setColumnWidth(1, 70);
     g->setColumnWidth(2, 171);
     g->horizontalHeader()->setStretchLastSection(true);
-    ui.WaveShow1->Title = "Protocol view";
+    ui.WaveShow1->Title = LangText(TxtProtocolView);
     ui.WaveShow1->IsFromTreeView = true;
     ui.WaveShow1->ShowMoveOnStatus = false;
     ui.WaveShow1->SetScrollBarCtl(ui.ScrollBar1);
