@@ -34,9 +34,9 @@ const std::set<int32_t> ProgramTexts{
     78,  80,  81,  90,  91,  92,  93,  94,  100, 101, 105, 106, 108, 109, 110, 111, 112, 113, 114, 115,
     117, 120, 121, 122, 123, 124, 125, 126, 130, 131, 140, 141, 200, 201, 202,
     240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259,
-    260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279, 280, 281, 282};
+    260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279, 280, 281, 282, 290};
 // The texts formatted with one argument.
-const std::set<int32_t> TextsWithArgument{26, 73, 108, 130, 131, 245, 251, 252, 255, 277};
+const std::set<int32_t> TextsWithArgument{26, 73, 108, 130, 131, 245, 251, 252, 255, 277, 290};
 // The languages of the shipped file: English, Simplified Chinese.
 const std::vector<std::string> Languages{"1", "2"};
 const std::string ProgramFolder = std::string(IRT_DATA_DIR) + "/..";
