@@ -268,7 +268,10 @@ void TfrmCat::connectDeviceRoads() {
     connect(ui.actLearnFar, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(2); });
     // The page-filling road owns the table's "..." cells; the Test cell sends through learning's road.
     pageFill_->TestSend = [this](int32_t, int32_t Slot) { learnRoad_->TestSendKey(Slot); };
-    pageFill_->ChooseDatabaseKeys = [this](QWidget*, int32_t Page) { return selectRoad_->ChooseKeys(Page); };
+    pageFill_->ChooseDatabaseKeys = [this](QWidget*, int32_t Page) {
+        learnRoad_->StopLearning();
+        return selectRoad_->ChooseKeys(Page);
+    };
     for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
                        ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar, ui.actPrint})
         a->setEnabled(true);
