@@ -56,6 +56,7 @@ void TIRDeviceTab::SetPageCount(int Count) {
                 if (updating_ || !valid(tabActive_) || !pages_[size_t(tabActive_)].CodeEdit) return;
                 emit CodeChange(pages_[size_t(tabActive_)].CodeEdit->text(), tabActive_);
             });
+            connect(e, &QLineEdit::editingFinished, this, [this, i] { emit CodeEditFinished(i); });
             e->setEnabled(isEnabled());
             e->show();
             pages_[size_t(i)].CodeEdit = e;

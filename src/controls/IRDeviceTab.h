@@ -44,6 +44,8 @@ public:
 
 signals:
     void CodeChange(const QString& Value, int CurrPage);
+    // Enter in a page's code edit, or the edit left after a change.
+    void CodeEditFinished(int Page);
     void PageChanged();
     void Clicked();
     void DoubleClicked(QObject* Sender);

@@ -290,8 +290,14 @@ TEST_F(PageFillWindow, TypedFactoryCodeAndUserRecordFillThePage) {
     window->resize(1100, 760);
     Screenshot(*window, "main-window-typed-code");
 
-    // A code that is not found clears the page and shows it red with "????".
+    // A code that is not found shows it red with "????"; left with Enter, it clears
+    // the page once the user agrees.
     typeCode(1, "M99999");
+    EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(1), 1);
+    EXPECT_EQ(codeEdit(1)->palette().color(QPalette::Text), palette::Red);
+    boxes->Answers = {TMsgAnswer::Yes};
+    QTest::keyClick(codeEdit(1), Qt::Key_Return);
+    EXPECT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(1), 0);
     EXPECT_EQ(codeEdit(1)->palette().color(QPalette::Text), palette::Red);
 }
@@ -331,9 +337,10 @@ TEST_F(PageFillWindow, KeySelectorCellCopiesAKeyOfAnotherPage) {
     const int32_t slot2 = window->Table().Row(2)->Map.Slot;
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot2)].KeyName.str(), "MUTE(Acme / T1)");
 
-    // Typing over an edited page asks first; No keeps it and empties the code box.
+    // A code typed over an edited page that would clear it asks first; No keeps it.
     boxes->Answers = {TMsgAnswer::No};
     typeCode(0, "X");
+    QTest::keyClick(codeEdit(0), Qt::Key_Return);
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(slot)].Params[1], 0x0C);
     EXPECT_EQ(boxes->Shown.size(), 1u);
 }

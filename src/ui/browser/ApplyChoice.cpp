@@ -62,4 +62,28 @@ bool ApplyBrowserChoice(TCurrCodeInfo& Info, const TFactoryDatabase& Db, const T
     return ok;
 }
 
+std::optional<TDatabaseKeys> DatabaseKeysOf(const TFactoryDatabase& Db, const TBrowserChoice& Choice) {
+    if (Choice.Value < 0) return std::nullopt;
+    TDatabaseKeys chosen;
+    if (Choice.Page == 1) {
+        const auto& models = Db.RemoteDb().Models;
+        if (size_t(Choice.Value) >= models.size()) return std::nullopt;
+        const TMDFYModel& m = models[size_t(Choice.Value)];
+        const int32_t remote = Db.IndexOfRemoteId(m.CodeId);
+        if (remote < 0) return std::nullopt;
+        Db.LoadRemoteAsKeys(Db.GetDeviceTypeName(m.DeviceTypeIndex), remote, chosen.Keys);
+        chosen.Label = Db.GetBrandName(m.BrandIndex) + " / " + m.Name.str();
+    } else if (Choice.Page == 0) {
+        TFileMyDataItems items;
+        LoadMyDatabase(items);
+        if (size_t(Choice.Value) >= items.size()) return std::nullopt;
+        const TFileMyData& rec = items[size_t(Choice.Value)];
+        MyRecordToKeys(rec, chosen.Keys);
+        chosen.Label = rec.Brand.str() + " / " + rec.Model.str();
+    } else {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
 } // namespace irt

@@ -5,10 +5,12 @@
 // could be applied: a choice that fails leaves the page as it was.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "codedata/CodeSet.h"
 #include "codedata/FactoryDatabase.h"
+#include "ui/editors/PageFill.h"
 
 namespace irt {
 
@@ -25,5 +27,9 @@ bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TB
 // copy; Info is replaced only on success. A user record is read from the user
 // database as it is now; factory models and user records go through the page fills.
 bool ApplyBrowserChoice(TCurrCodeInfo& Info, const TFactoryDatabase& Db, const TBrowserChoice& Choice, int32_t Page);
+
+// The keys of a factory model or user record chosen in the browser, for taking
+// single keys from; nullopt for any other choice or one that has gone.
+std::optional<TDatabaseKeys> DatabaseKeysOf(const TFactoryDatabase& Db, const TBrowserChoice& Choice);
 
 } // namespace irt

@@ -26,7 +26,7 @@ public:
     // The owner database; true when the file was replaced.
     virtual bool DownloadOwnerDatabase(QWidget* Parent) = 0;
     // The code editor on a user record; returns when it closed. CanEditCode is
-    // false while the program has no editor to open.
+    // false where no editor can be opened.
     virtual bool CanEditCode() const = 0;
     virtual void EditCode(QWidget* Parent, int32_t RecordIndex) = 0;
     // The search options; true on OK (the options are then changed).

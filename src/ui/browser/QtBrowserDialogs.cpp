@@ -5,6 +5,7 @@
 #include "ui/browser/BrowserDialogs.h"
 #include "ui/browser/InputBrand.h"
 #include "ui/dialogs/ConfigureDialog.h"
+#include "ui/editors/CodeEditor.h"
 #include "ui/online/DownloadDialog.h"
 #include "ui/online/LoginDialog.h"
 
@@ -38,8 +39,10 @@ public:
         TfrmTeleDownShare dialog(Parent);
         return dialog.exec() == QDialog::Accepted;
     }
-    bool CanEditCode() const override { return false; }
-    void EditCode(QWidget*, int32_t) override {}
+    bool CanEditCode() const override { return true; }
+    void EditCode(QWidget* Parent, int32_t RecordIndex) override {
+        EditMyRecord(Parent, RecordIndex, MakeQtEditorDialogs());
+    }
     bool SearchOptions(QWidget* Parent, TBrowserOptions& Options) override {
         TFrmConfigure dialog(Parent);
         if (dialog.exec() != QDialog::Accepted) return false;

@@ -33,7 +33,16 @@ TfrmCodeList* TSelectRoad::Browser() {
     return browser_;
 }
 
-bool TSelectRoad::Run(int32_t Page) {
+bool TSelectRoad::Run(int32_t Page) { return show(Page) && ApplyChoice(Page); }
+
+std::optional<TDatabaseKeys> TSelectRoad::ChooseKeys(int32_t Page) {
+    if (!show(Page)) return std::nullopt;
+    std::optional<TDatabaseKeys> chosen = DatabaseKeysOf(FactoryDb, Browser()->Choice());
+    if (!chosen || chosen->Keys.empty()) return std::nullopt;
+    return chosen;
+}
+
+bool TSelectRoad::show(int32_t Page) {
     TfrmCodeList* b = Browser();
     if (HidUsbManager && HidUsbManager->Learning()) HidUsbManager->SetLearning(false);
     if (Page >= 0 && Page < CurrCodeInfo.PageCount) b->SelectTypesOfPage(CurrCodeInfo.PageNames[size_t(Page)].view());
@@ -42,7 +51,7 @@ bool TSelectRoad::Run(int32_t Page) {
     if (HidUsbManager) kept = std::exchange(HidUsbManager->OnChange, nullptr);
     const int result = b->exec();
     if (HidUsbManager) HidUsbManager->OnChange = kept;
-    return result == QDialog::Accepted && ApplyChoice(Page);
+    return result == QDialog::Accepted;
 }
 
 bool TSelectRoad::ApplyChoice(int32_t Page) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ui/browser/ApplyChoice.h"
 #include "ui/browser/BrowserDialogs.h"
@@ -29,11 +30,16 @@ public:
     ~TSelectRoad() override;
     // Shows the browser for Page; true when a choice was applied.
     bool Run(int32_t Page);
+    // Shows the browser for Page to pick a code set whose single keys the caller
+    // takes; nullopt when cancelled or nothing with keys was chosen.
+    std::optional<TDatabaseKeys> ChooseKeys(int32_t Page);
     // Applies the browser's current choice to Page (the OK of the browser).
     bool ApplyChoice(int32_t Page);
     TfrmCodeList* Browser();
 
 private:
+    // The browser shown modally for Page; true on OK.
+    bool show(int32_t Page);
     QWidget* window_;
     std::shared_ptr<IBrowserDialogs> dialogs_;
     std::function<void()> pageFilled_;

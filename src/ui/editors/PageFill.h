@@ -15,6 +15,13 @@
 
 namespace irt {
 
+// A code set picked in the code-database browser for the code selector: its keys
+// and the label "brand / model" they are named after.
+struct TDatabaseKeys {
+    _TPX_Keys Keys;
+    std::string Label;
+};
+
 constexpr uint8_t PageFromFactory = 0;
 constexpr uint8_t PageFromUserDb = 1;
 constexpr uint8_t PageEdited = 2;

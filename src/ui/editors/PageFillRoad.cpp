@@ -16,12 +16,14 @@ namespace {
 constexpr int32_t TxtReplaceEdited = 17;
 constexpr int32_t TxtQuestionCaption = 44;
 constexpr int32_t TxtMapsNotSaved = 140;
+constexpr int32_t TxtNotFoundClear = 290;
 
 } // namespace
 
 TPageFillRoad::TPageFillRoad(TfrmCat* Window, std::shared_ptr<IEditorDialogs> Dialogs)
     : QObject(Window), window_(Window), dialogs_(std::move(Dialogs)) {
     connect(Window->Form().IRDeviceTab1, &TIRDeviceTab::CodeChange, this, &TPageFillRoad::CodeChanged);
+    connect(Window->Form().IRDeviceTab1, &TIRDeviceTab::CodeEditFinished, this, &TPageFillRoad::CodeFinished);
     connect(Window->Form().MyGrid, &QTableWidget::cellClicked, this, &TPageFillRoad::CellClicked);
     auto* choose = new QAction(tr("Choose protocol..."), Window->Form().MyGrid);
     choose->setObjectName("actChooseProtocol");
@@ -74,26 +76,66 @@ void TPageFillRoad::PictureDoubleClicked() {
 
 void TPageFillRoad::CodeChanged(const QString& Text, int Page) {
     TCurrCodeInfo& info = CurrCodeInfo;
-    if (Page < 0 || Page >= info.PageCount) return;
-    if (info.CountAssignedKeys(Page) > 0 && info.Source[size_t(Page)] == PageEdited &&
-        ShowMessageBox(GetLangText(TxtReplaceEdited), GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) !=
-            TMsgAnswer::Yes) {
-        QSignalBlocker block(window_->Form().IRDeviceTab1);
-        window_->Form().IRDeviceTab1->SetCode(Page, QString());
+    if (asking_ || Page < 0 || Page >= info.PageCount) return;
+    const std::string code = ToCp936(Text.trimmed());
+    // Looked up in a copy: a code still being typed is not found, and that must not
+    // cost the page its keys; they go only when the field is left (codeFinished).
+    TCurrCodeInfo copy = info;
+    const TTypedCode result = lookUp(copy, Page, code);
+    TIRDeviceTab* strip = window_->Form().IRDeviceTab1;
+    if (result == TTypedCode::NotFound) {
+        strip->SetCodeColor(Page, palette::Red);
+        strip->SetBrandModel(code.empty() ? QString() : QString("????"), QString(), Page);
         return;
     }
-    TFileMyDataItems items;
-    const std::string code = ToCp936(Text.trimmed());
-    if (!code.empty() && code[0] == 'M') LoadMyDatabase(items);
-    const TTypedCode result = ApplyTypedCode(info, FactoryDb, items, Page, code);
+    if (info.CountAssignedKeys(Page) > 0 && info.Source[size_t(Page)] == PageEdited &&
+        !ask(GetLangText(TxtReplaceEdited))) {
+        restorePage(Page);
+        return;
+    }
+    info = std::move(copy);
     if (result == TTypedCode::TestCode) {
         window_->RefreshPageTexts();
         window_->RefreshTable();
         return;
     }
-    showPage(Page, result != TTypedCode::NotFound);
-    if (result == TTypedCode::NotFound)
-        window_->Form().IRDeviceTab1->SetBrandModel(code.empty() ? QString() : QString("????"), QString(), Page);
+    showPage(Page, true);
+}
+
+void TPageFillRoad::CodeFinished(int Page) {
+    TCurrCodeInfo& info = CurrCodeInfo;
+    const TIrDvSprites* sprites = window_->Form().IRDeviceTab1->Page(Page);
+    if (asking_ || Page < 0 || Page >= info.PageCount || !sprites || !sprites->CodeEdit) return;
+    const std::string code = ToCp936(sprites->CodeEdit->text().trimmed());
+    TCurrCodeInfo copy = info;
+    if (lookUp(copy, Page, code) != TTypedCode::NotFound) return; // applied while typed
+    if (info.CountAssignedKeys(Page) > 0 && !ask(GetLangText(TxtNotFoundClear, code))) {
+        restorePage(Page);
+        return;
+    }
+    info = std::move(copy);
+    showPage(Page, false);
+    window_->Form().IRDeviceTab1->SetBrandModel(code.empty() ? QString() : QString("????"), QString(), Page);
+}
+
+TTypedCode TPageFillRoad::lookUp(TCurrCodeInfo& Info, int32_t Page, const std::string& Code) const {
+    TFileMyDataItems items;
+    if (!Code.empty() && Code[0] == 'M') LoadMyDatabase(items);
+    return ApplyTypedCode(Info, FactoryDb, items, Page, Code);
+}
+
+bool TPageFillRoad::ask(const std::string& Question) {
+    // A message box takes the focus from the code edit: that is no new edit to act on.
+    asking_ = true;
+    const bool yes =
+        ShowMessageBox(Question, GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) == TMsgAnswer::Yes;
+    asking_ = false;
+    return yes;
+}
+
+void TPageFillRoad::restorePage(int32_t Page) {
+    QSignalBlocker block(window_->Form().IRDeviceTab1);
+    showPage(Page, true);
 }
 
 void TPageFillRoad::showPage(int32_t Page, bool Found) {

@@ -12,17 +12,11 @@
 
 #include "codedata/KeyRecords.h"
 #include "ui/editors/EditorDialogs.h"
+#include "ui/editors/PageFill.h"
 
 namespace irt {
 
 class TfrmCat;
-
-// A code set picked in the code-database browser for the code selector: its keys
-// and the label "brand / model" they are named after.
-struct TDatabaseKeys {
-    _TPX_Keys Keys;
-    std::string Label;
-};
 
 class TPageFillRoad : public QObject {
     Q_OBJECT
@@ -35,7 +29,12 @@ public:
     std::function<std::optional<TDatabaseKeys>(QWidget* Parent, int32_t Page)> ChooseDatabaseKeys;
     std::function<void(int32_t Page, int32_t Slot)> TestSend;
 
+    // A code typed into the page strip: a code found replaces the page (an edited
+    // page asks first); one not found only marks the page until CodeFinished.
     void CodeChanged(const QString& Text, int Page);
+    // Enter or the code edit left: a code still not found clears the page, after a
+    // question when the page has keys (No puts its code back).
+    void CodeFinished(int Page);
     void CellClicked(int Row, int Col);
     // The protocol selector for the current row's PID cell (F4 in the table).
     void ChooseProtocol();
@@ -49,9 +48,13 @@ private:
     void keySelector(int32_t Slot);
     // The page as it now is, in the table and the strip.
     void showPage(int32_t Page, bool Found);
+    TTypedCode lookUp(TCurrCodeInfo& Info, int32_t Page, const std::string& Code) const;
+    bool ask(const std::string& Question);
+    void restorePage(int32_t Page);
 
     TfrmCat* window_;
     std::shared_ptr<IEditorDialogs> dialogs_;
+    bool asking_ = false;
 };
 
 } // namespace irt

@@ -266,10 +266,12 @@ void TfrmCat::connectDeviceRoads() {
     learnRoad_ = new TLearnRoad(*this);
     connect(ui.actLearnNear, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(1); });
     connect(ui.actLearnFar, &QAction::triggered, learnRoad_, [this] { learnRoad_->ToggleLearning(2); });
-    connect(ui.MyGrid, &QTableWidget::cellClicked, learnRoad_, [this](int Row, int Col) {
-        const TGridRow* r = table_.Row(Row + 1);
-        if (Col == ColTest && r && r->TestButton) learnRoad_->TestSendKey(r->Map.Slot);
-    });
+    // The page-filling road owns the table's "..." cells; the Test cell sends through learning's road.
+    pageFill_->TestSend = [this](int32_t, int32_t Slot) { learnRoad_->TestSendKey(Slot); };
+    pageFill_->ChooseDatabaseKeys = [this](QWidget*, int32_t Page) {
+        learnRoad_->StopLearning();
+        return selectRoad_->ChooseKeys(Page);
+    };
     for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
                        ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar, ui.actPrint})
         a->setEnabled(true);
