@@ -451,7 +451,9 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
     for (int language : {1, 2}) {
         if (language == 2) switchLanguage(1);
         ASSERT_EQ(LanguageNumber, language);
-        for (const auto& [name, make] : forms) {
+        for (const auto& entry : forms) {
+            const QString& name = entry.first;
+            const auto& make = entry.second;
             std::unique_ptr<QWidget> made = make();
             QWidget* form = made ? made.get() : window.get();
             form->show();
