@@ -143,6 +143,10 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
 }
 
 TfrmCat::~TfrmCat() {
+    // The children outlive this body: a code field that loses its focus while it
+    // goes must reach no road of a window that is no longer whole.
+    ui.IRDeviceTab1->blockSignals(true);
+    ui.MyGrid->blockSignals(true);
     updateCheck_.reset();
     if (HidUsbManager) HidUsbManager->OnChange = nullptr;
 }
