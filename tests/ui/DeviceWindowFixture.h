@@ -16,6 +16,7 @@
 #include "device/HidUsbManager.h"
 #include "support/TempDir.h"
 #include "support/TransferRig.h"
+#include "ui/BrowserFixture.h"
 #include "ui/UiFixtures.h"
 #include "ui/device/TransferDialog.h"
 #include "ui/dialogs/ModelChoice.h"
@@ -62,6 +63,7 @@ protected:
         window = StartMainWindow({}, dialogs, error, false);
         ASSERT_TRUE(window) << error;
         SetMessageBoxes(boxes);
+        window->SetBrowserDialogs(browserDialogs);
         // The key data are read back (the settings' default skips them).
         IgnoreKey = false;
         QApplication::processEvents();
@@ -98,6 +100,7 @@ protected:
     std::shared_ptr<sim::SimulatedRemote> dev;
     std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
     std::shared_ptr<NoDialogs> dialogs = std::make_shared<NoDialogs>();
+    std::shared_ptr<ScriptedBrowserDialogs> browserDialogs = std::make_shared<ScriptedBrowserDialogs>();
     std::unique_ptr<TfrmCat> window;
 };
 

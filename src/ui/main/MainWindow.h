@@ -49,6 +49,7 @@ public:
     // The "Select..." road with its code-database browser.
     TSelectRoad* SelectRoad() const { return selectRoad_; }
     void SetBrowserDialogs(std::shared_ptr<IBrowserDialogs> Dialogs);
+    IBrowserDialogs& BrowserDialogs() { return *browserDialogs_; }
     // Filling pages from the code databases: the typed code and the "..." cells.
     TPageFillRoad* PageFill() { return pageFill_; }
     void RefreshTable() { fillGrid(); }
@@ -144,6 +145,8 @@ private:
     TPageFillRoad* pageFill_ = nullptr;
     class TTransferRoad* transferRoad_ = nullptr;
     class TFileRoad* fileRoad_ = nullptr;
+    class TPageShareRoad* pageShareRoad_ = nullptr;
+    std::shared_ptr<IBrowserDialogs> browserDialogs_;
     class TLearnRoad* learnRoad_ = nullptr;
     class TPrintRoad* printRoad_ = nullptr;
     class TBatchRoad* batchRoad_ = nullptr;
