@@ -194,6 +194,28 @@ TEST_F(DeviceWindowTest, ReadAsksAboutEditedPagesFirstAndCancelKeepsThem) {
     EXPECT_TRUE(dev->Frames().empty()) << "nothing was started";
 }
 
+// The automatic read takes the user's road: edited pages are asked about first,
+// and it starts nothing without a remote.
+TEST_F(DeviceWindowTest, TheAutomaticReadAsksAboutEditedPagesFirst) {
+    window->StartAutomaticRead();
+    EXPECT_TRUE(boxes->Shown.empty()) << "no remote, no read";
+    plugRemote(false);
+    PutSampleKeys();
+    const auto edited = Slots();
+    boxes->Answers = {TMsgAnswer::Cancel};
+    window->StartAutomaticRead();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(106));
+    EXPECT_EQ(Slots(), edited);
+    EXPECT_TRUE(dev->Frames().empty()) << "nothing was started";
+
+    // Discarding the edits reads the remote.
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Discard};
+    window->StartAutomaticRead();
+    EXPECT_FALSE(dev->Frames().empty());
+}
+
 TEST_F(DeviceWindowTest, AShortReadAppliesNothing) {
     plugRemote(true);
     PutSampleKeys();

@@ -319,6 +319,12 @@ void TfrmCat::FirstShow() {
     SelectModelByIndex(RememberedModelIndex(), true);
     ui.actLeft->trigger();
     updateActions();
+    QMetaObject::invokeMethod(this, &TfrmCat::StartAutomaticRead, Qt::QueuedConnection);
+}
+
+void TfrmCat::StartAutomaticRead() {
+    // Only with a remote there: a fresh start without one opens no waiting dialog.
+    if (HidUsbManager && HidUsbManager->IsOpen()) transferRoad_->Read();
 }
 
 void TfrmCat::restoreGeometrySetting() {

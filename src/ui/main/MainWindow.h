@@ -31,6 +31,8 @@ public:
 
     // What the window does when it is first shown: texts, the remembered model.
     void FirstShow();
+    // The read after start-up, on the user's road (edited pages are asked about first).
+    void StartAutomaticRead();
     // Applies the model whole and shows it from page 0; false for no model.
     bool ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index);
     bool SelectModelByIndex(int32_t Index, bool UseFallback);
