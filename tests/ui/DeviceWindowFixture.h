@@ -30,6 +30,10 @@ public:
     std::optional<int32_t> NextModel;
     int32_t ModelChoices = 0;
     std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return ++ModelChoices, NextModel; }
+    int32_t AmongId = 0;
+    std::optional<int32_t> ChooseModelAmong(QWidget*, int32_t ModelId) override {
+        return AmongId = ModelId, NextModel;
+    }
     std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
     void About(QWidget*) override {}
     bool AdminLogin(QWidget*) override { return false; }

@@ -216,6 +216,28 @@ TEST_F(DeviceWindowTest, TheAutomaticReadAsksAboutEditedPagesFirst) {
     EXPECT_FALSE(dev->Frames().empty());
 }
 
+// Several models sharing the read id: the selector lists only those; its choice
+// is applied, and a cancel takes the first model of the id.
+TEST_F(DeviceWindowTest, ModelsSharingTheReadIdAreChosenAmong) {
+    UsbMode = false;
+    TMyModelRecords records;
+    LoadModelRecords(records, true);
+    const std::vector<TModelRow> rows = ModelListRows(records, false);
+    ASSERT_FALSE(rows.empty());
+    const TModelRow& row = rows.back();
+    dialogs->NextModel = row.Index;
+    EXPECT_TRUE(window->ChooseModelAmong(row.ModelId));
+    EXPECT_EQ(dialogs->AmongId, row.ModelId) << "the selector is filtered to the read id";
+    EXPECT_EQ(CurrCodeInfo.ModelId, row.ModelId);
+    EXPECT_EQ(dialogs->ModelChoices, 0) << "never the unfiltered selector";
+
+    dialogs->AmongId = 0;
+    dialogs->NextModel.reset();
+    EXPECT_TRUE(window->ChooseModelAmong(row.ModelId));
+    EXPECT_EQ(dialogs->AmongId, row.ModelId);
+    EXPECT_EQ(CurrCodeInfo.ModelId, row.ModelId);
+}
+
 TEST_F(DeviceWindowTest, AShortReadAppliesNothing) {
     plugRemote(true);
     PutSampleKeys();

@@ -297,6 +297,13 @@ bool TfrmCat::ChooseModelWithoutAsking() {
     return ApplyModelAndShow(rec, *index);
 }
 
+bool TfrmCat::ChooseModelAmong(int32_t ModelId) {
+    std::optional<int32_t> index = dialogs_->ChooseModelAmong(this, ModelId);
+    TMyModelRecord rec;
+    if (index && GetModelRecord(rec, *index, false, UsbMode) >= 0) return ApplyModelAndShow(rec, *index);
+    return SelectModelById(ModelId, true);
+}
+
 void TfrmCat::FillHistoryMenu() {
     ui.History1->clear();
     for (const THistoryMenuItem& item : irt::FillHistoryMenu(CurrCodeInfo.UsbFamily != 0)) {

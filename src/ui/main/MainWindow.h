@@ -67,6 +67,8 @@ public:
     void SetPageStatus(const QString& Text);
     // The model choice without the edited-pages question; true when a model was applied.
     bool ChooseModelWithoutAsking();
+    // The selector listing only the models of ModelId; cancel takes the first of them.
+    bool ChooseModelAmong(int32_t ModelId);
     void FillHistoryMenu();
     class TTransferRoad& TransferRoad() { return *transferRoad_; }
     class TFileRoad& FileRoad() { return *fileRoad_; }
