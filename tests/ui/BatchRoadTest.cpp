@@ -53,5 +53,30 @@ TEST_F(DeviceWindowTest, TheCompanionProvesItWasStartedByUsBeforeItGetsTheImage)
     EXPECT_EQ(Ask(server, token), BatchImageReply(0, image));
 }
 
+// Owner codes hidden in the window: the companion gets them only in the device's
+// own image (the bytes the remote is programmed with), never as readable text.
+TEST_F(DeviceWindowTest, TheCompanionGetsHiddenCodesOnlyAsTheDevicesImage) {
+    UsbMode = false;
+    ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+    CurrCodeInfo.KeySlots[0][0].ProtocolIndex = FindProtocolIndex("PID0051");
+    CurrCodeInfo.KeySlots[0][0].PID = "PID0051";
+    CurrCodeInfo.KeySlots[0][0].KeyName = "OwnerKeyName";
+    CurrCodeInfo.KeySlots[0][0].Params[0] = 4;
+    CurrCodeInfo.Source[0] = 3;
+    CurrCodeInfo.CodeHidden[0] = 1;
+    CurrCodeInfo.CodeText[0] = "88123";
+    window->ShowCodeSet();
+    ASSERT_EQ(window->Form().MyGrid->item(0, ColPid)->text(), "****");
+    window->BatchRoad().Launch = [](const QString&, const QStringList&) { return true; };
+    ASSERT_TRUE(window->BatchRoad().Start());
+    const QByteArray image(reinterpret_cast<const char*>(CurrCodeInfo.Image.data()), qsizetype(CurrCodeInfo.Image.size()));
+    const QByteArray reply = Ask(window->BatchRoad().ServerName(), window->BatchRoad().Token());
+    ASSERT_EQ(reply, BatchImageReply(0, image));
+    for (const char* text : {"PID0051", "OwnerKeyName", "88123", "NEC"}) EXPECT_EQ(reply.indexOf(text), -1) << text;
+    // The page stays hidden in the window after the hand-over.
+    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+    EXPECT_EQ(window->Form().MyGrid->item(0, ColPid)->text(), "****");
+}
+
 } // namespace
 } // namespace irt::test

@@ -16,6 +16,7 @@
 #include "device/HidUsbManager.h"
 #include "support/TempDir.h"
 #include "support/TransferRig.h"
+#include "ui/BrowserFixture.h"
 #include "ui/UiFixtures.h"
 #include "ui/device/TransferDialog.h"
 #include "ui/dialogs/ModelChoice.h"
@@ -29,6 +30,10 @@ public:
     std::optional<int32_t> NextModel;
     int32_t ModelChoices = 0;
     std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return ++ModelChoices, NextModel; }
+    int32_t AmongId = 0;
+    std::optional<int32_t> ChooseModelAmong(QWidget*, int32_t ModelId) override {
+        return AmongId = ModelId, NextModel;
+    }
     std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
     void About(QWidget*) override {}
     bool AdminLogin(QWidget*) override { return false; }
@@ -62,6 +67,7 @@ protected:
         window = StartMainWindow({}, dialogs, error, false);
         ASSERT_TRUE(window) << error;
         SetMessageBoxes(boxes);
+        window->SetBrowserDialogs(browserDialogs);
         // The key data are read back (the settings' default skips them).
         IgnoreKey = false;
         QApplication::processEvents();
@@ -98,6 +104,7 @@ protected:
     std::shared_ptr<sim::SimulatedRemote> dev;
     std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
     std::shared_ptr<NoDialogs> dialogs = std::make_shared<NoDialogs>();
+    std::shared_ptr<ScriptedBrowserDialogs> browserDialogs = std::make_shared<ScriptedBrowserDialogs>();
     std::unique_ptr<TfrmCat> window;
 };
 

@@ -52,6 +52,7 @@ protected:
 TEST_F(FileRoadTest, DeviceFileSavesAndOpensAgainAndAFailedOpenKeepsThePage) {
     const std::string file = folder.root() + "page.txt";
     files->Next = QString::fromStdString(file);
+    browserDialogs->Infos = {TDeviceInfo{"TV", "Acme", "T100"}};
     window->Form().actSaveIrFile->trigger();
     ASSERT_TRUE(std::filesystem::exists(file));
     const auto saved = page0();

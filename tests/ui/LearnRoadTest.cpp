@@ -125,6 +125,39 @@ TEST_F(LearnRoadTest, TestSendReportsAFailure) {
     EXPECT_EQ(boxes->Shown[0], GetLangText(202));
 }
 
+// A raw wave is sent through a protocol made for it; a wave no protocol fits and
+// a send the adapter does not answer are each said, never silent.
+TEST_F(LearnRoadTest, TestSendingARawWaveReportsEveryFailure) {
+    plugAdapter(4);
+    CurrCodeInfo.RawWaves[0].resize(CurrCodeInfo.KeySlots[0].size());
+    ASSERT_GT(CurrCodeInfo.RawWaves[0].size(), 1u);
+    CurrCodeInfo.KeySlots[0][1].ProtocolIndex = -1;
+    CurrCodeInfo.RawWaves[0][1].Carrier = 38000;
+    CurrCodeInfo.RawWaves[0][1].Durations = NecFrame();
+    CurrCodeInfo.KeySlots[0][2].ProtocolIndex = -1;
+    CurrCodeInfo.RawWaves[0][2].Carrier = 38000;
+    CurrCodeInfo.RawWaves[0][2].Durations = {5600, -5600, 5600, -5600};
+    boxes->Shown.clear();
+    EXPECT_TRUE(window->LearnRoad().TestSendKey(1));
+    EXPECT_TRUE(boxes->Shown.empty());
+    EXPECT_FALSE(dev->LastPacket().empty());
+
+    EXPECT_FALSE(window->LearnRoad().TestSendKey(2));
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(105));
+
+    sim->Unplug(dev);
+    sim::RemoteOptions o = sim::Product(4);
+    o.Faults = {{sim::Fault::Silent, 0}};
+    dev = sim->Plug(o);
+    HidUsbManager->SelectDeviceSet(0);
+    ASSERT_TRUE(HidUsbManager->IsOpen());
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->LearnRoad().TestSendKey(1));
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(202));
+}
+
 TEST_F(LearnRoadTest, UsbWaitBoxEndsOnADeviceChangeAndGivesTheHandlerBack) {
     plugAdapter(2); // cannot be told to stop learning
     int changes = 0;

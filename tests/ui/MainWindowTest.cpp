@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
     Ui::TfrmCat& f = window->Form();
     ASSERT_TRUE(f.UpdateCatlogure1->isEnabled());
     ASSERT_TRUE(f.mnuAdminLogin->isEnabled());
-    EXPECT_FALSE(f.actUpload->isEnabled()); // uploads are not connected yet
+    EXPECT_TRUE(f.actUpload->isEnabled()); // the upload is connected
     f.mnuAdminLogin->trigger();
     EXPECT_EQ(dialogs->AdminLogins, 1);
     // An update that did not start a program keeps the window.

@@ -194,6 +194,50 @@ TEST_F(DeviceWindowTest, ReadAsksAboutEditedPagesFirstAndCancelKeepsThem) {
     EXPECT_TRUE(dev->Frames().empty()) << "nothing was started";
 }
 
+// The automatic read takes the user's road: edited pages are asked about first,
+// and it starts nothing without a remote.
+TEST_F(DeviceWindowTest, TheAutomaticReadAsksAboutEditedPagesFirst) {
+    window->StartAutomaticRead();
+    EXPECT_TRUE(boxes->Shown.empty()) << "no remote, no read";
+    plugRemote(false);
+    PutSampleKeys();
+    const auto edited = Slots();
+    boxes->Answers = {TMsgAnswer::Cancel};
+    window->StartAutomaticRead();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(106));
+    EXPECT_EQ(Slots(), edited);
+    EXPECT_TRUE(dev->Frames().empty()) << "nothing was started";
+
+    // Discarding the edits reads the remote.
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Discard};
+    window->StartAutomaticRead();
+    EXPECT_FALSE(dev->Frames().empty());
+}
+
+// Several models sharing the read id: the selector lists only those; its choice
+// is applied, and a cancel takes the first model of the id.
+TEST_F(DeviceWindowTest, ModelsSharingTheReadIdAreChosenAmong) {
+    UsbMode = false;
+    TMyModelRecords records;
+    LoadModelRecords(records, true);
+    const std::vector<TModelRow> rows = ModelListRows(records, false);
+    ASSERT_FALSE(rows.empty());
+    const TModelRow& row = rows.back();
+    dialogs->NextModel = row.Index;
+    EXPECT_TRUE(window->ChooseModelAmong(row.ModelId));
+    EXPECT_EQ(dialogs->AmongId, row.ModelId) << "the selector is filtered to the read id";
+    EXPECT_EQ(CurrCodeInfo.ModelId, row.ModelId);
+    EXPECT_EQ(dialogs->ModelChoices, 0) << "never the unfiltered selector";
+
+    dialogs->AmongId = 0;
+    dialogs->NextModel.reset();
+    EXPECT_TRUE(window->ChooseModelAmong(row.ModelId));
+    EXPECT_EQ(dialogs->AmongId, row.ModelId);
+    EXPECT_EQ(CurrCodeInfo.ModelId, row.ModelId);
+}
+
 TEST_F(DeviceWindowTest, AShortReadAppliesNothing) {
     plugRemote(true);
     PutSampleKeys();

@@ -566,18 +566,7 @@ void TfrmCodeList::actonUpLoadExecute() {
     TUploadFile up;
     if (!MyRecordUpload(selectedRecord(), up)) return;
     std::string message;
-    const bool admin = AdminLoggedIn;
-    if (!admin && !ShareLoggedIn) return;
-    // The upload's own globals are read here, on the GUI thread; the worker gets copies.
-    const std::string adminName = TeleAdminName, adminPassword = TeleAdminPassword;
-    TRemoteCallEnd end = RunRemoteCall(GetLangText(TxtWait), [&] {
-        if (admin)
-            UploadTeleShareFile(up.File, adminName, adminPassword, up.KeyCount, "", up.Info.Model, up.Info.Brand,
-                                up.Info.DeviceType, message);
-        else
-            UploadShareFile(up.File, up.Info.DeviceType, up.Info.Brand, up.Info.Model, up.KeyCount, "", "0", message);
-    });
-    if (end == TRemoteCallEnd::Cancelled) return;
+    if (!UploadToShare(up, GetLangText(TxtWait), message)) return;
     Info(message);
     UpdateLoginLabel();
 }

@@ -1,7 +1,11 @@
 #include "ui/browser/MyRecordActions.h"
 
 #include "codedata/MessageBoxes.h"
+#include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
+#include "online/RemoteCall.h"
+#include "online/ShareDatabase.h"
+#include "online/TeleShare.h"
 
 namespace irt {
 
@@ -128,6 +132,22 @@ bool MyRecordUpload(const TMyRecordRef& Ref, TUploadFile& Upload) {
     Upload.KeyCount = uint8_t(std::min<size_t>(keys.size(), 255));
     Upload.Info = {d.DeviceType.str(), d.Brand.str(), d.Model.str()};
     return true;
+}
+
+bool UploadToShare(const TUploadFile& Upload, const std::string& WaitText, std::string& Message) {
+    const bool admin = AdminLoggedIn;
+    if (!admin && !ShareLoggedIn) return false;
+    // The upload's own globals are read here, on the GUI thread; the worker gets copies.
+    const std::string adminName = TeleAdminName, adminPassword = TeleAdminPassword;
+    const TUploadFile& up = Upload;
+    TRemoteCallEnd end = RunRemoteCall(WaitText, [&] {
+        if (admin)
+            UploadTeleShareFile(up.File, adminName, adminPassword, up.KeyCount, "", up.Info.Model, up.Info.Brand,
+                                up.Info.DeviceType, Message);
+        else
+            UploadShareFile(up.File, up.Info.DeviceType, up.Info.Brand, up.Info.Model, up.KeyCount, "", "0", Message);
+    });
+    return end != TRemoteCallEnd::Cancelled;
 }
 
 } // namespace irt

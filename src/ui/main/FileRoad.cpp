@@ -8,6 +8,7 @@
 #include "codedata/WaitWindow.h"
 #include "ui/QtText.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/PageShareRoad.h"
 
 namespace irt {
 
@@ -140,6 +141,16 @@ void TFileRoad::OpenDeviceFileClick() {
 }
 
 void TFileRoad::SaveDeviceFileClick() {
+    const int32_t page = w_.CurrentPage();
+    // Owner codes are not saved where the user could read them.
+    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount || CurrCodeInfo.CodeHidden[size_t(page)])
+        return;
+    if (CurrCodeInfo.CountAssignedKeys(page) == 0) {
+        Inform(GetLangText(TxtNoPageCodes));
+        return;
+    }
+    if (!AskPageInfo(&w_, w_.BrowserDialogs(), CurrCodeInfo, page)) return;
+    w_.RefreshPageTexts();
     const QString file = dialogs_->SaveFile(&w_, DeviceFilter, "txt");
     if (!file.isEmpty()) SaveDeviceFile(Local(file));
 }

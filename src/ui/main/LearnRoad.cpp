@@ -9,6 +9,7 @@
 #include "codedata/WaitWindow.h"
 #include "device/HidUsbManager.h"
 #include "device/SingleKeyPacket.h"
+#include "protocol/LearnedProtocol.h"
 #include "ui/device/UsbWaitBox.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/main/LearnedKey.h"
@@ -26,6 +27,7 @@ constexpr int32_t TxtUsbNoDevice = 67;
 constexpr int32_t TxtCannotSend = 77;
 constexpr int32_t TxtSending = 78;
 constexpr int32_t TxtNotSent = 202;
+constexpr int32_t TxtNoWaveProtocol = 105;
 constexpr size_t MaxTestPacket = 561;
 constexpr int MacroStepMs = 100;
 
@@ -144,20 +146,45 @@ bool TLearnRoad::TestSendKey(int32_t Slot) {
 
 bool TLearnRoad::sendSlot(int32_t Page, int32_t Slot) {
     const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[size_t(Page)][size_t(Slot)];
-    // Raw waves are not sent as a test: they need a protocol learned for them first.
-    if (s.ProtocolIndex < 0) return false;
+    if (s.ProtocolIndex < 0) return sendRawWave(Page, Slot);
     TUsbAKeyEx key;
     key.LibIndex = s.ProtocolIndex;
     key.Values.assign(s.Params.begin(), s.Params.end());
     key.Mode = 2;
-    if (!BuildSingleKeyPacket(ProtocolLibrary, key)) return false;
-    if (key.Packet.size() > MaxTestPacket) {
+    return sendKey(ProtocolLibrary, key);
+}
+
+bool TLearnRoad::sendRawWave(int32_t Page, int32_t Slot) {
+    const TIR_RawWaves& waves = CurrCodeInfo.RawWaves[size_t(Page)];
+    if (size_t(Slot) >= waves.size() || waves[size_t(Slot)].Durations.empty()) return false;
+    // The wave's own protocol lives in a library of this send only.
+    struct TempLibrary {
+        TMyClientGsList List;
+        ~TempLibrary() { FreeProtocolList(List); }
+    } temp;
+    TUsbAKeyEx key;
+    const int32_t maxRepeat = GlobalDecoder().MaxRepeat;
+    key.LibIndex = LearnProtocol(waves[size_t(Slot)].Durations, waves[size_t(Slot)].Carrier, temp.List, key.Values);
+    GlobalDecoder().MaxRepeat = maxRepeat;
+    key.Mode = 2;
+    if (key.LibIndex < 0) {
+        HideWaitMessage();
+        ShowMessageBox(GetLangText(TxtNoWaveProtocol), GetLangText(TxtSendCaption), TMsgButtons::Ok);
+        return false;
+    }
+    return sendKey(temp.List, key);
+}
+
+bool TLearnRoad::sendKey(const TMyClientGsList& Library, TUsbAKeyEx& Key) {
+    const bool built = BuildSingleKeyPacket(Library, Key);
+    if (built && Key.Packet.size() > MaxTestPacket) {
         HideWaitMessage();
         ShowMessageBox(GetLangText(TxtTooLargeToSend), GetLangText(TxtSendCaption), TMsgButtons::Ok);
         return false;
     }
-    if (HidUsbManager->SendPacket(key.Packet)) return true;
-    // The adapter took no packet or gave no answer: say so rather than look sent.
+    if (built && HidUsbManager->SendPacket(Key.Packet)) return true;
+    // No packet could be built, or the adapter took it without an answer: say so
+    // rather than look sent.
     HideWaitMessage();
     ShowMessageBox(GetLangText(TxtNotSent), GetLangText(TxtSendCaption), TMsgButtons::Ok);
     return false;

@@ -8,8 +8,11 @@
 #include <cstdint>
 
 #include "protocol/IrTypes.h"
+#include "protocol/ProtocolLibrary.h"
 
 namespace irt {
+
+struct TUsbAKeyEx;
 
 class TfrmCat;
 
@@ -31,6 +34,9 @@ public:
 
 private:
     bool sendSlot(int32_t Page, int32_t Slot);
+    bool sendRawWave(int32_t Page, int32_t Slot);
+    // Builds Key's packet from Library and sends it; any failure is said.
+    bool sendKey(const TMyClientGsList& Library, TUsbAKeyEx& Key);
     TfrmCat& w_;
     int32_t lastProtocolIndex_ = -1;
 };

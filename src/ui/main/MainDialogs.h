@@ -16,6 +16,10 @@ public:
     // The model selector, the current model preselected: the chosen record's index
     // in the list of records without deleted ones, or nullopt on cancel.
     virtual std::optional<int32_t> ChooseModel(QWidget* Parent, int32_t CurrentModelId) = 0;
+    // The same, listing only the models of ModelId (several models share one id).
+    virtual std::optional<int32_t> ChooseModelAmong(QWidget* Parent, int32_t ModelId) {
+        return ChooseModel(Parent, ModelId);
+    }
     // The settings dialog; on OK it has stored the values and hands them over.
     virtual std::optional<TConfigureValues> Configure(QWidget* Parent) = 0;
     virtual void About(QWidget* Parent) = 0;

@@ -29,6 +29,7 @@
 #include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
 #include "ui/main/ActionStates.h"
+#include "ui/main/PageShareRoad.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/editors/PageFillRoad.h"
 #include "ui/main/BatchRoad.h"
@@ -242,9 +243,8 @@ void TfrmCat::connectActions() {
 }
 
 void TfrmCat::disableLaterCommands() {
-    // Adding a page to the user database, the upload and the editions are not
-    // connected yet.
-    for (QAction* a : {ui.actAddToMyDb, ui.actUpload, ui.Professional1, ui.Lite1})
+    // The editions are not connected yet.
+    for (QAction* a : {ui.Professional1, ui.Lite1})
         SetActionEnabled(a, false, TxtNotYetAvailable);
 }
 
@@ -260,6 +260,9 @@ void TfrmCat::connectDeviceRoads() {
     connect(ui.actSaveIrFile, &QAction::triggered, fileRoad_, &TFileRoad::SaveDeviceFileClick);
     connect(ui.actOpenProject, &QAction::triggered, fileRoad_, &TFileRoad::OpenProjectClick);
     connect(ui.actSaveProject, &QAction::triggered, fileRoad_, &TFileRoad::SaveProjectClick);
+    pageShareRoad_ = new TPageShareRoad(*this);
+    connect(ui.actAddToMyDb, &QAction::triggered, pageShareRoad_, [this] { pageShareRoad_->AddToMyDatabase(); });
+    connect(ui.actUpload, &QAction::triggered, pageShareRoad_, [this] { pageShareRoad_->Upload(); });
     batchRoad_ = new TBatchRoad(*this);
     connect(ui.BatchProgram1, &QAction::triggered, batchRoad_, [this] { batchRoad_->Start(); });
     ui.BatchProgram1->setEnabled(true);
@@ -300,6 +303,13 @@ bool TfrmCat::ChooseModelWithoutAsking() {
     return ApplyModelAndShow(rec, *index);
 }
 
+bool TfrmCat::ChooseModelAmong(int32_t ModelId) {
+    std::optional<int32_t> index = dialogs_->ChooseModelAmong(this, ModelId);
+    TMyModelRecord rec;
+    if (index && GetModelRecord(rec, *index, false, UsbMode) >= 0) return ApplyModelAndShow(rec, *index);
+    return SelectModelById(ModelId, true);
+}
+
 void TfrmCat::FillHistoryMenu() {
     ui.History1->clear();
     for (const THistoryMenuItem& item : irt::FillHistoryMenu(CurrCodeInfo.UsbFamily != 0)) {
@@ -322,6 +332,12 @@ void TfrmCat::FirstShow() {
     SelectModelByIndex(RememberedModelIndex(), true);
     ui.actLeft->trigger();
     updateActions();
+    QMetaObject::invokeMethod(this, &TfrmCat::StartAutomaticRead, Qt::QueuedConnection);
+}
+
+void TfrmCat::StartAutomaticRead() {
+    // Only with a remote there: a fresh start without one opens no waiting dialog.
+    if (HidUsbManager && HidUsbManager->IsOpen()) transferRoad_->Read();
 }
 
 void TfrmCat::restoreGeometrySetting() {
@@ -563,6 +579,7 @@ void TfrmCat::updateActions() {
     SetActionEnabled(ui.actAudioProgram, CurrCodeInfo.ChipType == 1 && CurrCodeInfo.UsbFamily == 0,
                      model ? TxtNoAudioProgramming : TxtNoModel);
     SetActionEnabled(ui.Paste1, !QGuiApplication::clipboard()->text().isEmpty(), TxtClipboardEmpty);
+    for (QAction* a : {ui.actAddToMyDb, ui.actUpload}) SetActionEnabled(a, model, TxtNoModel);
 }
 
 bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {
@@ -740,6 +757,7 @@ void TfrmCat::UpdateCatlogure1Click() {
 }
 
 void TfrmCat::SetBrowserDialogs(std::shared_ptr<IBrowserDialogs> Dialogs) {
+    browserDialogs_ = Dialogs;
     delete selectRoad_;
     selectRoad_ = new TSelectRoad(this, std::move(Dialogs), [this] {
         showPageTexts();

@@ -31,6 +31,8 @@ public:
 
     // What the window does when it is first shown: texts, the remembered model.
     void FirstShow();
+    // The read after start-up, on the user's road (edited pages are asked about first).
+    void StartAutomaticRead();
     // Applies the model whole and shows it from page 0; false for no model.
     bool ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index);
     bool SelectModelByIndex(int32_t Index, bool UseFallback);
@@ -49,6 +51,7 @@ public:
     // The "Select..." road with its code-database browser.
     TSelectRoad* SelectRoad() const { return selectRoad_; }
     void SetBrowserDialogs(std::shared_ptr<IBrowserDialogs> Dialogs);
+    IBrowserDialogs& BrowserDialogs() { return *browserDialogs_; }
     // Filling pages from the code databases: the typed code and the "..." cells.
     TPageFillRoad* PageFill() { return pageFill_; }
     void RefreshTable() { fillGrid(); }
@@ -64,6 +67,8 @@ public:
     void SetPageStatus(const QString& Text);
     // The model choice without the edited-pages question; true when a model was applied.
     bool ChooseModelWithoutAsking();
+    // The selector listing only the models of ModelId; cancel takes the first of them.
+    bool ChooseModelAmong(int32_t ModelId);
     void FillHistoryMenu();
     class TTransferRoad& TransferRoad() { return *transferRoad_; }
     class TFileRoad& FileRoad() { return *fileRoad_; }
@@ -144,6 +149,8 @@ private:
     TPageFillRoad* pageFill_ = nullptr;
     class TTransferRoad* transferRoad_ = nullptr;
     class TFileRoad* fileRoad_ = nullptr;
+    class TPageShareRoad* pageShareRoad_ = nullptr;
+    std::shared_ptr<IBrowserDialogs> browserDialogs_;
     class TLearnRoad* learnRoad_ = nullptr;
     class TPrintRoad* printRoad_ = nullptr;
     class TBatchRoad* batchRoad_ = nullptr;

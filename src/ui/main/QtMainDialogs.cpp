@@ -20,6 +20,13 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.ChosenIndex() < 0) return std::nullopt;
         return dialog.ChosenIndex();
     }
+    std::optional<int32_t> ChooseModelAmong(QWidget* Parent, int32_t ModelId) override {
+        TfrmModelEdit dialog(Parent);
+        dialog.ModelFilter = {ModelId};
+        dialog.Prepare(ModelId);
+        if (dialog.exec() != QDialog::Accepted || dialog.ChosenIndex() < 0) return std::nullopt;
+        return dialog.ChosenIndex();
+    }
     std::optional<TConfigureValues> Configure(QWidget* Parent) override {
         TFrmConfigure dialog(Parent);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -94,8 +94,8 @@ bool TTransferRoad::applyModelStep(const TReadData& Read) {
     const int32_t n = CountModelsById(Read.ModelId, true, CurrCodeInfo.UsbFamily);
     switch (DecideModelStep(AutoIdentify, Read, n)) {
     case TModelStep::KeepModel: return true;
-    case TModelStep::LoadById:
-    case TModelStep::ChooseAmong: return w_.SelectModelById(Read.ModelId, true);
+    case TModelStep::LoadById: return w_.SelectModelById(Read.ModelId, true);
+    case TModelStep::ChooseAmong: return w_.ChooseModelAmong(Read.ModelId);
     case TModelStep::AskByHand:
         if (ShowMessageBox(NotIdentifiedText, GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) == TMsgAnswer::Yes)
             return w_.ChooseModelWithoutAsking();

@@ -1,0 +1,101 @@
+#include "ui/main/PageShareRoad.h"
+
+#include "codedata/DeviceText.h"
+#include "codedata/MessageBoxes.h"
+#include "codedata/ProgramGlobals.h"
+#include "codedata/UiTexts.h"
+#include "codedata/UserDatabase.h"
+#include "online/ShareDatabase.h"
+#include "ui/browser/BrowserDialogs.h"
+#include "ui/browser/CodeList.h"
+#include "ui/browser/SelectRoad.h"
+#include "ui/main/MainWindow.h"
+
+namespace irt {
+
+namespace {
+
+enum : int32_t {
+    TxtInfoCaption = 10,
+    TxtWait = 15,
+    TxtNoPageCodes = 20,
+    TxtNotEdited = 23,
+    TxtSaved = 25,
+    TxtReplace = 26,
+    TxtQuestion = 44
+};
+constexpr uint8_t FactorySource = 0, EditedSource = 2;
+
+void Note(const std::string& Text) { ShowMessageBox(Text, GetLangText(TxtInfoCaption), TMsgButtons::Ok); }
+
+bool PageInRange(int32_t Page) { return Page >= 0 && Page < CurrCodeInfo.PageCount; }
+
+} // namespace
+
+bool AskPageInfo(QWidget* Parent, IBrowserDialogs& Dialogs, TCurrCodeInfo& Info, int32_t Page) {
+    const size_t p = size_t(Page);
+    TDeviceInfo d{Info.DeviceType[p].str(), Info.Brand[p].str(), Info.Model[p].str()};
+    if (!Dialogs.InputRemoteInfo(Parent, d)) return false;
+    Info.DeviceType[p] = d.DeviceType;
+    Info.Brand[p] = d.Brand;
+    Info.Model[p] = d.Model;
+    return true;
+}
+
+TPageShareRoad::TPageShareRoad(TfrmCat& Window) : QObject(&Window), w_(Window) {}
+
+bool TPageShareRoad::pageHasKeys(int32_t Page, bool ProtocolKeys) {
+    if (!w_.Table().Commit() || !PageInRange(Page)) return false;
+    const int32_t keys = ProtocolKeys ? CurrCodeInfo.CountProtocolKeys(Page) : CurrCodeInfo.CountAssignedKeys(Page);
+    if (keys == 0) Note(GetLangText(TxtNoPageCodes));
+    return keys > 0;
+}
+
+bool TPageShareRoad::AddToMyDatabase() {
+    const int32_t page = w_.CurrentPage();
+    // Owner codes stay where they are: they never go into a file the user can read.
+    if (!PageInRange(page) || CurrCodeInfo.CodeHidden[size_t(page)] || !pageHasKeys(page, true)) return false;
+    const size_t p = size_t(page);
+    const bool ask = CurrCodeInfo.Source[p] != FactorySource || CurrCodeInfo.DeviceType[p].empty();
+    if (ask && !AskPageInfo(&w_, w_.BrowserDialogs(), CurrCodeInfo, page)) return false;
+    w_.RefreshPageTexts();
+    TFileMyDataItems items;
+    LoadMyDatabase(items);
+    const int32_t found = FindMyRecordOfPage(CurrCodeInfo, page, items);
+    if (found >= 0 && ShowMessageBox(GetLangText(TxtReplace, CurrCodeInfo.Model[p].str()), GetLangText(TxtQuestion),
+                                     TMsgButtons::YesNo) != TMsgAnswer::Yes)
+        return false;
+    if (!StorePageInMyDatabase(CurrCodeInfo, page, found, items).ok()) return false;
+    if (TfrmCodeList* browser = w_.SelectRoad() ? w_.SelectRoad()->Browser() : nullptr) browser->RefreshMyPage(items);
+    Note(GetLangText(TxtSaved));
+    return true;
+}
+
+bool TPageShareRoad::Upload() {
+    const int32_t page = w_.CurrentPage();
+    if (!pageHasKeys(page, false)) return false;
+    const size_t p = size_t(page);
+    if (CurrCodeInfo.Source[p] != EditedSource) {
+        Note(GetLangText(TxtNotEdited));
+        return false;
+    }
+    if (!AskPageInfo(&w_, w_.BrowserDialogs(), CurrCodeInfo, page)) return false;
+    w_.RefreshPageTexts();
+    TfrmCodeList* browser = w_.SelectRoad() ? w_.SelectRoad()->Browser() : nullptr;
+    if (!AdminLoggedIn && !ShareLoggedIn && w_.BrowserDialogs().UserLogin(&w_) && browser) browser->UpdateLoginLabel();
+    TUploadFile up;
+    _TPX_Keys keys;
+    CurrCodeInfo.GetPageKeys(page, keys, false);
+    std::string text;
+    WriteDeviceText(text, keys, CurrCodeInfo.DeviceType[p].view(), CurrCodeInfo.Model[p].view(),
+                    CurrCodeInfo.Brand[p].view());
+    up.File.assign(text.begin(), text.end());
+    up.KeyCount = uint8_t(std::min<size_t>(keys.size(), 255));
+    up.Info = {CurrCodeInfo.DeviceType[p].str(), CurrCodeInfo.Brand[p].str(), CurrCodeInfo.Model[p].str()};
+    std::string message;
+    if (!UploadToShare(up, GetLangText(TxtWait), message)) return false;
+    Note(message);
+    return true;
+}
+
+} // namespace irt
