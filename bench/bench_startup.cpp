@@ -9,18 +9,11 @@
 #include "platform/AppPaths.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
+#include "ui/NoMainDialogs.h"
 
 namespace {
 
-class NoDialogs : public irt::IMainDialogs {
-public:
-    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return std::nullopt; }
-    std::optional<irt::TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
-    void About(QWidget*) override {}
-    bool AdminLogin(QWidget*) override { return false; }
-    bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString&) override {}
-};
+using NoDialogs = irt::test::NoMainDialogs;
 
 void BM_StartToShownWindow(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -24,6 +24,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
 #include "ui/main/TransferRoad.h"
+#include "ui/NoMainDialogs.h"
 
 using namespace irt;
 using namespace irt::sim;
@@ -32,15 +33,7 @@ namespace {
 
 constexpr double DialogStartDelayMs = 200;
 
-class NoDialogs : public IMainDialogs {
-public:
-    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return std::nullopt; }
-    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
-    void About(QWidget*) override {}
-    bool AdminLogin(QWidget*) override { return false; }
-    bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString&) override {}
-};
+using NoDialogs = irt::test::NoMainDialogs;
 
 // A box would wait for a user: say what it says and answer the first button.
 class LoggedBoxes : public IMessageBoxes {

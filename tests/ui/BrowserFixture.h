@@ -24,6 +24,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
 #include "ui/UiFixtures.h"
+#include "ui/NoMainDialogs.h"
 
 namespace irt::test {
 
@@ -65,16 +66,6 @@ public:
     bool CanEditCode() const override { return true; }
     void EditCode(QWidget*, int32_t) override { ++Edits; }
     bool SearchOptions(QWidget*, TBrowserOptions&) override { return false; }
-};
-
-class NoMainDialogs : public IMainDialogs {
-public:
-    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return std::nullopt; }
-    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
-    void About(QWidget*) override {}
-    bool AdminLogin(QWidget*) override { return false; }
-    bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString&) override {}
 };
 
 class BrowserTest : public ::testing::Test {

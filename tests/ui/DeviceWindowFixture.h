@@ -22,10 +22,11 @@
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
+#include "ui/NoMainDialogs.h"
 
 namespace irt::test {
 
-class NoDialogs : public IMainDialogs {
+class NoDialogs : public NoMainDialogs {
 public:
     std::optional<int32_t> NextModel;
     int32_t ModelChoices = 0;
@@ -34,11 +35,6 @@ public:
     std::optional<int32_t> ChooseModelAmong(QWidget*, int32_t ModelId) override {
         return AmongId = ModelId, NextModel;
     }
-    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
-    void About(QWidget*) override {}
-    bool AdminLogin(QWidget*) override { return false; }
-    bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString&) override {}
 };
 
 // The screenshot a person looks at after a build.

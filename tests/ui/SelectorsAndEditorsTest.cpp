@@ -35,6 +35,7 @@
 #include "ui/editors/ProtocolSelector.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
+#include "ui/NoMainDialogs.h"
 
 namespace irt::test {
 namespace {
@@ -208,16 +209,6 @@ TEST_F(Forms, MacroDialogChecksBeforeWriting) {
     EXPECT_EQ(info.KeySlots[1][3].MacroDelay, 250);
     EXPECT_TRUE(info.KeySlots[0][3].IsMacro);
 }
-
-class NoMainDialogs : public IMainDialogs {
-public:
-    std::optional<int32_t> ChooseModel(QWidget*, int32_t) override { return std::nullopt; }
-    std::optional<TConfigureValues> Configure(QWidget*) override { return std::nullopt; }
-    void About(QWidget*) override {}
-    bool AdminLogin(QWidget*) override { return false; }
-    bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString&) override {}
-};
 
 class PageFillWindow : public ::testing::Test {
 protected:
