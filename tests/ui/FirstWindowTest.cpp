@@ -69,7 +69,6 @@
 namespace irt::test {
 namespace {
 
-QApplication& App() { return TestApplication(); }
 
 QString ScreenshotPath(const QString& Name) {
     QDir().mkpath(QString(IRT_BUILD_DIR) + "/screenshots");
@@ -180,17 +179,9 @@ std::unique_ptr<QWidget> BrowserOnPage(int Page, bool SearchPanel = false) {
 class FirstWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
-        std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        ReleaseLangTexts();
-        LanguageNumber = 1;
         std::string error;
-        window = StartMainWindow({}, dialogs, error, false);
+        window = StartOnShippedCopy(folder.root(), dialogs, boxes, error);
         ASSERT_TRUE(window) << error;
-        SetMessageBoxes(boxes);
-        window->show();
-        QApplication::processEvents();
     }
     void TearDown() override {
         window.reset();
@@ -536,7 +527,7 @@ TEST_F(FirstWindowTest, TheUsbFamilyShowsAndHasNoAudioProgramming) {
 
 // A second start learns the running copy's family, so that it can say it differs.
 TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
-    App();
+    TestApplication();
     TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
     TSingleInstance running(folder, "usb");

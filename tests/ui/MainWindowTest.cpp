@@ -22,7 +22,6 @@
 namespace irt::test {
 namespace {
 
-QApplication& App() { return TestApplication(); }
 
 class ScriptedDialogs : public IMainDialogs {
 public:
@@ -43,17 +42,9 @@ public:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
-        std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        ReleaseLangTexts();
-        LanguageNumber = 1;
         std::string error;
-        window = StartMainWindow({}, dialogs, error, false);
+        window = StartOnShippedCopy(folder.root(), dialogs, boxes, error);
         ASSERT_TRUE(window) << error;
-        SetMessageBoxes(boxes);
-        window->show();
-        QApplication::processEvents();
     }
     void TearDown() override {
         window.reset();

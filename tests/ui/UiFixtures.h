@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,11 @@
 #include "support/ScriptedBoxes.h"
 #include "protocol/ProtocolLibrary.h"
 #include "protocol/ProtocolTree.h"
+#include "codedata/MessageBoxes.h"
+#include "codedata/UiTexts.h"
+#include "ui/main/MainDialogs.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramStart.h"
 
 namespace irt::test {
 
@@ -24,6 +31,23 @@ inline QApplication& TestApplication() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// The program started on a copy of the shipped data in Root (its program folder),
+// in the first language, shown, with Boxes answering its message boxes.
+inline std::unique_ptr<TfrmCat> StartOnShippedCopy(const std::string& Root, std::shared_ptr<IMainDialogs> Dialogs,
+                                                   std::shared_ptr<ScriptedBoxes> Boxes, std::string& Error) {
+    TestApplication();
+    std::filesystem::copy(IRT_DATA_DIR, Root + "data",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    ReleaseLangTexts();
+    LanguageNumber = 1;
+    std::unique_ptr<TfrmCat> window = StartMainWindow({}, std::move(Dialogs), Error, false);
+    if (!window) return window;
+    SetMessageBoxes(std::move(Boxes));
+    window->show();
+    QApplication::processEvents();
+    return window;
 }
 
 inline void LoadShippedProtocols() {
