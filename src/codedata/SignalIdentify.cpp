@@ -12,6 +12,16 @@ namespace irt {
 
 namespace {
 
+// Whether the capture is what a match generated, moved as a receiver moves
+// it, with every value clearly one symbol (the fit is filled in).
+bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, TReceiverFit& fit) {
+    const UserStrArray& g = signal.Generated;
+    return FitReceiverSkew(g, captured, FrameGapAbove, fit) && fit.Deviation <= IdentifyFitTolerance &&
+           fit.Spread <= IdentifySpreadLimit &&
+           SymbolAmbiguity(g, captured, FrameGapAbove, fit, signal.SymbolDurations) <= IdentifyAmbiguityLimit &&
+           SymbolSeparation(g, captured, FrameGapAbove, fit, signal.SymbolDurations) >= IdentifyLeastSeparation;
+}
+
 // Keeps the matches the capture fits (see IdentifyFitTolerance), best first.
 void keepFitting(const UserStrArray& wave, int32_t carrier, const TMatchSignals& signals,
                  TMyParamsListArr& results) {
@@ -26,9 +36,7 @@ void keepFitting(const UserStrArray& wave, int32_t carrier, const TMatchSignals&
     std::vector<Ranked> kept;
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
-        if (!FitReceiverSkew(signals[i].Generated, captured, FrameGapAbove, fit) ||
-            fit.Deviation > IdentifyFitTolerance || fit.Spread > IdentifySpreadLimit)
-            continue;
+        if (!fitsClearly(signals[i], captured, fit)) continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
         kept.push_back({std::move(results[i]), fit.Deviation, off});
     }

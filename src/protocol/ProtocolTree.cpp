@@ -1,5 +1,6 @@
 #include "protocol/ProtocolTree.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -288,6 +289,23 @@ bool ShortestSymbolDurations(const TMyTeeView& View, int32_t& Mark, int32_t& Spa
     if (mark * unit > INT32_MAX || space * unit > INT32_MAX) return false;
     Mark = int32_t(mark * unit);
     Space = int32_t(space * unit);
+    return true;
+}
+
+bool SymbolDurations(const TMyTeeView& View, std::vector<int32_t>& Durations) {
+    Durations.clear();
+    const auto* root = View.RootRec();
+    if (!root) return false;
+    const int64_t unit = int64_t(root->TimeUnit) * 10;
+    for (const auto& s : leadingSymbols(View)) {
+        if (!s.ok) return false;
+        for (int32_t v : s.values) {
+            const int64_t d = int64_t(v) * unit;
+            if (d == 0 || d > INT32_MAX || d < -INT32_MAX) continue;
+            if (std::find(Durations.begin(), Durations.end(), int32_t(d)) == Durations.end())
+                Durations.push_back(int32_t(d));
+        }
+    }
     return true;
 }
 

@@ -106,5 +106,8 @@ bool SymbolsStartWithMark(const TMyTeeView& View);
 // The shortest mark and the shortest space of the symbols, in tenths of a
 // microsecond; false when a symbol does not parse or has no mark or no space.
 bool ShortestSymbolDurations(const TMyTeeView& View, int32_t& Mark, int32_t& Space);
+// Every distinct duration of the symbols in tenths of a microsecond, marks
+// positive and spaces negative; false when a symbol does not parse.
+bool SymbolDurations(const TMyTeeView& View, std::vector<int32_t>& Durations);
 
 } // namespace irt

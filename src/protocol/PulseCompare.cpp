@@ -265,6 +265,14 @@ bool MatchesWithSkew(PulseSpan G, PulseSpan C, float Tol, int32_t MaxSkew, int32
 
 namespace {
 
+// How many values from the start a fit judges: all but the last common one,
+// which a capture may have cut, unless both lists hold a mark there (a mark
+// ends where the signal does; a final space runs into the gap).
+size_t judgedCount(PulseSpan G, PulseSpan C, size_t n) {
+    if (n == 0) return 0;
+    return G[n - 1] > 0 && C[n - 1] > 0 ? n : n - 1;
+}
+
 // Weighted least squares of |C| = Scale |G| + Skew of its sign, each value
 // weighted by 1 / |G|^2 (jitter grows with the duration). False when the
 // values cannot tell a scale from the skews (one duration of each sign).
@@ -272,7 +280,7 @@ bool solveScaleAndSkews(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, do
                         double& spaceSkew) {
     // Normal equations over the unknowns (scale, mark skew, space skew).
     double a[3][4] = {};
-    for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const double g = double(std::llabs(G[i])), c = double(std::llabs(C[i]));
         if (g > gapAbove || g == 0) continue;
         const double w = 1.0 / (g * g);
@@ -330,7 +338,7 @@ bool medianOf(std::vector<int64_t>& shown, int64_t& median) {
 // Skews alone (scale 1): the median of what the values of each sign show.
 bool medianSkews(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double& markSkew, double& spaceSkew) {
     std::vector<int64_t> marks, spaces;
-    for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove) continue;
         (G[i] > 0 ? marks : spaces).push_back(std::llabs(C[i]) - std::llabs(G[i]));
     }
@@ -351,7 +359,7 @@ namespace {
 bool deviationOf(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double scale, double markSkew,
                  double spaceSkew, double& worst) {
     worst = 0;
-    for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove) continue;
         const double reference = scale * double(std::llabs(G[i])) + (G[i] > 0 ? markSkew : spaceSkew);
         if (reference <= 0) return false;
@@ -368,7 +376,7 @@ float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove) {
         int64_t lo, hi;
     };
     std::vector<Range> ranges;
-    for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove || C[i] == 0) continue;
         const int64_t c = std::llabs(C[i]);
         auto it = std::find_if(ranges.begin(), ranges.end(), [&](const Range& r) { return r.g == G[i]; });
@@ -396,9 +404,14 @@ bool inRanges(double scale, double markSkew, double spaceSkew) {
 
 bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit) {
     Fit = TReceiverFit{};
-    const size_t n = std::min(G.size(), C.size());
-    for (size_t i = 0; i + 1 < n; ++i)
+    const size_t common = std::min(G.size(), C.size());
+    for (size_t i = 0; i + 1 < common; ++i)
         if ((G[i] > 0) != (C[i] > 0)) return false;
+    // Where G ends a frame and the capture goes on, the capture must pause
+    // too: a shorter frame is not read out of the start of a longer one.
+    for (size_t i = 0; i < common && i + 1 < C.size(); ++i)
+        if (G[i] < -GapAbove && C[i] > -GapAbove / 4) return false;
+    const size_t n = judgedCount(G, C, common);
     Fit.Spread = classSpread(G, C, n, GapAbove);
     // Two readings of the same values: skews alone, and a clock scale with
     // skews (which jitter can trade against each other); the closer fit wins.
@@ -430,6 +443,86 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
         Fit.Deviation = float(worst);
     }
     return found;
+}
+
+namespace {
+
+// The symbol duration (of Symbols) that a duration of G is, or none.
+const int32_t* symbolOf(int32_t g, PulseSpan Symbols) {
+    const auto own = std::find_if(Symbols.begin(), Symbols.end(), [&](int32_t d) {
+        return (d > 0) == (g > 0) && std::llabs(std::llabs(d) - std::llabs(g)) * 50 <= std::llabs(g);
+    });
+    return own == Symbols.end() ? nullptr : &*own;
+}
+
+// Two symbol durations of one sign at least a quarter apart.
+bool distinctSymbols(int32_t a, int32_t b) {
+    const int64_t x = std::llabs(a), y = std::llabs(b);
+    return (a > 0) == (b > 0) && std::max(x, y) * 4 >= std::min(x, y) * 5;
+}
+
+} // namespace
+
+namespace {
+
+// Where the capture puts each symbol duration: the median of the values read
+// as it, when there are enough of them to say (else 0).
+std::vector<double> symbolCentres(PulseSpan G, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols) {
+    constexpr size_t enough = 3;
+    std::vector<std::vector<double>> read(Symbols.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (G[i] == 0 || std::llabs(G[i]) > GapAbove || C[i] == 0) continue;
+        if (const int32_t* own = symbolOf(G[i], Symbols))
+            read[size_t(own - Symbols.data())].push_back(double(std::llabs(C[i])));
+    }
+    std::vector<double> centre(Symbols.size(), 0);
+    for (size_t k = 0; k < Symbols.size(); ++k) {
+        std::vector<double>& v = read[k];
+        if (v.size() < enough) continue;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        centre[k] = v[v.size() / 2];
+    }
+    return centre;
+}
+
+} // namespace
+
+float SymbolAmbiguity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
+    auto moved = [&](int32_t d) { return Fit.Scale * double(std::llabs(d)) + (d > 0 ? Fit.MarkSkew : Fit.SpaceSkew); };
+    const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
+    const std::vector<double> centre = symbolCentres(G, C, n, GapAbove, Symbols);
+    double worst = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (G[i] == 0 || std::llabs(G[i]) > GapAbove || C[i] == 0) continue;
+        const int32_t* own = symbolOf(G[i], Symbols);
+        if (!own) continue;
+        const size_t o = size_t(own - Symbols.data());
+        const double c = double(std::llabs(C[i]));
+        for (size_t k = 0; k < Symbols.size(); ++k) {
+            if (!distinctSymbols(*own, Symbols[k])) continue;
+            // Where the fit moves the two symbols (a fit can lean towards one
+            // stray value), and where the capture's other values put them.
+            const double refs[2][2] = {{moved(*own), moved(Symbols[k])}, {centre[o], centre[k]}};
+            for (const auto& r : refs) {
+                if (r[0] <= 0 || r[1] <= 0) continue;
+                // Jitter grows with the duration: distances are compared as ratios.
+                const double toOther = std::fabs(std::log(c / r[1]));
+                worst = std::max(worst, toOther > 0 ? std::fabs(std::log(c / r[0])) / toOther : double(NoFitDeviation));
+            }
+        }
+    }
+    return float(worst);
+}
+
+float SymbolSeparation(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
+    const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
+    const std::vector<double> centre = symbolCentres(G, C, n, GapAbove, Symbols);
+    double least = NoFitDeviation;
+    for (size_t a = 0; a < Symbols.size(); ++a)
+        for (size_t b = 0; b < Symbols.size(); ++b)
+            if (centre[a] > 0 && centre[b] > centre[a] && distinctSymbols(Symbols[a], Symbols[b]))
+                least = std::min(least, centre[b] / centre[a] / std::max(double(Fit.Spread), 1.0));
+    return float(least);
 }
 
 } // namespace irt

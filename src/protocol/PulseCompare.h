@@ -119,9 +119,25 @@ inline constexpr int32_t SpaceSkewRange[2] = {-4000, 2500};
 inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
 // The fit of C to G; false when a value has the other sign or the skews lie
 // outside their ranges. Values of G above GapAbove (frame gaps, which
-// captures do not keep) and the last common value take no part. Both lists
-// start with a mark and are merged.
+// captures do not keep) take no part, nor does the last common value unless
+// it is a mark in both (a final space may be cut); but where G has a frame
+// gap and C goes on after it, C must hold a pause of at least a quarter of
+// GapAbove there. Both lists start with a mark and are merged.
 bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit);
+// How nearly a value of C could have been read as another symbol: over the
+// values of G that are one of the protocol's symbol durations (Symbols, marks
+// positive, spaces negative), the largest ratio of the distance from the value
+// to its own duration to that from another symbol duration of its sign (one
+// at least a quarter apart), both moved as Fit says. From 1 on, a value lies
+// nearer another symbol than the one it was read as; 0 when no value has an
+// alternative.
+float SymbolAmbiguity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
+// How far apart two symbols of one sign lie in C against how widely one
+// duration spreads there: the least ratio of two symbol durations the decoded
+// signal uses, moved as Fit says, divided by Fit.Spread. Below 1 the ranges
+// that jitter gives each symbol meet; NoFitDeviation when the signal uses no
+// two durations of one sign.
+float SymbolSeparation(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
 
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);

@@ -150,6 +150,13 @@ bool ShortDurationQuartiles(const UserStrArray& Capture, int32_t& Mark, int32_t&
     return true;
 }
 
+bool ShortestMark(const UserStrArray& Capture, int32_t& Mark) {
+    Mark = 0;
+    for (size_t i = 0; i + 1 < Capture.size(); ++i)
+        if (Capture[i] > 0 && (Mark == 0 || Capture[i] < Mark)) Mark = Capture[i];
+    return Mark > 0;
+}
+
 int32_t EstimateReceiverSkew(const UserStrArray& Capture) {
     int32_t mark = 0, space = 0;
     if (!ShortDurationQuartiles(Capture, mark, space)) return 0;

@@ -34,6 +34,8 @@ int32_t EstimateReceiverSkew(const UserStrArray& Capture);
 // frame gaps (above 10 ms) and the last value left out; false with fewer than
 // four marks or spaces.
 bool ShortDurationQuartiles(const UserStrArray& Capture, int32_t& Mark, int32_t& Space);
+// The shortest mark of a capture, the last value left out; false without one.
+bool ShortestMark(const UserStrArray& Capture, int32_t& Mark);
 // Every mark shorter by MarkBy and every space shorter by SpaceBy (either may
 // be negative: longer); a value keeps at least one unit of its sign.
 void ShortenDurations(const UserStrArray& Capture, int32_t MarkBy, int32_t SpaceBy, UserStrArray& Out);

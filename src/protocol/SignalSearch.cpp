@@ -92,14 +92,25 @@ bool plausibleMove(int32_t markBy, int32_t spaceBy) {
 
 // Decodes the capture with its marks and spaces moved so that its shortest
 // ones (lower quartiles) are the protocol's shortest symbol durations.
+// A key whose marks are mostly long ones has a long mark as its lower
+// quartile; its shortest mark is tried then.
 class TFittedSkew {
 public:
-    explicit TFittedSkew(const UserStrArray& wave) : wave_(wave) { valid_ = ShortDurationQuartiles(wave, mark_, space_); }
+    explicit TFittedSkew(const UserStrArray& wave) : wave_(wave) {
+        valid_ = ShortDurationQuartiles(wave, mark_, space_) && ShortestMark(wave, shortestMark_);
+    }
 
     bool decode(TProtocolEntry& entry, double spaceTol, double markTol, double lengthTol, TTrueParaArray& params) {
         int32_t mark = 0, space = 0;
         if (!valid_ || !ShortestSymbolDurations(*entry.View, mark, space)) return false;
-        const int32_t markBy = mark_ - mark, spaceBy = space_ - space;
+        if (decodeMoved(entry, mark_ - mark, space_ - space, spaceTol, markTol, lengthTol, params)) return true;
+        return shortestMark_ < mark_ &&
+               decodeMoved(entry, shortestMark_ - mark, space_ - space, spaceTol, markTol, lengthTol, params);
+    }
+
+private:
+    bool decodeMoved(TProtocolEntry& entry, int32_t markBy, int32_t spaceBy, double spaceTol, double markTol,
+                     double lengthTol, TTrueParaArray& params) {
         // Nothing to take out: the plain tries searched this capture already.
         if (std::abs(markBy) < LeastMove && std::abs(spaceBy) < LeastMove) return false;
         if (!plausibleMove(markBy, spaceBy)) return false;
@@ -107,10 +118,9 @@ public:
         return decodeEntry(entry, moved_, {}, spaceTol, markTol, lengthTol, params, TSearchCompare::FittedSkew);
     }
 
-private:
     const UserStrArray& wave_;
     UserStrArray moved_;
-    int32_t mark_ = 0, space_ = 0;
+    int32_t mark_ = 0, space_ = 0, shortestMark_ = 0;
     bool valid_ = false;
 };
 
@@ -255,7 +265,9 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
         if (Signals) {
             UserStrArray generated = generatedSignal();
             refineMatch(entry, Wave, captured, SpaceTol, MarkTol, LengthTol, params, generated);
-            Signals->push_back({std::move(generated), root->Carrier});
+            UserStrArray symbols;
+            if (!SymbolDurations(*entry.View, symbols)) symbols.clear();
+            Signals->push_back({std::move(generated), root->Carrier, std::move(symbols)});
         }
         Results.push_back(matchItem(int32_t(i), *root, Carrier, time, std::move(params)));
     }

@@ -69,10 +69,12 @@ private:
 enum class TSearchCompare { Durations, Periods, FittedSkew };
 
 // What a match generated: the decoded signal merged from its first mark (the
-// capture may be compared with it), and the protocol's carrier.
+// capture may be compared with it), the protocol's carrier and the durations
+// of its symbols.
 struct TMatchSignal {
     UserStrArray Generated;
     int32_t ProtocolCarrier = 0;
+    UserStrArray SymbolDurations; // the protocol's (see SymbolDurations)
 };
 using TMatchSignals = std::vector<TMatchSignal>;
 

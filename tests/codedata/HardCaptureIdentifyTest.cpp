@@ -127,3 +127,36 @@ TEST(HardCaptureIdentify, CarrierOrdersProtocolsOfTheSameFrames) {
     expectFirst(wave, 40000, {"PID0005", {0xA5, 0x1C}, 2});
     expectFirst(wave, 38000, {"PID0002", {0xA5, 0x1C}, 2});
 }
+
+// Sony's marks are 600 or 1200 us and nothing checks them. A single frame is
+// named only when every mark lies clearly nearer one width: the last mark
+// too (it ends the frame and was not judged), and a mark halfway between the
+// two makes the capture "no protocol" rather than a guess; nor is the start
+// of a 15-bit frame taken for a shorter Sony frame.
+TEST(HardCaptureIdentify, SonyMarksBetweenTheTwoWidthsAreNoAnswer) {
+    const UserStrArray clean = frames("PID0020", {0x2D, 0x8A});
+    expectFirst(clean, 40000, {"PID0020", {0x2D, 0x8A}, -1});
+    // Marks 300 us longer and spaces as they were, still clear.
+    UserStrArray stretched = clean;
+    for (int32_t& v : stretched)
+        if (v > 0) v += 3000;
+    expectFirst(stretched, 40000, {"PID0020", {0x2D, 0x8A}, -1});
+    struct Row {
+        const char* name;
+        size_t mark; // index of the mark in the capture
+        int32_t value;
+    };
+    const Row rows[] = {
+        {"a short mark at 880 us", 4, 8800},           // bit 1 of F (0)
+        {"the last mark, long, at 850 us", clean.size() - 1, 8500}, // bit 7 of D (1)
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UserStrArray c = clean;
+        ASSERT_GT(c[row.mark], 0);
+        c[row.mark] = row.value;
+        TMyParamsListArr results;
+        IdentifySignalIn(shipped(), c, 40000, results);
+        EXPECT_TRUE(results.empty()) << describe(results);
+    }
+}

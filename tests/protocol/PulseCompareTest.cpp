@@ -480,3 +480,86 @@ TEST(FitReceiverSkew, ScaleAndSkewsOfMarksAndSpaces) {
     other[1] = 45000;
     EXPECT_FALSE(FitReceiverSkew(g, other, 100000, fit));
 }
+
+// Sony-like: leader 2400/-600, then 600 or 1200 us marks with 600 us spaces,
+// the frame ending on its last mark. Tenths of a microsecond throughout.
+namespace {
+const UserStrArray SonySymbols{6000, -6000, 12000};
+UserStrArray sonyFrame(const std::vector<int>& bits) {
+    UserStrArray w{24000, -6000};
+    for (size_t i = 0; i < bits.size(); ++i) {
+        if (i > 0) w.push_back(-6000);
+        w.push_back(bits[i] ? 12000 : 6000);
+    }
+    return w;
+}
+} // namespace
+
+TEST(FitReceiverSkew, JudgesAFinalMarkAndAPauseWhereTheSignalEndsAFrame) {
+    const UserStrArray g = sonyFrame({1, 0, 1, 0, 0, 1, 0});
+    TReceiverFit fit;
+    // The last mark ends the signal: a long one where a short one was decoded is seen.
+    UserStrArray lastLong = g;
+    lastLong.back() = 12000;
+    ASSERT_TRUE(FitReceiverSkew(g, lastLong, 100000, fit));
+    EXPECT_GT(fit.Deviation, 0.35f);
+    // A last space may be cut by the capture and is not judged.
+    UserStrArray withGap = g, cut = g;
+    withGap.push_back(-300000);
+    cut.push_back(-2000);
+    ASSERT_TRUE(FitReceiverSkew(withGap, cut, 100000, fit));
+    EXPECT_LT(fit.Deviation, 0.01f);
+    // Where the signal ends a frame and the capture goes on without a pause,
+    // the capture is a longer frame, not this one.
+    UserStrArray longer = cut;
+    longer.push_back(6000);
+    EXPECT_FALSE(FitReceiverSkew(withGap, longer, 100000, fit));
+    UserStrArray repeated = withGap;
+    repeated.back() = -250000;
+    repeated.insert(repeated.end(), g.begin(), g.end());
+    EXPECT_TRUE(FitReceiverSkew(withGap, repeated, 100000, fit));
+}
+
+TEST(SymbolAmbiguityAndSeparation, ValuesBetweenTwoSymbolsAreAGuess) {
+    const std::vector<int> bits{1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1};
+    const UserStrArray g = sonyFrame(bits);
+    auto captured = [&](int32_t stretch, double spread) {
+        // Every mark longer by stretch; short marks alternately spread up and
+        // down by the share, long ones the other way (values stay in order).
+        UserStrArray c = g;
+        int k = 0;
+        for (size_t i = 2; i < c.size(); i += 2) {
+            const double off = (k++ % 2 ? spread : -spread) * (c[i] == 6000 ? 1 : -1);
+            c[i] = int32_t((c[i] + stretch) * (1 + off));
+        }
+        return c;
+    };
+    struct Row {
+        const char* name;
+        UserStrArray c;
+        bool clear;
+    };
+    UserStrArray midway = captured(0, 0);
+    midway[4] = 8500; // a short mark (bit 1) at 850 us, between 600 and 1200
+    const Row rows[] = {
+        {"as sent", g, true},
+        {"10 % jitter", captured(0, 0.1), true},
+        {"300 us stretched, 10 % jitter", captured(3000, 0.1), true},
+        {"a short mark halfway to a long one", midway, false},
+        {"300 us stretched, 20 % jitter: the widths meet", captured(3000, 0.2), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TReceiverFit fit;
+        ASSERT_TRUE(FitReceiverSkew(g, row.c, 100000, fit));
+        const bool clear = SymbolAmbiguity(g, row.c, 100000, fit, SonySymbols) <= 0.75f &&
+                           SymbolSeparation(g, row.c, 100000, fit, SonySymbols) >= 1.0f;
+        EXPECT_EQ(clear, row.clear);
+    }
+    // Symbols of one duration each (bi-phase halves, a single space) give no alternative.
+    TReceiverFit fit;
+    ASSERT_TRUE(FitReceiverSkew(g, g, 100000, fit));
+    const UserStrArray oneEach{6000, -6000};
+    EXPECT_EQ(SymbolAmbiguity(g, midway, 100000, fit, oneEach), 0.0f);
+    EXPECT_EQ(SymbolSeparation(g, midway, 100000, fit, oneEach), NoFitDeviation);
+}

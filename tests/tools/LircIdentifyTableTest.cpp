@@ -69,22 +69,14 @@ bool sampled(size_t fixture, size_t count, size_t stretch, size_t jitter, size_t
     return (fixture + 3 * count + 2 * stretch + jitter + 4 * skew) % 5 == 0;
 }
 
-// What every cell is held to. No wrong first answer anywhere, except where
-// Sony's width-coded marks (600 and 1200 us) meet: a single frame stretched and
-// jittered by 20 % puts a stretched short mark where a long one lies. All
-// right up to 10 % jitter and 120 us of skew, except SIRC20 with stretched
-// marks, whose key of mostly long marks (the lower quartile of its marks is a
-// long one) is not moved back far enough.
-struct Demand {
-    int MinRightPercent;
-    bool WrongAllowed;
-};
-Demand demandOf(const TableFixture& f, int count, double stretch, double jitter, int32_t skew) {
-    const bool sirc = std::string(f.Conf).rfind("sirc", 0) == 0;
-    Demand d{0, sirc && (jitter >= 0.2 || (count == 1 && stretch > 0 && jitter > 0))};
-    const bool sirc20Stretched = std::string(f.Conf) == "sirc20" && count == 1 && stretch > 0;
-    if (jitter <= 0.1 && skew <= 120 && !sirc20Stretched) d.MinRightPercent = 97;
-    return d;
+// What every cell is held to: all right up to 10 % jitter and 120 us of
+// skew, and no wrong first answer anywhere but where Sony's two mark widths
+// meet: 600 and 1200 us marks, 300 us longer and then 200-250 us more, spread
+// by 20 % to 920-1380 and 1400-2100 us, so that a single value can lie
+// anywhere between the two.
+int minRightPercent(double jitter, int32_t skew) { return jitter <= 0.1 && skew <= 120 ? 97 : 0; }
+bool wrongPossible(const TableFixture& f, double stretch, double jitter, int32_t skew) {
+    return std::string(f.Conf).rfind("sirc", 0) == 0 && stretch >= 0.6 && jitter >= 0.2 && skew >= 200;
 }
 
 } // namespace
@@ -147,10 +139,10 @@ TEST(LircIdentifyTable, SkewStretchJitterAndRepeats) {
                         }
                         ++cells;
                         if (cell.Right * 100 < 97 * cell.total() || cell.Wrong > 0) ++cellsBelow;
-                        const Demand demand = demandOf(f, count, Stretches[si], Jitters[ji], Skews[ki]);
-                        EXPECT_GE(cell.Right * 100, demand.MinRightPercent * cell.total())
+                        EXPECT_GE(cell.Right * 100,
+                                  minRightPercent(Jitters[ji], Skews[ki]) * cell.total())
                             << label.str() << ", skew " << Skews[ki];
-                        if (!demand.WrongAllowed) {
+                        if (!wrongPossible(f, Stretches[si], Jitters[ji], Skews[ki])) {
                             EXPECT_EQ(cell.Wrong, 0) << label.str() << ", skew " << Skews[ki];
                         }
                         std::ostringstream text;
