@@ -43,14 +43,19 @@ inline constexpr std::array<TIdentifyTry, 4> IdentifyTries{{
 // bi-phase codes (whose halves are equally long) show well enough to be taken
 // out; and receivers that stretch short marks by up to 300 us while leaving
 // the spaces nearly as they were are met by moving the capture, for each
-// protocol, so that its shortest marks and spaces are the protocol's.
-inline constexpr std::array<TIdentifyTry, 6> IdentifyFallbackTries{{
+// protocol, so that its shortest marks and spaces are the protocol's; and
+// once more with wider tolerances, as jitter in proportion to a stretched
+// duration stays as wide when the stretch is taken out (what these wide
+// tries read is held to the fit below like every other answer).
+inline constexpr std::array<TIdentifyTry, 8> IdentifyFallbackTries{{
     {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::Durations, false},
     {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Periods, false},
     {1, 0.3, 0.3, 0.9, 0.8, true, TSearchCompare::Periods, false},
     {3, 0.3, 0.3, 0.9, 0.8, false, TSearchCompare::Durations, true},
     {3, 0.5, 0.5, 0.9, 0.8, false, TSearchCompare::FittedSkew, false},
     {1, 0.5, 0.5, 0.9, 0.8, true, TSearchCompare::FittedSkew, false},
+    {3, 0.7, 0.7, 0.9, 0.8, false, TSearchCompare::FittedSkew, false},
+    {1, 0.7, 0.7, 0.9, 0.8, true, TSearchCompare::FittedSkew, false},
 }};
 
 // A match is an answer only when the capture is its generated signal with

@@ -101,7 +101,7 @@ TEST_F(SignalIdentifyTest, WiderTolerancesOnlyWhileNothingMatched) {
     const int deskewedTry = 7;
     ASSERT_TRUE(allTries()[deskewedTry].Deskewed);
     const Case cases[] = {{0, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 1}, {4, 5, 1}, {5, 6, 3},
-                          {6, 7, 1}, {8, 8, 3}, {9, 9, 1}, {-1, 9, 1}};
+                          {6, 7, 1}, {8, 8, 3}, {9, 9, 1}, {10, 10, 3}, {11, 11, 1}, {-1, 11, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.matchingTry);
         GlobalDecoder().GapMode = false;
