@@ -74,8 +74,9 @@ public:
     // frames, or with a frame after its repeats, does not decode then.
     bool LeadFramesOnly = false;
     // Decoding setting: the digits of symbols that start with a space (bi-phase
-    // codes) are judged within 0.3 at most instead of 0.15 or 0.2; for a capture
-    // whose receiver's skew has been taken out, where jitter is what is left.
+    // codes) are judged within 0.6 of the space tolerance at most (0.3 of 0.5)
+    // instead of 0.15 or 0.2; for a capture whose receiver's skew has been
+    // taken out, where jitter is what is left.
     bool WideDigitTolerance = false;
     uint8_t ModulationClass = 0;
     TWaveSpitList Segments;

@@ -117,7 +117,7 @@ struct TIRDecoding::DecodeRun {
         if (variant == Variant::SpaceFirst && SpaceTol < 1) {
             const UserStrArray* s0 = d.symbol(0);
             const float limit =
-                d.WideDigitTolerance ? 0.3f : (s0 && s0->size() > 1 ? 0.2f : 0.15f);
+                d.WideDigitTolerance ? 0.6f * SpaceTol : (s0 && s0->size() > 1 ? 0.2f : 0.15f);
             digitSpaceTol = std::min(SpaceTol, limit);
             digitMarkTol = std::min(MarkTol, limit);
         }
