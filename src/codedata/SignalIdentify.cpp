@@ -48,8 +48,13 @@ void keepFitting(const UserStrArray& wave, int32_t carrier, const TMatchSignals&
 }
 
 // Where a capture is two or more frames (split at frame gaps) that are all
-// the same as the first: the first frame alone and how many follow it; 0 for
-// any other capture.
+// the same as the first: their average frame and how many follow the first;
+// 0 for any other capture.
+// Two frames are the same when each value lies within this share of the
+// first frame's: 20 % of jitter in each makes them differ by up to half,
+// another symbol (twice or half as long) by more.
+constexpr float SameFrameTolerance = 0.45f;
+
 int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
     UserStrArray merged;
     MergePulsesFromMark(wave, int32_t(wave.size()), merged);
@@ -65,11 +70,18 @@ int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
     for (const auto& [b, e] : frames) {
         if (e - b != length) return 0;
         for (size_t k = 0; k < length; ++k)
-            if (!WithinTolerance(merged[b + k], merged[frames[0].first + k], IdentifyFitTolerance,
-                                 IdentifyFitTolerance))
+            if (!WithinTolerance(merged[b + k], merged[frames[0].first + k], SameFrameTolerance,
+                                 SameFrameTolerance))
                 return 0;
     }
-    first.assign(merged.begin() + std::ptrdiff_t(frames[0].first), merged.begin() + std::ptrdiff_t(frames[0].second));
+    // Each value as the frames show it on average: jitter, which differs from
+    // frame to frame, shrinks; what the sender meant stays.
+    first.assign(length, 0);
+    for (size_t k = 0; k < length; ++k) {
+        int64_t sum = 0;
+        for (const auto& f : frames) sum += merged[f.first + k];
+        first[k] = int32_t(sum / int64_t(frames.size()));
+    }
     return int32_t(std::min<size_t>(frames.size() - 1, 255));
 }
 

@@ -131,8 +131,8 @@ TEST(HardCaptureIdentify, CarrierOrdersProtocolsOfTheSameFrames) {
 // Sony's marks are 600 or 1200 us and nothing checks them. A single frame is
 // named only when every mark lies clearly nearer one width: the last mark
 // too (it ends the frame and was not judged), and a mark halfway between the
-// two makes the capture "no protocol" rather than a guess; nor is the start
-// of a 15-bit frame taken for a shorter Sony frame.
+// two makes the capture "no protocol" rather than a guess, unless further
+// frames of the key show which width it is.
 TEST(HardCaptureIdentify, SonyMarksBetweenTheTwoWidthsAreNoAnswer) {
     const UserStrArray clean = frames("PID0020", {0x2D, 0x8A});
     expectFirst(clean, 40000, {"PID0020", {0x2D, 0x8A}, -1});
@@ -158,5 +158,12 @@ TEST(HardCaptureIdentify, SonyMarksBetweenTheTwoWidthsAreNoAnswer) {
         TMyParamsListArr results;
         IdentifySignalIn(shipped(), c, 40000, results);
         EXPECT_TRUE(results.empty()) << describe(results);
+        // Sent three times, as Sony remotes do, the other two frames tell.
+        UserStrArray thrice = c;
+        for (int k = 0; k < 2; ++k) {
+            thrice.push_back(-250000);
+            thrice.insert(thrice.end(), clean.begin(), clean.end());
+        }
+        expectFirst(thrice, 40000, {"PID0020", {0x2D, 0x8A}, 2});
     }
 }
