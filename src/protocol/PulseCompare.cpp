@@ -461,10 +461,6 @@ bool distinctSymbols(int32_t a, int32_t b) {
     return (a > 0) == (b > 0) && std::max(x, y) * 4 >= std::min(x, y) * 5;
 }
 
-} // namespace
-
-namespace {
-
 // Where the capture puts each symbol duration: the median of the values read
 // as it, when there are enough of them to say (else 0).
 std::vector<double> symbolCentres(PulseSpan G, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols) {

@@ -126,11 +126,12 @@ inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
 bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit);
 // How nearly a value of C could have been read as another symbol: over the
 // values of G that are one of the protocol's symbol durations (Symbols, marks
-// positive, spaces negative), the largest ratio of the distance from the value
-// to its own duration to that from another symbol duration of its sign (one
-// at least a quarter apart), both moved as Fit says. From 1 on, a value lies
-// nearer another symbol than the one it was read as; 0 when no value has an
-// alternative.
+// positive, spaces negative), the largest ratio of the value's distance (as a
+// ratio of durations) to its own symbol to that to another symbol of its sign
+// (one at least a quarter apart). The symbols are placed both where Fit moves
+// them and at the median of the values read as each (given three or more).
+// From 1 on, a value lies nearer another symbol than the one it was read as;
+// 0 when no value has an alternative.
 float SymbolAmbiguity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
 // How far apart two symbols of one sign lie in C against how widely one
 // duration spreads there: the least ratio of two symbol durations the decoded
