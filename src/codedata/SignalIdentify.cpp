@@ -16,10 +16,11 @@ namespace {
 // it, with every value clearly one symbol (the fit is filled in).
 bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, TReceiverFit& fit) {
     const UserStrArray& g = signal.Generated;
-    return FitReceiverSkew(g, captured, FrameGapAbove, fit) && fit.Deviation <= IdentifyFitTolerance &&
-           fit.Spread <= IdentifySpreadLimit &&
-           SymbolAmbiguity(g, captured, FrameGapAbove, fit, signal.SymbolDurations) <= IdentifyAmbiguityLimit &&
-           SymbolSeparation(g, captured, FrameGapAbove, fit, signal.SymbolDurations) >= IdentifyLeastSeparation;
+    if (!FitReceiverSkew(g, captured, FrameGapAbove, fit) || fit.Deviation > IdentifyFitTolerance ||
+        fit.Spread > IdentifySpreadLimit)
+        return false;
+    const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
+    return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation;
 }
 
 // Keeps the matches the capture fits (see IdentifyFitTolerance), best first.

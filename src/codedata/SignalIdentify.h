@@ -69,12 +69,12 @@ inline constexpr float IdentifyFitTolerance = 0.35f;
 // by 1.5, a short and a long symbol read as one by more.
 inline constexpr float IdentifySpreadLimit = 1.55f;
 // Nor when a captured value lies nearly as near another symbol of the decoded
-// protocol as its own (see SymbolAmbiguity): jitter that far makes a guess.
+// protocol as its own (see TSymbolClarity): jitter that far makes a guess.
 inline constexpr float IdentifyAmbiguityLimit = 0.75f;
 // Nor when two symbols of one sign lie closer in the capture than the spread
-// of one duration there, with a tenth to spare (see SymbolSeparation): then
-// jitter alone could have moved a value from one to the other, and a width
-// code such as Sony's has no check that would notice.
+// of one duration there: then jitter alone could have moved a value from one
+// to the other, and a width code such as Sony's has no check that would
+// notice.
 inline constexpr float IdentifyLeastSeparation = 1.0f;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the

@@ -483,7 +483,7 @@ std::vector<double> symbolCentres(PulseSpan G, PulseSpan C, size_t n, int32_t Ga
 
 } // namespace
 
-float SymbolAmbiguity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
+TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
     auto moved = [&](int32_t d) { return Fit.Scale * double(std::llabs(d)) + (d > 0 ? Fit.MarkSkew : Fit.SpaceSkew); };
     const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
     const std::vector<double> centre = symbolCentres(G, C, n, GapAbove, Symbols);
@@ -507,18 +507,12 @@ float SymbolAmbiguity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceive
             }
         }
     }
-    return float(worst);
-}
-
-float SymbolSeparation(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
-    const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
-    const std::vector<double> centre = symbolCentres(G, C, n, GapAbove, Symbols);
     double least = NoFitDeviation;
     for (size_t a = 0; a < Symbols.size(); ++a)
         for (size_t b = 0; b < Symbols.size(); ++b)
             if (centre[a] > 0 && centre[b] > centre[a] && distinctSymbols(Symbols[a], Symbols[b]))
                 least = std::min(least, centre[b] / centre[a] / std::max(double(Fit.Spread), 1.0));
-    return float(least);
+    return {float(worst), float(least)};
 }
 
 } // namespace irt

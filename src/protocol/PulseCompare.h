@@ -124,21 +124,23 @@ inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
 // gap and C goes on after it, C must hold a pause of at least a quarter of
 // GapAbove there. Both lists start with a mark and are merged.
 bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit);
-// How nearly a value of C could have been read as another symbol: over the
-// values of G that are one of the protocol's symbol durations (Symbols, marks
-// positive, spaces negative), the largest ratio of the value's distance (as a
-// ratio of durations) to its own symbol to that to another symbol of its sign
-// (one at least a quarter apart). The symbols are placed both where Fit moves
-// them and at the median of the values read as each (given three or more).
-// From 1 on, a value lies nearer another symbol than the one it was read as;
-// 0 when no value has an alternative.
-float SymbolAmbiguity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
-// How far apart two symbols of one sign lie in C against how widely one
-// duration spreads there: the least ratio of two symbol durations the decoded
-// signal uses, moved as Fit says, divided by Fit.Spread. Below 1 the ranges
-// that jitter gives each symbol meet; NoFitDeviation when the signal uses no
-// two durations of one sign.
-float SymbolSeparation(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
+// How clearly each value of C reads as one symbol of the protocol (Symbols:
+// its symbol durations, marks positive, spaces negative). Only values of G
+// that are one of those durations are judged, against the other durations of
+// their sign at least a quarter apart. Each symbol is placed both where Fit
+// moves it and at the median of the values read as it (given three or more).
+struct TSymbolClarity {
+    // The largest ratio of a value's distance to its own symbol to that to
+    // another (distances as ratios of durations): from 1 on, a value lies
+    // nearer another symbol than the one it was read as; 0 when no value has
+    // an alternative.
+    float Ambiguity = 0;
+    // The least ratio of two symbols' medians divided by Fit.Spread: below 1
+    // the ranges that jitter gives each symbol meet; NoFitDeviation when no
+    // two durations of one sign were read three times each.
+    float Separation = NoFitDeviation;
+};
+TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
 
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);

@@ -520,7 +520,7 @@ TEST(FitReceiverSkew, JudgesAFinalMarkAndAPauseWhereTheSignalEndsAFrame) {
     EXPECT_TRUE(FitReceiverSkew(withGap, repeated, 100000, fit));
 }
 
-TEST(SymbolAmbiguityAndSeparation, ValuesBetweenTwoSymbolsAreAGuess) {
+TEST(SymbolClarity, ValuesBetweenTwoSymbolsAreAGuess) {
     const std::vector<int> bits{1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1};
     const UserStrArray g = sonyFrame(bits);
     auto captured = [&](int32_t stretch, double spread) {
@@ -552,14 +552,15 @@ TEST(SymbolAmbiguityAndSeparation, ValuesBetweenTwoSymbolsAreAGuess) {
         SCOPED_TRACE(row.name);
         TReceiverFit fit;
         ASSERT_TRUE(FitReceiverSkew(g, row.c, 100000, fit));
-        const bool clear = SymbolAmbiguity(g, row.c, 100000, fit, SonySymbols) <= 0.75f &&
-                           SymbolSeparation(g, row.c, 100000, fit, SonySymbols) >= 1.0f;
+        const TSymbolClarity clarity = SymbolClarity(g, row.c, 100000, fit, SonySymbols);
+        const bool clear = clarity.Ambiguity <= 0.75f && clarity.Separation >= 1.0f;
         EXPECT_EQ(clear, row.clear);
     }
     // Symbols of one duration each (bi-phase halves, a single space) give no alternative.
     TReceiverFit fit;
     ASSERT_TRUE(FitReceiverSkew(g, g, 100000, fit));
     const UserStrArray oneEach{6000, -6000};
-    EXPECT_EQ(SymbolAmbiguity(g, midway, 100000, fit, oneEach), 0.0f);
-    EXPECT_EQ(SymbolSeparation(g, midway, 100000, fit, oneEach), NoFitDeviation);
+    const TSymbolClarity none = SymbolClarity(g, midway, 100000, fit, oneEach);
+    EXPECT_EQ(none.Ambiguity, 0.0f);
+    EXPECT_EQ(none.Separation, NoFitDeviation);
 }
