@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "codedata/HotMapFile.h"
+#include "platform/AtomicFile.h"
 #include "lib/ModelFileWriter.h"
 #include "lib/ModelsText.h"
 #include "lib/RemoteLayout.h"
@@ -21,10 +22,8 @@ using namespace irt;
 namespace {
 
 bool WriteJpeg(const QImage& Picture, const std::filesystem::path& File) {
-    Bytes data = EncodeJpeg(Picture);
-    std::ofstream out(File, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return !data.empty() && out.good();
+    const Bytes data = EncodeJpeg(Picture);
+    return !data.empty() && WriteFileAtomic(File.string(), data);
 }
 
 // The program's own pictures into the help folder's images.

@@ -40,9 +40,8 @@ bool SaveKeyNameLibrary(const TKeyNameItemsG& Names) {
 }
 
 bool NameInLibrary(const TKeyNameItemsG& Names, std::string_view Name) {
-    const std::string upper = ToUpperAscii(Name);
     for (const std::string& n : Names)
-        if (EqualsNoCaseAscii(n, upper)) return true;
+        if (EqualsNoCaseAscii(n, Name)) return true;
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
+
 namespace irt::server {
 
 namespace {
@@ -9,12 +11,8 @@ namespace {
 constexpr auto Quiet = std::chrono::hours(1);
 constexpr size_t MaxRecords = 100000;
 
-std::string accountKey(const std::string& Account) {
-    std::string key = Account.substr(0, 64);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a'); // names match in any case
-    return key;
-}
+// Names match in any case.
+std::string accountKey(const std::string& Account) { return ToLowerAscii(std::string_view(Account).substr(0, 64)); }
 
 template <class Map, class Last>
 void dropQuiet(Map& map, LoginGuard::Clock::time_point now, Last last) {

@@ -177,11 +177,6 @@ int ShareServer::Start(const std::string& Host, int Port) {
     return port_;
 }
 
-bool ShareServer::Listen(const std::string& Host, int Port) {
-    port_ = http_->Bind(Host, Port);
-    return port_ >= 0 && http_->Serve();
-}
-
 void ShareServer::Stop() {
     stopping_ = true;
     if (http_) http_->Shutdown();

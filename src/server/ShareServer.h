@@ -69,8 +69,6 @@ public:
 
     // Binds Host:Port (0: any free port) and serves on a thread. The port, or -1.
     int Start(const std::string& Host, int Port);
-    // Serves on the calling thread until Stop (the program's main).
-    bool Listen(const std::string& Host, int Port);
     void Stop();
     int Port() const { return port_; }
 

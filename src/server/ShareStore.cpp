@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AsciiCase.h"
+
 namespace irt::server {
 
 namespace {
@@ -146,33 +148,36 @@ ShareStore::ShareStore(const std::string& FileName, THashCost Cost, int BusyTime
 
 ShareStore::~ShareStore() { sqlite3_close(db_); }
 
+template <class Work>
+auto ShareStore::throttled(Work work) {
+    // The slot and the count of running hashes come back even when the hash throws.
+    struct Slot {
+        ShareStore& store;
+        explicit Slot(ShareStore& s) : store(s) {
+            store.hashSlots_.acquire();
+            int now = ++store.runningHashes_;
+            for (int peak = store.peakHashes_; now > peak && !store.peakHashes_.compare_exchange_weak(peak, now);) {
+            }
+        }
+        ~Slot() {
+            --store.runningHashes_;
+            ++store.hashesRun_;
+            store.hashSlots_.release();
+        }
+    } slot(*this);
+    return work();
+}
+
 std::string ShareStore::hash(const std::string& Password) {
-    hashSlots_.acquire();
-    int now = ++runningHashes_;
-    for (int peak = peakHashes_; now > peak && !peakHashes_.compare_exchange_weak(peak, now);) {
-    }
-    std::string out = HashPassword(Password, cost_);
-    --runningHashes_;
-    ++hashesRun_;
-    hashSlots_.release();
-    return out;
+    return throttled([&] { return HashPassword(Password, cost_); });
 }
 
 bool ShareStore::verify(const std::string& Hash, const std::string& Password) {
-    hashSlots_.acquire();
-    int now = ++runningHashes_;
-    for (int peak = peakHashes_; now > peak && !peakHashes_.compare_exchange_weak(peak, now);) {
-    }
-    bool ok = VerifyPassword(Hash, Password);
-    --runningHashes_;
-    ++hashesRun_;
-    hashSlots_.release();
-    return ok;
+    return throttled([&] { return VerifyPassword(Hash, Password); });
 }
 
 std::string ShareStore::checkKey(const std::string& Name, const std::string& Password) const {
-    std::string text;
-    for (char c : Name) text += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; // names match in any case
+    std::string text = ToLowerAscii(Name); // names match in any case
     text += '\0';
     text += Password;
     unsigned char out[32];

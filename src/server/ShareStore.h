@@ -93,6 +93,9 @@ private:
     bool insertShare(const TShare& Share);
     bool verify(const std::string& Hash, const std::string& Password);
     std::string hash(const std::string& Password);
+    // Runs a password hash in one of the slots, counted.
+    template <class Work>
+    auto throttled(Work work);
     std::string checkKey(const std::string& Name, const std::string& Password) const;
     bool addScore(int64_t AccountId, int32_t Delta);
     bool exec(const char* Sql);
