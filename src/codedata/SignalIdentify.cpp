@@ -23,12 +23,11 @@ bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, TRece
     return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation;
 }
 
-// Keeps the matches the capture fits (see IdentifyFitTolerance), best first.
-void keepFitting(const UserStrArray& wave, int32_t carrier, const TMatchSignals& signals,
+// Keeps the matches the capture (merged from its first mark) fits (see
+// IdentifyFitTolerance), best first.
+void keepFitting(const UserStrArray& captured, int32_t carrier, const TMatchSignals& signals,
                  TMyParamsListArr& results) {
     if (signals.size() != results.size()) return; // the search says nothing of what it generated
-    UserStrArray captured;
-    MergePulsesFromMark(wave, int32_t(wave.size()), captured);
     struct Ranked {
         TMyParamsList match;
         float deviation;
@@ -92,6 +91,8 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
     const int32_t skew = EstimateReceiverSkew(Wave);
     UserStrArray deskewed;
     if (skew >= LeastReceiverSkew && skew <= MostReceiverSkew) RemoveReceiverSkew(Wave, skew, deskewed);
+    UserStrArray captured;
+    MergePulsesFromMark(Wave, int32_t(Wave.size()), captured);
     TMatchSignals signals;
     auto run = [&](const TIdentifyTry& t) {
         if (t.Deskewed && deskewed.empty()) return false;
@@ -99,7 +100,7 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
         decoder.LeadFramesOnly = t.LeadFramesOnly;
         signals.clear();
         Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results, signals);
-        keepFitting(Wave, Carrier, signals, Results);
+        keepFitting(captured, Carrier, signals, Results);
         return !Results.empty();
     };
     for (const TIdentifyTry& t : IdentifyTries)

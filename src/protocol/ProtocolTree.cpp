@@ -273,25 +273,6 @@ bool HasSingleValueSymbol(const TMyTeeView& View) {
     return false;
 }
 
-bool ShortestSymbolDurations(const TMyTeeView& View, int32_t& Mark, int32_t& Space) {
-    const auto* root = View.RootRec();
-    int64_t mark = 0, space = 0;
-    for (const auto& s : leadingSymbols(View)) {
-        if (!s.ok) return false;
-        for (int32_t v : s.values) {
-            int64_t& shortest = v > 0 ? mark : space;
-            const int64_t m = std::llabs(int64_t(v));
-            if (m > 0 && (shortest == 0 || m < shortest)) shortest = m;
-        }
-    }
-    if (!root || mark == 0 || space == 0) return false;
-    const int64_t unit = int64_t(root->TimeUnit) * 10;
-    if (mark * unit > INT32_MAX || space * unit > INT32_MAX) return false;
-    Mark = int32_t(mark * unit);
-    Space = int32_t(space * unit);
-    return true;
-}
-
 bool SymbolDurations(const TMyTeeView& View, std::vector<int32_t>& Durations) {
     Durations.clear();
     const auto* root = View.RootRec();
@@ -306,6 +287,20 @@ bool SymbolDurations(const TMyTeeView& View, std::vector<int32_t>& Durations) {
                 Durations.push_back(int32_t(d));
         }
     }
+    return true;
+}
+
+bool ShortestSymbolDurations(const TMyTeeView& View, int32_t& Mark, int32_t& Space) {
+    std::vector<int32_t> durations;
+    if (!SymbolDurations(View, durations)) return false;
+    int32_t mark = 0, space = 0;
+    for (int32_t d : durations) {
+        int32_t& shortest = d > 0 ? mark : space;
+        if (shortest == 0 || std::abs(d) < shortest) shortest = std::abs(d);
+    }
+    if (mark == 0 || space == 0) return false;
+    Mark = mark;
+    Space = space;
     return true;
 }
 

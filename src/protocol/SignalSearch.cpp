@@ -108,6 +108,16 @@ public:
                decodeMoved(entry, shortestMark_ - mark, space_ - space, spaceTol, markTol, lengthTol, params);
     }
 
+    // The capture moved so that its lower-quartile mark and space are the
+    // protocol's shortest symbol durations; false when that is no receiver's move.
+    bool quartileMove(const TProtocolEntry& entry, UserStrArray& out) const {
+        int32_t mark = 0, space = 0;
+        if (!valid_ || !ShortestSymbolDurations(*entry.View, mark, space) || !plausibleMove(mark_ - mark, space_ - space))
+            return false;
+        ShortenDurations(wave_, mark_ - mark, space_ - space, out);
+        return true;
+    }
+
 private:
     bool decodeMoved(TProtocolEntry& entry, int32_t markBy, int32_t spaceBy, double spaceTol, double markTol,
                      double lengthTol, TTrueParaArray& params) {
@@ -148,8 +158,9 @@ UserStrArray undoFit(const UserStrArray& wave, const TReceiverFit& fit) {
 // symbol it lies nearest to; the reading the capture fits best stands.
 // Generated is the decoded signal, replaced along with Params; the decoder's
 // RepeatCount is that of the reading that stands.
-void refineMatch(TProtocolEntry& entry, const UserStrArray& wave, const UserStrArray& captured, double spaceTol,
-                 double markTol, double lengthTol, TTrueParaArray& params, UserStrArray& generated) {
+void refineMatch(TProtocolEntry& entry, const TFittedSkew& shape, const UserStrArray& wave,
+                 const UserStrArray& captured, double spaceTol, double markTol, double lengthTol,
+                 TTrueParaArray& params, UserStrArray& generated) {
     if (rootOf(entry)->Carrier <= 1000) return; // compared on periods, which skew leaves alone
     TReceiverFit fit;
     if (!FitReceiverSkew(generated, captured, FrameGapAbove, fit)) fit.Deviation = NoFitDeviation;
@@ -164,12 +175,8 @@ void refineMatch(TProtocolEntry& entry, const UserStrArray& wave, const UserStrA
     } keep{d, d.RepeatCount};
     std::vector<UserStrArray> moves;
     if (fit.Deviation != NoFitDeviation) moves.push_back(undoFit(wave, fit));
-    int32_t quartileMark = 0, quartileSpace = 0, mark = 0, space = 0;
-    if (ShortDurationQuartiles(wave, quartileMark, quartileSpace) &&
-        ShortestSymbolDurations(*entry.View, mark, space) && plausibleMove(quartileMark - mark, quartileSpace - space)) {
-        moves.emplace_back();
-        ShortenDurations(wave, quartileMark - mark, quartileSpace - space, moves.back());
-    }
+    moves.emplace_back();
+    if (!shape.quartileMove(entry, moves.back())) moves.pop_back();
     float best = fit.Deviation;
     for (const UserStrArray& moved : moves) {
         TTrueParaArray again;
@@ -244,10 +251,11 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
     const bool gapMode = GlobalDecoder().GapMode;
     const TCarrierFilter carrierFilter(Carrier, CarrierTol);
     TTrueParaArray params;
-    std::optional<TFittedSkew> fitted;
+    // The capture's shortest marks and spaces, worked out once for every protocol.
+    std::optional<TFittedSkew> shape;
     UserStrArray captured;
     if (Signals) MergePulsesFromMark(Wave, int32_t(Wave.size()), captured);
-    if (Compare == TSearchCompare::FittedSkew) fitted.emplace(Wave);
+    if (Signals || Compare == TSearchCompare::FittedSkew) shape.emplace(Wave);
     for (size_t i = 0; i < Library.size(); ++i) {
         TProtocolEntry& entry = Library[i];
         const TProtocolRootRec* root = rootOf(entry);
@@ -256,15 +264,15 @@ int32_t SearchProtocolsIn(TMyClientGsList& Library, const UserStrArray& Wave, TM
         if (!kindSelected(entry.Kind, LearnedKinds)) continue;
         if (!carrierFilter.Passes(root->Carrier)) continue;
         if (Compare == TSearchCompare::Periods && !periodsApply(entry)) continue;
-        if (fitted) {
-            if (root->Carrier <= 1000 || !fitted->decode(entry, SpaceTol, MarkTol, LengthTol, params)) continue;
+        if (Compare == TSearchCompare::FittedSkew) {
+            if (root->Carrier <= 1000 || !shape->decode(entry, SpaceTol, MarkTol, LengthTol, params)) continue;
         } else if (!decodeEntry(entry, Wave, periods, SpaceTol, MarkTol, LengthTol, params, Compare)) {
             continue;
         }
         if (Compare == TSearchCompare::Periods && !skewConsistent(Wave, SpaceTol)) continue;
         if (Signals) {
             UserStrArray generated = generatedSignal();
-            refineMatch(entry, Wave, captured, SpaceTol, MarkTol, LengthTol, params, generated);
+            refineMatch(entry, *shape, Wave, captured, SpaceTol, MarkTol, LengthTol, params, generated);
             UserStrArray symbols;
             if (!SymbolDurations(*entry.View, symbols)) symbols.clear();
             Signals->push_back({std::move(generated), root->Carrier, std::move(symbols)});
