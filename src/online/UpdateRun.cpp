@@ -24,12 +24,12 @@ std::string notInstalled(const std::vector<std::string>& Names) {
 UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
     : OnlineTask(std::move(Events)), starter_(std::move(Starter)), baseUrl_(UpdateBaseURL) {}
 
-bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes) {
+bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long* Status) {
     status(GetLangText(28));
     THttpRequest req = request(baseUrl_ + "/" + Name);
     req.MaxReplyBytes = MaxBytes;
     THttpReply reply = HttpRequest(req);
-    if (Name == UpdateListName) listStatus_ = reply.Status;
+    if (Status) *Status = reply.Status;
     if (!reply.Ok) return false;
     Out = std::move(reply.Body);
     return true;
@@ -39,7 +39,8 @@ bool UpdateRun::Run() {
     outcome_ = TOutcome::None;
     button_ = 42;
     Bytes list;
-    bool listed = fetch(UpdateListName, list, MaxListBytes);
+    long listStatus = 0;
+    bool listed = fetch(UpdateListName, list, MaxListBytes, &listStatus);
     if (Aborted()) return false;
     TUpdatePlan plan = listed ? PlanUpdate(std::string(list.begin(), list.end()), RecordedUpdateDate) : TUpdatePlan{};
     if (plan.BadFileCount) status(GetLangText(31));
@@ -49,7 +50,7 @@ bool UpdateRun::Run() {
     if (files_.empty()) {
         // Refused names are said even when nothing else was new.
         // A site that answers without the list is reached: it has no update list.
-        const int32_t text = !listed && HttpStatusFailure(listStatus_) == THttpFailure::NotFound && listStatus_ != 0
+        const int32_t text = !listed && HttpStatusFailure(listStatus) == THttpFailure::NotFound
                                  ? TxtNoUpdateList
                                  : !listed || plan.NoUpdateInfo ? 48 : 29;
         status(GetLangText(text) + notInstalled(report_.Failed));

@@ -42,12 +42,12 @@ protected:
     bool Run() override;
 
 private:
-    bool fetch(const std::string& Name, Bytes& Out, size_t MaxBytes);
+    // Status, when given, receives the HTTP status of the answer.
+    bool fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long* Status = nullptr);
     void installProgram(const std::string& Folder);
     void installData();
     TProgramStarter starter_;
     std::string baseUrl_;
-    long listStatus_ = 0; // the HTTP status of the update list's request
     TOutcome outcome_ = TOutcome::None;
     int32_t button_ = 42;
     std::vector<TUpdateFile> files_;

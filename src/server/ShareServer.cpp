@@ -209,6 +209,12 @@ std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const st
     return std::nullopt;
 }
 
+void ShareServer::sendPackedCached(httplib::Response& Res, const std::string& Key, const std::function<Bytes()>& Build) {
+    // A fault the tests ask for is made afresh on every answer.
+    if (fault_ != TFault::None) return sendPacked(Res, Build());
+    sendBytes(Res, cachedPacked(Key, Build), "application/octet-stream");
+}
+
 Bytes ShareServer::cachedPacked(const std::string& Key, const std::function<Bytes()>& Build) {
     uint64_t generation = store_->Generation();
     {
@@ -253,7 +259,6 @@ void ShareServer::sendText(httplib::Response& Res, const std::string& Text) {
 
 void ShareServer::sendPacked(httplib::Response& Res, Bytes Content) {
     TFault f = fault_;
-    if (f == TFault::None) return sendBytes(Res, packReply(Content), "application/octet-stream");
     if (f == TFault::ShortReply && Content.size() > ShortLength) Content.resize(ShortLength);
     if (f == TFault::WrongTotalLength && Content.size() >= TShareReplyHeader::Size) {
         ByteWriter w(Content);
@@ -364,9 +369,7 @@ void ShareServer::serviceA() {
         sendText(res, "ok:" + std::to_string(*score));
     });
     http_->Get(base + "GetShareList", [this](const httplib::Request&, httplib::Response& res) {
-        if (fault_ == TFault::None)
-            return sendBytes(res, cachedPacked("A", [this] { return shareListA(); }), "application/octet-stream");
-        sendPacked(res, shareListA());
+        sendPackedCached(res, "A", [this] { return shareListA(); });
     });
     http_->Get(base + "GetShareFile", [this](const httplib::Request& req, httplib::Response& res) {
         std::string refused;
@@ -442,10 +445,7 @@ void ShareServer::serviceB() {
     });
     http_->Get(base + "GetShareFiles", [this](const httplib::Request& req, httplib::Response& res) {
         int32_t guest = int32_t(integerParam(req, "guestType").value_or(-1));
-        if (fault_ == TFault::None)
-            return sendBytes(res, cachedPacked("B" + std::to_string(guest), [this, guest] { return ownerDatabase(guest); }),
-                             "application/octet-stream");
-        sendPacked(res, ownerDatabase(guest));
+        sendPackedCached(res, "B" + std::to_string(guest), [this, guest] { return ownerDatabase(guest); });
     });
     http_->Get(base + "GetShareLastID", [this](const httplib::Request& req, httplib::Response& res) {
         if (fault_ == TFault::NonIntegerId) return sendText(res, "12a");

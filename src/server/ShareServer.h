@@ -98,6 +98,8 @@ private:
     Bytes ownerDatabase(int32_t Guest);
     // A compressed list answer, built anew only after the store changed.
     Bytes cachedPacked(const std::string& Key, const std::function<Bytes()>& Build);
+    // The packed answer from the cache (built when the store changed).
+    void sendPackedCached(httplib::Response& Res, const std::string& Key, const std::function<Bytes()>& Build);
 
     TServerOptions options_;
     std::unique_ptr<ShareStore> store_;
