@@ -1,13 +1,13 @@
-#include "ui/main/ReadBack.h"
+#include "device/ReadBack.h"
 
 #include <algorithm>
 
 #include "device/DeviceRecords.h"
 #include "device/IrImageBuilder.h"
 #include "device/IrImageReader.h"
+#include "device/ProgramImage.h"
 #include "device/UsbImageLayout.h"
 #include "device/UsbImageReader.h"
-#include "ui/main/ProgramImage.h"
 
 namespace irt {
 
