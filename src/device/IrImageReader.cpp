@@ -351,11 +351,7 @@ IrReadStatus ReadIrRemoteImage(const TSSByteArray& Image, TCurrCodeInfo& Info, T
     if (recordsEnd < IrHeaderSize || recordsEnd > Image.size() || !text || !pidList)
         return IrReadStatus::Malformed;
     const TSSByteArray body(Image.begin() + IrHeaderSize, Image.begin() + recordsEnd);
-    if (groups != 0) {
-        uint8_t sum = 0;
-        for (uint8_t b : body) sum = static_cast<uint8_t>(sum + b);
-        if (sum != Image[27]) return IrReadStatus::Malformed;
-    }
+    if (groups != 0 && ByteSum(body) != Image[27]) return IrReadStatus::Malformed;
     const int32_t pages = std::min<int32_t>(std::min<int32_t>(Info.PageCount, MaxCodePages), IrImagePageSlots);
     for (int32_t p = 0; p < pages; ++p) {
         const uint32_t code = *image.u16(size_t(2 * p));
