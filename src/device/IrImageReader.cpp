@@ -201,16 +201,6 @@ RecordFound recordOf(const Bytes8& body, const PageSlot& page, int32_t b, std::s
     return RecordFound::Found;
 }
 
-// Record bytes the block's codes read: the group byte and one per data chunk
-// whose byte comes from the key data.
-size_t keyBytesNeeded(std::span<const uint8_t> block) {
-    const Bytes8 B(block);
-    auto C = B.u8(CodeCountPos);
-    auto codes = C ? B.range(CodesPos, *C) : std::nullopt;
-    if (!codes) return 1;
-    return 1 + size_t(std::count_if(codes->begin(), codes->end(), [](uint8_t c) { return (c & 0xF0) == 0x80; }));
-}
-
 void setProtocolFields(TSrcKeyInfo& slot, const TMyClientGsList& Library, int32_t L) {
     slot.ProtocolIndex = L;
     const TProtocolRootRec* root = Library[size_t(L)].View->RootRec();
@@ -315,7 +305,8 @@ bool ParseIrRemoteImage(const TIRWORDArry& Pids, const TSSByteArray& Body, std::
             if (w >= libIndex.size() || libIndex[w] < 0 || w >= blocks.size() || !blocks[w]) continue;
             const int32_t L = libIndex[w];
             // A record shorter than its block reads would leave the key blank.
-            if (rec.size() < keyBytesNeeded(*blocks[w]) && !(Pids[w] == PidRawWord && rec.size() == 3)) return false;
+            if (rec.size() < 1 + IrBlockKeyDataBytes(*blocks[w]) && !(Pids[w] == PidRawWord && rec.size() == 3))
+                return false;
             // A 14-bit word in 3-byte records is read as stored; other record
             // lengths of that protocol are decoded from their wave like any other.
             if (Pids[w] == PidRawWord && record->size() == 3) {
