@@ -299,9 +299,7 @@ bool ParseIrRemoteImage(const TIRWORDArry& Pids, const TSSByteArray& Body, std::
             const RecordFound found = recordOf(body, page, int32_t(Info.NetKeys[g].KeyCode) - base, rec);
             if (found == RecordFound::Outside) return false;
             if (found == RecordFound::None) continue;
-            auto record = &rec;
-            if (rec.empty()) return false;
-            const uint8_t w = (*record)[0];
+            const uint8_t w = rec[0];
             if (w >= libIndex.size() || libIndex[w] < 0 || w >= blocks.size() || !blocks[w]) continue;
             const int32_t L = libIndex[w];
             // A record shorter than its block reads would leave the key blank.
@@ -309,13 +307,13 @@ bool ParseIrRemoteImage(const TIRWORDArry& Pids, const TSSByteArray& Body, std::
                 return false;
             // A 14-bit word in 3-byte records is read as stored; other record
             // lengths of that protocol are decoded from their wave like any other.
-            if (Pids[w] == PidRawWord && record->size() == 3) {
+            if (Pids[w] == PidRawWord && rec.size() == 3) {
                 setProtocolFields(slots[g], Library, L);
-                slots[g].Params[0] = (*record)[1] + 256 * ((*record)[2] & 0x3F);
+                slots[g].Params[0] = rec[1] + 256 * (rec[2] & 0x3F);
             } else if (Pids[w] == PidRawBytes) {
                 setProtocolFields(slots[g], Library, L);
-                if (!readByteValues(*blocks[w], *record, slots[g])) return false;
-            } else if (!decodeKey(*blocks[w], *record, Library, L, Info.ChipType, slots[g])) {
+                if (!readByteValues(*blocks[w], rec, slots[g])) return false;
+            } else if (!decodeKey(*blocks[w], rec, Library, L, Info.ChipType, slots[g])) {
                 result = false;
             }
         }
