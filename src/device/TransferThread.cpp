@@ -212,8 +212,7 @@ TDownUSBThread::SendStep TDownUSBThread::sendFrame(const Bytes& Frame, int NoDev
     }
     if (deviceAway_) { // a remote plugged in again gets the full time to catch up
         deviceAway_ = false;
-        furthest_ = 0;
-        progressMade();
+        startRun();
     }
     if (!write(Frame)) {
         sleepFor(t_.WriteRetry); // a device on its way out fails at once
