@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
+#include "device/DeviceRecords.h"
+
 namespace irt {
-
-namespace {
-
-uint8_t sum8(const Bytes& b) {
-    uint8_t s = 0;
-    for (uint8_t v : b) s = static_cast<uint8_t>(s + v);
-    return s;
-}
-
-} // namespace
 
 void TAudioSignal::AddZeros(size_t n) { bits_.insert(bits_.end(), n, 0); }
 
@@ -37,7 +29,7 @@ void TAudioSignal::AddPreamble() {
 
 void TAudioSignal::AddModelFrame(uint16_t ModelId) {
     Bytes f{0xBB, 0x07, 0x08, 0x00, static_cast<uint8_t>(ModelId >> 8), static_cast<uint8_t>(ModelId)};
-    f.push_back(sum8(f));
+    f.push_back(ByteSum(f));
     AddZeros(101);
     AddStart();
     addBytes(f);
@@ -55,7 +47,7 @@ void TAudioSignal::AddFrame(uint16_t Address, const Bytes& Payload) {
     Bytes f{0xAA, static_cast<uint8_t>(Payload.size() + 5), static_cast<uint8_t>(Address),
             static_cast<uint8_t>(Address >> 8)};
     f.insert(f.end(), Payload.begin(), Payload.end());
-    f.push_back(sum8(f));
+    f.push_back(ByteSum(f));
     AddZeros(100);
     AddStart();
     addBytes(f);

@@ -17,11 +17,13 @@ bool setSeal(std::span<uint8_t> Record, size_t SealPos) {
 
 } // namespace
 
-uint8_t DeviceSeal(std::span<const uint8_t> Bytes) {
-    uint8_t sum = 0xCC;
+uint8_t ByteSum(std::span<const uint8_t> Bytes) {
+    uint8_t sum = 0;
     for (uint8_t b : Bytes) sum = static_cast<uint8_t>(sum + b);
     return sum;
 }
+
+uint8_t DeviceSeal(std::span<const uint8_t> Bytes) { return static_cast<uint8_t>(0xCC + ByteSum(Bytes)); }
 
 bool VerifyHeaderSum(std::span<const uint8_t> Header) { return verifySeal(Header, IrHeaderSealPos); }
 bool SetHeaderSum(std::span<uint8_t> Header) { return setSeal(Header, IrHeaderSealPos); }

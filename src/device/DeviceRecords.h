@@ -25,6 +25,8 @@ inline constexpr size_t TrailerSealPos = 15;
 // Bytes 20..23 of the IR image header: year - 2000, month, day, hour.
 inline constexpr size_t IrHeaderDatePos = 20;
 
+// The 8-bit sum of the bytes, as the images and frames carry it.
+uint8_t ByteSum(std::span<const uint8_t> Bytes);
 // 0xCC plus the 8-bit sum of the bytes.
 uint8_t DeviceSeal(std::span<const uint8_t> Bytes);
 

@@ -371,11 +371,7 @@ int32_t AssembleIrRemoteImage(const TCurrCodeInfo& Info, const TIRVantorKSrc& Ke
     uint32_t endAddress;
     if (!out.address(recordsEnd, endAddress)) return 0;
     putU16(image, 30, uint32_t(recordsEnd));
-    if (image[29] != 0) {
-        uint8_t sum = 0;
-        for (size_t i = IrHeaderSize; i < recordsEnd; ++i) sum = static_cast<uint8_t>(sum + image[i]);
-        image[27] = sum;
-    }
+    if (image[29] != 0) image[27] = ByteSum(std::span<const uint8_t>(image).subspan(IrHeaderSize));
     const std::string text = Info.FormatBrandModelText();
     if (text.size() > 255) return out.fail("the brand and model text is longer than 255 bytes"), 0;
     image.insert(image.end(), text.begin(), text.end());

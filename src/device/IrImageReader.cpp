@@ -201,16 +201,6 @@ RecordFound recordOf(const Bytes8& body, const PageSlot& page, int32_t b, std::s
     return RecordFound::Found;
 }
 
-// Record bytes the block's codes read: the group byte and one per data chunk
-// whose byte comes from the key data.
-size_t keyBytesNeeded(std::span<const uint8_t> block) {
-    const Bytes8 B(block);
-    auto C = B.u8(CodeCountPos);
-    auto codes = C ? B.range(CodesPos, *C) : std::nullopt;
-    if (!codes) return 1;
-    return 1 + size_t(std::count_if(codes->begin(), codes->end(), [](uint8_t c) { return (c & 0xF0) == 0x80; }));
-}
-
 void setProtocolFields(TSrcKeyInfo& slot, const TMyClientGsList& Library, int32_t L) {
     slot.ProtocolIndex = L;
     const TProtocolRootRec* root = Library[size_t(L)].View->RootRec();
@@ -309,22 +299,21 @@ bool ParseIrRemoteImage(const TIRWORDArry& Pids, const TSSByteArray& Body, std::
             const RecordFound found = recordOf(body, page, int32_t(Info.NetKeys[g].KeyCode) - base, rec);
             if (found == RecordFound::Outside) return false;
             if (found == RecordFound::None) continue;
-            auto record = &rec;
-            if (rec.empty()) return false;
-            const uint8_t w = (*record)[0];
+            const uint8_t w = rec[0];
             if (w >= libIndex.size() || libIndex[w] < 0 || w >= blocks.size() || !blocks[w]) continue;
             const int32_t L = libIndex[w];
             // A record shorter than its block reads would leave the key blank.
-            if (rec.size() < keyBytesNeeded(*blocks[w]) && !(Pids[w] == PidRawWord && rec.size() == 3)) return false;
+            if (rec.size() < 1 + IrBlockKeyDataBytes(*blocks[w]) && !(Pids[w] == PidRawWord && rec.size() == 3))
+                return false;
             // A 14-bit word in 3-byte records is read as stored; other record
             // lengths of that protocol are decoded from their wave like any other.
-            if (Pids[w] == PidRawWord && record->size() == 3) {
+            if (Pids[w] == PidRawWord && rec.size() == 3) {
                 setProtocolFields(slots[g], Library, L);
-                slots[g].Params[0] = (*record)[1] + 256 * ((*record)[2] & 0x3F);
+                slots[g].Params[0] = rec[1] + 256 * (rec[2] & 0x3F);
             } else if (Pids[w] == PidRawBytes) {
                 setProtocolFields(slots[g], Library, L);
-                if (!readByteValues(*blocks[w], *record, slots[g])) return false;
-            } else if (!decodeKey(*blocks[w], *record, Library, L, Info.ChipType, slots[g])) {
+                if (!readByteValues(*blocks[w], rec, slots[g])) return false;
+            } else if (!decodeKey(*blocks[w], rec, Library, L, Info.ChipType, slots[g])) {
                 result = false;
             }
         }
@@ -351,11 +340,7 @@ IrReadStatus ReadIrRemoteImage(const TSSByteArray& Image, TCurrCodeInfo& Info, T
     if (recordsEnd < IrHeaderSize || recordsEnd > Image.size() || !text || !pidList)
         return IrReadStatus::Malformed;
     const TSSByteArray body(Image.begin() + IrHeaderSize, Image.begin() + recordsEnd);
-    if (groups != 0) {
-        uint8_t sum = 0;
-        for (uint8_t b : body) sum = static_cast<uint8_t>(sum + b);
-        if (sum != Image[27]) return IrReadStatus::Malformed;
-    }
+    if (groups != 0 && ByteSum(body) != Image[27]) return IrReadStatus::Malformed;
     const int32_t pages = std::min<int32_t>(std::min<int32_t>(Info.PageCount, MaxCodePages), IrImagePageSlots);
     for (int32_t p = 0; p < pages; ++p) {
         const uint32_t code = *image.u16(size_t(2 * p));

@@ -515,15 +515,14 @@ private:
     ValueCoding coding_;
 };
 
-// Key-data bytes the block's codes read: one per data chunk without a flag.
-size_t keyBytesRead(const TSSByteArray& Block) {
-    if (Block.size() < HeadSize) return 0;
-    const size_t count = std::min<size_t>(Block[22], Block.size() - HeadSize);
-    return size_t(std::count_if(Block.begin() + HeadSize, Block.begin() + long(HeadSize + count),
-                                [](uint8_t c) { return (c & 0xF0) == 0x80; }));
-}
-
 } // namespace
+
+size_t IrBlockKeyDataBytes(std::span<const uint8_t> Block) {
+    constexpr size_t countAt = HeadSize - 2; // HeadSize counts the length byte
+    if (Block.size() <= countAt || Block[countAt] > Block.size() - countAt - 1) return 0;
+    const auto codes = Block.subspan(countAt + 1, Block[countAt]);
+    return size_t(std::count_if(codes.begin(), codes.end(), [](uint8_t c) { return (c & 0xF0) == 0x80; }));
+}
 
 long double IrTickMicros(uint8_t ChipType) { return ChipType == 5 ? 6.013L : 6.70391L; }
 
@@ -591,7 +590,8 @@ int32_t BuildProtocolKeyData(TIRDecoding& Engine, TMyTeeView& View, bool Symbol3
             if (Engine.Encode() != TIRDecoding::EncodeResult::Ok) return irblock::EncodeFailed;
             key.KeyData.clear();
             KeyDataWriter(View, Group, c).write(key.KeyData);
-            if (!Group.Block.empty() && key.KeyData.size() != keyBytesRead(Group.Block))
+            const std::span<const uint8_t> block(Group.Block);
+            if (!block.empty() && key.KeyData.size() != IrBlockKeyDataBytes(block.subspan(1)))
                 return irblock::ValueNotInBlock;
         }
     } catch (const BlockFailure& f) {

@@ -4,7 +4,9 @@
 // of element codes the remote walks when it sends, and the key data that carry
 // the values differing from key to key. Durations are stored in device ticks.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +81,10 @@ inline constexpr int32_t ValueNotInBlock = -13; // a value the block reads that 
 } // namespace irblock
 // The reason behind a result of BuildProtocolBlock or BuildProtocolKeyData.
 std::string IrBlockErrorText(int32_t Code);
+
+// Key-data bytes a block's codes read: one per data code (0x8n). Block starts
+// after its length byte; 0 when its code count or codes lie beyond it.
+size_t IrBlockKeyDataBytes(std::span<const uint8_t> Block);
 
 // Encodes View (possibly a rescaled copy) as a block for Group (at least one key).
 // Result: the block length (23 or more), or a negative code of irblock.

@@ -7,6 +7,7 @@
 #include "codedata/UiTexts.h"
 #include "device/DeviceRecords.h"
 #include "device/HidUsbManager.h"
+#include "device/UsbImageLayout.h"
 
 namespace irt {
 
@@ -18,9 +19,7 @@ const char* const kNotIdentified = "Cannt be Identified!";
 const char* const kNoReply = "The remote does not answer.";
 
 Bytes summed(Bytes f) {
-    uint8_t s = 0;
-    for (size_t i = 0; i < 7; ++i) s = static_cast<uint8_t>(s + f[i]);
-    f[7] = s;
+    f[7] = ByteSum({f.data(), 7});
     return f;
 }
 
@@ -213,8 +212,7 @@ TDownUSBThread::SendStep TDownUSBThread::sendFrame(const Bytes& Frame, int NoDev
     }
     if (deviceAway_) { // a remote plugged in again gets the full time to catch up
         deviceAway_ = false;
-        furthest_ = 0;
-        progressMade();
+        startRun();
     }
     if (!write(Frame)) {
         sleepFor(t_.WriteRetry); // a device on its way out fails at once
@@ -685,12 +683,10 @@ bool TDownUSBThread::readUsbArea(Bytes& Out) {
     if (main.size() < InfoBlockSize || !VerifyInfoBlockSum({main.data(), InfoBlockSize})) return false;
     Out = usbHeader_;
     Out.insert(Out.end(), main.begin(), main.end());
-    if (!IgnoreKey && main[44] > 0 && start > 0) {
+    if (!IgnoreKey && main[usbinfo::ProtocolCount] > 0 && start > 0) {
         Bytes keys;
         if (!readUsbBlock(0, start - 1, keys)) return false;
-        uint8_t sum = 0;
-        for (uint8_t b : keys) sum = static_cast<uint8_t>(sum + b);
-        if (sum != main[46]) return false; // the body sum the info block carries
+        if (ByteSum(keys) != main[usbinfo::BodySum]) return false;
         KeyDataOffset = static_cast<uint32_t>(16 + main.size());
         Out.insert(Out.end(), keys.begin(), keys.end());
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "device/DeviceRecords.h"
 #include "device/UsbElementWalk.h"
 #include "device/UsbTimerValues.h"
 #include "platform/AsciiCase.h"
@@ -334,9 +335,7 @@ bool BlockEncoder::layOut(int32_t SymbolCount, TSSByteArray& Block) {
     Block = head_;
     Block.insert(Block.end(), body.begin(), body.end());
     Block.insert(Block.end(), codes_.begin(), codes_.end());
-    uint8_t sum = 0;
-    for (uint8_t b : Block) sum = static_cast<uint8_t>(sum + b);
-    Block.push_back(sum);
+    Block.push_back(ByteSum(Block));
     if (Block.size() > MaxBlockLength)
         return fail("the function block needs " + std::to_string(Block.size()) + " bytes, more than " +
                     std::to_string(MaxBlockLength));

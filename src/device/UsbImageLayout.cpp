@@ -157,11 +157,7 @@ bool Layout::Run(TSSByteArray& Image, size_t& BodyLength) {
                                         " bytes passes the one-byte length");
     Bytes info = makeInfo(records, infoPos + InfoBlockSize, text.size());
     SetInfoBlockSum(info);
-    if (info[usbinfo::ProtocolCount] != 0) {
-        uint8_t sum = 0;
-        for (uint8_t b : body_) sum = uint8_t(sum + b);
-        info[usbinfo::BodySum] = sum;
-    }
+    if (info[usbinfo::ProtocolCount] != 0) info[usbinfo::BodySum] = ByteSum(body_);
     body_.insert(body_.end(), info.begin(), info.end());
     body_.insert(body_.end(), text.begin(), text.end());
     if (info[usbinfo::ProtocolCount] != 0)

@@ -361,9 +361,7 @@ bool ReadUsbRemoteImage(std::span<const uint8_t> Image, TCurrCodeInfo& CodeSet, 
     }
     CodeSet.ParseBrandModelText(std::string(pieces.Text.begin(), pieces.Text.end()));
     if (pieces.Info[usbinfo::ProtocolCount] == 0) return true;
-    uint8_t sum = 0;
-    for (uint8_t b : pieces.Body) sum = uint8_t(sum + b);
-    if (sum != pieces.Info[usbinfo::BodySum]) return false;
+    if (ByteSum(pieces.Body) != pieces.Info[usbinfo::BodySum]) return false;
     return ParseUsbRemoteImage(pieces.Pids, pieces.Body, pieces.Info, CodeSet, Library);
 }
 

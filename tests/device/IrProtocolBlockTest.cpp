@@ -92,6 +92,13 @@ TEST(IrProtocolBlock, NecBlockByteByByte) {
     };
     EXPECT_EQ(g.Block, expected);
     EXPECT_EQ(g.Keys[0].KeyData, (TSSByteArray{0x12, 0xED}));
+    // The reader's count of key-data bytes: the two 0x87 codes, none when the
+    // codes or their count are cut off.
+    const std::span<const uint8_t> block = std::span<const uint8_t>(g.Block).subspan(1);
+    EXPECT_EQ(IrBlockKeyDataBytes(block), g.Keys[0].KeyData.size());
+    EXPECT_EQ(IrBlockKeyDataBytes(block.first(30)), 2u);
+    EXPECT_EQ(IrBlockKeyDataBytes(block.first(29)), 0u);
+    EXPECT_EQ(IrBlockKeyDataBytes(block.first(21)), 0u);
 }
 
 TEST(IrProtocolBlock, ValuesSharedByAllKeysGoToTheBlock) {

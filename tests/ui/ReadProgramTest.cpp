@@ -10,10 +10,10 @@
 
 #include "codedata/CodedataFixtures.h"
 #include "device/DeviceRecords.h"
+#include "device/ProgramImage.h"
+#include "device/ReadBack.h"
 #include "protocol/ProtocolLibrary.h"
 #include "ui/DeviceWindowFixture.h"
-#include "ui/main/ProgramImage.h"
-#include "ui/main/ReadBack.h"
 #include "ui/main/TransferRoad.h"
 
 namespace irt::test {

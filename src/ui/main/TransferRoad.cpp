@@ -10,12 +10,12 @@
 #include "codedata/ProgramGlobals.h"
 #include "codedata/WaitWindow.h"
 #include "device/HidUsbManager.h"
+#include "device/ProgramImage.h"
+#include "device/ReadBack.h"
 #include "ui/QtText.h"
 #include "ui/device/AudioDialog.h"
 #include "ui/device/TransferDialog.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/ProgramImage.h"
-#include "ui/main/ReadBack.h"
 
 namespace irt {
 

@@ -1,13 +1,13 @@
-#include "ui/main/ReadBack.h"
+#include "device/ReadBack.h"
 
 #include <algorithm>
 
 #include "device/DeviceRecords.h"
 #include "device/IrImageBuilder.h"
 #include "device/IrImageReader.h"
+#include "device/ProgramImage.h"
 #include "device/UsbImageLayout.h"
 #include "device/UsbImageReader.h"
-#include "ui/main/ProgramImage.h"
 
 namespace irt {
 
@@ -19,12 +19,6 @@ constexpr size_t UsbTextAt = UsbReadHeaderSize + InfoBlockSize;
 constexpr uint8_t FileSourceKind = 3;
 
 uint16_t U16(std::span<const uint8_t> B, size_t At) { return uint16_t(B[At] | B[At + 1] << 8); }
-
-uint8_t Sum8(std::span<const uint8_t> B) {
-    uint8_t s = 0;
-    for (uint8_t b : B) s = uint8_t(s + b);
-    return s;
-}
 
 // The text and the protocol numbers from At on; false when they pass the end.
 bool TakeTextAndPids(std::span<const uint8_t> Data, size_t At, size_t TextLength, size_t Pids, TReadData& Out) {
@@ -79,9 +73,9 @@ bool SplitUsb(std::span<const uint8_t> Data, bool DoublePages, uint32_t KeyDataO
 // The key data hold what the block says they hold, with the right sum.
 bool KeyDataHold(const TReadData& Read) {
     if (Read.Usb)
-        return Read.KeyData.size() >= Read.KeyLength && Sum8(Read.KeyData) == Read.Block[usbinfo::BodySum];
+        return Read.KeyData.size() >= Read.KeyLength && ByteSum(Read.KeyData) == Read.Block[usbinfo::BodySum];
     if (Read.KeyLength < IrHeaderSize || Read.KeyLength - IrHeaderSize > Read.KeyData.size()) return false;
-    return Sum8(Read.KeyData.first(Read.KeyLength - IrHeaderSize)) == Read.Block[27];
+    return ByteSum(Read.KeyData.first(Read.KeyLength - IrHeaderSize)) == Read.Block[27];
 }
 
 } // namespace

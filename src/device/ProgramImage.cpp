@@ -1,4 +1,4 @@
-#include "ui/main/ProgramImage.h"
+#include "device/ProgramImage.h"
 
 #include "device/IrImageBuilder.h"
 #include "device/UsbImageBuilder.h"
