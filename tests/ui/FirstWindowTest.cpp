@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,12 +67,6 @@
 
 namespace irt::test {
 namespace {
-
-
-QString ScreenshotPath(const QString& Name) {
-    QDir().mkpath(QString(IRT_BUILD_DIR) + "/screenshots");
-    return QString(IRT_BUILD_DIR) + "/screenshots/" + Name + ".png";
-}
 
 class Dialogs : public IMainDialogs {
 public:
@@ -527,7 +520,7 @@ TEST_F(FirstWindowTest, TheUsbFamilyShowsAndHasNoAudioProgramming) {
 
 // A second start learns the running copy's family, so that it can say it differs.
 TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
-    TestApplication();
+    TestApp();
     TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
     TSingleInstance running(folder, "usb");

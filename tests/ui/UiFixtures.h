@@ -3,7 +3,7 @@
 // program folder, models of own keys, scripted message boxes and dialogs.
 
 #include <QApplication>
-#include <cstdlib>
+#include <QDir>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codedata/CodedataFixtures.h"
+#include "controls/ControlsTestApp.h"
 #include "support/ScriptedBoxes.h"
 #include "protocol/ProtocolLibrary.h"
 #include "protocol/ProtocolTree.h"
@@ -22,22 +23,25 @@
 
 namespace irt::test {
 
-// The one application of the window tests, on the offscreen platform.
-inline QApplication& TestApplication() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+// Where a form's screenshot goes: build/screenshots/Name.png, for a person to
+// look at after a build.
+inline QString ScreenshotPath(const QString& Name) {
+    const QString folder = QString(IRT_BUILD_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    return folder + "/" + Name + ".png";
+}
+
+// Saves what the widget shows once its pending paints are done.
+inline void SaveScreenshot(QWidget& Widget, const QString& Name) {
+    QApplication::processEvents();
+    Widget.grab().save(ScreenshotPath(Name));
 }
 
 // The program started on a copy of the shipped data in Root (its program folder),
 // in the first language, shown, with Boxes answering its message boxes.
 inline std::unique_ptr<TfrmCat> StartOnShippedCopy(const std::string& Root, std::shared_ptr<IMainDialogs> Dialogs,
                                                    std::shared_ptr<ScriptedBoxes> Boxes, std::string& Error) {
-    TestApplication();
+    TestApp();
     std::filesystem::copy(IRT_DATA_DIR, Root + "data",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     ReleaseLangTexts();
