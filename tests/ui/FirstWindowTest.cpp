@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -247,9 +246,9 @@ TEST_F(FirstWindowTest, TheDiscardBoxNamesItsButtons) {
         LanguageNumber = uint8_t(language);
         QStringList buttons;
         bool cancelDefault = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(box);
+        QObject scope; // no wait outlives this round's variables
+        WhenShown<QMessageBox>(&scope, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                               [&](QMessageBox* box) {
             for (QAbstractButton* b : box->buttons()) buttons << b->text();
             cancelDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
             box->grab().save(ScreenshotPath(QString("discard-question-%1").arg(language)));

@@ -163,7 +163,8 @@ TEST_F(LearnRoadTest, UsbWaitBoxEndsOnADeviceChangeAndGivesTheHandlerBack) {
     int changes = 0;
     HidUsbManager->OnChange = [&](bool) { ++changes; };
     TfrmUSBMsg::SetLimits(5000, 50);
-    QTimer::singleShot(200, [&] {
+    QObject scope; // the unplug never outlives the test
+    QTimer::singleShot(200, &scope, [&] {
         auto* box = window->findChild<TfrmUSBMsg*>("frmUSBMsg");
         if (box) SaveScreenshot(*box, "usb-wait-box");
         sim->Unplug(dev);

@@ -73,7 +73,8 @@ TEST_F(RemoteCallTest, ALogInToAStalledServerIsCancelledWithinASecond) {
     painter.start(20);
     Clock::time_point cancelledAt{};
     QString shownText;
-    QTimer::singleShot(1500, [&] {
+    QObject scope; // the cancel never outlives the test's variables
+    QTimer::singleShot(1500, &scope, [&] {
         TRemoteCallWindow* w = OpenCallWindow();
         ASSERT_TRUE(w);
         shownText = w->Form().Label1->text();

@@ -2,10 +2,15 @@
 // Shared fixtures of the window tests: the shipped protocol library in a private
 // program folder, models of own keys, scripted message boxes and dialogs.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +40,27 @@ inline QString ScreenshotPath(const QString& Name) {
 inline void SaveScreenshot(QWidget& Widget, const QString& Name) {
     QApplication::processEvents();
     Widget.grab().save(ScreenshotPath(Name));
+}
+
+// Acts on the window Find returns once it shows, however long a loaded machine
+// takes to open it; one that never shows fails the test, and whatever modal
+// window is open then is closed so that the test ends. The wait ends with Owner.
+template <class T>
+void WhenShown(QObject* Owner, std::function<T*()> Find, std::function<void(T*)> Act) {
+    auto* poll = new QTimer(Owner);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(poll, &QTimer::timeout, Owner, [=] {
+        T* found = Find();
+        const bool shown = found && found->isVisible();
+        if (!shown && since->elapsed() < 30000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (shown) return Act(found);
+        ADD_FAILURE() << T::staticMetaObject.className() << " did not show";
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    poll->start(20);
 }
 
 // The program started on a copy of the shipped data in Root (its program folder),
