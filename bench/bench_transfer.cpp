@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 
 #include <chrono>
+#include <optional>
 
 #include "platform/AppPaths.h"
 #include "support/TransferRig.h"
@@ -15,22 +16,6 @@ using namespace irt;
 using namespace irt::sim;
 
 namespace {
-
-struct Job {
-    bool Usb;
-    TransferMode Mode;
-};
-
-double runJob(TMyHIDUSBMange& mgr, const Job& job, const Bytes& image) {
-    TransferOwner owner;
-    auto start = std::chrono::steady_clock::now();
-    TDownUSBThread th(image, job.Usb, job.Mode, 1, mgr, owner.events());
-    th.Start();
-    owner.wait();
-    th.Wait();
-    if (owner.result == 0) return -1;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 void transfer(benchmark::State& state, bool usb) {
     // The kernel's default timer slack (50 us) would be counted on every reply;
@@ -54,15 +39,12 @@ void transfer(benchmark::State& state, bool usb) {
         double ms = 0, expected = 0;
         for (TransferMode mode : {TransferMode::Write, TransferMode::Read}) {
             int before = dev->RepliesSent();
-            double took = runJob(mgr, {usb, mode}, image);
-            if (took < 0) {
-                state.SkipWithError("the transfer failed");
-                return;
-            }
+            const std::optional<double> took = TimedTransfer(mgr, usb, mode, image);
+            if (!took) return state.SkipWithError("the transfer failed");
             double pauses = usb ? t.UsbStart + (mode == TransferMode::Write ? t.UsbData : 0)
                                 : (mode == TransferMode::Write ? 10 : t.EndFrameGap);
             expected += (dev->RepliesSent() - before) * 1.0 + pauses;
-            ms += took;
+            ms += *took;
         }
         state.SetIterationTime(ms / 1000.0);
         state.counters["expected_ms"] = expected;

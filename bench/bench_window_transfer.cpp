@@ -47,16 +47,6 @@ public:
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-double ThreadAlone(TMyHIDUSBMange& Mgr, bool Usb, TransferMode Mode, const Bytes& Image, uint8_t Kind) {
-    TransferOwner owner;
-    auto start = Clock::now();
-    TDownUSBThread th(Image, Usb, Mode, Kind, Mgr, owner.events());
-    th.Start();
-    owner.wait();
-    th.Wait();
-    return owner.result == 0 ? -1 : Since(start);
-}
-
 void windowTransfer(benchmark::State& state, bool usb) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     static char home[] = "/tmp/irt-bench-XXXXXX";
@@ -118,8 +108,10 @@ void windowTransfer(benchmark::State& state, bool usb) {
         t = Clock::now();
         if (!window->TransferRoad().Read(false)) return state.SkipWithError("reading failed");
         const double read = Since(t);
-        const double alone = ThreadAlone(*HidUsbManager, usb, TransferMode::Write, image, CurrCodeInfo.ChipType) +
-                             ThreadAlone(*HidUsbManager, usb, TransferMode::Read, {}, CurrCodeInfo.ChipType);
+        const auto written = TimedTransfer(*HidUsbManager, usb, TransferMode::Write, image, CurrCodeInfo.ChipType);
+        const auto readBack = TimedTransfer(*HidUsbManager, usb, TransferMode::Read, {}, CurrCodeInfo.ChipType);
+        if (!written || !readBack) return state.SkipWithError("the transfer thread alone failed");
+        const double alone = *written + *readBack;
         const double windowMs = program + read;
         state.SetIterationTime(windowMs / 1000.0);
         state.counters["image_bytes"] = double(image.size());

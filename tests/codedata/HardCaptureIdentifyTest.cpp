@@ -16,17 +16,10 @@ using namespace irt::test;
 
 namespace {
 
-TMyClientGsList& shipped() {
-    static TMyClientGsList lib;
-    static const int16_t rc = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib);
-    EXPECT_EQ(rc, LibOk);
-    return lib;
-}
-
 TMyTeeView& protocolView(const char* pid) {
-    const int32_t i = FindProtocolIndexIn(shipped(), pid);
+    const int32_t i = FindProtocolIndexIn(ShippedLibrary(), pid);
     EXPECT_GE(i, 0) << pid;
-    return *shipped()[size_t(i)].View;
+    return *ShippedLibrary()[size_t(i)].View;
 }
 
 // One frame set of a protocol as a receiver keeps it: from the first mark, no final gap.
@@ -36,18 +29,11 @@ UserStrArray frames(const char* pid, const TInt64Arr& values, uint8_t repeat = 1
     return wave;
 }
 
-TInt64Arr plainValues(const TMyParamsList& r) {
-    TInt64Arr v;
-    for (const auto& p : r.Params)
-        if (!p.OnRequest) v.push_back(p.Value);
-    return v;
-}
-
 std::string describe(const TMyParamsListArr& results) {
     std::string s;
     for (const auto& r : results) {
         s += r.PID.str() + "(";
-        for (int64_t v : plainValues(r)) s += std::to_string(v) + ",";
+        for (int64_t v : PlainValues(r.Params)) s += std::to_string(v) + ",";
         s += ") ";
     }
     return results.empty() ? "nothing" : s;
@@ -61,10 +47,10 @@ struct Expected {
 
 void expectFirst(const UserStrArray& wave, int32_t carrier, const Expected& e) {
     TMyParamsListArr results;
-    IdentifySignalIn(shipped(), wave, carrier, results);
+    IdentifySignalIn(ShippedLibrary(), wave, carrier, results);
     ASSERT_FALSE(results.empty()) << "nothing identified";
     EXPECT_EQ(results[0].PID.str(), e.Pid) << describe(results);
-    EXPECT_EQ(plainValues(results[0]), e.Values) << describe(results);
+    EXPECT_EQ(PlainValues(results[0].Params), e.Values) << describe(results);
     if (e.RepeatCount >= 0) {
         EXPECT_EQ(results[0].RepeatCount, e.RepeatCount) << describe(results);
     }
@@ -103,7 +89,7 @@ TEST(HardCaptureIdentify, WholeFramesRepeatedWhereTheProtocolHasADitto) {
     other[other.size() - 10] = other[other.size() - 10] < -10000 ? other[other.size() - 10] : -16920;
     other[other.size() - 12] = -5640;
     TMyParamsListArr results;
-    IdentifySignalIn(shipped(), other, 38000, results);
+    IdentifySignalIn(ShippedLibrary(), other, 38000, results);
     EXPECT_TRUE(results.empty()) << describe(results);
 }
 
@@ -156,7 +142,7 @@ TEST(HardCaptureIdentify, SonyMarksBetweenTheTwoWidthsAreNoAnswer) {
         ASSERT_GT(c[row.mark], 0);
         c[row.mark] = row.value;
         TMyParamsListArr results;
-        IdentifySignalIn(shipped(), c, 40000, results);
+        IdentifySignalIn(ShippedLibrary(), c, 40000, results);
         EXPECT_TRUE(results.empty()) << describe(results);
         // Sent three times, as Sony remotes do, the other two frames tell.
         UserStrArray thrice = c;

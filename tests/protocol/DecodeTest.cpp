@@ -7,6 +7,7 @@
 #include "protocol/PulseCompare.h"
 #include "protocol/PulseShape.h"
 #include "support/SampleProtocols.h"
+#include "support/SearchFixtures.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -80,13 +81,6 @@ DecodeOutcome decode(TIRDecoding& d, TMyTeeView& v, const UserStrArray& capture,
     return out;
 }
 
-TInt64Arr valuesOf(const TTrueParaArray& params) {
-    TInt64Arr v;
-    for (const auto& p : params)
-        if (!p.OnRequest) v.push_back(p.Value);
-    return v;
-}
-
 struct RoundTripCase {
     const char* name;
     std::function<void(TMyTeeView&)> build;
@@ -139,7 +133,7 @@ TEST(DecodeRoundTrip, RealProtocolsReadBackWhatTheEncoderSends) {
             SCOPED_TRACE(testing::Message() << c.name << " trial " << trial << " repeat " << int(repeat) << " jitter "
                                             << jitter << " gap mode " << s.gapMode << " code " << out.code);
             ASSERT_TRUE(out.ok);
-            EXPECT_EQ(valuesOf(out.params), values);
+            EXPECT_EQ(PlainValues(out.params), values);
             if (c.countsRepeats) {
                 EXPECT_EQ(dec.RepeatCount, repeat);
             }
@@ -160,7 +154,7 @@ TEST(DecodeRoundTrip, OutputIsTheEncodingOfTheDecodedValues) {
         UserStrArray capture = withoutTrailingSpace(encodeMerged(enc, v, values, 2));
         DecodeOutcome out = decode(dec, v, capture);
         ASSERT_TRUE(out.ok) << c.name << " code " << out.code;
-        encodeMerged(enc, v, valuesOf(out.params), dec.RepeatCount);
+        encodeMerged(enc, v, PlainValues(out.params), dec.RepeatCount);
         EXPECT_EQ(dec.Output(), enc.Output()) << c.name;
         ASSERT_EQ(dec.SegmentCount, enc.SegmentCount) << c.name;
         for (int32_t i = 0; i < dec.SegmentCount; ++i) {
@@ -182,13 +176,13 @@ TEST(DecodeRoundTrip, Rc5WithItsLeadingSpaceCountsRepeats) {
         ASSERT_LT(capture.front(), 0); // the first half-bit is a space
         DecodeOutcome out = decode(dec, v, capture);
         ASSERT_TRUE(out.ok) << out.code;
-        EXPECT_EQ(valuesOf(out.params), (TInt64Arr{21, 45}));
+        EXPECT_EQ(PlainValues(out.params), (TInt64Arr{21, 45}));
         EXPECT_EQ(dec.RepeatCount, repeat);
         // Without it, the lead gap is put in front and one frame set decodes.
         capture.erase(capture.begin());
         out = decode(dec, v, capture);
         ASSERT_TRUE(out.ok) << out.code;
-        EXPECT_EQ(valuesOf(out.params), (TInt64Arr{21, 45}));
+        EXPECT_EQ(PlainValues(out.params), (TInt64Arr{21, 45}));
         EXPECT_EQ(out.code, repeat == 1 ? decoding::Match : decoding::CaptureGoesOn);
         EXPECT_EQ(dec.RepeatCount, 1);
     }
@@ -205,7 +199,7 @@ TEST(DecodeRoundTrip, PeriodsOfAFrameThatStartsWithASpace) {
         UserStrArray capture = receive(encodeMerged(enc, v, {d}, 1), false, d % 2 ? 0.1 : 0, rng);
         DecodeOutcome out = decode(dec, v, capture);
         ASSERT_TRUE(out.ok) << d << " code " << out.code;
-        EXPECT_EQ(valuesOf(out.params), TInt64Arr{d});
+        EXPECT_EQ(PlainValues(out.params), TInt64Arr{d});
     }
 }
 
@@ -239,7 +233,7 @@ TEST(DecodeRoundTrip, OneDigitIsTakenBackWhenALaterOneFitsNeither) {
     for (int64_t d = 0; d < 8; ++d) {
         DecodeOutcome out = decode(dec, v, withoutTrailingSpace(encodeMerged(enc, v, {d}, 1)));
         ASSERT_TRUE(out.ok) << d << " code " << out.code;
-        EXPECT_EQ(valuesOf(out.params), TInt64Arr{d});
+        EXPECT_EQ(PlainValues(out.params), TInt64Arr{d});
     }
 }
 
@@ -290,7 +284,7 @@ TEST(DecodeCodes, TwoRepeatsOfARepeatFrameProtocol) {
         EXPECT_TRUE(out.ok) << row.maxRepeat;
         EXPECT_EQ(out.code, row.code) << row.maxRepeat;
         EXPECT_EQ(dec.RepeatCount, row.repeatCount) << row.maxRepeat;
-        EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0x10, 0x20}));
+        EXPECT_EQ(PlainValues(out.params), (TInt64Arr{0x10, 0x20}));
     }
 }
 
@@ -375,7 +369,7 @@ TEST(DecodeCodes, FrameAfterTheRepeatsWithAParameterMustMatch) {
     UserStrArray capture = withoutTrailingSpace(encodeMerged(enc, v, {9, 5}, 2));
     DecodeOutcome out = decode(dec, v, capture);
     ASSERT_TRUE(out.ok) << out.code;
-    EXPECT_EQ(valuesOf(out.params), (TInt64Arr{9, 5}));
+    EXPECT_EQ(PlainValues(out.params), (TInt64Arr{9, 5}));
     capture[capture.size() - 9] = 90000; // the end frame's leader
     DecodeSetup s;
     s.maxRepeat = 2;
@@ -392,7 +386,7 @@ TEST(DecodeCodes, ParameterInARepeatedFrameIsListedOnce) {
     DecodeOutcome out = decode(dec, v, capture);
     ASSERT_TRUE(out.ok) << out.code;
     EXPECT_EQ(dec.RepeatCount, 3);
-    EXPECT_EQ(valuesOf(out.params), (TInt64Arr{9, 2}));
+    EXPECT_EQ(PlainValues(out.params), (TInt64Arr{9, 2}));
     // A repeat that sends another value does not match.
     UserStrArray other = withoutTrailingSpace(encodeMerged(enc, v, {9, 1}, 3));
     capture.resize(other.size());
@@ -506,7 +500,7 @@ TEST(DecodeDigits, TwoFittingSymbolsDecidedByDeviationThenLowerIndex) {
     for (const auto& row : rows) {
         DecodeOutcome out = decode(dec, v, {10000, -10000, 1000, row.space, 1000}, s);
         ASSERT_TRUE(out.ok) << row.space << " code " << out.code;
-        EXPECT_EQ(valuesOf(out.params), TInt64Arr{row.digit}) << row.space;
+        EXPECT_EQ(PlainValues(out.params), TInt64Arr{row.digit}) << row.space;
     }
 }
 
@@ -522,7 +516,7 @@ TEST(DecodeDigits, DeviationCountsOnlyTheDigitsOwnValues) {
     TIRDecoding dec;
     DecodeOutcome out = decode(dec, v, {4170, -2780, 1670, -3330, 1670, -5300, 1670});
     ASSERT_TRUE(out.ok) << out.code;
-    EXPECT_EQ(valuesOf(out.params), TInt64Arr{2}); // digits 0 and 2
+    EXPECT_EQ(PlainValues(out.params), TInt64Arr{2}); // digits 0 and 2
 }
 
 TEST(DecodeDigits, SpaceFirstDigitsUseTighterTolerances) {
@@ -564,7 +558,7 @@ TEST(DecodeDigits, AlternativeLiteralSetsAltIndex) {
     DecodeOutcome out = decode(dec, v, withoutTrailingSpace(merged));
     ASSERT_TRUE(out.ok) << out.code;
     EXPECT_EQ(dec.AltIndex, 1);
-    EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0x0C, 0x31}));
+    EXPECT_EQ(PlainValues(out.params), (TInt64Arr{0x0C, 0x31}));
     dec.RepeatCount = 1;
     ASSERT_EQ(dec.Encode(), TIRDecoding::EncodeResult::Ok);
     EXPECT_EQ(dec.Output(), enc.Output());
@@ -604,7 +598,7 @@ TEST(DecodeDigits, ParametersCarryBitsNameAndOnRequest) {
         ASSERT_EQ(params.size(), row.params.size() + 1);
         EXPECT_EQ(params[0].Name, "keep");
         params.erase(params.begin());
-        EXPECT_EQ(valuesOf(params), row.values);
+        EXPECT_EQ(PlainValues(params), row.values);
         for (size_t i = 0; i < params.size(); ++i) {
             EXPECT_EQ(params[i].Name, row.params[i].name);
             EXPECT_EQ(params[i].DigitCount, row.params[i].digitCount) << row.params[i].name;
@@ -797,7 +791,7 @@ TEST(DecodeFrameOrder, RepeatGroupBeforeAnOwnFrameCountsItsRepeats) {
         ASSERT_TRUE(out.ok) << out.code;
         EXPECT_EQ(out.code, decoding::Match);
         EXPECT_EQ(dec.RepeatCount, n);
-        EXPECT_EQ(valuesOf(out.params), (TInt64Arr{2, 41}));
+        EXPECT_EQ(PlainValues(out.params), (TInt64Arr{2, 41}));
         EXPECT_EQ(frameLabels(dec), expected);
         // The copy in R2 must send what R1 sent.
         UserStrArray other = withoutTrailingSpace(encodeMerged(enc, v, {1, 41}, n));
@@ -817,7 +811,7 @@ TEST(DecodeFrameOrder, SameAndInverseFramesAreReadFromTheFrameTheyName) {
     UserStrArray capture = sent;
     DecodeOutcome out = decode(dec, v, capture);
     ASSERT_TRUE(out.ok) << out.code;
-    EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0xB4}));
+    EXPECT_EQ(PlainValues(out.params), (TInt64Arr{0xB4}));
     // A copy that sends other digits, or an inverse that is no inverse, fails.
     const UserStrArray other = encodeMerged(enc, v, {0xB5}, 1);
     ASSERT_EQ(other.size(), sent.size());
@@ -849,10 +843,10 @@ TEST(DecodeDigits, SettableElementWithADigitRangeReadsTheDigitsItSends) {
         DecodeOutcome out = decode(dec, v, capture);
         ASSERT_TRUE(out.ok) << out.code;
         // Digits that are not sent read as 0.
-        EXPECT_EQ(valuesOf(out.params), (TInt64Arr{value & 0x3C, 0x9}));
+        EXPECT_EQ(PlainValues(out.params), (TInt64Arr{value & 0x3C, 0x9}));
         EXPECT_EQ(out.params[0].DigitCount, 8);
         // What it decoded encodes to the capture again.
-        EXPECT_EQ(withoutTrailingSpace(encodeMerged(enc, v, valuesOf(out.params), 1)), capture);
+        EXPECT_EQ(withoutTrailingSpace(encodeMerged(enc, v, PlainValues(out.params), 1)), capture);
     }
 }
 
@@ -891,7 +885,7 @@ TEST(DecodeCodes, LeadFramesOnlyMatchesTheFramesBeforeTheRepeats) {
         EXPECT_EQ(out.ok, row.code >= 0);
         if (out.ok) {
             EXPECT_EQ(dec.RepeatCount, 0);
-            EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0x21, 0x84}));
+            EXPECT_EQ(PlainValues(out.params), (TInt64Arr{0x21, 0x84}));
             EXPECT_EQ(frameLabels(dec), (std::vector<std::string>{"Data"}));
         }
     }
@@ -926,5 +920,5 @@ TEST(DecodeCodes, FrameEndNeedsAGapWhereTheCaptureGoesOn) {
     out = decode(dec, sony8, own, s);
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.code, decoding::CaptureGoesOn);
-    EXPECT_EQ(valuesOf(out.params), (TInt64Arr{0xB5}));
+    EXPECT_EQ(PlainValues(out.params), (TInt64Arr{0xB5}));
 }

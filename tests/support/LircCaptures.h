@@ -16,6 +16,7 @@
 #include "protocol/PulseShape.h"
 #include "protocol/SignalSearch.h"
 #include "support/LircTools.h"
+#include "support/SearchFixtures.h"
 #include "support/TempDir.h"
 
 namespace irt::test {
@@ -116,18 +117,11 @@ inline UserStrArray ReceivedCapture(const UserStrArray& wave, int32_t skewUs, do
     return out;
 }
 
-inline TInt64Arr PlainParamValues(const TTrueParaArray& params) {
-    TInt64Arr v;
-    for (const auto& p : params)
-        if (!p.OnRequest) v.push_back(p.Value);
-    return v;
-}
-
 inline std::string DescribeMatches(const TMyParamsListArr& results) {
     std::ostringstream s;
     for (const auto& r : results) {
         s << ' ' << r.PID.str() << "/r" << int(r.RepeatCount) << '(';
-        for (int64_t v : PlainParamValues(r.Params)) s << std::hex << v << ',';
+        for (int64_t v : PlainValues(r.Params)) s << std::hex << v << ',';
         s << ')';
     }
     return results.empty() ? " nothing" : s.str();
@@ -142,7 +136,7 @@ inline Outcome JudgeFirst(const TMyParamsListArr& results, const std::vector<std
     bool pidOk = false;
     for (const auto& p : pids) pidOk |= r.PID == p;
     const bool repeatOk = repeatCount < 0 || r.RepeatCount == repeatCount;
-    return pidOk && PlainParamValues(r.Params) == values && repeatOk ? Outcome::Right : Outcome::Wrong;
+    return pidOk && PlainValues(r.Params) == values && repeatOk ? Outcome::Right : Outcome::Wrong;
 }
 
 } // namespace irt::test

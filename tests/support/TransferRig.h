@@ -3,10 +3,12 @@
 // gathers what the transfer thread reports: shared by tests and benchmarks.
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,19 @@ struct TransferOwner {
         return cv.wait_for(l, limit, [this] { return finished; });
     }
 };
+
+// One transfer on the thread alone: how many ms it took, none when it failed.
+inline std::optional<double> TimedTransfer(TMyHIDUSBMange& Mgr, bool Usb, TransferMode Mode, const Bytes& Image,
+                                           uint8_t Kind = 1) {
+    TransferOwner owner;
+    const auto start = std::chrono::steady_clock::now();
+    TDownUSBThread th(Image, Usb, Mode, Kind, Mgr, owner.events());
+    th.Start();
+    owner.wait();
+    th.Wait();
+    if (owner.result == 0) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // An IR-family image: a sealed header, key data up to KeyEnd, a text of 10 bytes
 // at KeyEnd and two PIDs.

@@ -24,13 +24,6 @@ using namespace irt::test;
 
 namespace {
 
-TMyClientGsList& shippedLibrary() {
-    static TMyClientGsList lib;
-    static const int16_t rc = LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib);
-    EXPECT_EQ(rc, LibOk);
-    return lib;
-}
-
 struct Tally {
     int Right = 0, Wrong = 0, None = 0;
     int total() const { return Right + Wrong + None; }
@@ -81,7 +74,7 @@ void printHeader(const char* title) {
 } // namespace
 
 TEST(LircIdentifyRates, ReceivedSignalsOfIndependentEncodings) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     const std::vector<Fixture> fixtures = {
         {"nec560", 38000, {"PID0001"}, 3, 2, 90},
         {"nec560", 38000, {"PID0002", "PID0001"}, 1, -1, 90},
@@ -148,7 +141,7 @@ TEST(LircIdentifyRates, ReceivedSignalsOfIndependentEncodings) {
 // noise, frames cut short, a frame with a stray burst after its gap; and a
 // capture that the four tries identify stays as they identify it.
 TEST(LircIdentifyRates, CapturesThatAreNoSignalOfAProtocol) {
-    TMyClientGsList& lib = shippedLibrary();
+    TMyClientGsList& lib = ShippedLibrary();
     TempDir dir;
     std::mt19937 rng(1504);
     std::map<std::string, Tally> rows;

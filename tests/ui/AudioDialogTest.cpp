@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <fstream>
-#include <functional>
 
 #include "device/AudioOutput.h"
 #include "ui/DeviceWindowFixture.h"
@@ -37,26 +34,6 @@ private:
     std::shared_ptr<Played> log_;
 };
 
-// Acts on the audio dialog once it shows, however long a loaded machine takes
-// to open it; a dialog that never shows fails the test, and whatever modal
-// window is open then is closed so that the test ends.
-void whenAudioDialogShows(QWidget* window, std::function<void(Tudown_wav*)> act) {
-    auto* poll = new QTimer(window);
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    QObject::connect(poll, &QTimer::timeout, window, [=] {
-        auto* d = window->findChild<Tudown_wav*>("udown_wav");
-        const bool shown = d && d->isVisible();
-        if (!shown && since->elapsed() < 30000) return;
-        poll->stop();
-        poll->deleteLater();
-        if (shown) return act(d);
-        ADD_FAILURE() << "the audio dialog did not show";
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    poll->start(20);
-}
-
 TEST_F(DeviceWindowTest, AudioProgrammingPlaysAndSavesTheSignal) {
     UsbMode = false;
     ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
@@ -73,7 +50,8 @@ TEST_F(DeviceWindowTest, AudioProgrammingPlaysAndSavesTheSignal) {
     window->TransferRoad().AudioOutputFactory = [played] { return std::make_unique<RecordingOutput>(played); };
     window->TransferRoad().AskWavPath = [wavFile](QWidget*) { return wavFile; };
     Bytes shown;
-    whenAudioDialogShows(window.get(), [&](Tudown_wav* d) {
+    TfrmCat* w = window.get();
+    WhenShown<Tudown_wav>(w, [w] { return w->findChild<Tudown_wav*>("udown_wav"); }, [&](Tudown_wav* d) {
         shown = d->Wav();
         SaveScreenshot(*d, "audio-dialog");
         d->Form().act1->click();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 #include <deque>
 #include <filesystem>
@@ -27,15 +26,6 @@
 #include "ui/NoMainDialogs.h"
 
 namespace irt::test {
-
-inline QApplication& BrowserApp() { return TestApplication(); }
-
-// Saves a widget's picture under build/screenshots/.
-inline void Screenshot(QWidget* W, const char* Name) {
-    QDir().mkpath(QString(IRT_BUILD_DIR) + "/screenshots");
-    QApplication::processEvents();
-    W->grab().save(QString(IRT_BUILD_DIR) + "/screenshots/" + Name + ".png");
-}
 
 class ScriptedBrowserDialogs : public IBrowserDialogs {
 public:
@@ -71,7 +61,7 @@ public:
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BrowserApp();
+        TestApp();
         std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);

@@ -53,7 +53,7 @@ TEST_F(BrowserTest, FactoryPageFiltersAndAppliesACodeSet) {
     }
     ASSERT_GE(row, 0);
     f.tsGrid2->setCurrentIndex(rows->index(row, 0));
-    Screenshot(browser, "browser-factory");
+    SaveScreenshot(*browser, "browser-factory");
 
     const TBrowserChoice choice = browser->Choice();
     EXPECT_EQ(choice.Page, PageFactory);
@@ -141,7 +141,7 @@ TEST_F(BrowserTest, RecordActionsOnTheUserDatabase) {
     LoadMyDatabase(items);
     EXPECT_EQ(items[1].Brand.str(), "Renamed");
     EXPECT_EQ(items[1].DeviceType.str(), "SAT");
-    Screenshot(browser, "browser-my");
+    SaveScreenshot(*browser, "browser-my");
     // Delete the renamed record.
     ASSERT_TRUE(selectRecord(1));
     boxes->Answers = {TMsgAnswer::Yes};
@@ -219,7 +219,7 @@ TEST_F(BrowserTest, OwnerPageHidesItsCodes) {
     ASSERT_EQ(browser->Rows(PageOwner)->rowCount(), 2);
     EXPECT_EQ(browser->Rows(PageOwner)->data(browser->Rows(PageOwner)->index(0, 3), Qt::DisplayRole).toString(), "S40");
     f.tsGrid3->setCurrentIndex(browser->Rows(PageOwner)->index(0, 0));
-    Screenshot(browser, "browser-owner");
+    SaveScreenshot(*browser, "browser-owner");
     ASSERT_TRUE(window->SelectRoad()->ApplyChoice(0));
     EXPECT_EQ(CurrCodeInfo.Source[0], 3);
     EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
@@ -261,7 +261,7 @@ TEST_F(BrowserTest, SharedPageFromAListReplyAndAddingNeedsALogIn) {
     QTest::keyClicks(f.Edit6, "so");
     ASSERT_EQ(f.ListBox3->count(), 1);
     EXPECT_EQ(browser->Rows(PageShared)->rowCount(), 2);
-    Screenshot(browser, "browser-shared");
+    SaveScreenshot(*browser, "browser-shared");
     // Adding while logged out asks for the log-in; a cancelled log-in downloads nothing.
     f.tsGrid4->setCurrentIndex(browser->Rows(PageShared)->index(0, 0));
     ASSERT_TRUE(browser->Action("actAddToMydata")->isEnabled());

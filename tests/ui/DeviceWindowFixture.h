@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 #include <filesystem>
 
@@ -37,18 +36,10 @@ public:
     }
 };
 
-// The screenshot a person looks at after a build.
-inline void SaveScreenshot(QWidget& Widget, const char* Name) {
-    const QString folder = QString(IRT_BUILD_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    Widget.grab().save(folder + "/" + Name + ".png");
-}
-
 class DeviceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApplication();
+        TestApp();
         std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         ReleaseLangTexts();

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -68,12 +66,6 @@
 
 namespace irt::test {
 namespace {
-
-
-QString ScreenshotPath(const QString& Name) {
-    QDir().mkpath(QString(IRT_BUILD_DIR) + "/screenshots");
-    return QString(IRT_BUILD_DIR) + "/screenshots/" + Name + ".png";
-}
 
 class Dialogs : public IMainDialogs {
 public:
@@ -254,9 +246,9 @@ TEST_F(FirstWindowTest, TheDiscardBoxNamesItsButtons) {
         LanguageNumber = uint8_t(language);
         QStringList buttons;
         bool cancelDefault = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(box);
+        QObject scope; // no wait outlives this round's variables
+        WhenShown<QMessageBox>(&scope, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                               [&](QMessageBox* box) {
             for (QAbstractButton* b : box->buttons()) buttons << b->text();
             cancelDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
             box->grab().save(ScreenshotPath(QString("discard-question-%1").arg(language)));
@@ -527,7 +519,7 @@ TEST_F(FirstWindowTest, TheUsbFamilyShowsAndHasNoAudioProgramming) {
 
 // A second start learns the running copy's family, so that it can say it differs.
 TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
-    TestApplication();
+    TestApp();
     TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
     TSingleInstance running(folder, "usb");

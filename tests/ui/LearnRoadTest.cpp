@@ -55,6 +55,15 @@ protected:
         ASSERT_TRUE(HidUsbManager->IsOpen());
         QApplication::processEvents(); // the window hears of the new device first
     }
+    // The adapter swapped for one that never answers.
+    void replugSilent() {
+        sim->Unplug(dev);
+        sim::RemoteOptions o = sim::Product(4);
+        o.Faults = {{sim::Fault::Silent, 0}};
+        dev = sim->Plug(o);
+        HidUsbManager->SelectDeviceSet(0);
+        ASSERT_TRUE(HidUsbManager->IsOpen());
+    }
 };
 
 TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
@@ -114,12 +123,7 @@ TEST_F(LearnRoadTest, TestSendReportsAFailure) {
     EXPECT_TRUE(boxes->Shown.empty());
     EXPECT_FALSE(dev->LastPacket().empty());
 
-    sim->Unplug(dev);
-    sim::RemoteOptions o = sim::Product(4);
-    o.Faults = {{sim::Fault::Silent, 0}};
-    dev = sim->Plug(o);
-    HidUsbManager->SelectDeviceSet(0);
-    ASSERT_TRUE(HidUsbManager->IsOpen());
+    ASSERT_NO_FATAL_FAILURE(replugSilent());
     EXPECT_FALSE(window->LearnRoad().TestSendKey(0));
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(boxes->Shown[0], GetLangText(202));
@@ -146,12 +150,7 @@ TEST_F(LearnRoadTest, TestSendingARawWaveReportsEveryFailure) {
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(boxes->Shown[0], GetLangText(105));
 
-    sim->Unplug(dev);
-    sim::RemoteOptions o = sim::Product(4);
-    o.Faults = {{sim::Fault::Silent, 0}};
-    dev = sim->Plug(o);
-    HidUsbManager->SelectDeviceSet(0);
-    ASSERT_TRUE(HidUsbManager->IsOpen());
+    ASSERT_NO_FATAL_FAILURE(replugSilent());
     boxes->Shown.clear();
     EXPECT_FALSE(window->LearnRoad().TestSendKey(1));
     ASSERT_EQ(boxes->Shown.size(), 1u);
@@ -163,7 +162,8 @@ TEST_F(LearnRoadTest, UsbWaitBoxEndsOnADeviceChangeAndGivesTheHandlerBack) {
     int changes = 0;
     HidUsbManager->OnChange = [&](bool) { ++changes; };
     TfrmUSBMsg::SetLimits(5000, 50);
-    QTimer::singleShot(200, [&] {
+    QObject scope; // the unplug never outlives the test
+    QTimer::singleShot(200, &scope, [&] {
         auto* box = window->findChild<TfrmUSBMsg*>("frmUSBMsg");
         if (box) SaveScreenshot(*box, "usb-wait-box");
         sim->Unplug(dev);

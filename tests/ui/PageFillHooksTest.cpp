@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include "codedata/CodeNumbers.h"
 #include "device/UsbImageLayout.h"
 #include "ui/BrowserFixture.h"
@@ -64,7 +62,7 @@ protected:
     }
     // The browser, once shown, chooses the record on its user page and closes with OK.
     void chooseRecordWhenShown(int32_t Record) {
-        QTimer::singleShot(0, browser, [this, Record] {
+        WhenShown<TfrmCodeList>(browser, [this] { return browser; }, [this, Record](TfrmCodeList*) {
             browser->Form().PageControl1->setCurrentIndex(PageMy);
             EXPECT_TRUE(selectRecord(Record));
             ++browserShown;
@@ -116,7 +114,7 @@ TEST_F(PageFillHooks, CodeSelectorTakesOneKeyOfACodeSetChosenInTheBrowser) {
     const int32_t slot = row->Map.Slot;
 
     // The browser is shown; Cancel there changes nothing.
-    QTimer::singleShot(0, browser, [this] {
+    WhenShown<TfrmCodeList>(browser, [this] { return browser; }, [this](TfrmCodeList*) {
         ++browserShown;
         browser->reject();
     });
@@ -164,9 +162,8 @@ TEST_F(PageFillHooks, TheBrowsersEditCodeOpensTheCodeEditorOnTheRecord) {
 
     QString title;
     int rows = -1;
-    QTimer::singleShot(0, browser, [&] {
-        auto* editor = browser->findChild<TfrmCodeEditor*>();
-        ASSERT_TRUE(editor);
+    auto editorOfBrowser = [this] { return browser->findChild<TfrmCodeEditor*>(); };
+    WhenShown<TfrmCodeEditor>(browser, editorOfBrowser, [&](TfrmCodeEditor* editor) {
         title = editor->windowTitle();
         rows = editor->Form().tsGrid3->rowCount();
         editor->close();

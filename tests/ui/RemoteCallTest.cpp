@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 
@@ -41,6 +42,18 @@ protected:
         WebServiceURL = savedService;
         BrowserTest::TearDown();
     }
+    // Runs a share download to its end: what it brought, none when it failed. A
+    // failed download leaves its dialog open for the user to read why.
+    std::optional<Bytes> downloadShare(ShareDownload::Mode Mode, const std::string& ShareId) {
+        TfrmDownShare d(Mode, ShareId, browser);
+        d.show();
+        if (!QTest::qWaitFor([&] { return !d.isVisible(); }, 5000)) {
+            ADD_FAILURE() << "the download did not end: " << d.Form().labStatus->text().toStdString();
+            return std::nullopt;
+        }
+        if (d.result() != QDialog::Accepted) return std::nullopt;
+        return d.Result();
+    }
     std::string savedWeb, savedService;
 };
 
@@ -60,7 +73,8 @@ TEST_F(RemoteCallTest, ALogInToAStalledServerIsCancelledWithinASecond) {
     painter.start(20);
     Clock::time_point cancelledAt{};
     QString shownText;
-    QTimer::singleShot(1500, [&] {
+    QObject scope; // the cancel never outlives the test's variables
+    QTimer::singleShot(1500, &scope, [&] {
         TRemoteCallWindow* w = OpenCallWindow();
         ASSERT_TRUE(w);
         shownText = w->Form().Label1->text();
@@ -129,22 +143,15 @@ TEST_F(RemoteCallTest, UploadAndDownloadThroughTheServer) {
     EXPECT_EQ(boxes->Shown[0], GetLangText(24)) << "the server took the upload";
 
     // The share list and the file come back through the download dialogs.
-    std::optional<Bytes> list;
-    {
-        TfrmDownShare d(ShareDownload::Mode::ShareList, "", browser);
-        if (d.exec() == QDialog::Accepted) list = d.Result();
-    }
+    const std::optional<Bytes> list = downloadShare(ShareDownload::Mode::ShareList, "");
     ASSERT_TRUE(list);
     ASSERT_TRUE(browser->LoadSharedPage(&*list));
     f.PageControl1->setCurrentIndex(PageShared);
     ASSERT_EQ(browser->Rows(PageShared)->rowCount(), 1);
     f.tsGrid4->setCurrentIndex(browser->Rows(PageShared)->index(0, 0));
     const int32_t shareId = browser->Rows(PageShared)->IdAt(0);
-    {
-        TfrmDownShare d(ShareDownload::Mode::OneFile, std::to_string(shareId), browser);
-        ASSERT_EQ(d.exec(), QDialog::Accepted);
-        dialogs->ShareFile = d.Result();
-    }
+    dialogs->ShareFile = downloadShare(ShareDownload::Mode::OneFile, std::to_string(shareId));
+    ASSERT_TRUE(dialogs->ShareFile);
     boxes->Shown.clear();
     boxes->Answers = {TMsgAnswer::Yes};
     browser->Action("actAddToMydata")->trigger();

@@ -111,7 +111,7 @@ TEST_F(SearchFormsTest, KeySearchNarrowsByPower) {
             }
     }
     EXPECT_TRUE(ownListed);
-    Screenshot(browser, "search-key");
+    SaveScreenshot(*browser, "search-key");
     // Apply scope: the factory grid lists only the result, in yellow.
     search->Form().BitBtn15->click();
     EXPECT_TRUE(browser->Pages().ResultFilterOn);
@@ -165,7 +165,7 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     EXPECT_EQ(search->ResultList()->currentRow(), 1) << "the first step comes at once";
     EXPECT_FALSE(search->Form().Button1->isEnabled());
     EXPECT_TRUE(search->Form().Button3->isEnabled());
-    Screenshot(browser, "search-sending");
+    SaveScreenshot(*browser, "search-sending");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search->AutoRunning(); }, 5000 + lines * 300));
     EXPECT_EQ(search->ResultList()->currentRow(), lines - 1);
     EXPECT_GT(search->SentCount(), 0);
@@ -209,7 +209,7 @@ TEST_F(DeviceSearchTest, LearningSearchNarrowsByALearnedKey) {
     const int32_t carrier = ProtocolLibrary[size_t(code.GroupIndex)].View->RootRec()->Carrier;
     remote->Learn(wave, carrier > 1000 ? carrier : 38000, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->Picture()->Keys.GetKeyChecked(0); }, 3000));
-    Screenshot(browser, "search-learning");
+    SaveScreenshot(*browser, "search-learning");
     EXPECT_TRUE(search->Form().CheckBox1->isChecked());
     const int narrowed = search->ResultList()->count();
     EXPECT_GE(narrowed, 1);

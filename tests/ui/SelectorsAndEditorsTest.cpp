@@ -40,15 +40,6 @@
 namespace irt::test {
 namespace {
 
-QApplication& FormsApp() { return TestApplication(); }
-
-void Screenshot(QWidget& W, const char* Name) {
-    W.show();
-    QApplication::processEvents();
-    std::filesystem::create_directories(std::string(IRT_BUILD_DIR) + "/screenshots");
-    W.grab().save(QString(IRT_BUILD_DIR) + "/screenshots/" + Name + ".png");
-}
-
 _TPX_Key NecKey(int32_t Id, const char* Name, int64_t Command) {
     _TPX_Key k;
     k.KeyId = Id;
@@ -77,7 +68,7 @@ public:
 class Forms : public ::testing::Test {
 protected:
     void SetUp() override {
-        FormsApp();
+        TestApp();
         // The shipped texts, so that the screenshots show what a user reads.
         std::filesystem::copy(std::string(IRT_DATA_DIR) + "/Language.ini", folder.data("Language.ini"));
         ReleaseLangTexts();
@@ -119,7 +110,7 @@ TEST_F(Forms, ProtocolSelectorListsFiltersAndPreviewsWhatTheEngineEncodes) {
     ASSERT_TRUE(BuildFromTree(copy, alt, engine, expected));
     EXPECT_FALSE(expected.Levels.empty());
     EXPECT_EQ(form.Form().WaveShow1->Wave.Levels, expected.Levels);
-    Screenshot(form, "protocol-selector");
+    SaveScreenshot(form, "protocol-selector");
 
     // Enter on the row chooses its library index, not its row number.
     form.Form().tsGrid1->setFocus();
@@ -154,7 +145,8 @@ TEST_F(Forms, KeySelectorPagesAndLists) {
     EXPECT_EQ(form.Form().labRemote->text(), "Acme / T1");
     EXPECT_EQ(form.ChosenIndex(), 2);
     EXPECT_EQ(form.ChosenPage(), 1);
-    Screenshot(form, "key-selector");
+    form.show();
+    SaveScreenshot(form, "key-selector");
 
     TfrmKeysSelector list;
     list.ShowList({NecKey(7, "MUTE", 1), NecKey(9, "VOL+", 2)}, "Acme / T1");
@@ -201,7 +193,7 @@ TEST_F(Forms, MacroDialogChecksBeforeWriting) {
     EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtMacroBadDelay));
     EXPECT_EQ(form.Form().tsGrid1->item(1, 2)->text(), "500");
     form.Form().tsGrid1->item(1, 2)->setText("250");
-    Screenshot(form, "macro-keys");
+    SaveScreenshot(form, "macro-keys");
     form.Button3Click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(info.KeySlots[0][3].Params[1], 0x0C);
@@ -213,7 +205,7 @@ TEST_F(Forms, MacroDialogChecksBeforeWriting) {
 class PageFillWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        FormsApp();
+        TestApp();
         std::filesystem::copy(IRT_DATA_DIR, folder.root() + "data",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         ReleaseLangTexts();
@@ -279,7 +271,7 @@ TEST_F(PageFillWindow, TypedFactoryCodeAndUserRecordFillThePage) {
     EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(1), 1);
     EXPECT_EQ(codeEdit(1)->palette().color(QPalette::Text), palette::Green);
     window->resize(1100, 760);
-    Screenshot(*window, "main-window-typed-code");
+    SaveScreenshot(*window, "main-window-typed-code");
 
     // A code that is not found shows it red with "????"; left with Enter, it clears
     // the page once the user agrees.
@@ -385,7 +377,7 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     EXPECT_TRUE(GlobalDecoder().GapMode);
     EXPECT_FALSE(grid->item(0, 3)->text().isEmpty());
     EXPECT_EQ(grid->currentRow(), 1); // on to the next key
-    Screenshot(form, "code-editor");
+    SaveScreenshot(form, "code-editor");
 
     // An appended row left empty does not become a key; the save stores the rest.
     form.Form().actNewRow->trigger();
@@ -450,7 +442,7 @@ TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
         EXPECT_EQ(grid->item(1, 5)->text(), "THREE");
         EXPECT_EQ(grid->item(2, 5)->text(), "FOUR");
         EXPECT_TRUE(KeyAliases[0].Names[1].view().empty()); // nothing reaches the table before Save
-        Screenshot(form, "key-names");
+        SaveScreenshot(form, "key-names");
         ASSERT_TRUE(form.Save());
         EXPECT_EQ(KeyAliases[0].Names[1], "MUTE");
         EXPECT_EQ(KeyAliases[3].Names[2], "Quiet");
@@ -496,7 +488,7 @@ TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
     grid->setCurrentCell(0, 5);
     form.Form().CheckBox2->setChecked(true);
     EXPECT_EQ(form.Form().tsGrid2->rowCount(), KeyNameSetSize - 1);
-    Screenshot(form, "key-id-maps");
+    SaveScreenshot(form, "key-id-maps");
     // Nothing reached the code set: Cancel undoes everything.
     EXPECT_EQ(info.NetKeys[1].KeyIdMaps, before.NetKeys[1].KeyIdMaps);
     EXPECT_EQ(info.PageKeyIdMap, before.PageKeyIdMap);

@@ -2,15 +2,21 @@
 // Shared fixtures of the window tests: the shipped protocol library in a private
 // program folder, models of own keys, scripted message boxes and dialogs.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
-#include <cstdlib>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codedata/CodedataFixtures.h"
+#include "controls/ControlsTestApp.h"
 #include "support/ScriptedBoxes.h"
 #include "protocol/ProtocolLibrary.h"
 #include "protocol/ProtocolTree.h"
@@ -22,22 +28,46 @@
 
 namespace irt::test {
 
-// The one application of the window tests, on the offscreen platform.
-inline QApplication& TestApplication() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+// Where a form's screenshot goes: build/screenshots/Name.png, for a person to
+// look at after a build.
+inline QString ScreenshotPath(const QString& Name) {
+    const QString folder = QString(IRT_BUILD_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    return folder + "/" + Name + ".png";
+}
+
+// Saves what the widget shows once its pending paints are done.
+inline void SaveScreenshot(QWidget& Widget, const QString& Name) {
+    QApplication::processEvents();
+    Widget.grab().save(ScreenshotPath(Name));
+}
+
+// Acts on the window Find returns once it shows, however long a loaded machine
+// takes to open it; one that never shows fails the test, and whatever modal
+// window is open then is closed so that the test ends. The wait ends with Owner.
+template <class T>
+void WhenShown(QObject* Owner, std::function<T*()> Find, std::function<void(T*)> Act) {
+    auto* poll = new QTimer(Owner);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(poll, &QTimer::timeout, Owner, [=] {
+        T* found = Find();
+        const bool shown = found && found->isVisible();
+        if (!shown && since->elapsed() < 30000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (shown) return Act(found);
+        ADD_FAILURE() << T::staticMetaObject.className() << " did not show";
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    poll->start(20);
 }
 
 // The program started on a copy of the shipped data in Root (its program folder),
 // in the first language, shown, with Boxes answering its message boxes.
 inline std::unique_ptr<TfrmCat> StartOnShippedCopy(const std::string& Root, std::shared_ptr<IMainDialogs> Dialogs,
                                                    std::shared_ptr<ScriptedBoxes> Boxes, std::string& Error) {
-    TestApplication();
+    TestApp();
     std::filesystem::copy(IRT_DATA_DIR, Root + "data",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     ReleaseLangTexts();
