@@ -649,6 +649,7 @@ void TfrmCodeList::CreateSearchForm(int TabIndex) {
     tab->layout()->addWidget(form);
     search_ = form;
     form->Device = device_;
+    form->MyItems = &pages_.MyItems;
     form->BrowserRow = [this]() -> std::optional<TBrowserRowRef> {
         const int page = ui.PageControl1->currentIndex();
         if (page != PageFactory && page != PageMy) return std::nullopt;
