@@ -552,12 +552,8 @@ void TfrmCodeList::actCopyNewExecute() {
 void TfrmCodeList::actEditMyExecute() {
     TMyRecordRef ref = selectedRecord();
     TFileMyDataItems items;
-    LoadMyDatabase(items);
-    int32_t index = RefindMyRecord(items, ref);
-    if (index < 0) {
-        Info(std::string(RecordGoneText));
-        return;
-    }
+    const int32_t index = ReloadMyRecord(ref, items);
+    if (index < 0) return;
     dialogs_->EditCode(this, index);
     reloadMyPageFromFile();
 }
