@@ -12,6 +12,7 @@
 #include "codedata/CodeNumbers.h"
 #include "codedata/FactoryDatabase.h"
 #include "codedata/ProgramGlobals.h"
+#include "codedata/SignalIdentify.h"
 #include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
 #include "controls/TreeWave.h"
@@ -552,11 +553,30 @@ TEST_F(Forms, EditorLearningKeepsDecoderSettingsAndPrefersTheRowProtocol) {
     EXPECT_EQ(GlobalDecoder().MaxRepeat, 4);
     EXPECT_FALSE(GlobalDecoder().GapMode);
     ASSERT_GE(r.Chosen, 0);
-    EXPECT_FALSE(r.Error);
+    EXPECT_TRUE(boxes->Shown.empty());
     // Noise: nothing matches, nothing is chosen.
     TEditorLearned none = LearnEditorKey({1000, -1000, 1000}, 38000, -1, last);
     EXPECT_EQ(none.Chosen, -1);
     EXPECT_EQ(GlobalDecoder().MaxRepeat, 4);
+}
+
+// A receiver's skew (marks 200 us longer, spaces as much shorter) is read in the
+// editor as the main window reads it.
+TEST_F(Forms, EditorLearningReadsASkewedCaptureAsTheWindowDoes) {
+    TMyTeeView nec(*ProtocolLibrary[size_t(FindProtocolIndex("PID0001"))].View);
+    UserStrArray wave = encodeWave(nec, {0x10, 0x22});
+    for (int32_t& v : wave) v += 2000;
+    TMyParamsListArr identified;
+    IdentifySignal(wave, 38000, identified);
+    ASSERT_FALSE(identified.empty());
+    ASSERT_EQ(identified[0].PID.str(), "PID0001");
+    int32_t last = -1;
+    TEditorLearned r = LearnEditorKey(wave, 38000, -1, last);
+    ASSERT_GE(r.Chosen, 0);
+    const TMyParamsList& chosen = r.Results[size_t(r.Chosen)];
+    EXPECT_EQ(chosen.PID.str(), "PID0001");
+    ASSERT_EQ(chosen.Params.size(), identified[0].Params.size());
+    for (size_t i = 0; i < chosen.Params.size(); ++i) EXPECT_EQ(chosen.Params[i].Value, identified[0].Params[i].Value);
 }
 
 } // namespace

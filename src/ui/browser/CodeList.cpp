@@ -552,12 +552,8 @@ void TfrmCodeList::actCopyNewExecute() {
 void TfrmCodeList::actEditMyExecute() {
     TMyRecordRef ref = selectedRecord();
     TFileMyDataItems items;
-    LoadMyDatabase(items);
-    int32_t index = RefindMyRecord(items, ref);
-    if (index < 0) {
-        Info(std::string(RecordGoneText));
-        return;
-    }
+    const int32_t index = ReloadMyRecord(ref, items);
+    if (index < 0) return;
     dialogs_->EditCode(this, index);
     reloadMyPageFromFile();
 }
@@ -649,6 +645,7 @@ void TfrmCodeList::CreateSearchForm(int TabIndex) {
     tab->layout()->addWidget(form);
     search_ = form;
     form->Device = device_;
+    form->MyItems = &pages_.MyItems;
     form->BrowserRow = [this]() -> std::optional<TBrowserRowRef> {
         const int page = ui.PageControl1->currentIndex();
         if (page != PageFactory && page != PageMy) return std::nullopt;

@@ -1,18 +1,11 @@
 #include "ui/browser/InputBrand.h"
 
 #include "codedata/MessageBoxes.h"
-#include "protocol/DurationText.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
+#include "ui/editors/CodeEditorTable.h"
 
 namespace irt {
-
-int32_t MissingDeviceInfoText(const TDeviceInfo& Info) {
-    if (TrimBlanks(Info.DeviceType).empty()) return 11;
-    if (TrimBlanks(Info.Brand).empty()) return 12;
-    if (TrimBlanks(Info.Model).empty()) return 13;
-    return 0;
-}
 
 TfrmInputBrand::TfrmInputBrand(const TDeviceInfo& Info, QWidget* Parent) : QDialog(Parent) {
     ui.setupUi(this);
@@ -29,7 +22,8 @@ TDeviceInfo TfrmInputBrand::Info() const {
 }
 
 void TfrmInputBrand::btnOkClick() {
-    if (int32_t missing = MissingDeviceInfoText(Info())) {
+    const TDeviceInfo info = Info();
+    if (int32_t missing = MissingRecordField(info.DeviceType, info.Brand, info.Model)) {
         ShowMessageBox(GetLangText(missing), GetLangText(10), TMsgButtons::Ok);
         return;
     }

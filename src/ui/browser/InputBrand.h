@@ -10,9 +10,6 @@
 
 namespace irt {
 
-// The first empty field's note (UI texts 11 to 13), 0 when all are filled.
-int32_t MissingDeviceInfoText(const TDeviceInfo& Info);
-
 class TfrmInputBrand : public QDialog {
     Q_OBJECT
 public:

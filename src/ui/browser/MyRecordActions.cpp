@@ -24,14 +24,6 @@ bool Ask(const std::string& Text) {
 
 void Note(const std::string& Text) { ShowMessageBox(Text, GetLangText(TxtInfoCaption), TMsgButtons::Ok); }
 
-// Loads the file and finds the record; the gone box when it is not there.
-int32_t Reload(const TMyRecordRef& Ref, TFileMyDataItems& Items) {
-    LoadMyDatabase(Items);
-    int32_t i = RefindMyRecord(Items, Ref);
-    if (i < 0) Note(std::string(RecordGoneText));
-    return i;
-}
-
 TFileMyData WithInfo(TFileMyData d, const TDeviceInfo& Info) {
     d.DeviceType = std::string_view(Info.DeviceType).substr(0, MyDeviceTypeChars);
     d.Brand = std::string_view(Info.Brand).substr(0, MyBrandChars);
@@ -51,6 +43,13 @@ TMyRecordRef MyRecordRefOf(const TFileMyDataItems& Items, int32_t Index) {
     return r;
 }
 
+int32_t ReloadMyRecord(const TMyRecordRef& Ref, TFileMyDataItems& Items) {
+    LoadMyDatabase(Items);
+    int32_t i = RefindMyRecord(Items, Ref);
+    if (i < 0) Note(std::string(RecordGoneText));
+    return i;
+}
+
 int32_t RefindMyRecord(const TFileMyDataItems& Items, const TMyRecordRef& Ref) {
     if (Ref.Index >= 0 && size_t(Ref.Index) < Items.size() && SameRecord(Items[size_t(Ref.Index)], Ref))
         return Ref.Index;
@@ -61,13 +60,13 @@ int32_t RefindMyRecord(const TFileMyDataItems& Items, const TMyRecordRef& Ref) {
 
 TRecordAction DeleteMyRecordAction(const TMyRecordRef& Ref, TFileMyDataItems& Items) {
     if (!Ask(GetLangText(TxtDelete))) return TRecordAction::Declined;
-    int32_t i = Reload(Ref, Items);
+    int32_t i = ReloadMyRecord(Ref, Items);
     if (i < 0) return TRecordAction::Gone;
     return Stored(DeleteMyRecord(i, Items));
 }
 
 TRecordAction RenameMyRecordAction(const TMyRecordRef& Ref, const TDeviceInfo& Info, TFileMyDataItems& Items) {
-    int32_t i = Reload(Ref, Items);
+    int32_t i = ReloadMyRecord(Ref, Items);
     if (i < 0) return TRecordAction::Gone;
     const TFileMyData renamed = WithInfo(Items[size_t(i)], Info);
     int32_t other = FindMyRecord(renamed.Brand.view(), renamed.DeviceType.view(), renamed.Model.view(), Items);
@@ -83,7 +82,7 @@ TRecordAction RenameMyRecordAction(const TMyRecordRef& Ref, const TDeviceInfo& I
 }
 
 TRecordAction CopyMyRecordAction(const TMyRecordRef& Ref, const TDeviceInfo& Info, TFileMyDataItems& Items) {
-    int32_t i = Reload(Ref, Items);
+    int32_t i = ReloadMyRecord(Ref, Items);
     if (i < 0) return TRecordAction::Gone;
     const TFileMyData copy = WithInfo(Items[size_t(i)], Info);
     int32_t found = FindMyRecord(copy.Brand.view(), copy.DeviceType.view(), copy.Model.view(), Items);
@@ -121,7 +120,7 @@ TRecordAction AddFactoryModelToMy(const TFactoryDatabase& Db, int32_t ModelIndex
 
 bool MyRecordUpload(const TMyRecordRef& Ref, TUploadFile& Upload) {
     TFileMyDataItems items;
-    int32_t i = Reload(Ref, items);
+    int32_t i = ReloadMyRecord(Ref, items);
     if (i < 0) return false;
     const TFileMyData& d = items[size_t(i)];
     std::string text;

@@ -28,6 +28,9 @@ TMyRecordRef MyRecordRefOf(const TFileMyDataItems& Items, int32_t Index);
 // The record's index in a freshly loaded list: at its old place when it is still
 // there, else wherever the same number and device information are; -1 when gone.
 int32_t RefindMyRecord(const TFileMyDataItems& Items, const TMyRecordRef& Ref);
+// Loads the file into Items and refinds the record there; the gone box when it
+// is not there.
+int32_t ReloadMyRecord(const TMyRecordRef& Ref, TFileMyDataItems& Items);
 
 enum class TRecordAction { Done, Declined, Gone, Duplicate, NotStored };
 

@@ -273,10 +273,6 @@ void TfrmCodeEditor::LearnedSignal(const UserStrArray& Durations, int32_t Carrie
     const QTableWidgetItem* pid = ui.tsGrid3->item(row, ColPid);
     const int32_t rowProtocol = pid ? EditorProtocolIndex(ToCp936(pid->text())) : -1;
     TEditorLearned learned = LearnEditorKey(Durations, Carrier, rowProtocol, lastLearnedIndex_);
-    if (learned.Error) {
-        ShowMessageBox(GetLangText(TxtLearnSearchFailed), std::string(), TMsgButtons::Ok);
-        return;
-    }
     if (learned.Chosen < 0) return;
     TEditorRow cells = rowsFromGrid()[size_t(row)];
     PutLearnedResult(cells, learned.Results[size_t(learned.Chosen)].LibIndex, learned.Results[size_t(learned.Chosen)].Params);

@@ -1,9 +1,8 @@
 #include "ui/editors/EditorLearning.h"
 
-#include <exception>
-
+#include "codedata/SignalIdentify.h"
 #include "protocol/IRDecoding.h"
-#include "protocol/ProtocolLibrary.h"
+#include "ui/search/SearchSteps.h"
 
 namespace irt {
 
@@ -25,17 +24,13 @@ private:
     bool gapMode_;
 };
 
-struct TTry {
-    int32_t MaxRepeat;
-    double Space, Mark, Length, Carrier;
-};
-constexpr TTry Tries[] = {{2, 0.15, 0.15, 0.8, 0.8}, {2, 0.23, 0.23, 0.9, 0.8}, {1, 0.2, 0.2, 0.9, 0.8}};
-
 int32_t chooseAmong(const UserStrArray& Wave, int32_t Carrier, const TMyParamsListArr& Results, int32_t RowProtocol,
                     int32_t& LastLearned) {
     for (size_t i = 0; i < Results.size(); ++i) {
         TMyParamsListArr one;
-        if (MatchProtocol(Wave, one, Carrier, 0.15, 0.1, 0.3, 0.2, Results[i].LibIndex, false)) return int32_t(i);
+        if (MatchProtocol(Wave, one, Carrier, LearnStrictSpaceTol, LearnStrictMarkTol, LearnStrictLengthTol,
+                          LearnStrictCarrierTol, Results[i].LibIndex, false))
+            return int32_t(i);
     }
     for (size_t i = 0; i < Results.size(); ++i)
         if (Results[i].LibIndex == RowProtocol) return int32_t(i);
@@ -53,20 +48,7 @@ int32_t chooseAmong(const UserStrArray& Wave, int32_t Carrier, const TMyParamsLi
 TEditorLearned LearnEditorKey(const UserStrArray& Wave, int32_t Carrier, int32_t RowProtocol, int32_t& LastLearned) {
     DecoderSettingsKept kept;
     TEditorLearned r;
-    for (size_t t = 0; t < std::size(Tries) && r.Results.empty(); ++t) {
-        GlobalDecoder().MaxRepeat = Tries[t].MaxRepeat;
-        try {
-            SearchProtocols(Wave, r.Results, Carrier, Tries[t].Space, Tries[t].Mark, Tries[t].Length, Tries[t].Carrier,
-                            false);
-        } catch (const std::exception&) {
-            r.Results.clear();
-            if (t == 0) {
-                r.Error = true;
-                return r;
-            }
-        }
-    }
-    ResolvePid0043Family(Wave, r.Results);
+    IdentifySignal(Wave, Carrier, r.Results);
     if (r.Results.size() == 1) r.Chosen = 0;
     else if (r.Results.size() > 1) r.Chosen = chooseAmong(Wave, Carrier, r.Results, RowProtocol, LastLearned);
     return r;

@@ -1,7 +1,7 @@
 #pragma once
-// Which library protocol a signal learned in the code editor gets: three searches
-// with widening tolerances, then the editor's rules among several matches. The
-// decoder settings the searches change are restored afterwards.
+// Which library protocol a signal learned in the code editor gets: the signal is
+// identified as everywhere else, then the editor's rules choose among several
+// matches. The decoder settings the searches change are restored afterwards.
 
 #include <cstdint>
 
@@ -9,11 +9,8 @@
 
 namespace irt {
 
-constexpr int32_t TxtLearnSearchFailed = 19;
-
 struct TEditorLearned {
-    bool Error = false;      // the first search failed (UI text 19)
-    int32_t Chosen = -1;     // position in Results; -1 when nothing matched
+    int32_t Chosen = -1; // position in Results; -1 when nothing matched (or the search failed)
     TMyParamsListArr Results;
 };
 

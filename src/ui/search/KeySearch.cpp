@@ -73,8 +73,8 @@ void TfrmKeySearch::actAssignCodeExecute() {
         ui.labModel->setText(FromCp936(m.Name.view()));
         loadFactoryCodes(m.CodeId);
     } else {
-        TFileMyDataItems items;
-        LoadMyDatabase(items);
+        TFileMyDataItems loaded;
+        const TFileMyDataItems& items = userRecords(loaded);
         if (row->Id == 65535 || size_t(row->Id) >= items.size()) return;
         const TFileMyData& d = items[size_t(row->Id)];
         ui.labCode->setText("M" + FromCp936(d.Number.view()));

@@ -175,14 +175,7 @@ void TfrmRushSearch::stepTick() {
 
 void TfrmRushSearch::stepNext() {
     ui.ListBox1->setCurrentRow(ui.ListBox1->currentRow() + 1);
-    QListWidgetItem* line = ui.ListBox1->currentItem();
-    if (line) {
-        const int32_t c = line->data(Qt::UserRole).toInt();
-        ui.labCurrCodeNo->setText(c >= 0 && size_t(c) < Candidates.size() ? line->text() : QString("null"));
-        if (c >= 0 && size_t(c) < Candidates.size()) loadCandidateCodes(Candidates[size_t(c)]);
-        Picture()->Keys.UpdateCheckedFlags();
-        Picture()->Redraw();
-    }
+    LoadCandidate();
     selectKeyNamed(stepKeyName_, true);
     UpdateActions();
 }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <unordered_set>
 
 #include "codedata/FactoryDatabase.h"
 #include "codedata/WaitWindow.h"
@@ -56,15 +57,34 @@ void TIRSearchForm::filterCandidates(bool UseCheckedList) {
             if (b.Checked) keys.push_back({b.Name, b.KeyId, b.Code});
     }
     TLFURmtorKeyDataItemsGroupS groups;
-    TFileMyDataItems items;
-    TSearchSource source{SourcePage, &groups, &items, &ProtocolLibrary};
+    TFileMyDataItems loaded;
+    const TFileMyDataItems* items = &loaded;
     if (!keys.empty()) {
         if (SourcePage == SearchSourceFactory)
-            FactoryDb.LoadAllRemoteGroups(groups);
+            groups = candidateGroups();
         else
-            LoadMyDatabase(items);
+            items = &userRecords(loaded);
     }
-    FilterCandidates(Candidates, keys, source);
+    FilterCandidates(Candidates, keys, {SourcePage, &groups, items, &ProtocolLibrary});
+}
+
+TLFURmtorKeyDataItemsGroupS TIRSearchForm::candidateGroups() const {
+    // Only the candidates' remotes are decoded, each once.
+    TLFURmtorKeyDataItemsGroupS groups;
+    std::unordered_set<int32_t> seen;
+    for (const TSCStruct& c : Candidates) {
+        if (!seen.insert(c.CodeNumber).second) continue;
+        TLFURmtorKeyDataItemsGroup& g = groups.emplace_back();
+        g.RemoteId = c.CodeNumber;
+        FactoryDb.LoadRemoteKeys(c.CodeNumber, g.Keys);
+    }
+    return groups;
+}
+
+const TFileMyDataItems& TIRSearchForm::userRecords(TFileMyDataItems& Loaded) const {
+    if (MyItems) return *MyItems;
+    LoadMyDatabase(Loaded);
+    return Loaded;
 }
 
 void TIRSearchForm::showResultList() {
@@ -104,8 +124,8 @@ void TIRSearchForm::loadFactoryCodes(int32_t CodeId) {
 
 void TIRSearchForm::loadUserCodes(int32_t RecordIndex) {
     picture_->Keys.ClearKeyCodes();
-    TFileMyDataItems items;
-    LoadMyDatabase(items);
+    TFileMyDataItems loaded;
+    const TFileMyDataItems& items = userRecords(loaded);
     if (RecordIndex < 0 || size_t(RecordIndex) >= items.size()) return;
     TSearchCodes codes = CodesFromUser(items[size_t(RecordIndex)], ProtocolLibrary);
     for (size_t k = 0; k < codes.size(); ++k) picture_->Keys.SetKeyCode(int32_t(k), codes[k]);

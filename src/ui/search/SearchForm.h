@@ -37,6 +37,9 @@ public:
     std::function<std::optional<TBrowserRowRef>()> BrowserRow;
     // The device manager the search sends and learns through (none: no device).
     TMyHIDUSBMange* Device = nullptr;
+    // The user records the browser's page was built from (candidates' record
+    // indices index it); none: read from the file.
+    const TFileMyDataItems* MyItems = nullptr;
 
     // Recompute Passes and the result list.
     virtual void Refilter() = 0;
@@ -69,6 +72,10 @@ protected:
     void loadFactoryCodes(int32_t CodeId);
     void loadUserCodes(int32_t RecordIndex);
     bool deviceOpen() const;
+    // The browser's user records, or the file's read into Loaded.
+    const TFileMyDataItems& userRecords(TFileMyDataItems& Loaded) const;
+    // The stored keys of each candidate's remote.
+    TLFURmtorKeyDataItemsGroupS candidateGroups() const;
 
 private:
     TLIrFlashPicture* picture_ = nullptr;

@@ -32,9 +32,6 @@ struct TRushActions {
 };
 TRushActions RushActionStates(const TRushState& S);
 
-// The largest packet the device takes for a single key.
-inline constexpr size_t MaxSingleKeyPacket = 561;
-
 // Of several recognising protocols, the one a learned key takes: the first that
 // the strict re-match accepts, else the first "PID0045", else the first. -1 when
 // Results is empty. StrictMatch is asked about library indices in result order.
