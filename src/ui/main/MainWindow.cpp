@@ -282,7 +282,6 @@ void TfrmCat::connectDeviceRoads() {
     for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
                        ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar, ui.actPrint})
         a->setEnabled(true);
-    FillHistoryMenu();
 }
 
 void TfrmCat::ShowCodeSet() {
@@ -445,6 +444,8 @@ bool TfrmCat::ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index) {
     markEditedPages();
     currentPage_ = 0;
     panelPage_->setText(CurrCodeInfo.PageCount > 0 ? FromCp936(CurrCodeInfo.PageNames[0].view()) : QString());
+    // The history shown is the family's of the model now applied.
+    FillHistoryMenu();
     updateActions();
     return true;
 }
