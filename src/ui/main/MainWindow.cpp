@@ -441,7 +441,6 @@ bool TfrmCat::ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index) {
     }
     fillGrid();
     showPageTexts();
-    markEditedPages();
     currentPage_ = 0;
     panelPage_->setText(CurrCodeInfo.PageCount > 0 ? FromCp936(CurrCodeInfo.PageNames[0].view()) : QString());
     // The history shown is the family's of the model now applied.
@@ -471,6 +470,8 @@ void TfrmCat::fillGrid() {
     for (int32_t r = 1; r <= table_.RowCount(); ++r) showRow(r);
     setParamColumns(table_.ParamColumnCount());
     updateKeyMarks();
+    // Learning, reads, loads and page fills all come through here.
+    markEditedPages();
     updateActions();
     fitColumns();
 }
