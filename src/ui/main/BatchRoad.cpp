@@ -17,7 +17,6 @@ namespace {
 
 constexpr int TokenBytes = 32;
 constexpr int MaxTokenLine = 256;
-constexpr int ReplyWaitMs = 5000;
 
 // The same time whatever matches, so the token cannot be guessed byte by byte.
 bool SameToken(const QByteArray& A, const QByteArray& B) {
@@ -85,9 +84,9 @@ void TBatchRoad::answer() {
                 const QByteArray image(reinterpret_cast<const char*>(CurrCodeInfo.Image.data()),
                                        qsizetype(CurrCodeInfo.Image.size()));
                 socket->write(BatchImageReply(CurrCodeInfo.UsbFamily, image));
-                socket->waitForBytesWritten(ReplyWaitMs);
             }
-            // A wrong token gets nothing at all.
+            // A wrong token gets nothing at all. The reply still pending is written
+            // before the socket closes, without holding up the window.
             socket->disconnectFromServer();
         };
         connect(s, &QLocalSocket::readyRead, this, onLine);
