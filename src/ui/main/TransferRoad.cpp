@@ -9,6 +9,7 @@
 #include "codedata/ModelFile.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/WaitWindow.h"
+#include "device/AudioSignal.h"
 #include "device/HidUsbManager.h"
 #include "ui/QtText.h"
 #include "ui/device/AudioDialog.h"
@@ -164,21 +165,14 @@ bool TTransferRoad::ProgramByAudio() {
     if (CurrCodeInfo.ChipType != 1 || CurrCodeInfo.UsbFamily != 0) return false;
     if (!w_.Table().Commit()) return false;
     if (!BuildImage()) return false;
-    const Bytes& image = CurrCodeInfo.Image;
-    const Bytes head(image.begin(), image.begin() + std::min<size_t>(32, image.size()));
-    const Bytes body(image.begin() + std::min<size_t>(32, image.size()), image.end());
-    uint16_t sum = 0;
-    for (uint8_t b : body) sum = uint16_t(sum + b);
+    TAudioLogc bits;
+    if (!BuildAudioProgramBits(CurrCodeInfo.Image, uint16_t(CurrCodeInfo.ModelId), bits)) {
+        ShowMessageBox(GetLangText(TxtImageTooLarge), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        return false;
+    }
     Tudown_wav dialog(&w_, AudioOutputFactory, AskWavPath);
     dialog.setObjectName("udown_wav");
-    TAudioSignal& signal = dialog.Signal();
-    signal.AddPreamble();
-    signal.AddModelFrame(uint16_t(CurrCodeInfo.ModelId));
-    signal.AddDataFrames(16, 16, head);
-    signal.AddDataFrames(48, 16, body);
-    signal.AddSizeFrame(uint16_t(image.size() + 16), sum);
-    signal.AddTrailer();
-    dialog.Encode();
+    dialog.Encode(bits);
     dialog.exec();
     return true;
 }
