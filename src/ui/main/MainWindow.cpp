@@ -690,20 +690,15 @@ void TfrmCat::gridContextMenu(const QPoint& Pos) {
     menu.exec(ui.MyGrid->viewport()->mapToGlobal(Pos));
 }
 
-bool TfrmCat::AskEditedPages(bool& Cancelled) {
-    Cancelled = false;
+bool TfrmCat::AskEditedPages() {
     if (!HasEditedPages(CurrCodeInfo)) return false;
     // Only the answer that names the loss goes on; every other one keeps the edits.
-    if (ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::DiscardCancel) ==
-        TMsgAnswer::Discard)
-        return false;
-    Cancelled = true;
-    return true;
+    return ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::DiscardCancel) !=
+           TMsgAnswer::Discard;
 }
 
 void TfrmCat::menuSetDesModelClick() {
-    bool cancelled = false;
-    if (AskEditedPages(cancelled) || cancelled) return;
+    if (AskEditedPages()) return;
     std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
     if (!index) return;
     TMyModelRecord rec;
@@ -784,8 +779,7 @@ void TfrmCat::ActivateFromOtherStart() {
 }
 
 void TfrmCat::closeEvent(QCloseEvent* Event) {
-    bool cancelled = false;
-    if (AskEditedPages(cancelled)) {
+    if (AskEditedPages()) {
         Event->ignore();
         return;
     }

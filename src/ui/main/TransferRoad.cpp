@@ -84,8 +84,7 @@ int TTransferRoad::runDialog(int Mode) {
 
 bool TTransferRoad::Read(bool AskFirst) {
     if (LearningRefused()) return false;
-    bool cancelled = false;
-    if (AskFirst && (w_.AskEditedPages(cancelled) || cancelled)) return false;
+    if (AskFirst && w_.AskEditedPages()) return false;
     w_.SetPageStatus(LangText(TxtReading));
     if (runDialog(int(TransferMode::Read)) != QDialog::Accepted) return false;
     return ApplyReadImage(dialog_->ReadData());
