@@ -8,6 +8,7 @@
 
 #include "codedata/CodeSet.h"
 #include "platform/AppPaths.h"
+#include "ui/main/LearnRoad.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/TransferRoad.h"
 
@@ -55,7 +56,7 @@ QString TBatchRoad::CompanionPath() { return QString::fromStdString(ResolveAppPa
 QString TBatchRoad::ServerName() const { return server_ ? server_->fullServerName() : QString(); }
 
 bool TBatchRoad::Start() {
-    if (w_.TransferRoad().LearningRefused() || !w_.Table().Commit() || !w_.TransferRoad().BuildImage()) return false;
+    if (w_.LearnRoad().LearningRefused() || !w_.Table().Commit() || !w_.TransferRoad().BuildImage()) return false;
     QByteArray raw(TokenBytes, '\0');
     QRandomGenerator::system()->generate(raw.begin(), raw.end());
     token_ = raw.toHex();

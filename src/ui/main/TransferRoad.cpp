@@ -14,6 +14,7 @@
 #include "ui/QtText.h"
 #include "ui/device/AudioDialog.h"
 #include "ui/device/TransferDialog.h"
+#include "ui/main/LearnRoad.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramImage.h"
 #include "ui/main/ReadBack.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int32_t TxtReading = 3;
 constexpr int32_t TxtProgramming = 4;
 constexpr int32_t TxtPleaseWait = 15;
-constexpr int32_t TxtLearningOn = 53;
 constexpr int32_t TxtKeysDamaged = 56;
 constexpr int32_t TxtReadDamaged = 117;
 constexpr int32_t TxtQuestionCaption = 44;
@@ -60,12 +60,6 @@ TTransferRoad::TTransferRoad(TfrmCat& Window)
 
 TTransferRoad::~TTransferRoad() { dialog_->StopTransfer(); }
 
-bool TTransferRoad::LearningRefused() {
-    if (!w_.Form().actLearnNear->isChecked() && !w_.Form().actLearnFar->isChecked()) return false;
-    ShowMessageBox(GetLangText(TxtLearningOn), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
-    return true;
-}
-
 int TTransferRoad::runDialog(int Mode) {
     if (dialog_->isVisible()) dialog_->reject();
     if (HidUsbManager) HidUsbManager->SetLearning(false);
@@ -83,7 +77,7 @@ int TTransferRoad::runDialog(int Mode) {
 }
 
 bool TTransferRoad::Read(bool AskFirst) {
-    if (LearningRefused()) return false;
+    if (w_.LearnRoad().LearningRefused()) return false;
     if (AskFirst && w_.AskEditedPages()) return false;
     w_.SetPageStatus(LangText(TxtReading));
     if (runDialog(int(TransferMode::Read)) != QDialog::Accepted) return false;
@@ -137,7 +131,7 @@ bool TTransferRoad::BuildImage() {
 
 bool TTransferRoad::Program() {
     if (!w_.Table().Commit()) return false;
-    if (LearningRefused()) return false;
+    if (w_.LearnRoad().LearningRefused()) return false;
     if (!BuildImage()) return false;
     w_.SetPageStatus(LangText(TxtProgramming));
     if (runDialog(int(TransferMode::Write)) != QDialog::Accepted) return false;
@@ -151,7 +145,7 @@ bool TTransferRoad::Program() {
 }
 
 void TTransferRoad::ReadDeviceInfo() {
-    if (LearningRefused()) return;
+    if (w_.LearnRoad().LearningRefused()) return;
     w_.SetPageStatus(LangText(TxtReading));
     runDialog(int(TransferMode::ShowDeviceId));
 }
