@@ -7,6 +7,8 @@
 #include <QMenu>
 
 #include "codedata/DeviceText.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
@@ -110,6 +112,28 @@ TEST_F(FileRoadTest, HistoryEntryAsksFirstAndAFailedLoadKeepsThePages) {
     boxes->Shown.clear();
     EXPECT_FALSE(window->FileRoad().OpenHistoryEntry(7));
     EXPECT_EQ(page0(), programmed);
+}
+
+// Each family keeps its own history file: the menu lists the one of the model shown,
+// from the first model applied on.
+using HistoryMenuTest = DeviceWindowTest;
+
+TEST_F(HistoryMenuTest, ListsTheHistoryOfTheShownModelsFamily) {
+    for (uint8_t family : {uint8_t(0), uint8_t(1)}) {
+        THistoryEntry e;
+        e.Title = family ? "USB entry |" : "IR entry |";
+        ASSERT_TRUE(WriteFileAtomic(ResolveUserWritePath(GetHistoryFileName(family)), WriteHistoryBytes({e})));
+    }
+    auto firstEntry = [this] {
+        QAction* a = window->Form().History1->findChild<QAction*>("HistoryItem0");
+        return a ? a->text() : QString();
+    };
+    UsbMode = true;
+    ASSERT_TRUE(window->SelectModelById(sim::kUsbModel, false));
+    EXPECT_EQ(firstEntry(), "0 USB entry |");
+    UsbMode = false;
+    ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+    EXPECT_EQ(firstEntry(), "0 IR entry |");
 }
 
 } // namespace

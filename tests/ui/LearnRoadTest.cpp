@@ -83,6 +83,7 @@ TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
     EXPECT_EQ(s.Params[0], 0x04);
     EXPECT_EQ(s.Params[1], 0x08);
     EXPECT_EQ(CurrCodeInfo.Source[0], 2);
+    EXPECT_TRUE(window->Form().IRDeviceTab1->Page(0)->Edited) << "the page strip marks the learned page";
     EXPECT_EQ(window->Form().MyGrid->currentRow(), 1) << "the next row is current";
 
 }

@@ -48,9 +48,9 @@ Tudown_wav::Tudown_wav(QWidget* Parent, OutputFactory Output, SavePathAsk SavePa
 
 Tudown_wav::~Tudown_wav() { stopPlaying(); }
 
-void Tudown_wav::Encode() {
+void Tudown_wav::Encode(const TAudioLogc& Bits) {
     wav_.clear();
-    TAUDIO_Encoder::Encode(signal_.Bits(), wav_, StereoChannels);
+    TAUDIO_Encoder::Encode(Bits, wav_, StereoChannels);
     const uint32_t ms = WavLengthMs(wav_);
     ui.ProgressBar1->setMaximum(int(std::max<uint32_t>(ms, 1)));
     ui.ProgressBar1->setValue(0);

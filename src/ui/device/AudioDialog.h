@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "device/AudioOutput.h"
-#include "device/AudioSignal.h"
+#include "device/WavEncoder.h"
 #include "ui_AudioDialog.h"
 
 namespace irt {
@@ -24,9 +24,8 @@ public:
     explicit Tudown_wav(QWidget* Parent = nullptr, OutputFactory Output = {}, SavePathAsk SavePath = {});
     ~Tudown_wav() override;
 
-    TAudioSignal& Signal() { return signal_; }
-    // Encodes the signal and shows its length; the caller then shows the dialog.
-    void Encode();
+    // Encodes the signal's bits and shows its length; the caller then shows the dialog.
+    void Encode(const TAudioLogc& Bits);
     const Bytes& Wav() const { return wav_; }
     void Play();
     bool SaveWav();
@@ -43,7 +42,6 @@ private:
     Ui::Tudown_wav ui;
     OutputFactory output_;
     SavePathAsk savePath_;
-    TAudioSignal signal_;
     Bytes wav_;
     std::thread worker_;
     std::atomic<bool> stop_{false};

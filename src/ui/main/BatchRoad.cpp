@@ -8,6 +8,7 @@
 
 #include "codedata/CodeSet.h"
 #include "platform/AppPaths.h"
+#include "ui/main/LearnRoad.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/TransferRoad.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int TokenBytes = 32;
 constexpr int MaxTokenLine = 256;
-constexpr int ReplyWaitMs = 5000;
 
 // The same time whatever matches, so the token cannot be guessed byte by byte.
 bool SameToken(const QByteArray& A, const QByteArray& B) {
@@ -56,7 +56,7 @@ QString TBatchRoad::CompanionPath() { return QString::fromStdString(ResolveAppPa
 QString TBatchRoad::ServerName() const { return server_ ? server_->fullServerName() : QString(); }
 
 bool TBatchRoad::Start() {
-    if (w_.TransferRoad().LearningRefused() || !w_.Table().Commit() || !w_.TransferRoad().BuildImage()) return false;
+    if (w_.LearnRoad().LearningRefused() || !w_.Table().Commit() || !w_.TransferRoad().BuildImage()) return false;
     QByteArray raw(TokenBytes, '\0');
     QRandomGenerator::system()->generate(raw.begin(), raw.end());
     token_ = raw.toHex();
@@ -85,9 +85,9 @@ void TBatchRoad::answer() {
                 const QByteArray image(reinterpret_cast<const char*>(CurrCodeInfo.Image.data()),
                                        qsizetype(CurrCodeInfo.Image.size()));
                 socket->write(BatchImageReply(CurrCodeInfo.UsbFamily, image));
-                socket->waitForBytesWritten(ReplyWaitMs);
             }
-            // A wrong token gets nothing at all.
+            // A wrong token gets nothing at all. The reply still pending is written
+            // before the socket closes, without holding up the window.
             socket->disconnectFromServer();
         };
         connect(s, &QLocalSocket::readyRead, this, onLine);

@@ -114,8 +114,7 @@ bool TFileRoad::SaveProject(const std::string& FileName) {
 
 bool TFileRoad::OpenHistoryEntry(int32_t Index) {
     if (Index < 0) return false;
-    bool cancelled = false;
-    if (w_.AskEditedPages(cancelled) || cancelled) return false;
+    if (w_.AskEditedPages()) return false;
     if (int32_t model = ReadHistoryEntryModelId(Index, CurrCodeInfo.UsbFamily != 0); model != 0)
         w_.SelectModelById(model, true);
     TCurrCodeInfo copy = CurrCodeInfo;
@@ -156,8 +155,7 @@ void TFileRoad::SaveDeviceFileClick() {
 }
 
 void TFileRoad::OpenProjectClick() {
-    bool cancelled = false;
-    if (w_.AskEditedPages(cancelled) || cancelled) return;
+    if (w_.AskEditedPages()) return;
     const QString file = dialogs_->OpenFile(&w_, ProjectFilter);
     if (!file.isEmpty()) OpenProject(Local(file));
 }

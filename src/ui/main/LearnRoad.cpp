@@ -51,6 +51,12 @@ bool TLearnRoad::Learning() const {
     return w_.Form().actLearnNear->isChecked() || w_.Form().actLearnFar->isChecked();
 }
 
+bool TLearnRoad::LearningRefused() const {
+    if (!Learning()) return false;
+    ShowMessageBox(GetLangText(TxtLearningOn), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+    return true;
+}
+
 void TLearnRoad::ToggleLearning(int Mode) {
     QAction* action = Mode == 1 ? w_.Form().actLearnNear : w_.Form().actLearnFar;
     if (!HidUsbManager || !HidUsbManager->IsOpen()) {
@@ -116,10 +122,7 @@ void TLearnRoad::LearnedDataReceived(const UserStrArray& Durations, int32_t Carr
 }
 
 bool TLearnRoad::TestSendKey(int32_t Slot) {
-    if (Learning()) {
-        ShowMessageBox(GetLangText(TxtLearningOn), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
-        return false;
-    }
+    if (LearningRefused()) return false;
     if (!HidUsbManager || !HidUsbManager->IsOpen()) {
         Error(CurrCodeInfo.UsbFamily != 0 ? TxtUsbNoDevice : TxtIrNoDevice);
         return false;

@@ -26,6 +26,9 @@ public:
     void ToggleLearning(int Mode);
     void StopLearning();
     bool Learning() const;
+    // Learning is on: the message that says so, and true. Transfers and test
+    // sends are refused while the adapter listens.
+    bool LearningRefused() const;
     // A learned signal for the current row.
     void LearnedDataReceived(const UserStrArray& Durations, int32_t Carrier);
     // The test button of a row's slot; true when the device took the packet.

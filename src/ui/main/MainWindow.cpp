@@ -282,7 +282,6 @@ void TfrmCat::connectDeviceRoads() {
     for (QAction* a : {ui.actRead, ui.actProgram, ui.actDeviceInfo, ui.actOpenIrFile, ui.actSaveIrFile,
                        ui.actOpenProject, ui.actSaveProject, ui.actLearnNear, ui.actLearnFar, ui.actPrint})
         a->setEnabled(true);
-    FillHistoryMenu();
 }
 
 void TfrmCat::ShowCodeSet() {
@@ -442,9 +441,10 @@ bool TfrmCat::ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index) {
     }
     fillGrid();
     showPageTexts();
-    markEditedPages();
     currentPage_ = 0;
     panelPage_->setText(CurrCodeInfo.PageCount > 0 ? FromCp936(CurrCodeInfo.PageNames[0].view()) : QString());
+    // The history shown is the family's of the model now applied.
+    FillHistoryMenu();
     updateActions();
     return true;
 }
@@ -470,6 +470,8 @@ void TfrmCat::fillGrid() {
     for (int32_t r = 1; r <= table_.RowCount(); ++r) showRow(r);
     setParamColumns(table_.ParamColumnCount());
     updateKeyMarks();
+    // Learning, reads, loads and page fills all come through here.
+    markEditedPages();
     updateActions();
     fitColumns();
 }
@@ -688,20 +690,15 @@ void TfrmCat::gridContextMenu(const QPoint& Pos) {
     menu.exec(ui.MyGrid->viewport()->mapToGlobal(Pos));
 }
 
-bool TfrmCat::AskEditedPages(bool& Cancelled) {
-    Cancelled = false;
+bool TfrmCat::AskEditedPages() {
     if (!HasEditedPages(CurrCodeInfo)) return false;
     // Only the answer that names the loss goes on; every other one keeps the edits.
-    if (ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::DiscardCancel) ==
-        TMsgAnswer::Discard)
-        return false;
-    Cancelled = true;
-    return true;
+    return ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::DiscardCancel) !=
+           TMsgAnswer::Discard;
 }
 
 void TfrmCat::menuSetDesModelClick() {
-    bool cancelled = false;
-    if (AskEditedPages(cancelled) || cancelled) return;
+    if (AskEditedPages()) return;
     std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
     if (!index) return;
     TMyModelRecord rec;
@@ -782,8 +779,7 @@ void TfrmCat::ActivateFromOtherStart() {
 }
 
 void TfrmCat::closeEvent(QCloseEvent* Event) {
-    bool cancelled = false;
-    if (AskEditedPages(cancelled)) {
+    if (AskEditedPages()) {
         Event->ignore();
         return;
     }

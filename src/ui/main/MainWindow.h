@@ -60,8 +60,8 @@ public:
     Ui::TfrmCat& Form() { return ui; }
 
     // The edited-pages question (Discard or Cancel): true when the caller must
-    // stop, with Cancelled set; false when nothing is edited or Discard was chosen.
-    bool AskEditedPages(bool& Cancelled);
+    // stop (the edits kept); false when nothing is edited or Discard was chosen.
+    bool AskEditedPages();
     // After a read, a file or a history entry replaced the pages: texts and table again.
     void ShowCodeSet();
     void SetPageStatus(const QString& Text);

@@ -9,12 +9,14 @@
 #include "codedata/ModelFile.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/WaitWindow.h"
+#include "device/AudioSignal.h"
 #include "device/HidUsbManager.h"
 #include "device/ProgramImage.h"
 #include "device/ReadBack.h"
 #include "ui/QtText.h"
 #include "ui/device/AudioDialog.h"
 #include "ui/device/TransferDialog.h"
+#include "ui/main/LearnRoad.h"
 #include "ui/main/MainWindow.h"
 
 namespace irt {
@@ -24,7 +26,6 @@ namespace {
 constexpr int32_t TxtReading = 3;
 constexpr int32_t TxtProgramming = 4;
 constexpr int32_t TxtPleaseWait = 15;
-constexpr int32_t TxtLearningOn = 53;
 constexpr int32_t TxtKeysDamaged = 56;
 constexpr int32_t TxtReadDamaged = 117;
 constexpr int32_t TxtQuestionCaption = 44;
@@ -59,12 +60,6 @@ TTransferRoad::TTransferRoad(TfrmCat& Window)
 
 TTransferRoad::~TTransferRoad() { dialog_->StopTransfer(); }
 
-bool TTransferRoad::LearningRefused() {
-    if (!w_.Form().actLearnNear->isChecked() && !w_.Form().actLearnFar->isChecked()) return false;
-    ShowMessageBox(GetLangText(TxtLearningOn), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
-    return true;
-}
-
 int TTransferRoad::runDialog(int Mode) {
     if (dialog_->isVisible()) dialog_->reject();
     if (HidUsbManager) HidUsbManager->SetLearning(false);
@@ -82,9 +77,8 @@ int TTransferRoad::runDialog(int Mode) {
 }
 
 bool TTransferRoad::Read(bool AskFirst) {
-    if (LearningRefused()) return false;
-    bool cancelled = false;
-    if (AskFirst && (w_.AskEditedPages(cancelled) || cancelled)) return false;
+    if (w_.LearnRoad().LearningRefused()) return false;
+    if (AskFirst && w_.AskEditedPages()) return false;
     w_.SetPageStatus(LangText(TxtReading));
     if (runDialog(int(TransferMode::Read)) != QDialog::Accepted) return false;
     return ApplyReadImage(dialog_->ReadData());
@@ -137,7 +131,7 @@ bool TTransferRoad::BuildImage() {
 
 bool TTransferRoad::Program() {
     if (!w_.Table().Commit()) return false;
-    if (LearningRefused()) return false;
+    if (w_.LearnRoad().LearningRefused()) return false;
     if (!BuildImage()) return false;
     w_.SetPageStatus(LangText(TxtProgramming));
     if (runDialog(int(TransferMode::Write)) != QDialog::Accepted) return false;
@@ -151,7 +145,7 @@ bool TTransferRoad::Program() {
 }
 
 void TTransferRoad::ReadDeviceInfo() {
-    if (LearningRefused()) return;
+    if (w_.LearnRoad().LearningRefused()) return;
     w_.SetPageStatus(LangText(TxtReading));
     runDialog(int(TransferMode::ShowDeviceId));
 }
@@ -164,21 +158,14 @@ bool TTransferRoad::ProgramByAudio() {
     if (CurrCodeInfo.ChipType != 1 || CurrCodeInfo.UsbFamily != 0) return false;
     if (!w_.Table().Commit()) return false;
     if (!BuildImage()) return false;
-    const Bytes& image = CurrCodeInfo.Image;
-    const Bytes head(image.begin(), image.begin() + std::min<size_t>(32, image.size()));
-    const Bytes body(image.begin() + std::min<size_t>(32, image.size()), image.end());
-    uint16_t sum = 0;
-    for (uint8_t b : body) sum = uint16_t(sum + b);
+    TAudioLogc bits;
+    if (!BuildAudioProgramBits(CurrCodeInfo.Image, uint16_t(CurrCodeInfo.ModelId), bits)) {
+        ShowMessageBox(GetLangText(TxtImageTooLarge), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        return false;
+    }
     Tudown_wav dialog(&w_, AudioOutputFactory, AskWavPath);
     dialog.setObjectName("udown_wav");
-    TAudioSignal& signal = dialog.Signal();
-    signal.AddPreamble();
-    signal.AddModelFrame(uint16_t(CurrCodeInfo.ModelId));
-    signal.AddDataFrames(16, 16, head);
-    signal.AddDataFrames(48, 16, body);
-    signal.AddSizeFrame(uint16_t(image.size() + 16), sum);
-    signal.AddTrailer();
-    dialog.Encode();
+    dialog.Encode(bits);
     dialog.exec();
     return true;
 }

@@ -32,8 +32,6 @@ public:
     void ReadDeviceInfo();
     // Builds the image of the current code set for programming; false after the message.
     bool BuildImage();
-    // Learning is on: the message that says so, and true.
-    bool LearningRefused();
     // Programs an IR-family remote through its audio input (models of chip type 1).
     bool ProgramByAudio();
     // The audio dialog's sound device and WAV file question; tests set their own.
