@@ -1,15 +1,19 @@
 #pragma once
 // The HTTP server's connections, held to bounds that an abusive or slow client
-// cannot stretch: a cap on a request's head (bytes and lines) and body (chunked
-// or not), an overall deadline for each request, a cap on connections per
-// address and in all, a deep listen backlog and TCP_NODELAY. The HTTP parsing and
-// routing stay cpp-httplib's; only the sockets and the worker threads are ours.
+// cannot stretch: a request's head is read whole and checked (RequestHead) before
+// the HTTP layer sees it, its body is capped (chunked or not), each request has
+// an overall deadline, connections are capped per address and in all (counting
+// only live ones, the oldest idle ones dropped first), a deep listen backlog and
+// TCP_NODELAY. After any refusal or error answer the connection is closed, so
+// that no leftover byte is ever read as a request of its own. The HTTP parsing
+// and routing stay cpp-httplib's; only the sockets and the worker threads are ours.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,19 +27,26 @@
 
 namespace irt::server {
 
-// Counts a request's bytes as the HTTP layer takes them: the head up to its
-// blank line, then the body.
+// Counts a request's body bytes as the HTTP layer takes them (after its head).
 class RequestMeter {
 public:
-    explicit RequestMeter(TRequestLimits Limits) : limits_(Limits) {}
-    void Reset();
-    // False once a limit is passed.
-    bool Take(const char* Data, size_t Size);
+    explicit RequestMeter(size_t MaxBodyBytes) : maxBody_(MaxBodyBytes) {}
+    void Reset(size_t HeadBytes);
+    // False once the body passes its cap.
+    bool Take(size_t Size);
 
 private:
-    TRequestLimits limits_;
-    bool inHead_ = true;
-    size_t head_ = 0, lines_ = 0, lineLength_ = 0, body_ = 0;
+    size_t maxBody_;
+    size_t headLeft_ = 0, body_ = 0;
+};
+
+// A request or connection turned away before the HTTP layer answered it.
+struct TRefusal {
+    std::string Peer;   // the connecting address
+    std::string RealIp; // the head's "X-Real-IP", when one was read
+    int Status = 0;
+    std::string Path;   // "" when none was seen
+    std::string Reason;
 };
 
 class GuardedServer : public httplib::Server {
@@ -53,30 +64,57 @@ public:
     // gives what the server wrote back (the fuzz target's door).
     std::string HandleRaw(std::string_view Bytes);
 
+    // Told of every refusal (called without the server's lock held).
+    void SetRefusalLog(std::function<void(const TRefusal&)> Log) { refusalLog_ = std::move(Log); }
+
     const TConnectionLimits& Limits() const { return limits_; }
+    uint64_t RequestsTaken() const { return taken_; }
     // When the request this thread serves began (for the access log).
     static std::chrono::steady_clock::time_point RequestStarted();
+    // Whether the answer of this thread's request can still reach its client:
+    // the client is still there and the deadline leaves time to send it.
+    static bool AnswerCanBeSent();
+    // Whether everything this thread's request wrote reached the socket.
+    static bool AnswerDelivered();
 
 private:
     friend class ConnectionStream;
+    struct Connection {
+        std::string Ip;
+        std::chrono::steady_clock::time_point Accepted;
+    };
+    struct Pending {
+        int Fd = -1;
+        std::string Ip;
+        int Port = 0;
+        std::chrono::steady_clock::time_point Accepted;
+    };
     void worker();
-    void serveConnection(int Fd, const std::string& Ip, int Port);
+    void serveConnection(const Pending& P);
     void admit(int Fd);
     bool othersWaiting();
+    void refuse(const TRefusal& R);
+    // With the lock held: closes a waiting connection and forgets it.
+    void dropWaiting(std::deque<Pending>::iterator It);
+    void forget(int Fd);
+    // With the lock held: drops waiting connections whose client left, and
+    // those idle since accept for longer than the idle time-out (or, when
+    // Oldest, the oldest idle one); counts the live connections (from Ip only,
+    // when given).
+    size_t pruneAndCount(const std::string* Ip);
+    bool dropOldestIdle();
+    void reapIdle();
 
     TConnectionLimits limits_;
+    std::function<void(const TRefusal&)> refusalLog_;
     std::atomic<int> listenFd_{-1};
     std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> taken_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
-    struct Pending {
-        int Fd;
-        std::string Ip;
-        int Port;
-    };
     std::deque<Pending> queue_;
+    std::map<int, Connection> open_; // every accepted connection, by socket
     std::map<std::string, size_t> perAddress_;
-    size_t open_ = 0;
     std::vector<std::thread> workers_;
 };
 

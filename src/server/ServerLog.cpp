@@ -49,9 +49,10 @@ void ServerLog::line(const std::string& Text) {
 }
 
 void ServerLog::Access(const std::string& Address, const std::string& Method, const std::string& Path, int Status,
-                       size_t Bytes, double Milliseconds) {
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " %d %zu %.1fms", Status, Bytes, Milliseconds);
+                       size_t Bytes, double Milliseconds, bool Delivered) {
+    char tail[80];
+    std::snprintf(tail, sizeof tail, Delivered ? " %d %zu %.1fms" : " dropped(%d) %zu %.1fms", Status, Bytes,
+                  Milliseconds);
     line(Clean(Address, 64) + " " + Clean(Method, 16) + " " + Clean(Path) + tail);
 }
 

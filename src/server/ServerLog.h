@@ -18,8 +18,10 @@ public:
     ServerLog(const ServerLog&) = delete;
     ServerLog& operator=(const ServerLog&) = delete;
 
+    // Delivered: whether the answer reached the client's socket; one that did
+    // not is logged as dropped, whatever its status was to be.
     void Access(const std::string& Address, const std::string& Method, const std::string& Path, int Status,
-                size_t Bytes, double Milliseconds);
+                size_t Bytes, double Milliseconds, bool Delivered = true);
     void Event(const std::string& Address, const std::string& Text);
 
     // Printable ASCII only, cut to MaxLength: a logged name or path cannot forge

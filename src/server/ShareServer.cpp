@@ -30,6 +30,8 @@ constexpr size_t UpdateFileCap = size_t(256) << 20;
 constexpr const char* StorageFailed = "The server could not store this now; please try again later";
 constexpr const char* DeleteFailed = "The server could not delete this now; please try again later";
 
+bool isLoopback(const std::string& address) { return address.rfind("127.", 0) == 0 || address == "::1"; }
+
 // Why a share's code file is refused; empty when it is acceptable.
 std::string codeFileRefusal(size_t size) {
     if (size == 0) return "The code file is empty";
@@ -147,7 +149,7 @@ TFault FaultFromName(const std::string& Name) {
         {"bad-zlib", TFault::BadZlib},           {"ok-line-break", TFault::OkWithLineBreak},
         {"ok-colon-alone", TFault::OkColonAlone}, {"non-integer-id", TFault::NonIntegerId},
         {"not-found", TFault::NotFound},         {"slow-body", TFault::SlowBody},
-        {"soap-fault", TFault::SoapFault},
+        {"soap-fault", TFault::SoapFault},       {"slow-start", TFault::SlowStart},
     };
     for (const auto& [name, fault] : names)
         if (Name == name) return fault;
@@ -184,8 +186,8 @@ void ShareServer::Stop() {
 }
 
 std::string ShareServer::clientAddress(const httplib::Request& Req) const {
-    bool loopback = Req.remote_addr.rfind("127.", 0) == 0 || Req.remote_addr == "::1";
-    if (options_.BehindProxy && loopback && Req.has_header("X-Real-IP")) return Req.get_header_value("X-Real-IP");
+    if (options_.BehindProxy && isLoopback(Req.remote_addr) && Req.has_header("X-Real-IP"))
+        return Req.get_header_value("X-Real-IP");
     return Req.remote_addr;
 }
 
@@ -230,6 +232,8 @@ Bytes ShareServer::cachedPacked(const std::string& Key, const std::function<Byte
     packed_[Key] = {generation, packed};
     return *packed;
 }
+
+uint64_t ShareServer::RequestsTaken() const { return http_->RequestsTaken(); }
 
 std::string ShareServer::HandleRaw(std::string_view Bytes) { return http_->HandleRaw(Bytes); }
 
@@ -313,9 +317,17 @@ void ShareServer::routes() {
     // The path only: queries carry passwords.
     http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - GuardedServer::RequestStarted()).count();
-        log_.Access(clientAddress(req), req.method, req.path, res.status, res.body.size(), ms);
+        log_.Access(clientAddress(req), req.method, req.path, res.status, res.body.size(), ms,
+                    GuardedServer::AnswerDelivered());
+    });
+    http_->SetRefusalLog([this](const TRefusal& r) {
+        bool proxied = options_.BehindProxy && isLoopback(r.Peer) && !r.RealIp.empty();
+        log_.Event(proxied ? r.RealIp : r.Peer, "refused " + std::to_string(r.Status) + " (" + r.Reason + ") " +
+                                                    (r.Path.empty() ? std::string("-") : r.Path));
     });
     http_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; fault_ == TFault::SlowStart && i < 20 && !stopping_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (fault_ != TFault::NotFound) return httplib::Server::HandlerResponse::Unhandled;
         res.status = 404;
         res.set_content("Not found", "text/plain");

@@ -37,6 +37,7 @@ enum class TFault {
     NotFound,         // every request answers 404
     SlowBody,         // replies stall after their first bytes
     SoapFault,        // the web service answers a SOAP fault
+    SlowStart,        // every reply begins only after a second
 };
 // The name used on the command line ("short-reply", ...); None for an unknown one.
 TFault FaultFromName(const std::string& Name);
@@ -76,6 +77,8 @@ public:
     std::string HandleRaw(std::string_view Bytes);
 
     ShareStore& Store() { return *store_; }
+    // How many requests have been taken up (their heads read and accepted).
+    uint64_t RequestsTaken() const;
     void SetFault(TFault Fault) { fault_ = Fault; }
     const std::string& UpdateFolder() const { return updateFolder_; }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/OnlineFixture.h"
+#include "support/RawConnection.h"
 #include "online/HttpClient.h"
 #include "online/ShareRecords.h"
 #include "online/ShareDatabase.h"
@@ -126,60 +127,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A raw connection to the server, from a chosen loopback address.
-class Raw {
-public:
-    Raw(int port, const char* from = "127.0.0.1") {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &a.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        a.sin_port = htons(uint16_t(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Raw() { ::close(fd_); }
-    bool ok() const { return ok_; }
-    // False once the server no longer takes bytes.
-    bool send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            bytes.remove_prefix(size_t(n));
-        }
-        return true;
-    }
-    // What arrives until the server closes or Wait passes.
-    std::string receive(std::chrono::milliseconds wait = std::chrono::milliseconds(3000)) {
-        std::string got;
-        auto until = Clock::now() + wait;
-        while (Clock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char buf[4096];
-            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            got.append(buf, size_t(n));
-        }
-        return got;
-    }
-    // Whether the server closed the connection within Wait.
-    bool closedWithin(std::chrono::milliseconds wait) {
-        auto until = Clock::now() + wait;
-        while (Clock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buf[4096];
-            if (::recv(fd_, buf, sizeof buf, 0) <= 0) return true;
-        }
-        return false;
-    }
-
-private:
-    int fd_ = -1;
-    bool ok_ = false;
-};
+using Raw = RawConnection;
 
 std::string chunked(const std::string& path, const Bytes& body, size_t chunk = 65536) {
     std::string out = "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -488,4 +436,80 @@ TEST_F(OnlineTest, TheListenQueueIsDeep) {
     ASSERT_EQ(fields, 3);
     EXPECT_STREQ(state, "LISTEN");
     EXPECT_GE(std::atoi(backlog), 1024); // a burst of clients waits in the queue, not in retries
+}
+
+namespace {
+
+// A registration, as raw bytes: it makes an account when it runs.
+std::string registration(const std::string& user) {
+    std::string form = "user=" + user + "&pswd=pw";
+    return "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
+    serverOptions.Throttle.RegistrationsPerHour = 1000;
+    serverOptions.LogFile = dir.folder() + "server.log";
+    RestartServer();
+    const std::string lastId = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\n";
+    // A head that reaches past the cap exactly where a request of its own begins.
+    std::string longHead = lastId + "X-A: " + std::string(8000, 'a') + "\r\nX-B: ";
+    longHead += std::string(16 * 1024 - longHead.size() - 2, 'b') + "\r\n";
+    std::string manyLines = lastId;
+    for (int i = 0; i < 63; ++i) manyLines += "X-" + std::to_string(i) + ": v\r\n";
+    const std::string smuggled = registration("smuggledX");
+    struct Case {
+        const char* name;
+        std::string head; // followed by the smuggled request
+    };
+    const Case cases[] = {
+        {"head past its cap", longHead},
+        {"too many lines", manyLines},
+        {"two lengths", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n"},
+        {"signed length", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: +0\r\n\r\n"},
+        {"space before colon",
+         "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nTransfer-Encoding : chunked\r\n\r\n"},
+        {"length and chunked",
+         "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n"},
+        {"other coding", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nTransfer-Encoding: gzip\r\n\r\n"},
+        {"body on a GET", lastId + "Content-Length: " + std::to_string(smuggled.size()) + "\r\n\r\n"},
+        {"bad chunk", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
+        {"bare line feed", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\nX: 1\r\n\r\n"},
+        {"folded line", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n X: 1\r\n\r\n"},
+        {"POST without a length", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"body past its cap", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string user = "smuggled" + std::to_string(n++);
+        Raw raw(server->Port());
+        raw.send(c.head + registration(user));
+        std::string reply = raw.receive(std::chrono::milliseconds(3000));
+        EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << c.name << ": " << statusLine(reply);
+        EXPECT_NE(reply.find("Connection: close"), std::string::npos) << c.name;
+        EXPECT_EQ(count(reply, "HTTP/1.1 "), 1u) << c.name << ":\n" << reply;
+        EXPECT_TRUE(raw.closedWithin(std::chrono::milliseconds(3000))) << c.name;
+        EXPECT_FALSE(server->Store().CheckAccount(user, "pw")) << c.name << ": the smuggled request ran";
+    }
+    // Lawful requests one after the other on one connection are all answered.
+    Raw raw(server->Port());
+    raw.send(lastId + "\r\n" + registration("lawful1") + lastId + "Connection: close\r\n\r\n");
+    std::string replies = raw.receive(std::chrono::milliseconds(3000));
+    EXPECT_EQ(count(replies, "HTTP/1.1 200"), 3u) << replies;
+    EXPECT_TRUE(server->Store().CheckAccount("lawful1", "pw"));
+    // Every refusal is in the log with its address and path.
+    server.reset();
+    Bytes bytes;
+    ASSERT_TRUE(ReadWholeFile(dir.folder() + "server.log", bytes, 1 << 20));
+    std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find("127.0.0.1 event: refused 400 (unusable Content-Length) /reg.aspx"), std::string::npos) << log;
+    EXPECT_NE(log.find("refused 400 (head too large) /teleShare/otherShare.dll/GetShareLastID"), std::string::npos);
 }
