@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <memory>
 #include <thread>
 
 #include "support/OnlineFixture.h"
+#include "support/RawConnection.h"
 #include "online/HttpClient.h"
 #include "platform/AtomicFile.h"
 
@@ -68,6 +71,8 @@ protected:
         if (::access(Nginx, X_OK) != 0) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
         serverOptions.BehindProxy = true;
         serverOptions.Limits.Workers = 4; // slow clients must not reach these
+        serverOptions.LogFile = dir.folder() + "server.log";
+        configure();
         OnlineTest::SetUp();
         std::string folder = dir.folder() + "nginx/";
         std::filesystem::create_directories(folder + "temp");
@@ -77,23 +82,27 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         tlsPort = freePort();
         plainPort = freePort();
+        clearPort = freePort();
         // The shipped site, pointed at this test's ports, certificate and folders.
         std::string site = readText(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-server.nginx.conf");
         ASSERT_FALSE(site.empty());
         replaceAll(site, "listen [::]:80;", "");
         replaceAll(site, "listen [::]:443 ssl http2;", "");
-        replaceAll(site, "listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl http2;");
+        // The https site also on a cleartext port, so that tests can send it any bytes.
+        replaceAll(site, "listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(tlsPort) +
+                                                      " ssl http2;\nlisten 127.0.0.1:" + std::to_string(clearPort) + ";");
         replaceAll(site, "listen 80;", "listen 127.0.0.1:" + std::to_string(plainPort) + ";");
         replaceAll(site, "server 127.0.0.1:8080;", "server 127.0.0.1:" + std::to_string(server->Port()) + ";");
         replaceAll(site, "/etc/ssl/certs/irshare.pem", folder + "cert.pem");
         replaceAll(site, "/etc/ssl/private/irshare.key", folder + "key.pem");
         replaceAll(site, "/var/log/nginx/irshare.access.log", folder + "access.log");
+        replaceAll(site, "/var/log/nginx/irshare/error.log", folder + "site-error.log");
         std::string format = readText(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-log-format.nginx.conf");
         std::string temp = folder + "temp/";
         std::string conf = "daemon off;\nmaster_process on;\nworker_processes 1;\n" +
                            std::string(::getuid() == 0 ? "user root;\n" : "") + "pid " + folder +
                            "nginx.pid;\nerror_log " + folder + "error.log;\nevents { worker_connections 512; }\n"
-                           "http {\naccess_log off;\nclient_body_temp_path " + temp + "body;\nproxy_temp_path " +
+                           "http {\naccess_log " + folder + "default-access.log;\nclient_body_temp_path " + temp + "body;\nproxy_temp_path " +
                            temp + "proxy;\nfastcgi_temp_path " + temp + "fastcgi;\nuwsgi_temp_path " + temp +
                            "uwsgi;\nscgi_temp_path " + temp + "scgi;\n" + format + "\n" + site + "\n}\n";
         ASSERT_TRUE(WriteFileAtomic(folder + "nginx.conf", Bytes(conf.begin(), conf.end())));
@@ -125,8 +134,20 @@ protected:
         }
         OnlineTest::TearDown();
     }
+    // Changes the server's options before it starts.
+    virtual void configure() {}
+
+    // Every log file nginx wrote, as one text.
+    std::string nginxLogs() {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.folder() + "nginx"))
+            if (entry.path().extension() == ".log") all += readText(entry.path().string());
+        return all;
+    }
+    std::string serverLog() { return readText(dir.folder() + "server.log"); }
+
     pid_t nginx = -1;
-    int tlsPort = 0, plainPort = 0;
+    int tlsPort = 0, plainPort = 0, clearPort = 0;
 };
 
 } // namespace
@@ -178,4 +199,124 @@ TEST_F(NginxFront, LogInPathsAreRateLimited) {
     EXPECT_GT(limited, 0); // 429 from nginx before the server is asked
     // Other paths are not.
     for (int i = 0; i < 20; ++i) EXPECT_GE(GetShareLastId(), 0);
+}
+
+namespace {
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The CPU time this process has used, the server's threads included.
+double processCpuSeconds() {
+    std::string stat = readText("/proc/self/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+template <class Condition>
+bool waitFor(Condition condition, std::chrono::seconds bound = std::chrono::seconds(40)) {
+    auto until = Clock::now() + bound;
+    while (!condition()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+const std::string LastIdRequest = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\n";
+
+} // namespace
+
+TEST_F(NginxFront, ASmuggledRequestNeverRunsAndEveryClientGetsItsOwnAnswer) {
+    // nginx passes the head on as: the request line, Host, X-Real-IP, then the
+    // client's own headers. A head longer than the server takes is padded so
+    // that a request of its own starts where the server's cap cuts it, give or
+    // take a few bytes.
+    const std::string forwarded = LastIdRequest + "Host: 127.0.0.1\r\nX-Real-IP: 127.0.0.1\r\n";
+    for (int shift = -8; shift <= 8; ++shift) {
+        std::string marker = "GET /update/smuggled-" + std::to_string(shift + 100) + " HTTP/1.1";
+        std::string head = "X-A: " + std::string(7000, 'a') + "\r\nX-B: " + std::string(7000, 'b') + "\r\nX-C: ";
+        size_t at = forwarded.size() + head.size();
+        head += std::string(16 * 1024 + shift - at, 'c') + marker + "\r\nX-D: end\r\n";
+        RawConnection attacker(clearPort);
+        attacker.send(LastIdRequest + "Host: 127.0.0.1\r\nConnection: close\r\n" + head + "\r\n");
+        std::string reply = attacker.receive(std::chrono::milliseconds(5000));
+        EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << reply.substr(0, reply.find("\r\n"));
+        // The next client gets its own answer.
+        RawConnection next(clearPort);
+        next.send(LastIdRequest + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        std::string answer = next.receive(std::chrono::milliseconds(5000));
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+        EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "0");
+    }
+    EXPECT_EQ(serverLog().find("smuggled-"), std::string::npos) << serverLog();
+}
+
+namespace {
+
+// A server with workers enough that every client below is taken up at once.
+class NginxFrontManyWorkers : public NginxFront {
+protected:
+    void configure() override { serverOptions.Limits.Workers = 128; }
+};
+
+} // namespace
+
+TEST_F(NginxFrontManyWorkers, ClientsThatResetLeaveNoWorkerBusy) {
+    // Each client sends a request and resets the connection while the server
+    // still prepares its answer; nginx gives up the request towards the server.
+    server->SetFault(server::TFault::SlowStart);
+    double before = processCpuSeconds();
+    for (int batch = 0; batch < 4; ++batch) {
+        uint64_t taken = server->RequestsTaken();
+        std::vector<std::unique_ptr<RawConnection>> clients;
+        for (int i = 0; i < 25; ++i) {
+            clients.push_back(std::make_unique<RawConnection>(clearPort));
+            clients.back()->send(LastIdRequest + "Host: 127.0.0.1\r\n\r\n");
+        }
+        ASSERT_TRUE(waitFor([&] { return server->RequestsTaken() >= taken + 25; }));
+        for (auto& c : clients) c->reset();
+    }
+    // Every request has ended (its line is in the log).
+    EXPECT_TRUE(waitFor([&] { return count(serverLog(), "GetShareLastID") >= 100; }));
+    double used = processCpuSeconds() - before;
+    EXPECT_LT(used, 1.0) << "CPU seconds for 100 reset requests";
+    // And the server still answers.
+    server->SetFault(server::TFault::None);
+    EXPECT_EQ(GetShareLastId(), 0);
+}
+
+TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
+    // Log-ins over https, more than the rate limit lets through.
+    std::string message;
+    int limited = 0;
+    for (int i = 0; i < 30; ++i)
+        if (CheckShareUser("alice", HostilePassword, message) == TCheckResult::TransportError) ++limited;
+    EXPECT_GT(limited, 0);
+    // A log-in sent to the plain port is sent over without its query.
+    RawConnection plain(plainPort);
+    plain.send("GET /sharesvr/newKVTServer.dll/NewChkUser?code=757365723d616c69636526707377643d736563726574 "
+               "HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    std::string moved = plain.receive(std::chrono::milliseconds(5000));
+    EXPECT_EQ(moved.rfind("HTTP/1.1 301", 0), 0u) << moved;
+    EXPECT_NE(moved.find("Location: https://127.0.0.1/sharesvr/newKVTServer.dll/NewChkUser\r\n"), std::string::npos)
+        << moved;
+    // nginx writes its logs on its own time: stop it so that all are written.
+    ::kill(nginx, SIGQUIT);
+    int status = 0;
+    ::waitpid(nginx, &status, 0);
+    nginx = -1;
+    std::string logs = nginxLogs();
+    EXPECT_NE(logs.find("NewChkUser"), std::string::npos); // the logs are there
+    for (const char* secret : {"code=", "?", "pswd", "707377643d", "707377643D", "736563726574"})
+        EXPECT_EQ(logs.find(secret), std::string::npos) << secret << " in\n" << logs;
 }
