@@ -12,7 +12,9 @@ constexpr auto Quiet = std::chrono::hours(1);
 constexpr size_t MaxRecords = 100000;
 
 // Names match in any case.
-std::string accountKey(const std::string& Account) { return ToLowerAscii(std::string_view(Account).substr(0, 64)); }
+std::string pairKey(const std::string& Account, const std::string& Address) {
+    return ToLowerAscii(std::string_view(Account).substr(0, 64)) + '\n' + Address;
+}
 
 template <class Map, class Last>
 void dropQuiet(Map& map, LoginGuard::Clock::time_point now, Last last) {
@@ -22,10 +24,12 @@ void dropQuiet(Map& map, LoginGuard::Clock::time_point now, Last last) {
 
 } // namespace
 
-std::chrono::milliseconds LoginGuard::Wait(const std::string& Account, const std::string& Address) {
+std::chrono::milliseconds LoginGuard::WaitAt(const std::string& Account, const std::string& Address,
+                                              Clock::time_point Now) {
     std::lock_guard lock(mutex_);
-    Clock::time_point now = Clock::now(), until = now;
-    if (auto it = accounts_.find(accountKey(Account)); it != accounts_.end()) until = std::max(until, it->second.LockedUntil);
+    Clock::time_point now = Now, until = now;
+    if (auto it = pairs_.find(pairKey(Account, Address)); it != pairs_.end())
+        until = std::max(until, it->second.LockedUntil);
     if (auto it = addresses_.find(Address); it != addresses_.end()) until = std::max(until, it->second.LockedUntil);
     return std::chrono::ceil<std::chrono::milliseconds>(until - now);
 }
@@ -38,17 +42,16 @@ void LoginGuard::fail(Record& R, Clock::time_point Now) {
     R.LockedUntil = Now + lock;
 }
 
-void LoginGuard::Failed(const std::string& Account, const std::string& Address) {
+void LoginGuard::FailedAt(const std::string& Account, const std::string& Address, Clock::time_point Now) {
     std::lock_guard lock(mutex_);
-    Clock::time_point now = Clock::now();
-    forgetOld(now);
-    fail(accounts_[accountKey(Account)], now);
-    fail(addresses_[Address], now);
+    forgetOld(Now);
+    fail(pairs_[pairKey(Account, Address)], Now);
+    fail(addresses_[Address], Now);
 }
 
-void LoginGuard::Succeeded(const std::string& Account) {
+void LoginGuard::Succeeded(const std::string& Account, const std::string& Address) {
     std::lock_guard lock(mutex_);
-    accounts_.erase(accountKey(Account));
+    pairs_.erase(pairKey(Account, Address));
 }
 
 bool LoginGuard::MayRegister(const std::string& Address) {
@@ -65,7 +68,7 @@ bool LoginGuard::MayRegister(const std::string& Address) {
 
 void LoginGuard::forgetOld(Clock::time_point Now) {
     auto last = [](const Record& r) { return r.Last; };
-    dropQuiet(accounts_, Now, last);
+    dropQuiet(pairs_, Now, last);
     dropQuiet(addresses_, Now, last);
     dropQuiet(registrations_, Now, [](const std::pair<int, Clock::time_point>& r) { return r.second; });
 }

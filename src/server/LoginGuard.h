@@ -1,8 +1,11 @@
 #pragma once
-// Throttles password guessing and mass registration: failed log-ins are counted
-// per account and per address; past a few free ones each further failure locks
-// both out for a time that doubles up to a cap. Registrations are counted per
-// address within an hour. Records are forgotten after a quiet hour.
+// Throttles password guessing and mass registration. Failed log-ins are counted
+// per address and per account and address together; past a few free ones each
+// further failure locks that address (for every account), and that account from
+// that address, for a time that doubles up to a cap. An account is never locked
+// for everyone: its owner, from an address that has not failed, still gets in.
+// Registrations are counted per address and over all addresses within an hour.
+// Records are forgotten after a quiet hour.
 
 #include <chrono>
 #include <cstddef>
@@ -24,14 +27,21 @@ public:
     using Clock = std::chrono::steady_clock;
     explicit LoginGuard(TThrottleLimits Limits) : limits_(Limits) {}
 
-    // How long Account, or Address, must still wait before a log-in is tried;
-    // zero when it may be tried now.
-    std::chrono::milliseconds Wait(const std::string& Account, const std::string& Address);
-    void Failed(const std::string& Account, const std::string& Address);
-    // A success clears the account's failures (the address keeps its own).
-    void Succeeded(const std::string& Account);
+    // How long a log-in to Account from Address must still wait; zero when it
+    // may be tried now.
+    std::chrono::milliseconds Wait(const std::string& Account, const std::string& Address) {
+        return WaitAt(Account, Address, Clock::now());
+    }
+    void Failed(const std::string& Account, const std::string& Address) { FailedAt(Account, Address, Clock::now()); }
+    // A success clears the failures of the account from that address (the
+    // address keeps its own).
+    void Succeeded(const std::string& Account, const std::string& Address);
     // Counts a registration from Address; false when its hour's share is used.
     bool MayRegister(const std::string& Address);
+
+    // The same at a given time.
+    std::chrono::milliseconds WaitAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
+    void FailedAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
 
 private:
     struct Record {
@@ -42,7 +52,7 @@ private:
     void forgetOld(Clock::time_point Now);
     TThrottleLimits limits_;
     std::mutex mutex_;
-    std::map<std::string, Record> accounts_, addresses_;
+    std::map<std::string, Record> pairs_, addresses_;
     std::map<std::string, std::pair<int, Clock::time_point>> registrations_;
 };
 

@@ -202,7 +202,7 @@ std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const st
     }
     auto account = store_->CheckAccount(User, Password);
     if (account) {
-        guard_.Succeeded(User);
+        guard_.Succeeded(User, address);
         return account;
     }
     guard_.Failed(User, address);

@@ -513,3 +513,65 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
     EXPECT_NE(log.find("127.0.0.1 event: refused 400 (unusable Content-Length) /reg.aspx"), std::string::npos) << log;
     EXPECT_NE(log.find("refused 400 (head too large) /teleShare/otherShare.dll/GetShareLastID"), std::string::npos);
 }
+
+namespace {
+
+// A service A account check from Address (behind the proxy); the account reply's message.
+std::string checkFrom(const std::string& base, const std::string& address, const std::string& user,
+                      const std::string& password) {
+    THttpRequest r = MakeRequest(base + "/sharesvr/newKVTServer.dll/NewChkUser?code=" +
+                                 HexEncodeText("user=" + user + "&pswd=" + password));
+    r.Headers = {"X-Real-IP: " + address};
+    TShareAccountReply account;
+    switch (ReadShareAccountReply(HttpRequest(r).Body, account)) {
+    case TAccountReplyKind::Accepted: return "accepted";
+    case TAccountReplyKind::Refused: return account.Message.str();
+    default: return "no reply";
+    }
+}
+
+} // namespace
+
+TEST_F(OnlineTest, GuessingLocksOutTheGuesserButNeverTheOwner) {
+    serverOptions.BehindProxy = true;
+    serverOptions.Throttle.FreeFailures = 2;
+    serverOptions.Throttle.FirstLock = std::chrono::minutes(10);
+    RestartServer();
+    const std::string guesser = "203.0.113.9", owner = "198.51.100.7";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(checkFrom(base, guesser, "alice", "guess"), "Wrong user name or password");
+    // The guesser is locked out, even with the right password, and for every account.
+    EXPECT_NE(checkFrom(base, guesser, "alice", HostilePassword).find("Too many failed log-ins"), std::string::npos);
+    EXPECT_NE(checkFrom(base, guesser, "admin7", "s3cret&gtype=0").find("Too many failed log-ins"), std::string::npos);
+    // The owner, from an address that has not failed, gets in.
+    EXPECT_EQ(checkFrom(base, owner, "alice", HostilePassword), "accepted");
+    // Guessing from elsewhere locks that address, not the account for its owner.
+    const std::string other = "192.0.2.44";
+    for (int i = 0; i < 3; ++i) checkFrom(base, other, "alice", "guess" + std::to_string(i));
+    EXPECT_NE(checkFrom(base, other, "alice", HostilePassword).find("Too many failed log-ins"), std::string::npos);
+    EXPECT_EQ(checkFrom(base, owner, "alice", HostilePassword), "accepted");
+}
+
+TEST(LoginGuard, OneAddressGuessesAsSlowlyAsBefore) {
+    // Eleven checks in the first minute from one address, then about four an hour.
+    server::TThrottleLimits limits;
+    server::LoginGuard guard(limits);
+    auto now = server::LoginGuard::Clock::now();
+    int firstMinute = 0, total = 0;
+    std::chrono::milliseconds at{0};
+    const auto hour = std::chrono::hours(1);
+    while (at < 2 * hour) {
+        auto wait = guard.WaitAt("alice", "203.0.113.9", now + at);
+        if (wait.count() > 0) {
+            at += wait;
+            continue;
+        }
+        guard.FailedAt("alice", "203.0.113.9", now + at);
+        if (at < std::chrono::minutes(1)) ++firstMinute;
+        if (at >= hour) ++total;
+    }
+    EXPECT_EQ(firstMinute, 11);
+    EXPECT_LE(total, 5);
+    EXPECT_GE(total, 3);
+    // Meanwhile the owner's address may still try.
+    EXPECT_EQ(guard.WaitAt("alice", "198.51.100.7", now + at).count(), 0);
+}
