@@ -316,6 +316,10 @@ bool GuardedServer::AnswerCanBeSent() {
     return Clock::now() + current.Margin < current.Deadline && !peerGone(current.Fd);
 }
 
+Clock::time_point GuardedServer::AnswerDeadline() {
+    return current.Fd < 0 ? Clock::time_point::max() : current.Deadline - current.Margin;
+}
+
 bool GuardedServer::AnswerDelivered() { return !current.WriteFailed; }
 
 GuardedServer::GuardedServer(TConnectionLimits Limits) : limits_(Limits) {

@@ -74,6 +74,9 @@ public:
     // Whether the answer of this thread's request can still reach its client:
     // the client is still there and the deadline leaves time to send it.
     static bool AnswerCanBeSent();
+    // Until when work for this thread's request may wait and still have its
+    // answer sent (the deadline less a margin).
+    static std::chrono::steady_clock::time_point AnswerDeadline();
     // Whether everything this thread's request wrote reached the socket.
     static bool AnswerDelivered();
 

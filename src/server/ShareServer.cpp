@@ -29,6 +29,9 @@ constexpr size_t UpdateFileCap = size_t(256) << 20;
 // What the clients show when the storage failed: nothing was stored or deleted.
 constexpr const char* StorageFailed = "The server could not store this now; please try again later";
 constexpr const char* DeleteFailed = "The server could not delete this now; please try again later";
+// Every password check is taken: nothing was checked or stored.
+constexpr const char* Busy = "The server is busy; please try again in a moment";
+bool stillWanted() { return GuardedServer::AnswerCanBeSent(); }
 
 bool isLoopback(const std::string& address) { return address.rfind("127.", 0) == 0 || address == "::1"; }
 
@@ -200,8 +203,13 @@ std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const st
         log_.Event(address, "log-in refused while locked: " + User);
         return std::nullopt;
     }
-    auto account = store_->CheckAccount(User, Password);
-    if (account) {
+    TCheck checked = store_->Check(User, Password, hashWaitUntil());
+    if (checked.Busy) {
+        Refusal = Busy;
+        log_.Event(address, "log-in not checked (busy): " + User);
+        return std::nullopt;
+    }
+    if (auto account = checked.Account) {
         guard_.Succeeded(User, address);
         return account;
     }
@@ -209,6 +217,19 @@ std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const st
     log_.Event(address, "failed log-in: " + User);
     Refusal = WrongAccount;
     return std::nullopt;
+}
+
+std::chrono::steady_clock::time_point ShareServer::hashWaitUntil() const {
+    // Half the time the request has, so that the hash and the answer fit in the rest.
+    auto now = std::chrono::steady_clock::now(), until = now + options_.HashWait;
+    auto started = GuardedServer::RequestStarted(), last = GuardedServer::AnswerDeadline();
+    if (last != std::chrono::steady_clock::time_point::max()) until = std::min(until, started + (last - started) / 2);
+    return until;
+}
+
+std::string ShareServer::abandoned(const httplib::Request& Req, const std::string& What) {
+    log_.Event(clientAddress(Req), What + " not stored: its answer could no longer be sent");
+    return Busy;
 }
 
 void ShareServer::sendPackedCached(httplib::Response& Res, const std::string& Key, const std::function<Bytes()>& Build) {
@@ -371,7 +392,8 @@ void ShareServer::serviceA() {
             return sendText(res, refused);
         TShare share{0, 'A', 0, h->DeviceType, h->Brand, h->Model, h->Description, account->Name, h->KeyCount,
                      Bytes(body.begin() + ShareAUploadHeaderSize, body.end())};
-        auto score = store_->AddShareWithScore(share, account->Id, 1);
+        auto score = store_->AddShareWithScore(share, account->Id, 1, stillWanted);
+        if (!score && !stillWanted()) return sendText(res, abandoned(req, "upload to service A by " + account->Name));
         if (!score) {
             log_.Event(clientAddress(req), "storage error: upload to service A by " + account->Name);
             return sendText(res, StorageFailed);
@@ -432,7 +454,9 @@ void ShareServer::serviceB() {
             return sendText(res, refused);
         TShare share{0, 'B', int32_t(h->GuestType), h->DeviceType, h->Brand, h->Model, h->Description, account->Name,
                      h->KeyCount, Bytes(body.begin() + ShareBUploadHeaderSize, body.end())};
-        if (!store_->AddShare(share)) {
+        bool stored = bool(store_->AddShare(share, stillWanted));
+        if (!stored && !stillWanted()) return sendText(res, abandoned(req, "upload to service B by " + account->Name));
+        if (!stored) {
             log_.Event(clientAddress(req), "storage error: upload to service B by " + account->Name);
             return sendText(res, StorageFailed);
         }
@@ -510,10 +534,16 @@ void ShareServer::pages() {
         else if (!guard_.MayRegister(address)) {
             message = "Too many registrations from your address; please try again later.";
             log_.Event(address, "registration refused (too many): " + user);
-        } else if (!store_->AddAccount(user, password, false, 0)) message = "That user name is taken.";
-        else {
-            message = "Account " + user + " created.";
-            log_.Event(address, "registration: " + user);
+        } else {
+            switch (store_->Register(user, password, hashWaitUntil(), stillWanted)) {
+            case TRegistration::Added:
+                message = "Account " + user + " created.";
+                log_.Event(address, "registration: " + user);
+                break;
+            case TRegistration::Refused: message = "That user name is taken."; break;
+            case TRegistration::Busy: message = Busy; break;
+            case TRegistration::Abandoned: message = abandoned(req, "registration of " + user); break;
+            }
         }
         sendBytes(res, ToBytes(RegistrationPage(message)), "text/html; charset=utf-8");
     });

@@ -5,6 +5,7 @@
 // thread; switches make it answer with the faults the program must survive.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,9 @@ struct TServerOptions {
     std::string DataFolder;             // "shares.db" and the "update" folder
     THashCost HashCost = THashCost::Interactive;
     int BusyTimeoutMs = 5000;           // how long a write waits for another reader
+    // How long a request waits for a password-hash slot before it is answered
+    // "busy" (never past what its deadline leaves to send the answer).
+    std::chrono::milliseconds HashWait{5000};
     TConnectionLimits Limits;
     std::string LogFile;                // access and event log; empty: standard error
     TThrottleLimits Throttle;
@@ -97,6 +101,11 @@ private:
     // A log-in through the throttle: the account, or nullopt with Refusal set.
     std::optional<TAccount> logIn(const httplib::Request& Req, const std::string& User, const std::string& Password,
                                   std::string& Refusal);
+    // Until when this request may wait for a hash slot.
+    std::chrono::steady_clock::time_point hashWaitUntil() const;
+    // What an upload or registration answers when its answer could no longer
+    // be sent by the time it was to be stored (and so it was not stored).
+    std::string abandoned(const httplib::Request& Req, const std::string& What);
     Bytes shareListA();
     Bytes ownerDatabase(int32_t Guest);
     // A compressed list answer, built anew only after the store changed.

@@ -149,12 +149,13 @@ ShareStore::ShareStore(const std::string& FileName, THashCost Cost, int BusyTime
 ShareStore::~ShareStore() { sqlite3_close(db_); }
 
 template <class Work>
-auto ShareStore::throttled(Work work) {
+auto ShareStore::throttled(Work work, std::optional<Clock::time_point> WaitUntil)
+    -> std::optional<decltype(work())> {
+    if (WaitUntil ? !hashSlots_.try_acquire_until(*WaitUntil) : (hashSlots_.acquire(), false)) return std::nullopt;
     // The slot and the count of running hashes come back even when the hash throws.
     struct Slot {
         ShareStore& store;
         explicit Slot(ShareStore& s) : store(s) {
-            store.hashSlots_.acquire();
             int now = ++store.runningHashes_;
             for (int peak = store.peakHashes_; now > peak && !store.peakHashes_.compare_exchange_weak(peak, now);) {
             }
@@ -168,14 +169,6 @@ auto ShareStore::throttled(Work work) {
     return work();
 }
 
-std::string ShareStore::hash(const std::string& Password) {
-    return throttled([&] { return HashPassword(Password, cost_); });
-}
-
-bool ShareStore::verify(const std::string& Hash, const std::string& Password) {
-    return throttled([&] { return VerifyPassword(Hash, Password); });
-}
-
 std::string ShareStore::checkKey(const std::string& Name, const std::string& Password) const {
     std::string text = ToLowerAscii(Name); // names match in any case
     text += '\0';
@@ -187,20 +180,43 @@ std::string ShareStore::checkKey(const std::string& Name, const std::string& Pas
     return std::string(reinterpret_cast<char*>(out), sizeof out);
 }
 
-std::optional<int64_t> ShareStore::AddAccount(const std::string& Name, const std::string& Password, bool Admin,
-                                              int32_t GuestType) {
-    if (!ValidAccountName(Name) || !ValidPassword(Password)) return std::nullopt;
-    std::string hashed = hash(Password);
-    if (hashed.empty()) return std::nullopt;
+std::optional<int64_t> ShareStore::insertAccount(const std::string& Name, const std::string& Hash, bool Admin,
+                                                 int32_t GuestType) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "INSERT OR IGNORE INTO accounts (name, hash, admin, guest_type) VALUES (?, ?, ?, ?)");
-    if (!s.bind(1, Name).bind(2, hashed).bind(3, Admin ? 1 : 0).bind(4, GuestType).run() || sqlite3_changes(db_) != 1)
+    if (!s.bind(1, Name).bind(2, Hash).bind(3, Admin ? 1 : 0).bind(4, GuestType).run() || sqlite3_changes(db_) != 1)
         return std::nullopt;
     return sqlite3_last_insert_rowid(db_);
 }
 
+std::optional<int64_t> ShareStore::AddAccount(const std::string& Name, const std::string& Password, bool Admin,
+                                              int32_t GuestType) {
+    if (!ValidAccountName(Name) || !ValidPassword(Password)) return std::nullopt;
+    std::string hashed = *throttled([&] { return HashPassword(Password, cost_); }, std::nullopt);
+    if (hashed.empty()) return std::nullopt;
+    return insertAccount(Name, hashed, Admin, GuestType);
+}
+
+TRegistration ShareStore::Register(const std::string& Name, const std::string& Password, Clock::time_point WaitUntil,
+                                   const StillWanted& Wanted) {
+    if (!ValidAccountName(Name) || !ValidPassword(Password)) return TRegistration::Refused;
+    auto hashed = throttled([&] { return HashPassword(Password, cost_); }, WaitUntil);
+    if (!hashed) return TRegistration::Busy;
+    if (hashed->empty()) return TRegistration::Refused;
+    if (Wanted && !Wanted()) return TRegistration::Abandoned;
+    return insertAccount(Name, *hashed, false, 0) ? TRegistration::Added : TRegistration::Refused;
+}
+
 std::optional<TAccount> ShareStore::CheckAccount(const std::string& Name, const std::string& Password) {
-    using Clock = std::chrono::steady_clock;
+    return check(Name, Password, std::nullopt).Account;
+}
+
+TCheck ShareStore::Check(const std::string& Name, const std::string& Password, Clock::time_point WaitUntil) {
+    return check(Name, Password, WaitUntil);
+}
+
+TCheck ShareStore::check(const std::string& Name, const std::string& Password,
+                         std::optional<Clock::time_point> WaitUntil) {
     std::string key = checkKey(Name, Password);
     std::optional<int64_t> remembered;
     {
@@ -209,7 +225,7 @@ std::optional<TAccount> ShareStore::CheckAccount(const std::string& Name, const 
         if (it != memory_.end() && it->second.second > Clock::now()) remembered = it->second.first;
     }
     if (remembered)
-        if (auto account = AccountById(*remembered)) return account;
+        if (auto account = AccountById(*remembered)) return {account, false};
     std::string stored;
     std::optional<TAccount> account;
     {
@@ -222,12 +238,13 @@ std::optional<TAccount> ShareStore::CheckAccount(const std::string& Name, const 
         }
     }
     // An unknown name pays the same hash as a wrong password.
-    bool ok = verify(account ? stored : dummyHash_, Password) && account;
-    if (!ok) return std::nullopt;
+    auto verified = throttled([&] { return VerifyPassword(account ? stored : dummyHash_, Password); }, WaitUntil);
+    if (!verified) return {std::nullopt, true};
+    if (!*verified || !account) return {};
     std::lock_guard lock(memoryMutex_);
     if (memory_.size() >= 10000) memory_.clear();
     memory_[key] = {account->Id, Clock::now() + CheckMemory};
-    return account;
+    return {account, false};
 }
 
 std::optional<TAccount> ShareStore::AccountById(int64_t Id) {
@@ -260,14 +277,15 @@ bool ShareStore::AddScore(int64_t AccountId, int32_t Delta) {
     return addScore(AccountId, Delta);
 }
 
-std::optional<int64_t> ShareStore::AddShare(const TShare& Share) {
+std::optional<int64_t> ShareStore::AddShare(const TShare& Share, const StillWanted& Wanted) {
     std::lock_guard lock(mutex_);
-    if (!insertShare(Share)) return std::nullopt;
+    if ((Wanted && !Wanted()) || !insertShare(Share)) return std::nullopt;
     ++generation_;
     return sqlite3_last_insert_rowid(db_);
 }
 
-std::optional<int32_t> ShareStore::AddShareWithScore(const TShare& Share, int64_t AccountId, int32_t Delta) {
+std::optional<int32_t> ShareStore::AddShareWithScore(const TShare& Share, int64_t AccountId, int32_t Delta,
+                                                     const StillWanted& Wanted) {
     std::lock_guard lock(mutex_);
     if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
     std::optional<int32_t> score;
@@ -276,7 +294,7 @@ std::optional<int32_t> ShareStore::AddShareWithScore(const TShare& Share, int64_
         s.bind(1, AccountId);
         if (s.step()) score = int32_t(s.integer(0));
     }
-    if (score && exec("COMMIT")) {
+    if (score && (!Wanted || Wanted()) && exec("COMMIT")) {
         ++generation_;
         return score;
     }

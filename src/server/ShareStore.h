@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <semaphore>
 #include <unordered_map>
 #include <memory>
@@ -40,8 +41,22 @@ struct TShare {
     Bytes Data;
 };
 
+// A password check that may find every hash slot taken until its time is up.
+struct TCheck {
+    std::optional<TAccount> Account;
+    bool Busy = false; // no slot came free in time: nothing was checked
+};
+
+// A registration's outcome.
+enum class TRegistration { Added, Refused /* name taken or not acceptable */, Busy, Abandoned };
+
 class ShareStore {
 public:
+    using Clock = std::chrono::steady_clock;
+    // Asked right before a change is committed: false when its answer can no
+    // longer reach the client, and the change is dropped.
+    using StillWanted = std::function<bool()>;
+
     // Opens (creating) the database file, private to its owner (0600); throws
     // std::runtime_error when it cannot. BusyTimeoutMs: how long a write waits
     // for another connection's lock before it fails.
@@ -60,6 +75,12 @@ public:
     // remembered for CheckMemory (by a keyed hash of name and password, never
     // the password), so a user's next requests do not pay the slow hash again.
     std::optional<TAccount> CheckAccount(const std::string& Name, const std::string& Password);
+    // The same, waiting for a hash slot only until WaitUntil.
+    TCheck Check(const std::string& Name, const std::string& Password, Clock::time_point WaitUntil);
+    // A new user account, its hash waiting for a slot only until WaitUntil, and
+    // stored only when Wanted still says so.
+    TRegistration Register(const std::string& Name, const std::string& Password, Clock::time_point WaitUntil,
+                           const StillWanted& Wanted);
     // How many password hashes were computed or checked, and the most at once.
     uint64_t HashesRun() const { return hashesRun_; }
     int PeakConcurrentHashes() const { return peakHashes_; }
@@ -72,10 +93,11 @@ public:
     bool AddScore(int64_t AccountId, int32_t Delta);
 
     // The new share's id; nullopt when the storage failed (nothing stored).
-    std::optional<int64_t> AddShare(const TShare& Share);
+    std::optional<int64_t> AddShare(const TShare& Share, const StillWanted& Wanted = {});
     // A share and its provider's reward in one transaction: both or neither. The
     // provider's new score; nullopt when the storage failed.
-    std::optional<int32_t> AddShareWithScore(const TShare& Share, int64_t AccountId, int32_t Delta);
+    std::optional<int32_t> AddShareWithScore(const TShare& Share, int64_t AccountId, int32_t Delta,
+                                             const StillWanted& Wanted = {});
     // Without their code files unless WithData.
     std::vector<TShare> ListShares(char Service, std::optional<int32_t> GuestType, bool WithData = false);
     std::optional<TShare> GetShare(char Service, int64_t Id);
@@ -91,11 +113,13 @@ public:
 
 private:
     bool insertShare(const TShare& Share);
-    bool verify(const std::string& Hash, const std::string& Password);
-    std::string hash(const std::string& Password);
-    // Runs a password hash in one of the slots, counted.
+    std::optional<int64_t> insertAccount(const std::string& Name, const std::string& Hash, bool Admin,
+                                         int32_t GuestType);
+    // Runs a password hash in one of the slots, counted; nullopt when no slot
+    // came free before WaitUntil (none: wait as long as it takes).
     template <class Work>
-    auto throttled(Work work);
+    auto throttled(Work work, std::optional<Clock::time_point> WaitUntil) -> std::optional<decltype(work())>;
+    TCheck check(const std::string& Name, const std::string& Password, std::optional<Clock::time_point> WaitUntil);
     std::string checkKey(const std::string& Name, const std::string& Password) const;
     bool addScore(int64_t AccountId, int32_t Delta);
     bool exec(const char* Sql);

@@ -575,3 +575,56 @@ TEST(LoginGuard, OneAddressGuessesAsSlowlyAsBefore) {
     // Meanwhile the owner's address may still try.
     EXPECT_EQ(guard.WaitAt("alice", "198.51.100.7", now + at).count(), 0);
 }
+
+TEST_F(OnlineTest, UnderABurstEveryStoredRegistrationIsAnswered) {
+    // Real password hashes, a short deadline and more registrations at once than
+    // hash slots: each is stored and answered, or not stored (answered "busy"
+    // where the time allowed).
+    serverOptions.HashCost = server::THashCost::Interactive;
+    serverOptions.Limits.RequestDeadline = std::chrono::milliseconds(2000);
+    RequestTimeoutMs = 10000;
+    serverOptions.Limits.PerAddress = 100;
+    serverOptions.Throttle.RegistrationsPerHour = 1000;
+    serverOptions.LogFile = dir.folder() + "server.log";
+    RestartServer();
+    constexpr int Burst = 40;
+    std::vector<std::string> replies(Burst);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Burst; ++i)
+        threads.emplace_back([&, i] {
+            THttpRequest r = MakeRequest(base + "/reg.aspx");
+            r.Post = true;
+            std::string form = "user=burst" + std::to_string(i) + "&pswd=pw";
+            r.Body = Bytes(form.begin(), form.end());
+            THttpReply reply = HttpRequest(r);
+            replies[size_t(i)] = reply.Ok ? reply.Text() : "no answer: " + reply.Error;
+        });
+    for (std::thread& t : threads) t.join();
+    int created = 0, busy = 0;
+    for (const std::string& reply : replies) {
+        if (reply.find("created") != std::string::npos) ++created;
+        else if (reply.find("busy") != std::string::npos) ++busy;
+    }
+    EXPECT_LE(created + busy, Burst);
+    server.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.folder() + "server/shares.db").c_str(), &db), SQLITE_OK);
+    int stored = -1;
+    sqlite3_exec(
+        db, "SELECT count(*) FROM accounts WHERE name LIKE 'burst%'",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &stored, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(stored, created);
+    // The log gives the status each client actually got: an answer that did
+    // not reach its client is not logged as sent.
+    Bytes bytes;
+    ASSERT_TRUE(ReadWholeFile(dir.folder() + "server.log", bytes, 1 << 20));
+    std::string log(bytes.begin(), bytes.end());
+    int unanswered = 0;
+    for (const std::string& reply : replies) unanswered += reply.rfind("no answer", 0) == 0;
+    EXPECT_EQ(int(count(log, "POST /reg.aspx 200")), Burst - unanswered) << log;
+}
