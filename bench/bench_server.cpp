@@ -3,7 +3,9 @@
 // user's password checked with the real Argon2id cost), the newest share id and
 // an upload. Counters: requests a second and the 99th percentile of a request's
 // time. Targets: downloads at 16 clients at least 354 a second; p99 under
-// 100 ms at 64 clients for lists and downloads.
+// 100 ms at 64 clients for lists and downloads. And 16 clients from one address
+// against the shipped connection limits (32 per address): "failed" must stay 0,
+// none of them is ever refused.
 
 #include <benchmark/benchmark.h>
 
@@ -29,10 +31,13 @@ struct Rig {
     irt::test::TempDir dir;
     std::unique_ptr<server::ShareServer> server;
     std::string base;
-    Rig() {
+    // Shipped: the connection limits the program has by default.
+    explicit Rig(bool shipped = false) {
         server::TServerOptions o(dir.folder() + "server", server::THashCost::Interactive);
-        o.Limits.PerAddress = 1024;
-        o.Limits.Workers = 128;
+        if (!shipped) {
+            o.Limits.PerAddress = 1024;
+            o.Limits.Workers = 128;
+        }
         o.LogFile = dir.folder() + "server.log";
         server = std::make_unique<server::ShareServer>(o);
         server->Store().AddAccount("alice", "pw", false, 0);
@@ -46,13 +51,15 @@ struct Rig {
     }
 };
 
-Rig& rig() {
+Rig& rig(bool shipped = false) {
     static Rig r;
-    return r;
+    if (!shipped) return r;
+    static Rig limited(true);
+    return limited;
 }
 
-THttpRequest requestFor(Op op) {
-    const std::string& base = rig().base;
+THttpRequest requestFor(Op op, bool shipped = false) {
+    const std::string& base = rig(shipped).base;
     THttpRequest r;
     switch (op) {
     case Op::List: r.Url = base + "/sharesvr/newKVTServer.dll/GetShareList"; break;
@@ -68,10 +75,10 @@ THttpRequest requestFor(Op op) {
     return r;
 }
 
-void load(benchmark::State& state, Op op) {
+void loadWith(benchmark::State& state, Op op, bool shipped) {
     const int clients = int(state.range(0));
     const int perClient = std::max(8, 640 / clients);
-    THttpRequest request = requestFor(op);
+    THttpRequest request = requestFor(op, shipped);
     HttpRequest(request); // a user who has just logged in
     for (auto _ : state) {
         std::vector<std::vector<double>> times(static_cast<size_t>(clients));
@@ -98,9 +105,13 @@ void load(benchmark::State& state, Op op) {
     }
 }
 
+void load(benchmark::State& state, Op op) { loadWith(state, op, false); }
+void loadShippedLimits(benchmark::State& state, Op op) { loadWith(state, op, true); }
+
 } // namespace
 
 BENCHMARK_CAPTURE(load, list, Op::List)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(load, download, Op::Download)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(load, newest_id, Op::NewestId)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(load, upload, Op::Upload)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(loadShippedLimits, one_address, Op::NewestId)->Arg(16)->Iterations(3)->UseManualTime();

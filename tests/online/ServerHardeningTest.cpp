@@ -628,3 +628,58 @@ TEST_F(OnlineTest, UnderABurstEveryStoredRegistrationIsAnswered) {
     for (const std::string& reply : replies) unanswered += reply.rfind("no answer", 0) == 0;
     EXPECT_EQ(int(count(log, "POST /reg.aspx 200")), Burst - unanswered) << log;
 }
+
+namespace {
+
+const std::string LastIdClose =
+    "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+
+} // namespace
+
+TEST_F(OnlineTest, OnlyLiveConnectionsCountAgainstTheirAddress) {
+    serverOptions.Limits.Workers = 1;
+    serverOptions.Limits.PerAddress = 4;
+    serverOptions.LogFile = dir.folder() + "server.log";
+    RestartServer();
+    // The only worker is held by a client that has sent half a request.
+    auto holder = std::make_unique<Raw>(server->Port(), "127.0.0.4");
+    holder->send("GET /teleShare");
+    // Clients that opened a connection each and went away while they waited.
+    for (int i = 0; i < 4; ++i) Raw gone(server->Port(), "127.0.0.5");
+    // The next client from that address is taken in.
+    Raw next(server->Port(), "127.0.0.5");
+    next.send(LastIdClose);
+    // Live connections past the cap are refused, and the refusal is logged.
+    std::vector<std::unique_ptr<Raw>> live;
+    for (int i = 0; i < 4; ++i) live.push_back(std::make_unique<Raw>(server->Port(), "127.0.0.6"));
+    Raw over(server->Port(), "127.0.0.6");
+    EXPECT_NE(over.receive(std::chrono::milliseconds(3000)).find(" 503 "), std::string::npos);
+    holder.reset();
+    std::string reply = next.receive(std::chrono::milliseconds(10000));
+    EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
+    server.reset();
+    Bytes bytes;
+    ASSERT_TRUE(ReadWholeFile(dir.folder() + "server.log", bytes, 1 << 20));
+    std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find("127.0.0.6 event: refused 503 (too many connections from this address) -"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("127.0.0.5 event: refused"), std::string::npos) << log;
+}
+
+TEST_F(OnlineTest, IdleConnectionsMakeRoomForNewClients) {
+    serverOptions.Limits.Workers = 2;
+    serverOptions.Limits.MaxConnections = 16;
+    serverOptions.Limits.PerAddress = 8;
+    serverOptions.Limits.IdleTimeout = std::chrono::milliseconds(500);
+    RestartServer();
+    // Every place taken by connections that never send a byte.
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<Raw>(server->Port(), i % 2 ? "127.0.0.7" : "127.0.0.8"));
+    // A new client is served all the same: the oldest idle ones are dropped.
+    Raw client(server->Port(), "127.0.0.9");
+    client.send(LastIdClose);
+    std::string reply = client.receive(std::chrono::milliseconds(10000));
+    EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
+    // The idle ones are dropped after their idle time, counted from accept.
+    for (auto& c : idle) EXPECT_TRUE(c->closedWithin(std::chrono::milliseconds(10000)));
+}
