@@ -18,6 +18,7 @@ irt::server::ShareServer& server() {
         o.LogFile = irt::fuzz::ScratchFolder() + "server.log";
         o.Throttle.FreeFailures = 1 << 30; // every input may log in
         o.Throttle.RegistrationsPerHour = 1 << 30;
+        o.Throttle.RegistrationsPerHourInAll = 1 << 30;
         auto made = std::make_unique<irt::server::ShareServer>(o);
         made->Store().AddAccount("alice", "pw", false, 0);
         made->Store().AddAccount("admin7", "pw", true, 7);

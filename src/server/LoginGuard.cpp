@@ -58,12 +58,17 @@ bool LoginGuard::MayRegister(const std::string& Address) {
     std::lock_guard lock(mutex_);
     Clock::time_point now = Clock::now();
     forgetOld(now);
-    auto& [count, since] = registrations_[Address];
-    if (count == 0 || now - since > Quiet) {
-        count = 0;
-        since = now;
-    }
-    return ++count <= limits_.RegistrationsPerHour;
+    // Counts within an hour from the first; a refused one counts too.
+    auto take = [now](std::pair<int, Clock::time_point>& window, int limit) {
+        auto& [count, since] = window;
+        if (count == 0 || now - since > Quiet) {
+            count = 0;
+            since = now;
+        }
+        return ++count <= limit;
+    };
+    if (!take(registrations_[Address], limits_.RegistrationsPerHour)) return false;
+    return take(allRegistrations_, limits_.RegistrationsPerHourInAll);
 }
 
 void LoginGuard::forgetOld(Clock::time_point Now) {

@@ -19,7 +19,8 @@ struct TThrottleLimits {
     int FreeFailures = 5;
     std::chrono::milliseconds FirstLock{1000};
     std::chrono::milliseconds MaxLock{15 * 60 * 1000};
-    int RegistrationsPerHour = 5;
+    int RegistrationsPerHour = 5;         // from one address
+    int RegistrationsPerHourInAll = 100; // from all addresses together
 };
 
 class LoginGuard {
@@ -36,7 +37,8 @@ public:
     // A success clears the failures of the account from that address (the
     // address keeps its own).
     void Succeeded(const std::string& Account, const std::string& Address);
-    // Counts a registration from Address; false when its hour's share is used.
+    // Counts a registration from Address; false when the hour's share of the
+    // address, or of all addresses, is used.
     bool MayRegister(const std::string& Address);
 
     // The same at a given time.
@@ -54,6 +56,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, Record> pairs_, addresses_;
     std::map<std::string, std::pair<int, Clock::time_point>> registrations_;
+    std::pair<int, Clock::time_point> allRegistrations_{0, {}};
 };
 
 } // namespace irt::server

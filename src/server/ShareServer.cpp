@@ -11,6 +11,7 @@
 #include "online/SoapEnvelope.h"
 #include "online/TeleDownload.h"
 #include "online/UpdateList.h"
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/IntText.h"
 #include "platform/ZStream.h"
@@ -32,6 +33,23 @@ constexpr const char* DeleteFailed = "The server could not delete this now; plea
 // Every password check is taken: nothing was checked or stored.
 constexpr const char* Busy = "The server is busy; please try again in a moment";
 bool stillWanted() { return GuardedServer::AnswerCanBeSent(); }
+
+// The host of a "Host" header or of an origin's "scheme://host[:port]", without the port.
+std::string hostOf(std::string text) {
+    if (size_t scheme = text.find("://"); scheme != std::string::npos) text.erase(0, scheme + 3);
+    if (!text.empty() && text[0] == '[') return ToLowerAscii(text.substr(0, text.find(']') + 1));
+    return ToLowerAscii(text.substr(0, text.find(':')));
+}
+
+// A form sent by a browser names the page it came from in "Origin": only this
+// site's own page may make accounts. A client that sends no Origin (the program,
+// older browsers) is taken as before.
+bool fromOwnPage(const httplib::Request& req) {
+    if (!req.has_header("Origin")) return true;
+    std::string origin = req.get_header_value("Origin");
+    return origin.find("://") != std::string::npos && !hostOf(origin).empty() &&
+           hostOf(origin) == hostOf(req.get_header_value("Host"));
+}
 
 bool isLoopback(const std::string& address) { return address.rfind("127.", 0) == 0 || address == "::1"; }
 
@@ -529,7 +547,10 @@ void ShareServer::pages() {
     http_->Post("/reg.aspx", [this](const httplib::Request& req, httplib::Response& res) {
         std::string user = req.get_param_value("user"), password = req.get_param_value("pswd");
         std::string message, address = clientAddress(req);
-        if (!ValidAccountName(user)) message = "A user name is 1 to 31 letters, digits, '.', '-' or '_'.";
+        if (!fromOwnPage(req)) {
+            message = "Accounts are made only from its own page.";
+            log_.Event(address, "registration refused (foreign Origin " + req.get_header_value("Origin") + ")");
+        } else if (!ValidAccountName(user)) message = "A user name is 1 to 31 letters, digits, '.', '-' or '_'.";
         else if (!ValidPassword(password)) message = "A password is 1 to 31 characters.";
         else if (!guard_.MayRegister(address)) {
             message = "Too many registrations from your address; please try again later.";

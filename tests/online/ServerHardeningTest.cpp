@@ -683,3 +683,32 @@ TEST_F(OnlineTest, IdleConnectionsMakeRoomForNewClients) {
     // The idle ones are dropped after their idle time, counted from accept.
     for (auto& c : idle) EXPECT_TRUE(c->closedWithin(std::chrono::milliseconds(10000)));
 }
+
+TEST_F(OnlineTest, RegistrationsAreLimitedOverAllAddressesAndComeFromTheSite) {
+    serverOptions.BehindProxy = true;
+    serverOptions.Throttle.RegistrationsPerHour = 100;
+    serverOptions.Throttle.RegistrationsPerHourInAll = 4;
+    RestartServer();
+    auto reg = [&](const std::string& user, const std::string& address, const std::string& origin) {
+        THttpRequest r = MakeRequest(base + "/reg.aspx");
+        r.Post = true;
+        r.Body = B("user=" + user + "&pswd=pw");
+        r.Headers = {"X-Real-IP: " + address};
+        if (!origin.empty()) r.Headers.push_back("Origin: " + origin);
+        return HttpRequest(r).Text();
+    };
+    // A form sent from another site, or from none, makes no account.
+    for (const char* origin : {"https://evil.example", "null", "http://127.0.0.1.evil.example"})
+        EXPECT_NE(reg("foreign", "192.0.2.1", origin).find("only from its own page"), std::string::npos) << origin;
+    EXPECT_FALSE(server->Store().CheckAccount("foreign", "pw"));
+    // The site's own page (and a client that sends no Origin) may register.
+    const std::string self = "http://127.0.0.1:" + std::to_string(server->Port());
+    EXPECT_NE(reg("own1", "192.0.2.2", self).find("created"), std::string::npos);
+    EXPECT_NE(reg("own2", "192.0.2.3", "").find("created"), std::string::npos);
+    // Many addresses, one each: past the limit over all of them, refused.
+    for (int i = 3; i <= 4; ++i)
+        EXPECT_NE(reg("own" + std::to_string(i), "198.51.100." + std::to_string(i), self).find("created"),
+                  std::string::npos);
+    EXPECT_NE(reg("own5", "203.0.113.5", self).find("Too many registrations"), std::string::npos);
+    EXPECT_FALSE(server->Store().CheckAccount("own5", "pw"));
+}
