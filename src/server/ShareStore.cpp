@@ -220,12 +220,33 @@ TCheck ShareStore::check(const std::string& Name, const std::string& Password,
     std::string key = checkKey(Name, Password);
     std::optional<int64_t> remembered;
     {
-        std::lock_guard lock(memoryMutex_);
-        auto it = memory_.find(key);
-        if (it != memory_.end() && it->second.second > Clock::now()) remembered = it->second.first;
+        // One check per name and password at a time; the others wait for it.
+        std::unique_lock lock(memoryMutex_);
+        for (;;) {
+            auto it = memory_.find(key);
+            if (it != memory_.end() && it->second.second > Clock::now()) {
+                remembered = it->second.first;
+                break;
+            }
+            if (checking_.insert(key).second) break;
+            if (!WaitUntil) memoryChanged_.wait(lock);
+            else if (memoryChanged_.wait_until(lock, *WaitUntil) == std::cv_status::timeout) return {std::nullopt, true};
+        }
     }
     if (remembered)
         if (auto account = AccountById(*remembered)) return {account, false};
+    // Whatever the outcome, the next one waiting may go on.
+    struct Done {
+        ShareStore& store;
+        const std::string& key;
+        bool mine;
+        ~Done() {
+            if (!mine) return;
+            std::lock_guard lock(store.memoryMutex_);
+            store.checking_.erase(key);
+            store.memoryChanged_.notify_all();
+        }
+    } done{*this, key, !remembered};
     std::string stored;
     std::optional<TAccount> account;
     {

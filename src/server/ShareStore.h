@@ -7,9 +7,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <semaphore>
+#include <set>
 #include <unordered_map>
 #include <memory>
 #include <mutex>
@@ -132,6 +134,10 @@ private:
     std::atomic<int> runningHashes_{0}, peakHashes_{0};
     std::atomic<uint64_t> generation_{1};
     std::mutex memoryMutex_;
+    // The checks running now (by their keys): a request of the same name and
+    // password waits for that result instead of hashing again.
+    std::condition_variable memoryChanged_;
+    std::set<std::string> checking_;
     std::array<unsigned char, 32> memoryKey_{};
     std::unordered_map<std::string, std::pair<int64_t, std::chrono::steady_clock::time_point>> memory_;
 };

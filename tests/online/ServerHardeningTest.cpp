@@ -712,3 +712,22 @@ TEST_F(OnlineTest, RegistrationsAreLimitedOverAllAddressesAndComeFromTheSite) {
     EXPECT_NE(reg("own5", "203.0.113.5", self).find("Too many registrations"), std::string::npos);
     EXPECT_FALSE(server->Store().CheckAccount("own5", "pw"));
 }
+
+TEST_F(OnlineTest, ParallelRequestsOfOneUserHashHisPasswordOnce) {
+    serverOptions.HashCost = server::THashCost::Interactive;
+    RestartServer();
+    ASSERT_TRUE(server->Store().AddAccount("bob", "bobs-pw", false, 0));
+    // Sixteen requests of one user at once, none of them remembered yet.
+    uint64_t hashes = server->Store().HashesRun();
+    std::vector<std::thread> threads;
+    std::atomic<int> accepted{0};
+    for (int i = 0; i < 16; ++i)
+        threads.emplace_back([&] {
+            if (server->Store().CheckAccount("bob", "bobs-pw")) ++accepted;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(accepted, 16);
+    EXPECT_EQ(server->Store().HashesRun(), hashes + 1);
+    // A wrong password is never taken for the right one it waited behind.
+    EXPECT_FALSE(server->Store().CheckAccount("bob", "other"));
+}
