@@ -731,3 +731,33 @@ TEST_F(OnlineTest, ParallelRequestsOfOneUserHashHisPasswordOnce) {
     // A wrong password is never taken for the right one it waited behind.
     EXPECT_FALSE(server->Store().CheckAccount("bob", "other"));
 }
+
+TEST(ServerUnit, IsHardenedAndValid) {
+    if (::access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    // The shipped unit, pointed at the program this build made.
+    TempDir dir;
+    Bytes unit;
+    ASSERT_TRUE(ReadWholeFile(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-server.service", unit, 1 << 16));
+    std::string text(unit.begin(), unit.end());
+    const std::string shipped = "/usr/local/bin/irshare-server";
+    ASSERT_NE(text.find(shipped), std::string::npos);
+    text.replace(text.find(shipped), shipped.size(), IRT_SERVER_PROGRAM);
+    dir.write("irshare-server.service", text);
+    auto run = [&](const std::string& command) {
+        std::string said;
+        FILE* p = popen(("cd " + dir.folder() + " && " + command + " 2>&1").c_str(), "r");
+        if (!p) return std::pair{-1, said};
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) said += buf;
+        return std::pair{WEXITSTATUS(pclose(p)), said};
+    };
+    auto [verified, verifySaid] = run("systemd-analyze verify ./irshare-server.service");
+    EXPECT_EQ(verified, 0) << verifySaid;
+    auto [rated, rating] = run("systemd-analyze security --offline=true ./irshare-server.service");
+    ASSERT_EQ(rated, 0) << rating;
+    const std::string overall = "Overall exposure level for irshare-server.service: ";
+    size_t at = rating.find(overall);
+    ASSERT_NE(at, std::string::npos) << rating;
+    // OK (below 2) or safer; the shipped unit without its hardening rated 5.6 MEDIUM.
+    EXPECT_LT(std::atof(rating.c_str() + at + overall.size()), 2.0) << rating.substr(at);
+}
