@@ -132,13 +132,16 @@ public:
         current.Deadline = deadline_;
         current.Margin = std::min<Clock::duration>(std::chrono::seconds(1), server_.limits_.RequestDeadline / 4);
         const TRequestLimits& limits = server_.limits_.Request;
+        // A head comes whole within the idle time: a client that trickles one
+        // holds a worker no longer than an idle one would.
+        auto headUntil = std::min(deadline_, current.Started + server_.limits_.IdleTimeout);
         size_t head = 0;
         while ((head = HeadLength(buffered().substr(0, limits.MaxHeadBytes))) == 0) {
             if (end_ - start_ >= limits.MaxHeadBytes) {
                 Refusal = refusal(CheckRequestHead(buffered(), limits), "head too large");
                 return false;
             }
-            if (!more(deadline_)) return false;
+            if (!more(headUntil)) return false;
         }
         TRequestHead checked = CheckRequestHead(buffered().substr(0, head), limits);
         if (!checked.Ok) {

@@ -761,3 +761,31 @@ TEST(ServerUnit, IsHardenedAndValid) {
     // OK (below 2) or safer; the shipped unit without its hardening rated 5.6 MEDIUM.
     EXPECT_LT(std::atof(rating.c_str() + at + overall.size()), 2.0) << rating.substr(at);
 }
+
+TEST_F(OnlineTest, ClientsTricklingTheirHeadsHoldNoWorkerLongerThanTheIdleTime) {
+    serverOptions.Limits.Workers = 4;
+    serverOptions.Limits.IdleTimeout = std::chrono::milliseconds(500);
+    RestartServer();
+    // Every worker held by a client that sends its head a byte at a time.
+    std::vector<std::unique_ptr<Raw>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<Raw>(server->Port(), i % 2 ? "127.0.0.10" : "127.0.0.11"));
+        slow.back()->send("G");
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        while (!stop) {
+            for (auto& c : slow) c->send("E");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // A normal client is answered long before the request deadline (15 s) frees a worker.
+    auto start = Clock::now();
+    Raw client(server->Port(), "127.0.0.12");
+    client.send(LastIdClose);
+    std::string reply = client.receive(std::chrono::milliseconds(20000));
+    EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    stop = true;
+    trickle.join();
+}
