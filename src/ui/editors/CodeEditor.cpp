@@ -14,6 +14,7 @@
 #include "codedata/UiTexts.h"
 #include "device/HidUsbManager.h"
 #include "protocol/DurationText.h"
+#include "ui/CellEditor.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 #include "ui/ToolIcons.h"
@@ -215,6 +216,7 @@ bool TfrmCodeEditor::readBack() {
 }
 
 bool TfrmCodeEditor::save(bool AddNew) {
+    CommitOpenCellEditor(ui.tsGrid3);
     if (!readBack()) return false;
     auto ask = [](const std::string& BrandModel) {
         return ShowMessageBox(GetLangText(TxtSameRecord, BrandModel), GetLangText(TxtQuestion), TMsgButtons::YesNo) ==
@@ -231,6 +233,7 @@ bool TfrmCodeEditor::SaveIntoMyDatabase() { return save(false); }
 bool TfrmCodeEditor::AddToMyDatabase() { return save(true); }
 
 bool TfrmCodeEditor::SaveRawFile() {
+    CommitOpenCellEditor(ui.tsGrid3);
     if (!readBack()) return false;
     const QString name = AskSaveFileName ? AskSaveFileName(this) : QString();
     if (name.isEmpty()) return false;
@@ -285,6 +288,8 @@ void TfrmCodeEditor::LearnedSignal(const UserStrArray& Durations, int32_t Carrie
 }
 
 void TfrmCodeEditor::closeEvent(QCloseEvent* Event) {
+    // What is still being typed counts as a change.
+    CommitOpenCellEditor(ui.tsGrid3);
     if (someKeyHasProtocol() && modified_) {
         switch (ShowMessageBox(GetLangText(TxtEditorSaveQuestion, "M" + Data.CodeNo), GetLangText(TxtQuestion),
                                TMsgButtons::YesNoCancel)) {
