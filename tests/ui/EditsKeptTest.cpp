@@ -9,11 +9,13 @@
 #include <filesystem>
 
 #include "codedata/KeyAliases.h"
+#include "codedata/MyDatabaseNotes.h"
 #include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
 #include "ui/UiFixtures.h"
 #include "ui/editors/CodeEditor.h"
 #include "ui/editors/KeyCare.h"
+#include "ui/MyDatabaseFiles.h"
 
 namespace irt::test {
 namespace {
@@ -129,6 +131,61 @@ TEST_F(EditsKept, KeyNamesSaveAndAskWithTheCellStillOpen) {
     EXPECT_TRUE(form.close());
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(KeyAliases[2].Names[1], "THREE");
+}
+
+TEST_F(EditsKept, CodeEditorTellsWhyASaveFailedAndAsksAgain) {
+    TFileMyDataItems items;
+    ASSERT_TRUE(AddKeysToMyDatabase(-1, necKeys({"POWER", "MUTE"}), "Acme", items, "TV", "T1").ok());
+    auto form = openEditor(items);
+    QTableWidget* grid = form->Form().tsGrid3;
+    grid->item(0, 2)->setText("POWER1");
+    const std::string path = MyDatabaseWritePath();
+
+    // A damaged file: the box says so and offers to set it aside; No keeps everything.
+    DamageUserDatabase();
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::No};
+    EXPECT_FALSE(form->SaveIntoMyDatabase());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], DamagedOffer(path));
+    EXPECT_TRUE(form->Modified());
+
+    // Yes to the close question with a save that fails: the reason, the form stays,
+    // and the question comes again on the next close.
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Yes, TMsgAnswer::No};
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(boxes->Shown.size(), 2u);
+    EXPECT_EQ(boxes->Shown[1], DamagedOffer(path));
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Cancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtEditorSaveQuestion, "M" + items[0].Number.str())});
+
+    // A file that cannot be written.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    boxes->Shown.clear();
+    EXPECT_FALSE(form->AddToMyDatabase());
+    ASSERT_FALSE(boxes->Shown.empty());
+    EXPECT_EQ(boxes->Shown.back(), GetLangText(MyDatabaseNotWrittenText, path));
+    std::filesystem::remove(path);
+
+    // Setting the damaged file aside lets the save go into a new file.
+    DamageUserDatabase();
+    boxes->Answers = {TMsgAnswer::Yes};
+    EXPECT_TRUE(form->SaveIntoMyDatabase());
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    EXPECT_EQ(storedName(0), "POWER1");
+    EXPECT_FALSE(form->Modified());
+
+    // A device file that cannot be written says so.
+    form->AskSaveFileName = [this](QWidget*) { return QString::fromStdString(folder.root() + "no/such/folder/x.txt"); };
+    boxes->Shown.clear();
+    EXPECT_FALSE(form->SaveRawFile());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_NE(boxes->Shown[0].find("no/such/folder/x.txt"), std::string::npos);
+    SaveScreenshot(*form, "code-editor-after-failed-save");
 }
 
 } // namespace

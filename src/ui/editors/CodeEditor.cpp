@@ -237,7 +237,10 @@ bool TfrmCodeEditor::SaveRawFile() {
     if (!readBack()) return false;
     const QString name = AskSaveFileName ? AskSaveFileName(this) : QString();
     if (name.isEmpty()) return false;
-    return SaveDeviceFile(Data.Keys, name.toStdString(), Data.DeviceType, Data.Model, Data.Brand);
+    if (SaveDeviceFile(Data.Keys, name.toStdString(), Data.DeviceType, Data.Model, Data.Brand)) return true;
+    // The same box as the main window's device-file save.
+    ShowMessageBox("File error: " + name.toStdString(), "Error", TMsgButtons::Ok);
+    return false;
 }
 
 void TfrmCodeEditor::ChooseProtocol() {

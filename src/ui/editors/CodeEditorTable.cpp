@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codedata/MyDatabaseNotes.h"
 #include "codedata/UserDatabase.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
@@ -123,14 +124,15 @@ std::string EditorCaption(std::string_view Title, int32_t RecordIndex, std::stri
 TEditorSave SaveEditorRecord(TMyDataEditorStru& Rec, bool AddNew,
                              const std::function<bool(const std::string&)>& AskOverwrite) {
     TFileMyDataItems items;
-    if (LoadMyDatabase(items) != MyDbOk) return TEditorSave::Failed;
+    // A damaged file loads empty: the store below says so and offers to set it aside.
+    LoadMyDatabase(items);
     int32_t index = Rec.RecordIndex;
     if (AddNew || index < 0 || size_t(index) >= items.size()) {
         index = FindMyRecord(Rec.Brand, Rec.DeviceType, Rec.Model, items);
         if (index >= 0 && !AskOverwrite(Rec.Brand + " " + Rec.Model)) return TEditorSave::Declined;
     }
     TMyDbStore stored = AddKeysToMyDatabase(index, Rec.Keys, Rec.Brand, items, Rec.DeviceType, Rec.Model);
-    if (!stored.ok()) return TEditorSave::Failed;
+    if (!ConfirmMyDbStore(stored, items)) return TEditorSave::Failed;
     Rec.RecordIndex = stored.Index;
     Rec.CodeNo = items[size_t(stored.Index)].Number.str();
     return TEditorSave::Saved;
