@@ -311,10 +311,10 @@ void BuildMyDbIndex(const TFileMyDataItems& Items, TMyDbIndex& Index) {
     for (const auto& d : Items) {
         auto& types = Index.DeviceTypes;
         if (std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.Name == d.DeviceType.view(); }))
-            types.push_back({ShortString<8>(d.DeviceType.view())});
+            types.push_back({d.DeviceType});
         auto& brands = Index.Brands;
         if (std::none_of(brands.begin(), brands.end(), [&](const auto& b) { return b.Name == d.Brand.view(); }))
-            brands.push_back({ShortString<28>(d.Brand.view()), -1});
+            brands.push_back({d.Brand, -1});
     }
     for (size_t k = 0; k < Index.Brands.size(); ++k) {
         for (size_t i = 0; i < Items.size(); ++i) {

@@ -116,13 +116,14 @@ void LoadMyRecordKeys(int32_t Index, _TPX_Keys& Keys);
 // The record as one device text, appended to Out.
 void MyRecordToDeviceText(const TFileMyData& Record, std::string& Out);
 
-// The index of the browser.
+// The index of the browser. Types and brands keep the record's whole text, so
+// that every record finds its own entries again.
 struct TMyDbIndex {
     struct TMyDeviceTypeItem {
-        ShortString<8> Name;
+        ShortString<16> Name;
     };
     struct TMyBrandItem {
-        ShortString<28> Name;
+        ShortString<32> Name;
         int32_t FirstModel = -1;
     };
     struct TMyModelItem {
