@@ -43,6 +43,9 @@ bool ConfirmMyDbSave(TMyDbSave Save, const TFileMyDataItems& Items) {
     case TMyDbSave::DamagedFileKept:
         if (!OfferSetAsideDamagedMyDatabase()) return false;
         return ConfirmMyDbSave(SaveMyDatabase(Items), Items);
+    case TMyDbSave::TooLarge:
+        showError(GetLangText(MyDatabaseFullText, std::to_string(MaxMyDatabaseBytes >> 20)));
+        return false;
     case TMyDbSave::WriteFailed: break;
     }
     showError(GetLangText(MyDatabaseNotWrittenText, MyDatabaseWritePath()));

@@ -8,9 +8,11 @@
 
 namespace irt {
 
-// UI texts: the file could not be written (%s: the file); the offer to set a
+// UI texts: the file could not be written (%s: the file); the file would grow
+// past what the program reads back (%s: the limit in MB); the offer to set a
 // damaged file aside (%s: its new name); the set-aside failed (%s: the file).
 inline constexpr int32_t MyDatabaseNotWrittenText = 132;
+inline constexpr int32_t MyDatabaseFullText = 133;
 inline constexpr int32_t MyDatabaseSetAsideText = 134;
 inline constexpr int32_t MyDatabaseNotSetAsideText = 135;
 

@@ -8,8 +8,11 @@
 
 #include "CodedataFixtures.h"
 #include "codedata/DeviceText.h"
+#include "codedata/MyDatabaseNotes.h"
+#include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
 #include "platform/AtomicFile.h"
+#include "support/ScriptedBoxes.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -169,6 +172,33 @@ TEST_F(UserDatabase, DamagedFileIsKeptUntilTheUserSetsItAside) {
     EXPECT_EQ(kept, damaged);
     EXPECT_EQ(LoadMyDatabase(items), MyDbOk);
     EXPECT_EQ(items.size(), 1u);
+}
+
+// What the writer writes the loader reads: a database that would pass the
+// loader's limit is refused, the file keeps its records and the user is told.
+TEST_F(UserDatabase, NeverWritesWhatItCannotReadBack) {
+    TFileMyDataItems items{record("1", "TV", "Acme", "A", 60)};
+    ASSERT_EQ(SaveMyDatabase(items), TMyDbSave::Saved);
+    const Bytes one = userFile();
+    items.push_back(record("2", "TV", "Acme", "B", 60));
+    EXPECT_EQ(SaveMyDatabase(items, one.size() + MyDbRecordSize), TMyDbSave::TooLarge);
+    EXPECT_EQ(userFile(), one);
+    TFileMyDataItems back;
+    ASSERT_EQ(LoadMyDatabase(MyDatabaseReadPath(), back, one.size()), MyDbOk);
+    EXPECT_EQ(back.size(), 1u);
+    // Up to the limit itself it is written and read.
+    const size_t two = WriteMyDatabaseBytes(items, 1.0).size();
+    ASSERT_EQ(SaveMyDatabase(items, two), TMyDbSave::Saved);
+    ASSERT_EQ(LoadMyDatabase(MyDatabaseReadPath(), back, two), MyDbOk);
+    EXPECT_EQ(back.size(), 2u);
+    // 10,000 code sets of 60 keys stay within the default limit.
+    EXPECT_GT(MaxMyDatabaseBytes, MyDbHeaderSize + 10000 * (MyDbRecordSize + 60 * MyDbKeySize));
+
+    auto boxes = std::make_shared<ScriptedBoxes>();
+    SetMessageBoxes(boxes);
+    EXPECT_FALSE(ConfirmMyDbSave(TMyDbSave::TooLarge, items));
+    SetMessageBoxes(nullptr);
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(MyDatabaseFullText, std::to_string(MaxMyDatabaseBytes >> 20))});
 }
 
 TEST_F(UserDatabase, ReadsTheShippedFileAndWritesTheUsersCopy) {
