@@ -12,8 +12,12 @@
 #include "codedata/MyDatabaseNotes.h"
 #include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
+#include "ui/QtText.h"
 #include "ui/UiFixtures.h"
 #include "ui/editors/CodeEditor.h"
+#include "platform/Cp936Text.h"
+#include "ui/browser/InputBrand.h"
+#include "ui/browser/MyRecordActions.h"
 #include "ui/editors/KeyCare.h"
 #include "ui/MyDatabaseFiles.h"
 
@@ -186,6 +190,57 @@ TEST_F(EditsKept, CodeEditorTellsWhyASaveFailedAndAsksAgain) {
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_NE(boxes->Shown[0].find("no/such/folder/x.txt"), std::string::npos);
     SaveScreenshot(*form, "code-editor-after-failed-save");
+}
+
+// N Chinese characters (two bytes each in code page 936).
+QString chinese(int N) { return QString(N, QChar(0x4E2D)); }
+
+TEST_F(EditsKept, TextsFitTheirFieldsWholeCharacters) {
+    TFileMyDataItems items;
+    ASSERT_TRUE(AddKeysToMyDatabase(-1, necKeys({"POWER"}), "Acme", items, "TV", "T1").ok());
+    auto form = openEditor(items);
+    // The brand field holds 32 bytes: 16 Chinese characters, and no 17th.
+    QLineEdit* brand = form->Form().edtEdtBrand;
+    brand->clear();
+    brand->insert(chinese(17));
+    EXPECT_TRUE(brand->text().isEmpty());
+    brand->insert(chinese(16));
+    brand->insert(chinese(1));
+    EXPECT_EQ(brand->text(), chinese(16));
+    ASSERT_TRUE(form->AddToMyDatabase());
+    // What was stored is what shows: the next add finds the record and asks.
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::No};
+    EXPECT_FALSE(form->AddToMyDatabase());
+    const std::string stored = ToCp936(chinese(16));
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(26, stored + " T1")});
+    ASSERT_EQ(LoadMyDatabase(items), MyDbOk);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].Brand.view(), stored);
+
+    // Renaming cuts between characters (16 and 32 bytes); so do key names (12 bytes).
+    const TMyRecordRef ref = MyRecordRefOf(items, 0);
+    boxes->Answers.clear();
+    ASSERT_EQ(RenameMyRecordAction(ref, {ToCp936("a" + chinese(8)), ToCp936("a" + chinese(16)), "M"}, items),
+              TRecordAction::Done);
+    EXPECT_EQ(items[0].DeviceType.view(), ToCp936("a" + chinese(7)));
+    EXPECT_EQ(items[0].Brand.view(), ToCp936("a" + chinese(15)));
+    _TPX_Keys keys = necKeys({"POWER"});
+    keys[0].KeyName = ToCp936("a" + chinese(6));
+    ASSERT_TRUE(AddKeysToMyDatabase(0, keys, "B", items, "TV", "M").ok());
+    EXPECT_EQ(items[0].Keys[0].KeyName.view(), ToCp936("a" + chinese(5)));
+
+    // The device information dialog takes no more than its fields hold.
+    TfrmInputBrand info(TDeviceInfo{"TV", "Acme", "T1"});
+    info.show();
+    for (QLineEdit* e : {info.Form().iptcmbDev, info.Form().iptedtBrand})
+        e->clear();
+    info.Form().iptcmbDev->insert(chinese(8));
+    info.Form().iptcmbDev->insert(chinese(1));
+    info.Form().iptedtBrand->insert(chinese(16));
+    EXPECT_EQ(info.Info().DeviceType, ToCp936(chinese(8)));
+    EXPECT_EQ(info.Info().Brand, stored);
+    SaveScreenshot(info, "input-brand-chinese");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "online/RemoteCall.h"
 #include "online/ShareDatabase.h"
 #include "online/TeleShare.h"
+#include "platform/Cp936Text.h"
 
 namespace irt {
 
@@ -26,9 +27,9 @@ bool Ask(const std::string& Text) {
 void Note(const std::string& Text) { ShowMessageBox(Text, GetLangText(TxtInfoCaption), TMsgButtons::Ok); }
 
 TFileMyData WithInfo(TFileMyData d, const TDeviceInfo& Info) {
-    d.DeviceType = std::string_view(Info.DeviceType).substr(0, MyDeviceTypeChars);
-    d.Brand = std::string_view(Info.Brand).substr(0, MyBrandChars);
-    d.Model = std::string_view(Info.Model).substr(0, MyModelChars);
+    d.DeviceType = Cp936Prefix(Info.DeviceType, MyDeviceTypeChars);
+    d.Brand = Cp936Prefix(Info.Brand, MyBrandChars);
+    d.Model = Cp936Prefix(Info.Model, MyModelChars);
     return d;
 }
 

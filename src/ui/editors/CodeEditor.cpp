@@ -15,6 +15,7 @@
 #include "device/HidUsbManager.h"
 #include "protocol/DurationText.h"
 #include "ui/CellEditor.h"
+#include "ui/Cp936Limit.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 #include "ui/ToolIcons.h"
@@ -57,6 +58,10 @@ TfrmCodeEditor::TfrmCodeEditor(std::shared_ptr<IEditorDialogs> Dialogs, QWidget*
     ui.layout->addWidget(statusBar_);
     ApplyLanguage(this);
     ui.cmbEditDev->lineEdit()->setMaxLength(4);
+    // The record holds bytes: a Chinese character takes two of them.
+    LimitCp936Bytes(ui.cmbEditDev->lineEdit(), decltype(TFileMyData::DeviceType)::Capacity);
+    LimitCp936Bytes(ui.edtEdtBrand, decltype(TFileMyData::Brand)::Capacity);
+    LimitCp936Bytes(ui.edtEdtModel, decltype(TFileMyData::Model)::Capacity);
     ui.tsGrid3->verticalHeader()->hide();
     ui.tsGrid3->setColumnWidth(0, 36);
     ui.tsGrid3->setColumnWidth(ColKeyId, 50);

@@ -4,6 +4,7 @@
 
 #include "codedata/MyDatabaseNotes.h"
 #include "codedata/UserDatabase.h"
+#include "platform/Cp936Text.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
 #include "protocol/RadixDigits.h"
@@ -77,7 +78,7 @@ TEditorReadBack ReadEditorRows(const TEditorRows& Rows, const TMyClientGsList& L
     for (const TEditorRow& row : Rows) {
         if (row.blank()) continue;
         _TPX_Key key;
-        key.KeyName = std::string_view(row.KeyName).substr(0, EditorKeyNameLength);
+        key.KeyName = Cp936Prefix(row.KeyName, EditorKeyNameLength);
         const std::string id = TrimBlanks(row.KeyId);
         if (!id.empty() && !TryStrToInt(id, key.KeyId)) {
             r.Message = TxtEditorBadCell;
@@ -123,6 +124,10 @@ std::string EditorCaption(std::string_view Title, int32_t RecordIndex, std::stri
 
 TEditorSave SaveEditorRecord(TMyDataEditorStru& Rec, bool AddNew,
                              const std::function<bool(const std::string&)>& AskOverwrite) {
+    // What the record holds is what is looked for next time.
+    Rec.DeviceType = std::string(Cp936Prefix(Rec.DeviceType, decltype(TFileMyData::DeviceType)::Capacity));
+    Rec.Brand = std::string(Cp936Prefix(Rec.Brand, decltype(TFileMyData::Brand)::Capacity));
+    Rec.Model = std::string(Cp936Prefix(Rec.Model, decltype(TFileMyData::Model)::Capacity));
     TFileMyDataItems items;
     // A damaged file loads empty: the store below says so and offers to set it aside.
     LoadMyDatabase(items);
