@@ -7,6 +7,8 @@
 #include "platform/AsciiCase.h"
 #include "ui/browser/BrowserRules.h"
 #include "ui/editors/AliasGrid.h"
+#include "ui/editors/KeyChoice.h"
+#include "ui/editors/PageFill.h"
 
 namespace irt {
 namespace {
@@ -63,6 +65,10 @@ TEST(Cp936Rules, NamesAreCutBetweenCharacters) {
     TKeyNameItemsG library;
     ASSERT_TRUE(AddToLibrary(library, "b" + eight));
     EXPECT_EQ(library.back(), "B" + eight.substr(0, 12));
+    // The key selector's label and a copied key's name.
+    const std::string ten = eight + TrailA + TrailA;
+    EXPECT_EQ(RemoteLabel(ten, "M1"), ten.substr(0, 18) + "M1");
+    EXPECT_EQ(CopiedKeyName("a" + ten + ten, "X"), "a" + (ten + ten).substr(0, 30));
 }
 
 } // namespace
