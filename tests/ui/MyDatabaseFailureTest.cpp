@@ -34,6 +34,7 @@ TEST_F(BrowserOnBadFile, ADamagedFileIsToldAndCanBeSetAside) {
     browser->LoadPages();
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{DamagedOffer(path)});
     EXPECT_EQ(browser->Rows(PageMy)->rowCount(), 0);
+    browser->Form().PageControl1->setCurrentIndex(PageMy);
     SaveScreenshot(*browser, "browser-damaged-my-database");
 
     // A store from the factory page says it too; setting the file aside stores into a new one.
