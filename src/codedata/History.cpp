@@ -119,7 +119,7 @@ std::string MakeHistoryTitle(const TCurrCodeInfo& Info) {
             title += "NULL";
         title += " |";
     }
-    return title.substr(0, HistoryTitleLength);
+    return std::string(Cp936Prefix(title, HistoryTitleLength));
 }
 
 int32_t HistoryEntryCount(const Bytes& File) {

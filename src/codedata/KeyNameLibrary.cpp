@@ -46,7 +46,7 @@ bool NameInLibrary(const TKeyNameItemsG& Names, std::string_view Name) {
 }
 
 bool AddToLibrary(TKeyNameItemsG& Names, std::string_view Name) {
-    const std::string upper = ToUpperAscii(TrimBlanks(Name)).substr(0, KeyNameLibraryLength);
+    const std::string upper(Cp936Prefix(ToUpperAscii(TrimBlanks(Name)), KeyNameLibraryLength));
     if (upper.empty() || NameInLibrary(Names, upper)) return false;
     Names.push_back(upper);
     return true;

@@ -78,6 +78,13 @@ void writeRecord(ByteWriter& w, const TFileMyData& d) {
     for (size_t i = 0; i < keyCount; ++i) writeKey(w, d.Keys[i]);
 }
 
+// The size WriteMyDatabaseBytes gives, without building it.
+size_t fileSize(const TFileMyDataItems& Items) {
+    size_t n = MyDbHeaderSize;
+    for (const auto& d : Items) n += MyDbRecordSize + std::min(d.Keys.size(), size_t(255)) * MyDbKeySize;
+    return n;
+}
+
 bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -157,21 +164,23 @@ Bytes WriteMyDatabaseBytes(const TFileMyDataItems& Items, double SaveTime) {
     return w.take();
 }
 
-int32_t LoadMyDatabase(const std::string& FileName, TFileMyDataItems& Items) {
+int32_t LoadMyDatabase(const std::string& FileName, TFileMyDataItems& Items, size_t MaxBytes) {
     Items.clear();
     std::error_code ec;
     if (!std::filesystem::exists(FileName, ec)) return MyDbOk;
     Bytes file;
-    if (!ReadWholeFile(FileName, file, MaxMyDatabaseBytes)) return MyDbDamaged;
+    if (!ReadWholeFile(FileName, file, MaxBytes)) return MyDbDamaged;
     return ReadMyDatabaseBytes(file, Items);
 }
 
 int32_t LoadMyDatabase(TFileMyDataItems& Items) { return LoadMyDatabase(MyDatabaseReadPath(), Items); }
 
-TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items) {
+TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items, size_t MaxBytes) {
     const std::string path = MyDatabaseWritePath();
     if (path.empty()) return TMyDbSave::WriteFailed;
     if (writePathHoldsDamagedFile(path)) return TMyDbSave::DamagedFileKept;
+    // What the loader would refuse stays out of the file: the records in it stay reachable.
+    if (fileSize(Items) > MaxBytes) return TMyDbSave::TooLarge;
     return WriteFileAtomic(path, WriteMyDatabaseBytes(Items, NowAsDateTime())) ? TMyDbSave::Saved
                                                                                 : TMyDbSave::WriteFailed;
 }
@@ -210,7 +219,7 @@ TMyDbStore AddKeysToMyDatabase(int32_t Index, const _TPX_Keys& Keys, std::string
     d.Model = Model;
     d.Saved = NowAsDateTime();
     for (size_t i = 0; i < Keys.size() && i < 255; ++i)
-        d.Keys.push_back(protocolKey(Keys[i].KeyId, Keys[i].KeyName.view().substr(0, 12), Keys[i].ProtocolIndex,
+        d.Keys.push_back(protocolKey(Keys[i].KeyId, Cp936Prefix(Keys[i].KeyName.view(), 12), Keys[i].ProtocolIndex,
                                      Keys[i].Params));
     return store(placeRecord(Index, std::move(d), Items), Items);
 }
@@ -311,10 +320,10 @@ void BuildMyDbIndex(const TFileMyDataItems& Items, TMyDbIndex& Index) {
     for (const auto& d : Items) {
         auto& types = Index.DeviceTypes;
         if (std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.Name == d.DeviceType.view(); }))
-            types.push_back({ShortString<8>(d.DeviceType.view())});
+            types.push_back({d.DeviceType});
         auto& brands = Index.Brands;
         if (std::none_of(brands.begin(), brands.end(), [&](const auto& b) { return b.Name == d.Brand.view(); }))
-            brands.push_back({ShortString<28>(d.Brand.view()), -1});
+            brands.push_back({d.Brand, -1});
     }
     for (size_t k = 0; k < Index.Brands.size(); ++k) {
         for (size_t i = 0; i < Items.size(); ++i) {

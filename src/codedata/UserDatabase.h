@@ -21,8 +21,8 @@ inline constexpr std::string_view MyDatabaseSignature = "Vantor Electronic";
 inline constexpr size_t MyDbHeaderSize = 352;
 inline constexpr size_t MyDbRecordSize = 163;
 inline constexpr size_t MyDbKeySize = 129;
-// A user database larger than this is not read.
-inline constexpr size_t MaxMyDatabaseBytes = size_t(64) << 20;
+// A user database larger than this is not read, and so never written.
+inline constexpr size_t MaxMyDatabaseBytes = size_t(256) << 20;
 // UI text that tells the user the database file is damaged and kept as it is (%s: the file).
 inline constexpr int32_t MyDatabaseDamagedText = 131;
 
@@ -57,8 +57,9 @@ enum : int32_t {
 };
 
 // Saving results. A damaged file is never written over: the user first decides
-// (SetAsideDamagedMyDatabase).
-enum class TMyDbSave : uint8_t { Saved, DamagedFileKept, WriteFailed };
+// (SetAsideDamagedMyDatabase). A database the loader would refuse as too large
+// is not written either.
+enum class TMyDbSave : uint8_t { Saved, DamagedFileKept, WriteFailed, TooLarge };
 
 // Where the database is read from (the user's copy, else the shipped one) and written to.
 std::string MyDatabaseReadPath();
@@ -69,9 +70,10 @@ std::string MyDatabaseWritePath();
 int32_t ReadMyDatabaseBytes(const Bytes& File, TFileMyDataItems& Items);
 Bytes WriteMyDatabaseBytes(const TFileMyDataItems& Items, double SaveTime);
 
-int32_t LoadMyDatabase(const std::string& FileName, TFileMyDataItems& Items);
+// MaxBytes: the largest file read or written (tests use a small one).
+int32_t LoadMyDatabase(const std::string& FileName, TFileMyDataItems& Items, size_t MaxBytes = MaxMyDatabaseBytes);
 int32_t LoadMyDatabase(TFileMyDataItems& Items);
-TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items);
+TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items, size_t MaxBytes = MaxMyDatabaseBytes);
 // Renames a damaged user copy to "MyDatabase.dat.damaged" (an older one of that
 // name is replaced), so that the next save starts a new file. False when there is
 // nothing to set aside or the rename fails.
@@ -116,13 +118,14 @@ void LoadMyRecordKeys(int32_t Index, _TPX_Keys& Keys);
 // The record as one device text, appended to Out.
 void MyRecordToDeviceText(const TFileMyData& Record, std::string& Out);
 
-// The index of the browser.
+// The index of the browser. Types and brands keep the record's whole text, so
+// that every record finds its own entries again.
 struct TMyDbIndex {
     struct TMyDeviceTypeItem {
-        ShortString<8> Name;
+        ShortString<16> Name;
     };
     struct TMyBrandItem {
-        ShortString<28> Name;
+        ShortString<32> Name;
         int32_t FirstModel = -1;
     };
     struct TMyModelItem {

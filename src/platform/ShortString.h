@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/ByteIO.h"
+#include "platform/Cp936Text.h"
 
 namespace irt {
 
@@ -20,9 +21,10 @@ public:
     ShortString() = default;
     ShortString(std::string_view s) { assign(s); } // NOLINT: reads like the field it stands for
 
-    // Text longer than the capacity is cut.
+    // Text longer than the capacity is cut, never inside a double-byte character.
     void assign(std::string_view s) {
-        len_ = static_cast<uint8_t>(std::min(s.size(), N));
+        if (s.size() > N) s = Cp936Prefix(s, N);
+        len_ = static_cast<uint8_t>(s.size());
         std::fill(buf_.begin(), buf_.end(), 0);
         std::copy_n(s.data(), len_, buf_.begin());
     }

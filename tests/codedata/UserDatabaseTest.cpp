@@ -8,8 +8,11 @@
 
 #include "CodedataFixtures.h"
 #include "codedata/DeviceText.h"
+#include "codedata/MyDatabaseNotes.h"
+#include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
 #include "platform/AtomicFile.h"
+#include "support/ScriptedBoxes.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -171,6 +174,33 @@ TEST_F(UserDatabase, DamagedFileIsKeptUntilTheUserSetsItAside) {
     EXPECT_EQ(items.size(), 1u);
 }
 
+// What the writer writes the loader reads: a database that would pass the
+// loader's limit is refused, the file keeps its records and the user is told.
+TEST_F(UserDatabase, NeverWritesWhatItCannotReadBack) {
+    TFileMyDataItems items{record("1", "TV", "Acme", "A", 60)};
+    ASSERT_EQ(SaveMyDatabase(items), TMyDbSave::Saved);
+    const Bytes one = userFile();
+    items.push_back(record("2", "TV", "Acme", "B", 60));
+    EXPECT_EQ(SaveMyDatabase(items, one.size() + MyDbRecordSize), TMyDbSave::TooLarge);
+    EXPECT_EQ(userFile(), one);
+    TFileMyDataItems back;
+    ASSERT_EQ(LoadMyDatabase(MyDatabaseReadPath(), back, one.size()), MyDbOk);
+    EXPECT_EQ(back.size(), 1u);
+    // Up to the limit itself it is written and read.
+    const size_t two = WriteMyDatabaseBytes(items, 1.0).size();
+    ASSERT_EQ(SaveMyDatabase(items, two), TMyDbSave::Saved);
+    ASSERT_EQ(LoadMyDatabase(MyDatabaseReadPath(), back, two), MyDbOk);
+    EXPECT_EQ(back.size(), 2u);
+    // 10,000 code sets of 60 keys stay within the default limit.
+    EXPECT_GT(MaxMyDatabaseBytes, MyDbHeaderSize + 10000 * (MyDbRecordSize + 60 * MyDbKeySize));
+
+    auto boxes = std::make_shared<ScriptedBoxes>();
+    SetMessageBoxes(boxes);
+    EXPECT_FALSE(ConfirmMyDbSave(TMyDbSave::TooLarge, items));
+    SetMessageBoxes(nullptr);
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(MyDatabaseFullText, std::to_string(MaxMyDatabaseBytes >> 20))});
+}
+
 TEST_F(UserDatabase, ReadsTheShippedFileAndWritesTheUsersCopy) {
     const Bytes shipped = WriteMyDatabaseBytes({record("3", "TV", "Ship", "S")}, 1.0);
     folder.write("MyDatabase.dat", shipped);
@@ -307,21 +337,48 @@ TEST_F(UserDatabase, IndexOfTypesBrandsAndModels) {
                            record("6", "TV", "A brand name of thirty chars!!", "L")};
     TMyDbIndex index;
     BuildMyDbIndex(items, index);
-    ASSERT_EQ(index.DeviceTypes.size(), 4u); // the cut "Projecto" never equals "Projector"
-    EXPECT_EQ(index.DeviceTypes[2].Name, "Projecto");
+    ASSERT_EQ(index.DeviceTypes.size(), 3u);
+    EXPECT_EQ(index.DeviceTypes[2].Name, "Projector");
     ASSERT_EQ(index.Brands.size(), 4u);
     EXPECT_EQ(index.Brands[0].Name, "Acme");
     EXPECT_EQ(index.Brands[1].Name, "ACME");
-    EXPECT_EQ(index.Brands[3].FirstModel, -1); // its cut name never equals the record's brand
-    ASSERT_EQ(index.Models.size(), 5u);
+    EXPECT_EQ(index.Brands[3].Name, "A brand name of thirty chars!!");
+    EXPECT_EQ(index.Brands[3].FirstModel, 5);
+    ASSERT_EQ(index.Models.size(), 6u);
     EXPECT_EQ(index.Models[0].Name, "A1");
     EXPECT_EQ(index.Models[1].Name, "A2");
     EXPECT_EQ(index.Models[1].RecordIndex, 2);
     EXPECT_EQ(index.Models[1].Number, 3);
     EXPECT_EQ(index.Models[2].BrandIndex, 1);
     EXPECT_EQ(index.Models[2].DeviceTypeIndex, 1);
-    EXPECT_EQ(index.Models[3].DeviceTypeIndex, 0); // no device-type entry equals "Projector"
     EXPECT_EQ(index.Brands[2].FirstModel, 3);
+    // Every model names its own record's type, however long the type and brand are.
+    for (const auto& m : index.Models)
+        EXPECT_EQ(index.DeviceTypes[m.DeviceTypeIndex].Name, items[size_t(m.RecordIndex)].DeviceType.view())
+            << m.Name.str();
+}
+
+// The longest texts a record holds, types and brands that differ only past the
+// first 8 and 28 bytes among them, stay apart and reachable.
+TEST_F(UserDatabase, IndexKeepsFullTypesAndBrands) {
+    const std::string type16(16, 'T'), brand32(32, 'B'), type2 = type16.substr(0, 15) + "x",
+                      brand2 = brand32.substr(0, 31) + "y";
+    TFileMyDataItems items{record("1", type16.c_str(), brand32.c_str(), "M1"),
+                           record("2", type2.c_str(), brand32.c_str(), "M2"),
+                           record("3", type16.c_str(), brand2.c_str(), "M3")};
+    TMyDbIndex index;
+    BuildMyDbIndex(items, index);
+    ASSERT_EQ(index.DeviceTypes.size(), 2u);
+    ASSERT_EQ(index.Brands.size(), 2u);
+    EXPECT_EQ(index.Brands[0].Name, brand32);
+    ASSERT_EQ(index.Models.size(), 3u);
+    std::vector<int32_t> records;
+    for (const auto& m : index.Models) {
+        records.push_back(m.RecordIndex);
+        EXPECT_EQ(index.DeviceTypes[m.DeviceTypeIndex].Name, items[size_t(m.RecordIndex)].DeviceType.view());
+        EXPECT_EQ(index.Brands[size_t(m.BrandIndex)].Name, items[size_t(m.RecordIndex)].Brand.view());
+    }
+    EXPECT_EQ(records, (std::vector<int32_t>{0, 1, 2}));
 }
 
 } // namespace

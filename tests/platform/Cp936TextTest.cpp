@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp936Text.h"
+#include "platform/ShortString.h"
 
 using namespace irt;
 
@@ -59,6 +60,35 @@ TEST(Cp936Text, BadInputFailsStrictAndIsDroppedLeniently) {
             EXPECT_EQ(Utf8ToCp936Lenient(c.in), c.lenient) << c.what;
         }
     }
+}
+
+// Cuts fall between characters: a double-byte character is kept or dropped whole.
+TEST(Cp936Text, CutsOnlyAtCharacterBoundaries) {
+    struct Case {
+        std::string Text;
+        size_t Max;
+        std::string Kept;
+    };
+    const Case cases[] = {
+        {ChineseCp936, 8, ChineseCp936},
+        {ChineseCp936, 7, ChineseCp936.substr(0, 6)},
+        {ChineseCp936, 1, ""},
+        {"a" + ChineseCp936, 2, "a"},
+        {"ab" + ChineseCp936, 4, "ab" + ChineseCp936.substr(0, 2)},
+        {"\xB0\x7F" "ab", 2, "\xB0\x7F"}, // 0x7F is no trail byte: two single bytes
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cp936Prefix(c.Text, c.Max), c.Kept) << c.Text << " " << c.Max;
+        if (c.Max >= 1 && c.Max <= 8) {
+            ShortString<7> field(c.Text);
+            EXPECT_EQ(field.view(), Cp936Prefix(c.Text, 7)) << c.Text;
+        }
+    }
+    // 17 Chinese characters in a field of 32 bytes keep 16 of them.
+    std::string seventeen;
+    for (int i = 0; i < 17; ++i) seventeen += ChineseCp936.substr(0, 2);
+    EXPECT_EQ(ShortString<32>(seventeen).view(), seventeen.substr(0, 32));
+    EXPECT_EQ(ShortString<31>(seventeen).view(), seventeen.substr(0, 30));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "codedata/KeyPlacement.h"
 #include "codedata/UserDatabase.h"
 #include "online/ShareFileCtrl.h"
+#include "platform/Cp936Text.h"
 #include "ui/editors/PageFill.h"
 
 namespace irt {
@@ -15,10 +16,10 @@ bool ValidPage(const TCurrCodeInfo& Info, int32_t Page) { return Page >= 0 && Pa
 void SetSource(TCurrCodeInfo& Info, int32_t Page, std::string_view Code, std::string_view DeviceType,
                std::string_view Brand, std::string_view Model) {
     const size_t p = size_t(Page);
-    Info.CodeText[p] = Code.substr(0, 8);
-    Info.DeviceType[p] = DeviceType.substr(0, 8);
-    Info.Brand[p] = Brand.substr(0, 16);
-    Info.Model[p] = Model.substr(0, 16);
+    Info.CodeText[p] = Cp936Prefix(Code, 8);
+    Info.DeviceType[p] = Cp936Prefix(DeviceType, 8);
+    Info.Brand[p] = Cp936Prefix(Brand, 16);
+    Info.Model[p] = Cp936Prefix(Model, 16);
     Info.HistoryIndex = -1;
 }
 

@@ -21,11 +21,22 @@ bool StartsOrContains(std::string_view Text, std::string_view Part, bool Left) {
     return Left ? Text.substr(0, Part.size()) == Part : Contains(Text, Part);
 }
 
+// Whether Chars holds the character C (one or two bytes) as a character of its own.
+bool HoldsChar(std::string_view Chars, std::string_view C) {
+    for (size_t i = 0; i < Chars.size(); i += Cp936CharLength(Chars, i))
+        if (Chars.substr(i, Cp936CharLength(Chars, i)) == C) return true;
+    return false;
+}
+
+// Text without the characters of Chars; a double-byte character goes or stays whole.
 std::string WithoutChars(std::string_view Text, std::string_view Chars) {
     std::string out;
     out.reserve(Text.size());
-    for (char c : Text)
-        if (Chars.find(c) == std::string_view::npos) out += c;
+    for (size_t i = 0; i < Text.size();) {
+        const std::string_view c = Text.substr(i, Cp936CharLength(Text, i));
+        if (!HoldsChar(Chars, c)) out += c;
+        i += c.size();
+    }
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "codedata/DeviceText.h"
 #include "codedata/FactoryDatabase.h"
 #include "codedata/MessageBoxes.h"
+#include "codedata/MyDatabaseNotes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/WaitWindow.h"
 #include "device/HidUsbManager.h"
@@ -342,7 +343,7 @@ void TfrmCodeList::LoadPages() {
     pages_.LoadFactory();
     showPage(PageFactory);
     TFileMyDataItems items;
-    LoadMyDatabase(items);
+    LoadMyDatabaseTelling(items);
     RefreshMyPage(items);
     LoadOwnerPage();
     {
@@ -369,7 +370,7 @@ void TfrmCodeList::RefreshMyPage(const TFileMyDataItems& Items) {
 
 void TfrmCodeList::reloadMyPageFromFile() {
     TFileMyDataItems items;
-    LoadMyDatabase(items);
+    LoadMyDatabaseTelling(items);
     RefreshMyPage(items);
     refilterSearch();
 }
@@ -514,7 +515,8 @@ void TfrmCodeList::addSharedToMy() {
     }
     LoadMyDatabase(items);
     int32_t found = FindMyRecord(info.Brand, info.DeviceType, info.Model, items);
-    if (!AddKeysToMyDatabase(found, keys, info.Brand, items, info.DeviceType, info.Model).ok()) return;
+    if (!ConfirmMyDbStore(AddKeysToMyDatabase(found, keys, info.Brand, items, info.DeviceType, info.Model), items))
+        return;
     RefreshMyPage(items);
     Info(GetLangText(TxtSaved));
 }

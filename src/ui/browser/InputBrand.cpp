@@ -1,6 +1,7 @@
 #include "ui/browser/InputBrand.h"
 
 #include "codedata/MessageBoxes.h"
+#include "ui/Cp936Limit.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 #include "ui/editors/CodeEditorTable.h"
@@ -10,6 +11,10 @@ namespace irt {
 TfrmInputBrand::TfrmInputBrand(const TDeviceInfo& Info, QWidget* Parent) : QDialog(Parent) {
     ui.setupUi(this);
     ApplyLanguage(this);
+    // The record holds bytes: a Chinese character takes two of them.
+    LimitCp936Bytes(ui.iptcmbDev, MyDeviceTypeChars);
+    LimitCp936Bytes(ui.iptedtBrand, MyBrandChars);
+    LimitCp936Bytes(ui.iptedtModel, MyModelChars);
     ui.iptcmbDev->setText(FromCp936(Info.DeviceType));
     ui.iptedtBrand->setText(FromCp936(Info.Brand));
     ui.iptedtModel->setText(FromCp936(Info.Model));

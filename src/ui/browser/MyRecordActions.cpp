@@ -1,11 +1,13 @@
 #include "ui/browser/MyRecordActions.h"
 
 #include "codedata/MessageBoxes.h"
+#include "codedata/MyDatabaseNotes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
 #include "online/RemoteCall.h"
 #include "online/ShareDatabase.h"
 #include "online/TeleShare.h"
+#include "platform/Cp936Text.h"
 
 namespace irt {
 
@@ -25,13 +27,16 @@ bool Ask(const std::string& Text) {
 void Note(const std::string& Text) { ShowMessageBox(Text, GetLangText(TxtInfoCaption), TMsgButtons::Ok); }
 
 TFileMyData WithInfo(TFileMyData d, const TDeviceInfo& Info) {
-    d.DeviceType = std::string_view(Info.DeviceType).substr(0, MyDeviceTypeChars);
-    d.Brand = std::string_view(Info.Brand).substr(0, MyBrandChars);
-    d.Model = std::string_view(Info.Model).substr(0, MyModelChars);
+    d.DeviceType = Cp936Prefix(Info.DeviceType, MyDeviceTypeChars);
+    d.Brand = Cp936Prefix(Info.Brand, MyBrandChars);
+    d.Model = Cp936Prefix(Info.Model, MyModelChars);
     return d;
 }
 
-TRecordAction Stored(const TMyDbStore& S) { return S.ok() ? TRecordAction::Done : TRecordAction::NotStored; }
+// A store that failed has told the user why.
+TRecordAction Stored(const TMyDbStore& S, const TFileMyDataItems& Items) {
+    return ConfirmMyDbStore(S, Items) ? TRecordAction::Done : TRecordAction::NotStored;
+}
 
 } // namespace
 
@@ -62,7 +67,7 @@ TRecordAction DeleteMyRecordAction(const TMyRecordRef& Ref, TFileMyDataItems& It
     if (!Ask(GetLangText(TxtDelete))) return TRecordAction::Declined;
     int32_t i = ReloadMyRecord(Ref, Items);
     if (i < 0) return TRecordAction::Gone;
-    return Stored(DeleteMyRecord(i, Items));
+    return Stored(DeleteMyRecord(i, Items), Items);
 }
 
 TRecordAction RenameMyRecordAction(const TMyRecordRef& Ref, const TDeviceInfo& Info, TFileMyDataItems& Items) {
@@ -75,10 +80,7 @@ TRecordAction RenameMyRecordAction(const TMyRecordRef& Ref, const TDeviceInfo& I
         return TRecordAction::Duplicate;
     }
     Items[size_t(i)] = renamed;
-    TMyDbStore s;
-    s.Index = i;
-    s.Save = SaveMyDatabase(Items);
-    return Stored(s);
+    return Stored({i, SaveMyDatabase(Items)}, Items);
 }
 
 TRecordAction CopyMyRecordAction(const TMyRecordRef& Ref, const TDeviceInfo& Info, TFileMyDataItems& Items) {
@@ -91,17 +93,19 @@ TRecordAction CopyMyRecordAction(const TMyRecordRef& Ref, const TDeviceInfo& Inf
         return TRecordAction::Duplicate;
     }
     if (found >= 0 && !Ask(GetLangText(TxtReplace, copy.Model.view()))) return TRecordAction::Declined;
-    TRecordAction r = Stored(CopyMyRecord(found, copy, Items));
+    TRecordAction r = Stored(CopyMyRecord(found, copy, Items), Items);
     if (r == TRecordAction::Done) Note(GetLangText(TxtSaved));
     return r;
 }
 
 TRecordAction StoreKeysAsMyRecord(const _TPX_Keys& Keys, const TDeviceInfo& Info, const std::string& QuestionArg,
                                   TFileMyDataItems& Items) {
+    // A damaged file loads empty: the store says so and offers to set it aside.
     LoadMyDatabase(Items);
     int32_t found = FindMyRecord(Info.Brand, Info.DeviceType, Info.Model, Items);
     if (found >= 0 && !Ask(GetLangText(TxtReplace, QuestionArg))) return TRecordAction::Declined;
-    TRecordAction r = Stored(AddKeysToMyDatabase(found, Keys, Info.Brand, Items, Info.DeviceType, Info.Model));
+    TRecordAction r =
+        Stored(AddKeysToMyDatabase(found, Keys, Info.Brand, Items, Info.DeviceType, Info.Model), Items);
     if (r == TRecordAction::Done) Note(GetLangText(TxtSaved));
     return r;
 }

@@ -1,5 +1,7 @@
 #include "ui/editors/AliasGrid.h"
 
+#include "platform/Cp936Text.h"
+
 namespace irt {
 
 TAliasRows AliasRows(const TIRKeyNameItem& Aliases, const TNetKeyInfoItem& NetKeys) {
@@ -18,7 +20,7 @@ void RowsToAliases(const TAliasRows& Rows, TIRKeyNameItem& Aliases) {
     for (const TAliasRow& row : Rows) {
         if (row.Item < 0 || size_t(row.Item) >= Aliases.size()) continue;
         for (size_t k = 0; k < KeyAliasNameCount; ++k)
-            Aliases[size_t(row.Item)].Names[k] = row.Cells[k].substr(0, AliasNameLength);
+            Aliases[size_t(row.Item)].Names[k] = Cp936Prefix(row.Cells[k], AliasNameLength);
     }
 }
 

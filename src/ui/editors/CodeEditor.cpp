@@ -14,6 +14,8 @@
 #include "codedata/UiTexts.h"
 #include "device/HidUsbManager.h"
 #include "protocol/DurationText.h"
+#include "ui/CellEditor.h"
+#include "ui/Cp936Limit.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 #include "ui/ToolIcons.h"
@@ -56,6 +58,10 @@ TfrmCodeEditor::TfrmCodeEditor(std::shared_ptr<IEditorDialogs> Dialogs, QWidget*
     ui.layout->addWidget(statusBar_);
     ApplyLanguage(this);
     ui.cmbEditDev->lineEdit()->setMaxLength(4);
+    // The record holds bytes: a Chinese character takes two of them.
+    LimitCp936Bytes(ui.cmbEditDev->lineEdit(), decltype(TFileMyData::DeviceType)::Capacity);
+    LimitCp936Bytes(ui.edtEdtBrand, decltype(TFileMyData::Brand)::Capacity);
+    LimitCp936Bytes(ui.edtEdtModel, decltype(TFileMyData::Model)::Capacity);
     ui.tsGrid3->verticalHeader()->hide();
     ui.tsGrid3->setColumnWidth(0, 36);
     ui.tsGrid3->setColumnWidth(ColKeyId, 50);
@@ -215,6 +221,7 @@ bool TfrmCodeEditor::readBack() {
 }
 
 bool TfrmCodeEditor::save(bool AddNew) {
+    CommitOpenCellEditor(ui.tsGrid3);
     if (!readBack()) return false;
     auto ask = [](const std::string& BrandModel) {
         return ShowMessageBox(GetLangText(TxtSameRecord, BrandModel), GetLangText(TxtQuestion), TMsgButtons::YesNo) ==
@@ -231,10 +238,14 @@ bool TfrmCodeEditor::SaveIntoMyDatabase() { return save(false); }
 bool TfrmCodeEditor::AddToMyDatabase() { return save(true); }
 
 bool TfrmCodeEditor::SaveRawFile() {
+    CommitOpenCellEditor(ui.tsGrid3);
     if (!readBack()) return false;
     const QString name = AskSaveFileName ? AskSaveFileName(this) : QString();
     if (name.isEmpty()) return false;
-    return SaveDeviceFile(Data.Keys, name.toStdString(), Data.DeviceType, Data.Model, Data.Brand);
+    if (SaveDeviceFile(Data.Keys, name.toStdString(), Data.DeviceType, Data.Model, Data.Brand)) return true;
+    // The same box as the main window's device-file save.
+    ShowMessageBox("File error: " + name.toStdString(), "Error", TMsgButtons::Ok);
+    return false;
 }
 
 void TfrmCodeEditor::ChooseProtocol() {
@@ -285,6 +296,8 @@ void TfrmCodeEditor::LearnedSignal(const UserStrArray& Durations, int32_t Carrie
 }
 
 void TfrmCodeEditor::closeEvent(QCloseEvent* Event) {
+    // What is still being typed counts as a change.
+    CommitOpenCellEditor(ui.tsGrid3);
     if (someKeyHasProtocol() && modified_) {
         switch (ShowMessageBox(GetLangText(TxtEditorSaveQuestion, "M" + Data.CodeNo), GetLangText(TxtQuestion),
                                TMsgButtons::YesNoCancel)) {

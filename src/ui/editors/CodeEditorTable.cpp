@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "codedata/MyDatabaseNotes.h"
 #include "codedata/UserDatabase.h"
+#include "platform/Cp936Text.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
 #include "protocol/RadixDigits.h"
@@ -76,7 +78,7 @@ TEditorReadBack ReadEditorRows(const TEditorRows& Rows, const TMyClientGsList& L
     for (const TEditorRow& row : Rows) {
         if (row.blank()) continue;
         _TPX_Key key;
-        key.KeyName = std::string_view(row.KeyName).substr(0, EditorKeyNameLength);
+        key.KeyName = Cp936Prefix(row.KeyName, EditorKeyNameLength);
         const std::string id = TrimBlanks(row.KeyId);
         if (!id.empty() && !TryStrToInt(id, key.KeyId)) {
             r.Message = TxtEditorBadCell;
@@ -122,15 +124,20 @@ std::string EditorCaption(std::string_view Title, int32_t RecordIndex, std::stri
 
 TEditorSave SaveEditorRecord(TMyDataEditorStru& Rec, bool AddNew,
                              const std::function<bool(const std::string&)>& AskOverwrite) {
+    // What the record holds is what is looked for next time.
+    Rec.DeviceType = std::string(Cp936Prefix(Rec.DeviceType, decltype(TFileMyData::DeviceType)::Capacity));
+    Rec.Brand = std::string(Cp936Prefix(Rec.Brand, decltype(TFileMyData::Brand)::Capacity));
+    Rec.Model = std::string(Cp936Prefix(Rec.Model, decltype(TFileMyData::Model)::Capacity));
     TFileMyDataItems items;
-    if (LoadMyDatabase(items) != MyDbOk) return TEditorSave::Failed;
+    // A damaged file loads empty: the store below says so and offers to set it aside.
+    LoadMyDatabase(items);
     int32_t index = Rec.RecordIndex;
     if (AddNew || index < 0 || size_t(index) >= items.size()) {
         index = FindMyRecord(Rec.Brand, Rec.DeviceType, Rec.Model, items);
         if (index >= 0 && !AskOverwrite(Rec.Brand + " " + Rec.Model)) return TEditorSave::Declined;
     }
     TMyDbStore stored = AddKeysToMyDatabase(index, Rec.Keys, Rec.Brand, items, Rec.DeviceType, Rec.Model);
-    if (!stored.ok()) return TEditorSave::Failed;
+    if (!ConfirmMyDbStore(stored, items)) return TEditorSave::Failed;
     Rec.RecordIndex = stored.Index;
     Rec.CodeNo = items[size_t(stored.Index)].Number.str();
     return TEditorSave::Saved;

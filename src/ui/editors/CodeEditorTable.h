@@ -78,7 +78,8 @@ enum class TEditorSave : uint8_t { Saved, Declined, Failed };
 // Stores Rec.Keys in the user's database: into Rec.RecordIndex when it names a
 // record (and AddNew is not set); otherwise into the record of the same brand,
 // device type and model when AskOverwrite (given "brand model") agrees, or as a
-// new record. On success RecordIndex and CodeNo name the stored record.
+// new record. On success RecordIndex and CodeNo name the stored record; a store
+// that fails tells the user why (a damaged file: with the offer to set it aside).
 TEditorSave SaveEditorRecord(TMyDataEditorStru& Rec, bool AddNew,
                              const std::function<bool(const std::string&)>& AskOverwrite);
 

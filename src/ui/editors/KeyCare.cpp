@@ -8,6 +8,7 @@
 #include "codedata/UiTexts.h"
 #include "platform/AsciiCase.h"
 #include "protocol/DurationText.h"
+#include "ui/CellEditor.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 #include "ui/ToolIcons.h"
@@ -185,6 +186,7 @@ void TfrmKeyCare::OpenRemote() {
 }
 
 bool TfrmKeyCare::Save() {
+    CommitOpenCellEditor(ui.tsGrid1);
     RowsToAliases(gridRows(), aliases_);
     if (!SaveKeyAliases(aliases_, modelId_)) {
         ShowMessageBox(GetLangText(TxtKeyNamesNotSaved), GetLangText(10), TMsgButtons::Ok);
@@ -200,6 +202,8 @@ bool TfrmKeyCare::Save() {
 }
 
 void TfrmKeyCare::closeEvent(QCloseEvent* Event) {
+    // What is still being typed counts as a change.
+    CommitOpenCellEditor(ui.tsGrid1);
     if (modified_) {
         switch (ShowMessageBox(GetLangText(TxtSaveNames), GetLangText(TxtQuestion), TMsgButtons::YesNoCancel)) {
         case TMsgAnswer::Yes:

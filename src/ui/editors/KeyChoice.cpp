@@ -1,5 +1,7 @@
 #include "ui/editors/KeyChoice.h"
 
+#include "platform/Cp936Text.h"
+
 namespace irt {
 
 std::vector<TKeyChoiceRow> PageKeyRows(const TCurrCodeInfo& Info, int32_t Page) {
@@ -18,7 +20,8 @@ std::vector<TKeyChoiceRow> ListKeyRows(const _TPX_Keys& Keys) {
 }
 
 std::string RemoteLabel(std::string_view Brand, std::string_view Model) {
-    return ((std::string(Brand) + " / ").substr(0, 19) + std::string(Model)).substr(0, 35);
+    const std::string brand(Cp936Prefix(std::string(Brand) + " / ", 19));
+    return std::string(Cp936Prefix(brand + std::string(Model), 35));
 }
 
 } // namespace irt

@@ -123,7 +123,7 @@ TTypedCode ApplyTypedCode(TCurrCodeInfo& Info, const TFactoryDatabase& Db, const
 }
 
 std::string CopiedKeyName(std::string_view Name, std::string_view Label) {
-    return (std::string(Name) + "(" + std::string(Label) + ")").substr(0, 32);
+    return std::string(Cp936Prefix(std::string(Name) + "(" + std::string(Label) + ")", 32));
 }
 
 bool ApplyDatabaseKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TPX_Key& Key, std::string_view Label) {

@@ -2,6 +2,7 @@
 
 #include "codedata/DeviceText.h"
 #include "codedata/MessageBoxes.h"
+#include "codedata/MyDatabaseNotes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
@@ -65,7 +66,7 @@ bool TPageShareRoad::AddToMyDatabase() {
     if (found >= 0 && ShowMessageBox(GetLangText(TxtReplace, CurrCodeInfo.Model[p].str()), GetLangText(TxtQuestion),
                                      TMsgButtons::YesNo) != TMsgAnswer::Yes)
         return false;
-    if (!StorePageInMyDatabase(CurrCodeInfo, page, found, items).ok()) return false;
+    if (!ConfirmMyDbStore(StorePageInMyDatabase(CurrCodeInfo, page, found, items), items)) return false;
     if (TfrmCodeList* browser = w_.SelectRoad() ? w_.SelectRoad()->Browser() : nullptr) browser->RefreshMyPage(items);
     Note(GetLangText(TxtSaved));
     return true;
