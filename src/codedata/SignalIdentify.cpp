@@ -50,11 +50,27 @@ bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32
     return clarity.Ambiguity <= IdentifyAmbiguityLimit && halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit && clarity.Separation >= IdentifyLeastSeparation;
 }
 
+// The sample period of the capture as identified (an average of its frames
+// is off by as much as each of them), worked out once a match is judged.
+class TSamplePeriod {
+public:
+    explicit TSamplePeriod(const UserStrArray& wave) : wave_(wave) {}
+    int32_t get() {
+        if (period_ < 0) period_ = EstimateSamplePeriod(wave_);
+        return period_;
+    }
+
+private:
+    const UserStrArray& wave_;
+    int32_t period_ = -1;
+};
+
 // Keeps the matches the capture (merged from its first mark) fits (see
 // IdentifyFitTolerance), best first.
-void keepFitting(const UserStrArray& captured, int32_t resolution, int32_t carrier, const TMatchSignals& signals,
+void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
                  TMyParamsListArr& results) {
     if (signals.size() != results.size()) return; // the search says nothing of what it generated
+    const int32_t resolution = results.empty() ? 0 : period.get();
     struct Ranked {
         TMyParamsList match;
         float deviation;
@@ -113,8 +129,8 @@ int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
 }
 
 // The tries in their order until one gives a match the capture fits; the
-// capture was sampled with the period Resolution (0: a fine timer).
-bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, int32_t Resolution,
+// capture was sampled with the period Resolution gives (0: a fine timer).
+bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, TSamplePeriod& Resolution,
               TMyParamsListArr& Results) {
     TIRDecoding& decoder = GlobalDecoder();
     const int32_t skew = EstimateReceiverSkew(Wave);
@@ -153,8 +169,7 @@ void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave,
     } leadFramesOff{decoder};
     try {
         UserStrArray first;
-        // An average of sampled frames is off by as much as each of them.
-        const int32_t resolution = EstimateSamplePeriod(Wave);
+        TSamplePeriod resolution{Wave};
         if (!runTries(Search, Wave, Carrier, resolution, Results)) {
             const int32_t repeats = wholeFrameRepeats(Wave, first);
             if (repeats > 0 && runTries(Search, first, Carrier, resolution, Results))
