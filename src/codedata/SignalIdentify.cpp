@@ -14,12 +14,14 @@ namespace irt {
 namespace {
 
 // The durations of a decoded signal, each with its double where the signal
-// holds that too: a bi-phase code's single and double half bits (frame gaps
-// left out).
+// holds that too: a bi-phase code's single and double half bits (at most
+// HalfBitPairAbove; longer ones are leaders and gaps).
+constexpr int32_t HalfBitPairAbove = 20000;
+
 std::vector<std::array<int32_t, 2>> halfBitPairs(const UserStrArray& generated) {
     UserStrArray all;
     for (int32_t v : generated)
-        if (v != 0 && std::abs(v) <= FrameGapAbove && std::find(all.begin(), all.end(), v) == all.end())
+        if (v != 0 && std::abs(v) <= HalfBitPairAbove && std::find(all.begin(), all.end(), v) == all.end())
             all.push_back(v);
     std::vector<std::array<int32_t, 2>> pairs;
     for (int32_t a : all)
@@ -47,7 +49,8 @@ bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
     // A bi-phase reading a half bit out of step reads a single half bit as a
     // double one somewhere (or the other way), which lies nearer the other.
-    return clarity.Ambiguity <= IdentifyAmbiguityLimit && halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit && clarity.Separation >= IdentifyLeastSeparation;
+    return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation &&
+           halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit;
 }
 
 // The sample period of the capture as identified (an average of its frames
