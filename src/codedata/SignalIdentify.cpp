@@ -155,6 +155,13 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
         if (run(t)) return true;
     for (const TIdentifyTry& t : IdentifyFallbackTries)
         if (run(t)) return true;
+    // A sampled capture that every try missed is searched once more with its
+    // edges allowed one sample either way. Not before: a bi-phase digit that
+    // wide fits a single and a double half bit alike.
+    if (Resolution.get() == 0) return false;
+    const TSampleAllowance allowance(Resolution.get());
+    for (const TIdentifyTry& t : IdentifyFallbackTries)
+        if (run(t)) return true;
     return false;
 }
 

@@ -19,6 +19,10 @@ int32_t lastIndex(PulseSpan list) {
 
 bool oppositeSigns(int64_t a, int64_t b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
+// One sample period of a sampled capture (tenths of a microsecond) that every
+// relative comparison on this thread allows on top (see TSampleAllowance).
+thread_local int32_t sampleAllowance = 0;
+
 // The tolerance rule on 64-bit values, so that long totals are judged without
 // wrapping. Bounds are formed in extended precision and cannot overflow.
 bool withinTol(int64_t value, int64_t reference, float spaceTol, float markTol) {
@@ -34,6 +38,7 @@ bool withinTol(int64_t value, int64_t reference, float spaceTol, float markTol) 
         allowance = std::rint(static_cast<long double>(reference) * markTol);
     else
         allowance = -std::rint(static_cast<long double>(reference) * spaceTol);
+    if (spaceTol < 1) allowance += sampleAllowance;
     const long double ref = std::fabs(static_cast<long double>(reference));
     const long double val = std::fabs(static_cast<long double>(value));
     return ref - allowance <= val && val <= ref + allowance;
@@ -43,6 +48,7 @@ bool withinTol(int64_t value, int64_t reference, float spaceTol, float markTol) 
 // reference when the tolerances are fractions. Single precision throughout.
 float deviation(int32_t value, int32_t reference, bool relative) {
     float d = static_cast<float>(std::llabs(int64_t(value) - reference));
+    if (relative) d = std::max(0.0f, d - float(sampleAllowance));
     if (relative && reference != 0) d /= static_cast<float>(std::llabs(int64_t(reference)));
     return d;
 }
@@ -109,6 +115,9 @@ int32_t compareFrom(PulseSpan G, PulseSpan C, int32_t Start, float Tol, int32_t&
 }
 
 } // namespace
+
+TSampleAllowance::TSampleAllowance(int32_t Period) : previous_(sampleAllowance) { sampleAllowance = Period; }
+TSampleAllowance::~TSampleAllowance() { sampleAllowance = previous_; }
 
 bool WithinTolerance(int32_t Value, int32_t Reference, float SpaceTol, float MarkTol) {
     return withinTol(Value, Reference, SpaceTol, MarkTol);

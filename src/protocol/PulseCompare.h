@@ -50,6 +50,20 @@ inline constexpr float NoFitDeviation = 3.4e38f;
 // on a value of either sign (long captures are cut off by the device).
 inline constexpr int32_t LongListLastIndex = 409;
 
+// While one lives, every relative comparison on this thread allows a value
+// one sample period (tenths of a microsecond) either way on top: a sampled
+// capture's edges may each lie that much off.
+class TSampleAllowance {
+public:
+    explicit TSampleAllowance(int32_t Period);
+    ~TSampleAllowance();
+    TSampleAllowance(const TSampleAllowance&) = delete;
+    TSampleAllowance& operator=(const TSampleAllowance&) = delete;
+
+private:
+    int32_t previous_;
+};
+
 // One duration against one reference. A zero Value counts as a space.
 bool WithinTolerance(int32_t Value, int32_t Reference, float SpaceTol, float MarkTol);
 // True when A - 2 < B < A + 2.

@@ -173,6 +173,7 @@ namespace {
 constexpr int32_t LeastSamplePeriod = 400, MostSamplePeriod = 1500;
 constexpr double SampleFit = 0.03;
 constexpr size_t LeastDistinctForPeriod = 5;
+constexpr int32_t LeastNeighbouringSteps = 2;
 
 // Whether every value (ascending) is a whole number of steps near Step; Step
 // is refined on the way by least squares, so that long values are judged
@@ -187,6 +188,20 @@ bool fitsSteps(const std::vector<int32_t>& values, double& step) {
         step = sumVN / sumNN;
     }
     return true;
+}
+
+// How many values have another one step above them: a sampled duration falls
+// on two neighbouring ticks by the clock's phase, while a clean signal whose
+// durations share a step has each duration once, many steps apart.
+int32_t neighbouringSteps(const std::vector<int32_t>& values, double step) {
+    int32_t n = 0;
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        for (size_t k = i + 1; k < values.size() && values[k] - values[i] <= step * (1 + 2 * SampleFit); ++k)
+            if (values[k] - values[i] >= step * (1 - 2 * SampleFit)) {
+                ++n;
+                break;
+            }
+    return n;
 }
 
 } // namespace
@@ -205,7 +220,8 @@ int32_t EstimateSamplePeriod(const UserStrArray& Capture) {
     for (int32_t k = std::max(1, values[0] / MostSamplePeriod); values[0] / k >= LeastSamplePeriod; ++k) {
         double step = double(values[0]) / k;
         if (step > MostSamplePeriod) continue;
-        if (fitsSteps(values, step)) return int32_t(std::lround(step));
+        if (fitsSteps(values, step) && neighbouringSteps(values, step) >= LeastNeighbouringSteps)
+            return int32_t(std::lround(step));
     }
     return 0;
 }

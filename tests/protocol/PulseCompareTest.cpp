@@ -603,3 +603,20 @@ TEST(FitReceiverSkew, AllowsOneSampleEitherWayInASampledCapture) {
         EXPECT_GT(clarity.Ambiguity, 0.75f);
     }
 }
+
+// While a sample allowance lives, relative comparisons allow one sample period
+// either way on top; absolute ones and the time after are as before.
+TEST(SampleAllowance, WidensRelativeComparisonsByOneSample) {
+    float d = 0;
+    EXPECT_FALSE(WithinTolerance(4000, 2640, 0.3f, 0.3f)); // a 264 us mark sampled at 400 us
+    {
+        const TSampleAllowance sampled(1000);
+        EXPECT_TRUE(WithinTolerance(4000, 2640, 0.3f, 0.3f));
+        EXPECT_FALSE(WithinTolerance(5000, 2640, 0.3f, 0.3f));
+        EXPECT_FALSE(WithinTolerance(4000, 2640, 10.0f, 10.0f)); // absolute: unchanged
+        const UserStrArray g{2640, -7920}, c{4000, -8920};
+        ASSERT_TRUE(BestFitDeviation(g, c, 0, 0.3f, 0.3f, 2, d));
+        EXPECT_NEAR(d, 360.0f / 2640, 1e-4);
+    }
+    EXPECT_FALSE(WithinTolerance(4000, 2640, 0.3f, 0.3f));
+}

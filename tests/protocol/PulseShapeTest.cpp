@@ -178,6 +178,8 @@ TEST(SamplePeriod, TheCommonStepOfASampledCapture) {
         {"a fine timer with jitter", sampled(1, 0, 0.1), 0},
         {"a clean frame of few durations", sampled(1, 0, 0), 0},
         {"too short to say", {5000, -5000, 10000}, 0},
+        {"a clean frame whose durations share a step",
+         {90240, -45120, 5640, -5640, 5640, -16920, 5640, -5640, 11280, -22560, 5640}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
