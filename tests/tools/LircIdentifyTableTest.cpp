@@ -227,11 +227,16 @@ bool sampledCell(size_t fixture, size_t count, size_t clock, size_t jitter, size
     return (fixture + 3 * count + 2 * clock + jitter + 4 * receiver) % 5 == 0;
 }
 
-// What a sampled cell is held to: all right without jitter; with 10 % of it
-// at a 20 kHz clock up to 120 us of skew; no wrong first answer but where
-// Sony's widths meet as in the table above.
-int minSampledRightPercent(double jitter, const Receiver& r, double clockKHz) {
-    if (jitter == 0) return 97;
+// What a sampled cell is held to: all right without jitter. Pulse-distance
+// codes, whose symbols stay apart, all right with 10 % of it, and with 20 %
+// at 15 kHz or more up to 120 us of skew. Bi-phase and Sony with 10 % at a
+// 20 kHz clock up to 120 us of skew. No wrong first answer but where Sony's
+// widths meet as in the table above.
+int minSampledRightPercent(const TableFixture& f, double jitter, const Receiver& r, double clockKHz) {
+    const std::string conf = f.Conf;
+    const bool pulseDistance = conf.rfind("rc", 0) != 0 && conf.rfind("sirc", 0) != 0;
+    if (jitter == 0 || (pulseDistance && jitter <= 0.1)) return 97;
+    if (pulseDistance) return clockKHz >= 15 && r.SkewUs <= 120 ? 97 : 0;
     return jitter <= 0.1 && clockKHz >= 20 && r.SkewUs <= 120 ? 97 : 0;
 }
 
@@ -275,7 +280,7 @@ TEST(LircIdentifyTable, SamplingReceivers) {
                         },
                         run.wrongs);
                     run.count(cell);
-                    EXPECT_GE(cell.Right * 100, minSampledRightPercent(Jitters[ji], r, SampleClocksKHz[ki]) *
+                    EXPECT_GE(cell.Right * 100, minSampledRightPercent(f, Jitters[ji], r, SampleClocksKHz[ki]) *
                                                     cell.total())
                         << where;
                     if (!wrongPossible(f, r.Stretch, Jitters[ji], r.SkewUs)) {
