@@ -21,7 +21,7 @@ constexpr int32_t HalfBitPairAbove = 20000;
 std::vector<std::array<int32_t, 2>> halfBitPairs(const UserStrArray& generated) {
     UserStrArray all;
     for (int32_t v : generated)
-        if (v != 0 && std::abs(v) <= HalfBitPairAbove && std::find(all.begin(), all.end(), v) == all.end())
+        if (v != 0 && std::llabs(int64_t(v)) <= HalfBitPairAbove && std::find(all.begin(), all.end(), v) == all.end())
             all.push_back(v);
     std::vector<std::array<int32_t, 2>> pairs;
     for (int32_t a : all)
