@@ -1,6 +1,7 @@
 #include "codedata/SignalIdentify.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "codedata/MessageBoxes.h"
@@ -12,22 +13,67 @@ namespace irt {
 
 namespace {
 
+// The durations of a decoded signal, each with its double where the signal
+// holds that too: a bi-phase code's single and double half bits (at most
+// HalfBitPairAbove; longer ones are leaders and gaps).
+constexpr int32_t HalfBitPairAbove = 20000;
+
+std::vector<std::array<int32_t, 2>> halfBitPairs(const UserStrArray& generated) {
+    UserStrArray all;
+    for (int32_t v : generated)
+        if (v != 0 && std::llabs(int64_t(v)) <= HalfBitPairAbove && std::find(all.begin(), all.end(), v) == all.end())
+            all.push_back(v);
+    std::vector<std::array<int32_t, 2>> pairs;
+    for (int32_t a : all)
+        for (int32_t b : all)
+            if (std::llabs(2 * int64_t(a) - b) * 50 <= std::llabs(b)) pairs.push_back({a, b});
+    return pairs;
+}
+
+// The least clear of those pairs: how near a value read as one width lies to
+// the other (see TSymbolClarity::Ambiguity).
+float halfBitAmbiguity(const UserStrArray& g, const UserStrArray& captured, const TReceiverFit& fit) {
+    float worst = 0;
+    for (const auto& pair : halfBitPairs(g))
+        worst = std::max(worst, SymbolClarity(g, captured, FrameGapAbove, fit, pair).Ambiguity);
+    return worst;
+}
+
 // Whether the capture is what a match generated, moved as a receiver moves
 // it, with every value clearly one symbol (the fit is filled in).
-bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, TReceiverFit& fit) {
+bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution, TReceiverFit& fit) {
     const UserStrArray& g = signal.Generated;
-    if (!FitReceiverSkew(g, captured, FrameGapAbove, fit) || fit.Deviation > IdentifyFitTolerance ||
+    if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
         return false;
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
-    return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation;
+    // A bi-phase reading a half bit out of step reads a single half bit as a
+    // double one somewhere (or the other way), which lies nearer the other.
+    return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation &&
+           halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit;
 }
+
+// The sample period of the capture as identified (an average of its frames
+// is off by as much as each of them), worked out once a match is judged.
+class TSamplePeriod {
+public:
+    explicit TSamplePeriod(const UserStrArray& wave) : wave_(wave) {}
+    int32_t get() {
+        if (period_ < 0) period_ = EstimateSamplePeriod(wave_);
+        return period_;
+    }
+
+private:
+    const UserStrArray& wave_;
+    int32_t period_ = -1;
+};
 
 // Keeps the matches the capture (merged from its first mark) fits (see
 // IdentifyFitTolerance), best first.
-void keepFitting(const UserStrArray& captured, int32_t carrier, const TMatchSignals& signals,
+void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
                  TMyParamsListArr& results) {
     if (signals.size() != results.size()) return; // the search says nothing of what it generated
+    const int32_t resolution = results.empty() ? 0 : period.get();
     struct Ranked {
         TMyParamsList match;
         float deviation;
@@ -36,7 +82,7 @@ void keepFitting(const UserStrArray& captured, int32_t carrier, const TMatchSign
     std::vector<Ranked> kept;
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
-        if (!fitsClearly(signals[i], captured, fit)) continue;
+        if (!fitsClearly(signals[i], captured, resolution, fit)) continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
         kept.push_back({std::move(results[i]), fit.Deviation, off});
     }
@@ -85,8 +131,10 @@ int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
     return int32_t(std::min<size_t>(frames.size() - 1, 255));
 }
 
-// The tries in their order until one gives a match the capture fits.
-bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, TMyParamsListArr& Results) {
+// The tries in their order until one gives a match the capture fits; the
+// capture was sampled with the period Resolution gives (0: a fine timer).
+bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, TSamplePeriod& Resolution,
+              TMyParamsListArr& Results) {
     TIRDecoding& decoder = GlobalDecoder();
     const int32_t skew = EstimateReceiverSkew(Wave);
     UserStrArray deskewed;
@@ -100,11 +148,18 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
         decoder.LeadFramesOnly = t.LeadFramesOnly;
         signals.clear();
         Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results, signals);
-        keepFitting(captured, Carrier, signals, Results);
+        keepFitting(captured, Resolution, Carrier, signals, Results);
         return !Results.empty();
     };
     for (const TIdentifyTry& t : IdentifyTries)
         if (run(t)) return true;
+    for (const TIdentifyTry& t : IdentifyFallbackTries)
+        if (run(t)) return true;
+    // A sampled capture that every try missed is searched once more with its
+    // edges allowed one sample either way. Not before: a bi-phase digit that
+    // wide fits a single and a double half bit alike.
+    if (Resolution.get() == 0) return false;
+    const TSampleAllowance allowance(Resolution.get());
     for (const TIdentifyTry& t : IdentifyFallbackTries)
         if (run(t)) return true;
     return false;
@@ -124,9 +179,10 @@ void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave,
     } leadFramesOff{decoder};
     try {
         UserStrArray first;
-        if (!runTries(Search, Wave, Carrier, Results)) {
+        TSamplePeriod resolution{Wave};
+        if (!runTries(Search, Wave, Carrier, resolution, Results)) {
             const int32_t repeats = wholeFrameRepeats(Wave, first);
-            if (repeats > 0 && runTries(Search, first, Carrier, Results))
+            if (repeats > 0 && runTries(Search, first, Carrier, resolution, Results))
                 for (TMyParamsList& r : Results) r.RepeatCount = uint8_t(repeats);
         }
     } catch (...) {

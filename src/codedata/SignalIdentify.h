@@ -71,6 +71,10 @@ inline constexpr float IdentifySpreadLimit = 1.55f;
 // Nor when a captured value lies nearly as near another symbol of the decoded
 // protocol as its own (see TSymbolClarity): jitter that far makes a guess.
 inline constexpr float IdentifyAmbiguityLimit = 0.75f;
+// Nor when a value of a decoded single or double half bit (durations of one
+// sign that are half or twice another) lies as near the other width as its
+// own: the bi-phase reading is out of step there.
+inline constexpr float IdentifyHalfBitLimit = 1.0f;
 // Nor when two symbols of one sign lie closer in the capture than the spread
 // of one duration there: then jitter alone could have moved a value from one
 // to the other, and a width code such as Sony's has no check that would

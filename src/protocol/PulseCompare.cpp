@@ -19,6 +19,10 @@ int32_t lastIndex(PulseSpan list) {
 
 bool oppositeSigns(int64_t a, int64_t b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
+// One sample period of a sampled capture (tenths of a microsecond) that every
+// relative comparison on this thread allows on top (see TSampleAllowance).
+thread_local int32_t sampleAllowance = 0;
+
 // The tolerance rule on 64-bit values, so that long totals are judged without
 // wrapping. Bounds are formed in extended precision and cannot overflow.
 bool withinTol(int64_t value, int64_t reference, float spaceTol, float markTol) {
@@ -34,6 +38,7 @@ bool withinTol(int64_t value, int64_t reference, float spaceTol, float markTol) 
         allowance = std::rint(static_cast<long double>(reference) * markTol);
     else
         allowance = -std::rint(static_cast<long double>(reference) * spaceTol);
+    if (spaceTol < 1) allowance += sampleAllowance;
     const long double ref = std::fabs(static_cast<long double>(reference));
     const long double val = std::fabs(static_cast<long double>(value));
     return ref - allowance <= val && val <= ref + allowance;
@@ -43,6 +48,7 @@ bool withinTol(int64_t value, int64_t reference, float spaceTol, float markTol) 
 // reference when the tolerances are fractions. Single precision throughout.
 float deviation(int32_t value, int32_t reference, bool relative) {
     float d = static_cast<float>(std::llabs(int64_t(value) - reference));
+    if (relative) d = std::max(0.0f, d - float(sampleAllowance));
     if (relative && reference != 0) d /= static_cast<float>(std::llabs(int64_t(reference)));
     return d;
 }
@@ -109,6 +115,9 @@ int32_t compareFrom(PulseSpan G, PulseSpan C, int32_t Start, float Tol, int32_t&
 }
 
 } // namespace
+
+TSampleAllowance::TSampleAllowance(int32_t Period) : previous_(sampleAllowance) { sampleAllowance = Period; }
+TSampleAllowance::~TSampleAllowance() { sampleAllowance = previous_; }
 
 bool WithinTolerance(int32_t Value, int32_t Reference, float SpaceTol, float MarkTol) {
     return withinTol(Value, Reference, SpaceTol, MarkTol);
@@ -357,20 +366,22 @@ namespace {
 // The largest deviation of C from G moved as given; false when a moved
 // reference is not above zero.
 bool deviationOf(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double scale, double markSkew,
-                 double spaceSkew, double& worst) {
+                 double spaceSkew, int32_t resolution, double& worst) {
     worst = 0;
     for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove) continue;
         const double reference = scale * double(std::llabs(G[i])) + (G[i] > 0 ? markSkew : spaceSkew);
         if (reference <= 0) return false;
-        worst = std::max(worst, std::fabs(double(std::llabs(C[i])) - reference) / reference);
+        const double off = std::max(0.0, std::fabs(double(std::llabs(C[i])) - reference) - resolution);
+        worst = std::max(worst, off / reference);
     }
     return true;
 }
 
 // The largest ratio of the longest to the shortest captured value among the
-// values that one duration of G stands for (1 when each stands alone).
-float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove) {
+// values that one duration of G stands for (1 when each stands alone), each
+// taken up to a sample period nearer the other.
+float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t resolution) {
     struct Range {
         int32_t g;
         int64_t lo, hi;
@@ -388,7 +399,8 @@ float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove) {
         }
     }
     double spread = 1;
-    for (const Range& r : ranges) spread = std::max(spread, double(r.hi) / double(r.lo));
+    for (const Range& r : ranges)
+        spread = std::max(spread, double(r.hi - resolution) / double(r.lo + resolution));
     return float(spread);
 }
 
@@ -402,8 +414,9 @@ bool inRanges(double scale, double markSkew, double spaceSkew) {
 
 } // namespace
 
-bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit) {
+bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit, int32_t Resolution) {
     Fit = TReceiverFit{};
+    Fit.Resolution = Resolution;
     const size_t common = std::min(G.size(), C.size());
     for (size_t i = 0; i + 1 < common; ++i)
         if ((G[i] > 0) != (C[i] > 0)) return false;
@@ -412,7 +425,8 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
     for (size_t i = 0; i < common && i + 1 < C.size(); ++i)
         if (G[i] < -GapAbove && C[i] > -GapAbove / 4) return false;
     const size_t n = judgedCount(G, C, common);
-    Fit.Spread = classSpread(G, C, n, GapAbove);
+    Fit.Spread = classSpread(G, C, n, GapAbove, Resolution);
+    Fit.RecordedSpread = Resolution == 0 ? Fit.Spread : classSpread(G, C, n, GapAbove, 0);
     // Two readings of the same values: skews alone, and a clock scale with
     // skews (which jitter can trade against each other); the closer fit wins.
     struct Candidate {
@@ -432,7 +446,7 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
         }
         double worst = 0;
         if (!c.valid || !inRanges(c.scale, c.markSkew, c.spaceSkew) ||
-            !deviationOf(G, C, n, GapAbove, c.scale, c.markSkew, c.spaceSkew, worst))
+            !deviationOf(G, C, n, GapAbove, c.scale, c.markSkew, c.spaceSkew, Resolution, worst))
             continue;
         if (found && worst >= best) continue;
         found = true;
@@ -461,9 +475,20 @@ bool distinctSymbols(int32_t a, int32_t b) {
     return (a > 0) == (b > 0) && std::max(x, y) * 4 >= std::min(x, y) * 5;
 }
 
+// How far a value lies from a reference as a ratio (log), once it is taken up
+// to one sample period nearer the reference.
+double logDistance(double value, double reference, int32_t resolution) {
+    const double nearer = std::clamp(reference, value - resolution, value + resolution);
+    return std::fabs(std::log(nearer / reference));
+}
+
 // Where the capture puts each symbol duration: the median of the values read
-// as it, when there are enough of them to say (else 0).
-std::vector<double> symbolCentres(PulseSpan G, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols) {
+// as it, when there are enough of them to say (else 0), and the shortest and
+// longest of them.
+struct SymbolReach {
+    double centre = 0, lo = 0, hi = 0;
+};
+std::vector<SymbolReach> symbolReaches(PulseSpan G, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols) {
     constexpr size_t enough = 3;
     std::vector<std::vector<double>> read(Symbols.size());
     for (size_t i = 0; i < n; ++i) {
@@ -471,14 +496,29 @@ std::vector<double> symbolCentres(PulseSpan G, PulseSpan C, size_t n, int32_t Ga
         if (const int32_t* own = symbolOf(G[i], Symbols))
             read[size_t(own - Symbols.data())].push_back(double(std::llabs(C[i])));
     }
-    std::vector<double> centre(Symbols.size(), 0);
+    std::vector<SymbolReach> reach(Symbols.size());
     for (size_t k = 0; k < Symbols.size(); ++k) {
         std::vector<double>& v = read[k];
         if (v.size() < enough) continue;
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        centre[k] = v[v.size() / 2];
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        reach[k] = {v[v.size() / 2], *lo, *hi};
     }
-    return centre;
+    return reach;
+}
+
+// How far apart two symbols (a the shorter) lie in the capture: their medians'
+// ratio over the spread of one duration. In a sampled capture, also whether
+// the ranges that jitter gives each (a duration's spread, once a typical half
+// sample of it is taken out, about each median) stay apart by two samples:
+// else one sample of jitter could have moved a value across.
+double separation(const SymbolReach& a, const SymbolReach& b, const TReceiverFit& fit, double jitterSpread) {
+    double apart = b.centre / a.centre / std::max(double(fit.RecordedSpread), 1.0);
+    if (fit.Resolution > 0) {
+        const double half = std::sqrt(std::max(jitterSpread, 1.0));
+        apart = std::min(apart, (b.centre / half - fit.Resolution) / (a.centre * half + fit.Resolution));
+    }
+    return apart;
 }
 
 } // namespace
@@ -486,7 +526,7 @@ std::vector<double> symbolCentres(PulseSpan G, PulseSpan C, size_t n, int32_t Ga
 TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
     auto moved = [&](int32_t d) { return Fit.Scale * double(std::llabs(d)) + (d > 0 ? Fit.MarkSkew : Fit.SpaceSkew); };
     const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
-    const std::vector<double> centre = symbolCentres(G, C, n, GapAbove, Symbols);
+    const std::vector<SymbolReach> reach = symbolReaches(G, C, n, GapAbove, Symbols);
     double worst = 0;
     for (size_t i = 0; i < n; ++i) {
         if (G[i] == 0 || std::llabs(G[i]) > GapAbove || C[i] == 0) continue;
@@ -498,20 +538,22 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
             if (!distinctSymbols(*own, Symbols[k])) continue;
             // Where the fit moves the two symbols (a fit can lean towards one
             // stray value), and where the capture's other values put them.
-            const double refs[2][2] = {{moved(*own), moved(Symbols[k])}, {centre[o], centre[k]}};
+            const double refs[2][2] = {{moved(*own), moved(Symbols[k])}, {reach[o].centre, reach[k].centre}};
             for (const auto& r : refs) {
                 if (r[0] <= 0 || r[1] <= 0) continue;
                 // Jitter grows with the duration: distances are compared as ratios.
-                const double toOther = std::fabs(std::log(c / r[1]));
-                worst = std::max(worst, toOther > 0 ? std::fabs(std::log(c / r[0])) / toOther : double(NoFitDeviation));
+                const double toOther = logDistance(c, r[1], Fit.Resolution);
+                const double toOwn = logDistance(c, r[0], 0);
+                worst = std::max(worst, toOther > 0 ? toOwn / toOther : double(NoFitDeviation));
             }
         }
     }
+    const double jitterSpread = Fit.Resolution > 0 ? classSpread(G, C, n, GapAbove, Fit.Resolution / 2) : 1.0;
     double least = NoFitDeviation;
     for (size_t a = 0; a < Symbols.size(); ++a)
         for (size_t b = 0; b < Symbols.size(); ++b)
-            if (centre[a] > 0 && centre[b] > centre[a] && distinctSymbols(Symbols[a], Symbols[b]))
-                least = std::min(least, centre[b] / centre[a] / std::max(double(Fit.Spread), 1.0));
+            if (reach[a].centre > 0 && reach[b].centre > reach[a].centre && distinctSymbols(Symbols[a], Symbols[b]))
+                least = std::min(least, separation(reach[a], reach[b], Fit, jitterSpread));
     return {float(worst), float(least)};
 }
 

@@ -50,6 +50,20 @@ inline constexpr float NoFitDeviation = 3.4e38f;
 // on a value of either sign (long captures are cut off by the device).
 inline constexpr int32_t LongListLastIndex = 409;
 
+// While one lives, every relative comparison on this thread allows a value
+// one sample period (tenths of a microsecond) either way on top: a sampled
+// capture's edges may each lie that much off.
+class TSampleAllowance {
+public:
+    explicit TSampleAllowance(int32_t Period);
+    ~TSampleAllowance();
+    TSampleAllowance(const TSampleAllowance&) = delete;
+    TSampleAllowance& operator=(const TSampleAllowance&) = delete;
+
+private:
+    int32_t previous_;
+};
+
 // One duration against one reference. A zero Value counts as a space.
 bool WithinTolerance(int32_t Value, int32_t Reference, float SpaceTol, float MarkTol);
 // True when A - 2 < B < A + 2.
@@ -109,6 +123,13 @@ struct TReceiverFit {
     // one duration of G stands for: jitter alone spreads them far less than
     // two symbols that were read as one.
     float Spread = 1;
+    // The same as the capture holds the values, without the allowance of a
+    // sample period: how far apart symbols must lie.
+    float RecordedSpread = 1;
+    // The capture's sample period (0 for a fine timer): every value may be
+    // one period longer or shorter than its edges were sent, which each
+    // deviation and spread above allows, and so does SymbolClarity.
+    int32_t Resolution = 0;
 };
 // How far a receiver moves marks and spaces (tenths of a microsecond): skew
 // from -100 to +250 us, short marks stretched by up to 300 us or more, and
@@ -122,20 +143,23 @@ inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
 // captures do not keep) take no part, nor does the last common value unless
 // it is a mark in both (a final space may be cut); but where G has a frame
 // gap and C goes on after it, C must hold a pause of at least a quarter of
-// GapAbove there. Both lists start with a mark and are merged.
-bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit);
+// GapAbove there. Both lists start with a mark and are merged. Resolution is
+// the capture's sample period (see TReceiverFit).
+bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit, int32_t Resolution = 0);
 // How clearly each value of C reads as one symbol of the protocol (Symbols:
 // its symbol durations, marks positive, spaces negative). Only values of G
 // that are one of those durations are judged, against the other durations of
 // their sign at least a quarter apart. Each symbol is placed both where Fit
 // moves it and at the median of the values read as it (given three or more).
+// A value is taken up to Fit.Resolution nearer each symbol it is measured
+// against: sampled, it may lie that much off either way.
 struct TSymbolClarity {
     // The largest ratio of a value's distance to its own symbol to that to
     // another (distances as ratios of durations): from 1 on, a value lies
     // nearer another symbol than the one it was read as; 0 when no value has
     // an alternative.
     float Ambiguity = 0;
-    // The least ratio of two symbols' medians divided by Fit.Spread: below 1
+    // The least ratio of two symbols' medians divided by Fit.RecordedSpread: below 1
     // the ranges that jitter gives each symbol meet; NoFitDeviation when no
     // two durations of one sign were read three times each.
     float Separation = NoFitDeviation;

@@ -1,6 +1,8 @@
 #include "protocol/PulseShape.h"
 
 #include <algorithm>
+#include <cmath>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -128,6 +130,9 @@ void FoldCarrierGaps(const UserStrArray& Pulses, int32_t TicksPerUs, UserStrArra
 
 namespace {
 
+// From this length on a space is a gap between frames (10 ms).
+constexpr int32_t FrameGapDuration = 100000;
+
 int32_t lowerQuartile(std::vector<int32_t>& values) {
     const auto q = values.begin() + std::ptrdiff_t(values.size() / 4);
     std::nth_element(values.begin(), q, values.end());
@@ -137,7 +142,7 @@ int32_t lowerQuartile(std::vector<int32_t>& values) {
 } // namespace
 
 bool ShortDurationQuartiles(const UserStrArray& Capture, int32_t& Mark, int32_t& Space) {
-    constexpr int32_t gap = 100000; // 10 ms
+    constexpr int32_t gap = FrameGapDuration;
     std::vector<int32_t> marks, spaces;
     for (size_t i = 0; i + 1 < Capture.size(); ++i) {
         const int32_t v = Capture[i];
@@ -161,6 +166,64 @@ int32_t EstimateReceiverSkew(const UserStrArray& Capture) {
     int32_t mark = 0, space = 0;
     if (!ShortDurationQuartiles(Capture, mark, space)) return 0;
     return (mark - space) / 2;
+}
+
+namespace {
+
+constexpr int32_t LeastSamplePeriod = 400, MostSamplePeriod = 1500;
+constexpr double SampleFit = 0.03;
+constexpr size_t LeastDistinctForPeriod = 5;
+constexpr int32_t LeastNeighbouringSteps = 2;
+
+// Whether every value (ascending) is a whole number of steps near Step; Step
+// is refined on the way by least squares, so that long values are judged
+// against a step as exact as the short ones allow.
+bool fitsSteps(const std::vector<int32_t>& values, double& step) {
+    double sumVN = 0, sumNN = 0;
+    for (int32_t v : values) {
+        const double n = std::round(v / step);
+        if (n < 1 || std::fabs(v - n * step) > SampleFit * step) return false;
+        sumVN += v * n;
+        sumNN += n * n;
+        step = sumVN / sumNN;
+    }
+    return true;
+}
+
+// How many values have another one step above them: a sampled duration falls
+// on two neighbouring ticks by the clock's phase, while a clean signal whose
+// durations share a step has each duration once, many steps apart.
+int32_t neighbouringSteps(const std::vector<int32_t>& values, double step) {
+    int32_t n = 0;
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        for (size_t k = i + 1; k < values.size() && values[k] - values[i] <= step * (1 + 2 * SampleFit); ++k)
+            if (values[k] - values[i] >= step * (1 - 2 * SampleFit)) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+} // namespace
+
+int32_t EstimateSamplePeriod(const UserStrArray& Capture) {
+    std::vector<int32_t> values;
+    for (int32_t v : Capture) {
+        const int32_t a = v < 0 ? (v == INT32_MIN ? INT32_MAX : -v) : v;
+        if (a > 0 && a <= FrameGapDuration) values.push_back(a);
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    if (values.size() < LeastDistinctForPeriod) return 0;
+    // The shortest value is some whole number of steps: the fewest that give
+    // a step no longer than the most come first, so the longest step wins.
+    for (int32_t k = std::max(1, values[0] / MostSamplePeriod); values[0] / k >= LeastSamplePeriod; ++k) {
+        double step = double(values[0]) / k;
+        if (step > MostSamplePeriod) continue;
+        if (fitsSteps(values, step) && neighbouringSteps(values, step) >= LeastNeighbouringSteps)
+            return int32_t(std::lround(step));
+    }
+    return 0;
 }
 
 void ShortenDurations(const UserStrArray& Capture, int32_t MarkBy, int32_t SpaceBy, UserStrArray& Out) {

@@ -36,6 +36,15 @@ int32_t EstimateReceiverSkew(const UserStrArray& Capture);
 bool ShortDurationQuartiles(const UserStrArray& Capture, int32_t& Mark, int32_t& Space);
 // The shortest mark of a capture, the last value left out; false without one.
 bool ShortestMark(const UserStrArray& Capture, int32_t& Mark);
+// The sample period of a capture from a receiver that samples its output
+// (tenths of a microsecond): the common step of its durations, from 40 to
+// 150 us, each duration within 3 % of the step of a whole number of steps,
+// frame gaps (above 10 ms) left out; the longest such step. 0 when there is
+// none (a capture from a fine timer), when fewer than five distinct durations
+// say so, or when no two durations lie one step apart (a clean signal whose
+// durations happen to share a step: sampling puts each duration on two
+// neighbouring ticks by the clock's phase).
+int32_t EstimateSamplePeriod(const UserStrArray& Capture);
 // Every mark shorter by MarkBy and every space shorter by SpaceBy (either may
 // be negative: longer); a value keeps at least one unit of its sign.
 void ShortenDurations(const UserStrArray& Capture, int32_t MarkBy, int32_t SpaceBy, UserStrArray& Out);

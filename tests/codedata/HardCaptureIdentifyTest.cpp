@@ -153,3 +153,19 @@ TEST(HardCaptureIdentify, SonyMarksBetweenTheTwoWidthsAreNoAnswer) {
         expectFirst(thrice, 40000, {"PID0020", {0x2D, 0x8A}, 2});
     }
 }
+
+// An RC6 frame (D=EF F=57) from a receiver that stretches marks by 260 us,
+// skews by 250 us and samples at 15 kHz, with 10 % jitter. A bi-phase
+// reading one half bit out of step takes a single half bit for a double one
+// (or the other way) and goes on to read D=2F; such a reading is no answer.
+TEST(HardCaptureIdentify, BiPhaseReadingAHalfBitOutOfStepIsNoAnswer) {
+    const UserStrArray capture{29333, -6000, 9333,  -6000, 9333,  -2000, 8667,  -1333, 10000, -6000, 17333, -2000,
+                               8667,  -2000, 10667, -6000, 14667, -1333, 10000, -2000, 9333,  -2000, 9333,  -6000,
+                               13333, -6667, 14000, -6667, 14000, -2000, 10667, -2000, 9333};
+    TMyParamsListArr results;
+    IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
+    if (!results.empty()) {
+        EXPECT_EQ(results[0].PID.str(), "PID0047") << describe(results);
+        EXPECT_EQ(PlainValues(results[0].Params), (TInt64Arr{0xEF, 0x57})) << describe(results);
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 
@@ -563,4 +564,59 @@ TEST(SymbolClarity, ValuesBetweenTwoSymbolsAreAGuess) {
     const TSymbolClarity none = SymbolClarity(g, midway, 100000, fit, oneEach);
     EXPECT_EQ(none.Ambiguity, 0.0f);
     EXPECT_EQ(none.Separation, NoFitDeviation);
+}
+
+// A receiver sampling at 10 kHz records Denon's 264 us marks as 200-400 us:
+// the values one duration stands for spread by 2, yet each lies within one
+// sample of the rest. With the sample period the fit allows that much either
+// way; a space between two widths stays a guess all the same.
+TEST(FitReceiverSkew, AllowsOneSampleEitherWayInASampledCapture) {
+    UserStrArray g, c;
+    const int32_t marks[] = {2000, 3000, 4000};
+    for (int i = 0; i < 15; ++i) {
+        const int32_t space = i % 3 ? -7920 : -18480;
+        g.insert(g.end(), {2640, space});
+        c.insert(c.end(), {marks[i % 3], space + (i % 2 ? 1000 : -1000)});
+    }
+    g.push_back(2640);
+    c.push_back(3000);
+    const UserStrArray denonSymbols{2640, -7920, -18480};
+    TReceiverFit fit;
+    ASSERT_TRUE(FitReceiverSkew(g, c, 100000, fit));
+    EXPECT_GT(fit.Spread, 1.55f);
+    ASSERT_TRUE(FitReceiverSkew(g, c, 100000, fit, 1000));
+    EXPECT_LE(fit.Spread, 1.55f);
+    EXPECT_LE(fit.Deviation, 0.35f);
+    EXPECT_EQ(fit.Resolution, 1000);
+    TSymbolClarity clarity = SymbolClarity(g, c, 100000, fit, denonSymbols);
+    EXPECT_LE(clarity.Ambiguity, 0.75f);
+    EXPECT_GE(clarity.Separation, 1.0f);
+
+    // A space at 1300 us, read as either width, lies nearly as near the other.
+    for (int32_t read : {-7920, -18480}) {
+        SCOPED_TRACE(read);
+        UserStrArray between = c;
+        const auto at = std::find(g.begin(), g.end(), read) - g.begin();
+        between[size_t(at)] = -13000;
+        ASSERT_TRUE(FitReceiverSkew(g, between, 100000, fit, 1000));
+        clarity = SymbolClarity(g, between, 100000, fit, denonSymbols);
+        EXPECT_GT(clarity.Ambiguity, 0.75f);
+    }
+}
+
+// While a sample allowance lives, relative comparisons allow one sample period
+// either way on top; absolute ones and the time after are as before.
+TEST(SampleAllowance, WidensRelativeComparisonsByOneSample) {
+    float d = 0;
+    EXPECT_FALSE(WithinTolerance(4000, 2640, 0.3f, 0.3f)); // a 264 us mark sampled at 400 us
+    {
+        const TSampleAllowance sampled(1000);
+        EXPECT_TRUE(WithinTolerance(4000, 2640, 0.3f, 0.3f));
+        EXPECT_FALSE(WithinTolerance(5000, 2640, 0.3f, 0.3f));
+        EXPECT_FALSE(WithinTolerance(4000, 2640, 10.0f, 10.0f)); // absolute: unchanged
+        const UserStrArray g{2640, -7920}, c{4000, -8920};
+        ASSERT_TRUE(BestFitDeviation(g, c, 0, 0.3f, 0.3f, 2, d));
+        EXPECT_NEAR(d, 360.0f / 2640, 1e-4);
+    }
+    EXPECT_FALSE(WithinTolerance(4000, 2640, 0.3f, 0.3f));
 }

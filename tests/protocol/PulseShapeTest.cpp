@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "protocol/IrPub.h"
 #include "protocol/PartNames.h"
 #include "protocol/PulseShape.h"
@@ -143,4 +145,44 @@ TEST(ReceiverSkew, EstimatedFromTheShortestMarksAndSpaces) {
     EXPECT_EQ(out, (UserStrArray{1, -1500, 0}));
     RemoveReceiverSkew({500, -500}, -1000, out);
     EXPECT_EQ(out, (UserStrArray{1500, -1}));
+}
+
+// A receiver that samples its output records every duration as a whole number
+// of sample periods; a fine timer's durations share no step.
+TEST(SamplePeriod, TheCommonStepOfASampledCapture) {
+    // NEC-like frame sent as the durations (tenths of us) are listed, each edge
+    // then moved to the nearest tick of a Period clock starting at Phase.
+    auto sampled = [](double period, double phase, double jitter) {
+        UserStrArray sent{90000, -45000};
+        for (int i = 0; i < 32; ++i) sent.insert(sent.end(), {5600, i % 3 ? -5600 : -16900});
+        sent.push_back(5600);
+        UserStrArray out;
+        double at = 0;
+        int k = 0;
+        for (int32_t v : sent) {
+            const double from = std::floor((at + phase) / period + 0.5);
+            at += std::abs(v) * (1 + jitter * ((k++ % 5) - 2) / 2);
+            const int32_t d = int32_t(std::lround((std::floor((at + phase) / period + 0.5) - from) * period));
+            out.push_back(v > 0 ? d : -d);
+        }
+        return out;
+    };
+    struct Row {
+        const char* name;
+        UserStrArray capture;
+        int32_t period;
+    } rows[] = {
+        {"10 kHz", sampled(1000, 370, 0.1), 1000},
+        {"15 kHz (66.7 us, rounded to tenths)", sampled(1000.0 * 2 / 3, 123, 0.1), 667},
+        {"20 kHz", sampled(500, 40, 0.2), 500},
+        {"a fine timer with jitter", sampled(1, 0, 0.1), 0},
+        {"a clean frame of few durations", sampled(1, 0, 0), 0},
+        {"too short to say", {5000, -5000, 10000}, 0},
+        {"a clean frame whose durations share a step",
+         {90240, -45120, 5640, -5640, 5640, -16920, 5640, -5640, 11280, -22560, 5640}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(EstimateSamplePeriod(row.capture), row.period, 2);
+    }
 }

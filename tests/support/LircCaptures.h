@@ -117,6 +117,26 @@ inline UserStrArray ReceivedCapture(const UserStrArray& wave, int32_t skewUs, do
     return out;
 }
 
+// What a sampling receiver makes of a capture: every edge moved to the nearest
+// tick of a sample clock of SampleUs microseconds (any real number) that
+// starts at a random phase, so each duration becomes a whole number of sample
+// periods (at least one) and each edge lies up to half a period early or late.
+inline UserStrArray SampledCapture(const UserStrArray& capture, double sampleUs, std::mt19937& rng) {
+    const double period = sampleUs * 10;
+    const double phase = std::uniform_real_distribution<double>(0, period)(rng);
+    auto tick = [&](double t) { return std::floor((t + phase) / period + 0.5); };
+    UserStrArray out;
+    double at = 0;
+    for (int32_t v : capture) {
+        const double from = tick(at);
+        at += std::abs(double(v));
+        const double ticks = std::max(1.0, tick(at) - from);
+        const int32_t d = int32_t(std::lround(ticks * period));
+        out.push_back(v > 0 ? d : -d);
+    }
+    return out;
+}
+
 inline std::string DescribeMatches(const TMyParamsListArr& results) {
     std::ostringstream s;
     for (const auto& r : results) {

@@ -3,8 +3,9 @@
 // published timings, once or three times; the capture then gets its marks
 // stretched (by a share of the short marks, at most 300 us), the receiver's skew
 // (marks longer, spaces as much shorter) and jitter, each reproducibly seeded.
-// A cell counts right, wrong (another protocol or other values first) and no
-// protocol. The default suite runs a sample of the cells; setting
+// A second table has the capture sampled as receivers with a 10-20 kHz clock
+// record it. A cell counts right, wrong (another protocol or other values
+// first) and no protocol. The default suite runs a sample of the cells; setting
 // IRT_IDENTIFY_TABLE=full runs and prints them all (scripts/identify-table).
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <map>
+#include <tuple>
 #include <random>
 
 #include "codedata/SignalIdentify.h"
@@ -79,6 +82,85 @@ bool wrongPossible(const TableFixture& f, double stretch, double jitter, int32_t
     return std::string(f.Conf).rfind("sirc", 0) == 0 && stretch >= 0.6 && jitter >= 0.2 && skew >= 200;
 }
 
+// One cell: every key's wave (empty ones are left out) made into captures
+// Seeds times each and identified; a wrong first answer is described in Wrongs.
+template <class MakeCapture>
+Cell runCell(TMyClientGsList& lib, const TableFixture& f, const std::vector<FixtureKey>& keys,
+             const std::vector<UserStrArray>& waves, int seeds, const std::string& where, MakeCapture makeCapture,
+             std::vector<std::string>& wrongs) {
+    Cell cell;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (waves[k].empty()) continue;
+        for (int seed = 0; seed < seeds; ++seed) {
+            const UserStrArray capture = makeCapture(waves[k]);
+            TMyParamsListArr results;
+            IdentifySignalIn(lib, capture, f.Carrier, results);
+            switch (JudgeFirst(results, f.Pids, keys[k].Values, -1)) {
+            case Outcome::Right: ++cell.Right; break;
+            case Outcome::None: ++cell.None; break;
+            case Outcome::Wrong:
+                ++cell.Wrong;
+                wrongs.push_back(where + ": " + keys[k].Names[0] + " gave" + DescribeMatches(results));
+                break;
+            }
+        }
+    }
+    return cell;
+}
+
+std::string cellText(const Cell& cell) {
+    std::ostringstream text;
+    text << (cell.Right * 100 / cell.total()) << " (" << cell.Wrong << ")";
+    return text.str();
+}
+
+// The keys' waves of one fixture sent Count times; in the sampled suite only
+// every fourth key is sent (the others stay empty). Both tables use the same
+// waves, which lirc sends once.
+const std::vector<UserStrArray>& fixtureWaves(const std::string& conf, const std::vector<FixtureKey>& keys, int count,
+                                              bool full, const TempDir& dir) {
+    static std::map<std::tuple<std::string, int, bool>, std::vector<UserStrArray>> sent;
+    auto [at, isNew] = sent.try_emplace({conf, count, full});
+    if (isNew)
+        for (size_t k = 0; k < keys.size(); ++k)
+            at->second.push_back(full || k % 4 == 0 ? SendFixtureKey(conf, keys[k], count, dir) : UserStrArray{});
+    return at->second;
+}
+
+std::string fixtureConf(const TableFixture& f) { return std::string(IRT_LIRC_FIXTURE_DIR) + "/" + f.Conf + ".lircd.conf"; }
+
+// Every fixture sent once and (where lirc repeats it) three times: Each gets
+// the fixture's index, the fixture, the index of the count, the count, its
+// keys and their waves.
+template <class Each>
+void forEachFixtureSent(bool full, const TempDir& dir, Each each) {
+    for (size_t fi = 0; fi < tableFixtures().size(); ++fi) {
+        const TableFixture& f = tableFixtures()[fi];
+        const std::string conf = fixtureConf(f);
+        const std::vector<FixtureKey> keys = ReadFixtureKeys(conf);
+        ASSERT_FALSE(keys.empty()) << conf;
+        for (size_t ci = 0; ci < std::size(Counts); ++ci) {
+            if (Counts[ci] > 1 && !f.Repeats) continue;
+            each(fi, f, ci, Counts[ci], keys, fixtureWaves(conf, keys, Counts[ci], full, dir));
+        }
+    }
+}
+
+// The counts of a table and how they are printed.
+struct TableRun {
+    std::vector<std::string> wrongs;
+    int cells = 0, cellsBelow = 0;
+
+    void count(const Cell& cell) {
+        ++cells;
+        if (cell.Right * 100 < 97 * cell.total() || cell.Wrong > 0) ++cellsBelow;
+    }
+    void print() const {
+        std::cout << cells << " cells, " << cellsBelow << " below 97 % right or with a wrong first answer\n";
+        for (const auto& w : wrongs) std::cout << "wrong: " << w << "\n";
+    }
+};
+
 } // namespace
 
 TEST(LircIdentifyTable, SkewStretchJitterAndRepeats) {
@@ -86,74 +168,129 @@ TEST(LircIdentifyTable, SkewStretchJitterAndRepeats) {
     ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib), LibOk);
     const bool full = fullTable();
     TempDir dir;
-    std::vector<std::string> wrongs;
-    int cells = 0, cellsBelow = 0;
+    TableRun run;
     std::cout << "Identification of lirc's signals, stretched, skewed and jittered: right % (wrong first answers)\n"
               << std::left << std::setw(30) << "fixture x frames, stretch, jitter" << std::right;
     for (int32_t s : Skews) std::cout << std::setw(11) << (std::to_string(s) + " us");
     std::cout << "\n";
-    for (size_t fi = 0; fi < tableFixtures().size(); ++fi) {
-        const TableFixture& f = tableFixtures()[fi];
-        const std::string conf = std::string(IRT_LIRC_FIXTURE_DIR) + "/" + f.Conf + ".lircd.conf";
-        const std::vector<FixtureKey> keys = ReadFixtureKeys(conf);
-        ASSERT_FALSE(keys.empty()) << conf;
-        for (size_t ci = 0; ci < std::size(Counts); ++ci) {
-            const int count = Counts[ci];
-            if (count > 1 && !f.Repeats) continue;
-            std::vector<UserStrArray> waves;
-            for (size_t k = 0; k < keys.size(); ++k)
-                waves.push_back(full || k % 4 == 0 ? SendFixtureKey(conf, keys[k], count, dir) : UserStrArray{});
-            for (size_t si = 0; si < std::size(Stretches); ++si) {
-                for (size_t ji = 0; ji < std::size(Jitters); ++ji) {
-                    std::ostringstream label;
-                    label << f.Conf << " x" << count << ", " << int(Stretches[si] * 100) << "%, "
-                          << int(Jitters[ji] * 100) << "%";
-                    std::ostringstream row;
-                    bool any = false;
-                    for (size_t ki = 0; ki < std::size(Skews); ++ki) {
-                        if (!full && !sampled(fi, ci, si, ji, ki)) {
-                            row << std::setw(11) << "-";
-                            continue;
-                        }
-                        any = true;
-                        Cell cell;
-                        std::mt19937 rng(uint32_t(1000 * fi + 100 * ci + 10 * si + ji + 7919 * ki));
-                        for (size_t k = 0; k < keys.size(); ++k) {
-                            if (waves[k].empty()) continue;
-                            const int seeds = Jitters[ji] == 0 ? 1 : SeedsPerKey;
-                            for (int seed = 0; seed < seeds; ++seed) {
-                                const UserStrArray capture =
-                                    ReceivedCapture(waves[k], Skews[ki], Stretches[si], Jitters[ji], rng);
-                                TMyParamsListArr results;
-                                IdentifySignalIn(lib, capture, f.Carrier, results);
-                                switch (JudgeFirst(results, f.Pids, keys[k].Values, -1)) {
-                                case Outcome::Right: ++cell.Right; break;
-                                case Outcome::None: ++cell.None; break;
-                                case Outcome::Wrong:
-                                    ++cell.Wrong;
-                                    wrongs.push_back(label.str() + ", skew " + std::to_string(Skews[ki]) + ": " +
-                                                     keys[k].Names[0] + " gave" + DescribeMatches(results));
-                                    break;
-                                }
-                            }
-                        }
-                        ++cells;
-                        if (cell.Right * 100 < 97 * cell.total() || cell.Wrong > 0) ++cellsBelow;
-                        EXPECT_GE(cell.Right * 100,
-                                  minRightPercent(Jitters[ji], Skews[ki]) * cell.total())
-                            << label.str() << ", skew " << Skews[ki];
-                        if (!wrongPossible(f, Stretches[si], Jitters[ji], Skews[ki])) {
-                            EXPECT_EQ(cell.Wrong, 0) << label.str() << ", skew " << Skews[ki];
-                        }
-                        std::ostringstream text;
-                        text << (cell.Right * 100 / cell.total()) << " (" << cell.Wrong << ")";
-                        row << std::setw(11) << text.str();
+    forEachFixtureSent(full, dir, [&](size_t fi, const TableFixture& f, size_t ci, int count,
+                                      const std::vector<FixtureKey>& keys, const std::vector<UserStrArray>& waves) {
+        for (size_t si = 0; si < std::size(Stretches); ++si) {
+            for (size_t ji = 0; ji < std::size(Jitters); ++ji) {
+                std::ostringstream label;
+                label << f.Conf << " x" << count << ", " << int(Stretches[si] * 100) << "%, "
+                      << int(Jitters[ji] * 100) << "%";
+                std::ostringstream row;
+                bool any = false;
+                for (size_t ki = 0; ki < std::size(Skews); ++ki) {
+                    if (!full && !sampled(fi, ci, si, ji, ki)) {
+                        row << std::setw(11) << "-";
+                        continue;
                     }
-                    if (any) std::cout << std::left << std::setw(30) << label.str() << std::right << row.str() << "\n";
+                    any = true;
+                    std::mt19937 rng(uint32_t(1000 * fi + 100 * ci + 10 * si + ji + 7919 * ki));
+                    const std::string where = label.str() + ", skew " + std::to_string(Skews[ki]);
+                    const Cell cell = runCell(lib, f, keys, waves, Jitters[ji] == 0 ? 1 : SeedsPerKey, where,
+                                              [&](const UserStrArray& wave) {
+                                                  return ReceivedCapture(wave, Skews[ki], Stretches[si], Jitters[ji],
+                                                                         rng);
+                                              },
+                                              run.wrongs);
+                    run.count(cell);
+                    EXPECT_GE(cell.Right * 100, minRightPercent(Jitters[ji], Skews[ki]) * cell.total()) << where;
+                    if (!wrongPossible(f, Stretches[si], Jitters[ji], Skews[ki])) {
+                        EXPECT_EQ(cell.Wrong, 0) << where;
+                    }
+                    row << std::setw(11) << cellText(cell);
                 }
+                if (any) std::cout << std::left << std::setw(30) << label.str() << std::right << row.str() << "\n";
             }
         }
-    }
-    std::cout << cells << " cells, " << cellsBelow << " below 97 % right or with a wrong first answer\n";
-    for (const auto& w : wrongs) std::cout << "wrong: " << w << "\n";
+    });
+    run.print();
+}
+
+namespace {
+
+// Receivers that sample their output with a 10, 15 or 20 kHz clock: every
+// duration a whole number of sample periods, every edge up to half a period
+// off, on top of the receiver's skew, mark stretch and jitter.
+constexpr double SampleClocksKHz[] = {10, 15, 20};
+struct Receiver {
+    double Stretch;
+    int32_t SkewUs;
+};
+constexpr Receiver SamplingReceivers[] = {{0, 0}, {0, 60}, {0, 120}, {0.3, 60}, {0.6, 120}, {0.6, 250}};
+
+// The sampled cells of the default suite: one in five.
+bool sampledCell(size_t fixture, size_t count, size_t clock, size_t jitter, size_t receiver) {
+    return (fixture + 3 * count + 2 * clock + jitter + 4 * receiver) % 5 == 0;
+}
+
+// What a sampled cell is held to: all right without jitter. Pulse-distance
+// codes, whose symbols stay apart, all right with 10 % of it, and with 20 %
+// at 15 kHz or more up to 120 us of skew. Bi-phase and Sony with 10 % at a
+// 20 kHz clock up to 120 us of skew. No wrong first answer but where Sony's
+// widths meet as in the table above.
+int minSampledRightPercent(const TableFixture& f, double jitter, const Receiver& r, double clockKHz) {
+    const std::string conf = f.Conf;
+    const bool pulseDistance = conf.rfind("rc", 0) != 0 && conf.rfind("sirc", 0) != 0;
+    if (jitter == 0 || (pulseDistance && jitter <= 0.1)) return 97;
+    if (pulseDistance) return clockKHz >= 15 && r.SkewUs <= 120 ? 97 : 0;
+    return jitter <= 0.1 && clockKHz >= 20 && r.SkewUs <= 120 ? 97 : 0;
+}
+
+} // namespace
+
+TEST(LircIdentifyTable, SamplingReceivers) {
+    TMyClientGsList lib;
+    ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib), LibOk);
+    const bool full = fullTable();
+    TempDir dir;
+    TableRun run;
+    std::cout << "Identification of lirc's signals from sampling receivers: right % (wrong first answers)\n"
+              << std::left << std::setw(30) << "fixture x frames, clock, jitter" << std::right;
+    for (const Receiver& r : SamplingReceivers)
+        std::cout << std::setw(11) << (std::to_string(int(r.Stretch * 100)) + "%+" + std::to_string(r.SkewUs));
+    std::cout << "\n";
+    forEachFixtureSent(full, dir, [&](size_t fi, const TableFixture& f, size_t ci, int count,
+                                      const std::vector<FixtureKey>& keys, const std::vector<UserStrArray>& waves) {
+        for (size_t ki = 0; ki < std::size(SampleClocksKHz); ++ki) {
+            for (size_t ji = 0; ji < std::size(Jitters); ++ji) {
+                std::ostringstream label;
+                label << f.Conf << " x" << count << ", " << SampleClocksKHz[ki] << " kHz, "
+                      << int(Jitters[ji] * 100) << "%";
+                std::ostringstream row;
+                bool any = false;
+                for (size_t ri = 0; ri < std::size(SamplingReceivers); ++ri) {
+                    if (!full && !sampledCell(fi, ci, ki, ji, ri)) {
+                        row << std::setw(11) << "-";
+                        continue;
+                    }
+                    any = true;
+                    const Receiver& r = SamplingReceivers[ri];
+                    std::mt19937 rng(uint32_t(1000 * fi + 100 * ci + 10 * ki + ji + 7919 * ri));
+                    const std::string where = label.str() + ", " + std::to_string(int(r.Stretch * 100)) + "% + " +
+                                              std::to_string(r.SkewUs) + " us";
+                    const Cell cell = runCell(
+                        lib, f, keys, waves, SeedsPerKey, where,
+                        [&](const UserStrArray& wave) {
+                            return SampledCapture(ReceivedCapture(wave, r.SkewUs, r.Stretch, Jitters[ji], rng),
+                                                  1000.0 / SampleClocksKHz[ki], rng);
+                        },
+                        run.wrongs);
+                    run.count(cell);
+                    EXPECT_GE(cell.Right * 100, minSampledRightPercent(f, Jitters[ji], r, SampleClocksKHz[ki]) *
+                                                    cell.total())
+                        << where;
+                    if (!wrongPossible(f, r.Stretch, Jitters[ji], r.SkewUs)) {
+                        EXPECT_EQ(cell.Wrong, 0) << where;
+                    }
+                    row << std::setw(11) << cellText(cell);
+                }
+                if (any) std::cout << std::left << std::setw(30) << label.str() << std::right << row.str() << "\n";
+            }
+        }
+    });
+    run.print();
 }
