@@ -187,6 +187,35 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(6)});
 }
 
+// However the browser closes, the automatic stepping stops with it: nothing is
+// sent to the device behind a closed window (a transfer may start meanwhile).
+TEST_F(DeviceSearchTest, SendingSearchStopsWhenTheBrowserCloses) {
+    chooseModelRow();
+    browser->Form().tcCodeSearch->setCurrentIndex(1);
+    browser->ShowSearchPanel(true);
+    const std::vector<std::function<void()>> closings = {
+        [&] { browser->Form().Button1->click(); },          // OK
+        [&] { browser->Form().Button2->click(); },          // Cancel
+        [&] { QTest::keyClick(browser, Qt::Key_Escape); }, // Escape
+        [&] { browser->close(); },                          // the close box
+    };
+    for (size_t i = 0; i < closings.size(); ++i) {
+        SCOPED_TRACE(i);
+        browser->show();
+        auto* search = qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+        ASSERT_TRUE(search);
+        search->Form().ListBox1->setCurrentRow(0);
+        search->Picture()->SelectKey(0);
+        search->SetIntervalMs(60000);
+        search->Form().Button4->click();
+        ASSERT_TRUE(search->AutoRunning());
+        closings[i]();
+        ASSERT_FALSE(browser->isVisible());
+        EXPECT_FALSE(search->AutoRunning());
+        EXPECT_FALSE(search->Form().Button3->isEnabled());
+    }
+}
+
 // A key learned from the simulator is recognised, confirmed and narrows the list.
 TEST_F(DeviceSearchTest, LearningSearchNarrowsByALearnedKey) {
     chooseModelRow();

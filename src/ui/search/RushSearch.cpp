@@ -154,6 +154,8 @@ void TfrmRushSearch::actAuroRushExecute() {
     stepTick();
 }
 
+void TfrmRushSearch::NotifyClosing() { actAuroRushStopExecute(); }
+
 void TfrmRushSearch::actAuroRushStopExecute() {
     stepper_.stop();
     autoRunning_ = false;

@@ -21,6 +21,8 @@ public:
     Ui::TfrmRushSearch& Form() { return ui; }
 
     void Refilter() override;
+    // The browser closes: the stepping stops, nothing is sent behind its back.
+    void NotifyClosing() override;
     void RefilterAndList();
     void LoadCandidate();
     bool SendSelectedKey();
