@@ -187,6 +187,37 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(6)});
 }
 
+// The loaded candidate follows the current line also when the keyboard moves it:
+// a key click then sends the code of the line the user sees.
+TEST_F(DeviceSearchTest, SendingSearchFollowsTheKeyboard) {
+    chooseModelRow();
+    browser->Form().tcCodeSearch->setCurrentIndex(1);
+    browser->ShowSearchPanel(true);
+    auto* search = qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+    ASSERT_TRUE(search);
+    QListWidget* list = search->ResultList();
+    ASSERT_GE(list->count(), 3);
+    search->Picture()->SelectKey(0);
+    list->setFocus();
+    for (int row : {1, 2, 1}) {
+        QTest::keyClick(list, row > list->currentRow() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(list->currentRow(), row);
+        EXPECT_EQ(search->Form().labCurrCodeNo->text(), list->item(row)->text());
+        EXPECT_EQ(search->Picture()->SelectedIndex(), 0) << "the chosen key stays chosen";
+    }
+    // The code a key click sends is the current line's.
+    const TSCStruct& c = search->Candidates[size_t(list->currentItem()->data(Qt::UserRole).toInt())];
+    TLFURmtorKeyDataItems keys;
+    FactoryDb.LoadRemoteKeys(c.CodeNumber, keys);
+    EXPECT_EQ(search->Picture()->Keys.Keys[0].Code, CodesFromFactory(keys, ProtocolLibrary)[0]);
+    // Stepping with "Next" sends once and loads once.
+    const int sent = search->SentCount();
+    search->Form().Button1->click();
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(search->Form().labCurrCodeNo->text(), list->item(2)->text());
+    EXPECT_EQ(search->SentCount(), sent + (search->Picture()->Keys.HasCode(0) ? 1 : 0));
+}
+
 // However the browser closes, the automatic stepping stops with it: nothing is
 // sent to the device behind a closed window (a transfer may start meanwhile).
 TEST_F(DeviceSearchTest, SendingSearchStopsWhenTheBrowserCloses) {
