@@ -141,6 +141,13 @@ protected:
         manager.reset();
         SearchFormsTest::TearDown();
     }
+    // The sending search over the brand of the chosen model.
+    TfrmRushSearch* openSendingSearch() {
+        chooseModelRow();
+        browser->Form().tcCodeSearch->setCurrentIndex(1);
+        browser->ShowSearchPanel(true);
+        return qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+    }
     std::shared_ptr<sim::DeviceSimulator> sim = std::make_shared<sim::DeviceSimulator>();
     std::shared_ptr<sim::SimulatedRemote> remote;
     std::unique_ptr<TMyHIDUSBMange> manager;
@@ -149,10 +156,7 @@ protected:
 // The sending search steps on a timer of the GUI thread: the next line at once,
 // then one per interval, and stops at the last line.
 TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
-    chooseModelRow();
-    browser->Form().tcCodeSearch->setCurrentIndex(1);
-    browser->ShowSearchPanel(true);
-    auto* search = qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+    TfrmRushSearch* search = openSendingSearch();
     ASSERT_TRUE(search);
     const int lines = search->ResultList()->count();
     ASSERT_GE(lines, 3) << "the brand's code sets";
@@ -190,10 +194,7 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
 // The loaded candidate follows the current line also when the keyboard moves it:
 // a key click then sends the code of the line the user sees.
 TEST_F(DeviceSearchTest, SendingSearchFollowsTheKeyboard) {
-    chooseModelRow();
-    browser->Form().tcCodeSearch->setCurrentIndex(1);
-    browser->ShowSearchPanel(true);
-    auto* search = qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+    TfrmRushSearch* search = openSendingSearch();
     ASSERT_TRUE(search);
     QListWidget* list = search->ResultList();
     ASSERT_GE(list->count(), 3);
@@ -221,9 +222,7 @@ TEST_F(DeviceSearchTest, SendingSearchFollowsTheKeyboard) {
 // However the browser closes, the automatic stepping stops with it: nothing is
 // sent to the device behind a closed window (a transfer may start meanwhile).
 TEST_F(DeviceSearchTest, SendingSearchStopsWhenTheBrowserCloses) {
-    chooseModelRow();
-    browser->Form().tcCodeSearch->setCurrentIndex(1);
-    browser->ShowSearchPanel(true);
+    ASSERT_TRUE(openSendingSearch());
     const std::vector<std::function<void()>> closings = {
         [&] { browser->Form().Button1->click(); },          // OK
         [&] { browser->Form().Button2->click(); },          // Cancel
