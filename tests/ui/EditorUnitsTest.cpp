@@ -75,13 +75,39 @@ TEST_F(EditorUnits, ProtocolRowsListSelectableKindsInLibraryOrder) {
 
 // ---- code editor ----
 
+// A "Code" cell takes hexadecimal that fits its element, checked as the main
+// table checks it: a value wider than the element is refused with the same text.
 TEST_F(EditorUnits, CodeCellRules) {
+    const int32_t index = FindProtocolIndex("PID0001");
+    const int32_t bits = ParamBitsOf(ProtocolLibrary, index, 0);
+    ASSERT_GT(bits, 0);
+    ASSERT_LT(bits, 32);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llX", (1ull << bits) - 1);
+    const std::string widest = buf;
+    const std::string wider = std::string(size_t(bits / 4 + 1), 'F');
     struct Case {
-        const char* text;
-        bool kept;
-    } cases[] = {{"G1", false}, {"1f", true}, {"", true}, {"  ", true}, {"0x1F", false}, {"-1", false},
-                 {"FFFFFFFFF", true}};
-    for (const Case& c : cases) EXPECT_EQ(AcceptCodeCell(c.text), c.kept) << c.text;
+        std::string text;
+        int32_t message;
+    } cases[] = {{"G1", TxtEditorNotHexCell}, {"1f", 0},           {"", 0},
+                 {"  ", 0},                   {"0x1F", TxtEditorNotHexCell}, {"-1", TxtEditorNotHexCell},
+                 {"FFFFFFFFF", TxtValueTooLarge}, {widest, 0},     {wider, TxtValueTooLarge}};
+    for (const Case& c : cases) {
+        const TCodeCellCheck check = CheckCodeCell("PID0001", 0, c.text);
+        EXPECT_EQ(check.Message, c.message) << c.text;
+        EXPECT_EQ(check.Fill, c.message == TxtValueTooLarge ? std::to_string(bits) : "") << c.text;
+        // The main table refuses the same texts as too large.
+        int64_t v = 0;
+        if (c.message == TxtValueTooLarge) {
+            EXPECT_EQ(CheckParamText(c.text, bits, v), TxtValueTooLarge) << c.text;
+        }
+    }
+    // Read back, a value wider than its element stops the save with the same text.
+    TEditorReadBack r = ReadEditorRows({{"1", "A", "PID0001", {wider, "1"}}});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, TxtValueTooLarge);
+    EXPECT_EQ(r.Fill, std::to_string(bits));
+    EXPECT_EQ(r.BadText, wider);
 }
 
 TEST_F(EditorUnits, RowsReadBackAsTheKeysTheyShow) {
@@ -114,7 +140,8 @@ TEST_F(EditorUnits, ReadBackStopsAtTheFirstBadCell) {
         const char* bad;
     } cases[] = {
         {{"1", "A", "PID0001", {"123456789", "1"}}, TxtEditorBadCell, "123456789"},
-        {{"1", "A", "PID0001", {"FFFFFFFF", "1"}}, 0, ""},
+        {{"1", "A", "PID0001", {"FFFFFFFF", "1"}}, TxtValueTooLarge, "FFFFFFFF"}, // wider than the 8-bit element
+        {{"1", "A", "PID0001", {"FF", "1"}}, 0, ""},
         {{"x", "A", "PID0001", {"1", "1"}}, TxtEditorBadCell, "x"},
         {{"1", "A", "PID9999", {"1", "1"}}, TxtNoSuchProtocol, "PID9999"},
     };
@@ -124,7 +151,7 @@ TEST_F(EditorUnits, ReadBackStopsAtTheFirstBadCell) {
         EXPECT_EQ(r.Message, c.message) << c.bad;
         EXPECT_EQ(r.BadText, c.bad);
         if (r.Ok) {
-            EXPECT_EQ(r.Keys[0].Params[0], 0xFFFFFFFF); // eight digits keep their 32 bits, unsigned
+            EXPECT_EQ(r.Keys[0].Params[0], 0xFF);
         }
     }
 }

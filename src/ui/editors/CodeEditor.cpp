@@ -29,10 +29,15 @@ constexpr int32_t TxtQuestion = 44;
 constexpr int32_t TxtSameRecord = 26;
 constexpr int32_t TxtErrorCaption = 304;
 
-void message(int32_t Text, const std::string& Arg = {}) {
-    std::string t = GetLangText(Text);
+// A UI text with Fill in place of its "%s" (when given) and Arg after it.
+std::string messageText(int32_t Text, const std::string& Arg, const std::string& Fill) {
+    std::string t = Fill.empty() ? GetLangText(Text) : GetLangText(Text, Fill);
     if (!Arg.empty()) t += " " + Arg;
-    ShowMessageBox(t, GetLangText(TxtCaption), TMsgButtons::Ok);
+    return t;
+}
+
+void message(int32_t Text, const std::string& Arg = {}, const std::string& Fill = {}) {
+    ShowMessageBox(messageText(Text, Arg, Fill), GetLangText(TxtCaption), TMsgButtons::Ok);
 }
 
 } // namespace
@@ -158,13 +163,23 @@ void TfrmCodeEditor::showParamColumns(int32_t Row) {
 
 void TfrmCodeEditor::cellChanged(QTableWidgetItem* Item) {
     if (!gridReady_ || !Item) return;
-    if (Item->column() >= ColCode0 && !AcceptCodeCell(ToCp936(Item->text()))) {
-        const bool ready = gridReady_;
-        gridReady_ = false;
-        Item->setText(QString());
-        gridReady_ = ready;
-        QTimer::singleShot(0, this, [] { ShowMessageBox(GetLangText(TxtEditorNotHexCell), GetLangText(TxtErrorCaption), TMsgButtons::Ok); });
-        return;
+    if (Item->column() >= ColCode0) {
+        const QTableWidgetItem* pid = ui.tsGrid3->item(Item->row(), ColPid);
+        const std::string text = ToCp936(Item->text());
+        const TCodeCellCheck check =
+            CheckCodeCell(pid ? ToCp936(pid->text()) : std::string(), Item->column() - ColCode0, text);
+        if (check.Message) {
+            const bool ready = gridReady_;
+            gridReady_ = false;
+            Item->setText(QString());
+            gridReady_ = ready;
+            // A value too wide for its element is refused as the main table refuses it.
+            const bool wide = check.Message == TxtEditorWideCell;
+            const std::string shown = messageText(check.Message, wide ? TrimBlanks(text) : std::string(), check.Fill);
+            const std::string caption = GetLangText(wide ? TxtCaption : TxtErrorCaption);
+            QTimer::singleShot(0, this, [shown, caption] { ShowMessageBox(shown, caption, TMsgButtons::Ok); });
+            return;
+        }
     }
     if (Item->column() == ColPid) showParamColumns(Item->row());
     modified_ = true;
@@ -204,7 +219,7 @@ bool TfrmCodeEditor::readBack() {
     }
     TEditorReadBack back = ReadEditorRows(rowsFromGrid());
     if (!back.Ok) {
-        message(back.Message, back.BadText);
+        message(back.Message, back.BadText, back.Fill);
         return false;
     }
     Data.DeviceType = type;
