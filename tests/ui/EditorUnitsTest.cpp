@@ -328,8 +328,11 @@ TEST_F(EditorUnits, KeyIdCellParsing) {
         int16_t value;
     } cases[] = {{"", TKeyIdCell::Empty, 99},   {"  ", TKeyIdCell::Empty, 99},      {"7", TKeyIdCell::Value, 7},
                  {"12[MUTE]", TKeyIdCell::Value, 12}, {"3[]", TKeyIdCell::Value, 3}, {"abc", TKeyIdCell::Bad, 99},
-                 {"7[", TKeyIdCell::Bad, 99},  {"[7]", TKeyIdCell::Bad, 99},       {"65537", TKeyIdCell::Value, 1},
-                 {"-1", TKeyIdCell::Value, -1}};
+                 {"7[", TKeyIdCell::Bad, 99},  {"[7]", TKeyIdCell::Bad, 99},
+                 // The device reads an id as unsigned 16 bits, 65535 meaning none.
+                 {"0", TKeyIdCell::Value, 0}, {"65534", TKeyIdCell::Value, int16_t(65534)},
+                 {"40000[]", TKeyIdCell::Value, int16_t(40000)}, {"65535", TKeyIdCell::Bad, 99},
+                 {"65537", TKeyIdCell::Bad, 99}, {"-1", TKeyIdCell::Bad, 99}, {"-5", TKeyIdCell::Bad, 99}};
     for (const Case& c : cases) {
         int16_t v = 99;
         EXPECT_EQ(ParseKeyIdCell(c.text, v), c.kind) << c.text;
@@ -341,6 +344,9 @@ TEST_F(EditorUnits, KeyIdCellParsing) {
     EXPECT_EQ(KeyIdText(13, sets, 0), "13[]");
     EXPECT_EQ(KeyIdText(12, {}, -1), "12[]");
     EXPECT_EQ(KeyIdText(-1, sets, 0), "");
+    // An entry above 32767 is shown as the device reads it.
+    EXPECT_EQ(KeyIdText(int16_t(40000), sets, 0), "40000[]");
+    EXPECT_EQ(KeyIdText(int16_t(65534), {}, -1), "65534[]");
 }
 
 TEST_F(EditorUnits, KeyIdMapsAreEditedOnACopy) {

@@ -482,10 +482,20 @@ TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
     grid->item(1, 3 + 2)->setText("7");
     EXPECT_EQ(grid->item(1, 5)->text(), "7[MUTE]");
     EXPECT_EQ(form.Edit().Entry(1, 0, 2), 7);
-    grid->item(2, 5)->setText("seven");
-    QApplication::processEvents();
-    EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtKeyIdNotNumber));
-    EXPECT_EQ(grid->item(2, 5)->text(), "");
+    // Neither a word nor an id the device cannot take is kept.
+    for (const char* typed : {"seven", "-5", "65535"}) {
+        boxes->Shown.clear();
+        grid->item(2, 5)->setText(typed);
+        QApplication::processEvents();
+        ASSERT_EQ(boxes->Shown.size(), 1u) << typed;
+        EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtKeyIdNotNumber));
+        EXPECT_EQ(grid->item(2, 5)->text(), "");
+        EXPECT_EQ(form.Edit().Entry(2, 0, 2), -1);
+    }
+    // An id above 32767 is shown as it was typed.
+    grid->item(3, 5)->setText("40000");
+    EXPECT_EQ(grid->item(3, 5)->text(), "40000[]");
+    grid->item(3, 5)->setText("");
     // Ticking map 2 after map 1 leaves map 2 alone in use.
     form.Form().tsGrid3->item(0, 1)->setCheckState(Qt::Checked);
     form.Form().tsGrid3->item(0, 2)->setCheckState(Qt::Checked);
