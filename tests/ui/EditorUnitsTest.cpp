@@ -207,7 +207,7 @@ TEST_F(MacroUnits, OkPacksFilledStepsToTheFront) {
         TMacroEdit edit(work, 3);
         edit.ClearSteps();
         for (size_t s : c.filled) ASSERT_TRUE(edit.SetStep(s, int32_t(s), 0));
-        ASSERT_TRUE(edit.Apply(work));
+        edit.Apply(work);
         for (size_t p = 0; p < 6; ++p) {
             const TSrcKeyInfo& slot = work.KeySlots[p][3];
             EXPECT_EQ(slot.ProtocolIndex >= 0 ? slot.Params[0] : -1, c.pages[p]) << "page " << p;
@@ -215,17 +215,35 @@ TEST_F(MacroUnits, OkPacksFilledStepsToTheFront) {
     }
 }
 
-TEST_F(MacroUnits, NothingIsWrittenWithoutAFilledStep) {
+// Clear and OK empty a macro: every step slot loses its code and the macro is off.
+TEST_F(MacroUnits, ClearedStepsEmptyTheMacro) {
     TCurrCodeInfo work = info;
-    work.KeySlots[0][3] = info.KeySlots[0][0]; // an earlier macro step
-    const TCurrCodeInfo before = work;
+    for (int32_t p = 0; p < 3; ++p) work.KeySlots[size_t(p)][3] = info.KeySlots[size_t(p)][0]; // earlier steps
+    work.KeySlots[0][3].IsMacro = true;
     TMacroEdit edit(work, 3);
+    EXPECT_TRUE(edit.HasFilledStep());
     edit.ClearSteps();
-    edit.Enabled = true;
     EXPECT_FALSE(edit.HasFilledStep());
-    EXPECT_FALSE(edit.Apply(work));
-    EXPECT_EQ(work.KeySlots[0][3].ProtocolIndex, before.KeySlots[0][3].ProtocolIndex);
+    edit.Apply(work);
+    for (size_t p = 0; p < 6; ++p) EXPECT_LT(work.KeySlots[p][3].ProtocolIndex, 0) << "page " << p;
     EXPECT_FALSE(work.KeySlots[0][3].IsMacro);
+}
+
+// A model with fewer than six pages offers one step per page, no more.
+TEST_F(MacroUnits, StepsOnlyAsManyAsPages) {
+    TMyModelRecord m = MakeNumberedModel(1, 0, 4, {"TV", "DVD", "SAT", "AUX"});
+    m.Keys[3].KeyType = MacroKeyType;
+    TCurrCodeInfo four;
+    four.ApplyModelFrame(m);
+    for (int32_t p = 0; p < 4; ++p) four.StoreKeyInSlot(p, 0, Key(0, "POWER", "PID0001", {p, 1}));
+    TMacroEdit edit(four, 3);
+    EXPECT_EQ(edit.StepCount(), 4u);
+    EXPECT_TRUE(edit.SetStep(3, 3, 0));
+    EXPECT_FALSE(edit.SetStep(4, 0, 0));
+    EXPECT_FALSE(edit.SetStep(5, 0, 0));
+    edit.MoveStep(3, 1); // past the last page: unchanged
+    EXPECT_EQ(edit.Steps[3].Params[0], 3);
+    EXPECT_EQ(TMacroEdit(info, 3).StepCount(), 6u);
 }
 
 TEST_F(MacroUnits, DelayMustBeAWholeNumberOfSixteenBits) {

@@ -34,6 +34,7 @@
 #include "ui/editors/PageFill.h"
 #include "ui/editors/PageFillRoad.h"
 #include "ui/editors/ProtocolSelector.h"
+#include "ui/dialogs/ModelChoice.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
 #include "ui/NoMainDialogs.h"
@@ -158,7 +159,7 @@ TEST_F(Forms, KeySelectorPagesAndLists) {
     EXPECT_EQ(list.ChosenIndex(), 1);
 }
 
-TEST_F(Forms, MacroDialogChecksBeforeWriting) {
+TEST_F(Forms, MacroDialogOffersOneStepPerPageAndCanBeEmptied) {
     TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV", "DVD", "SAT"});
     m.Keys[3].KeyType = MacroKeyType;
     TCurrCodeInfo info;
@@ -171,13 +172,9 @@ TEST_F(Forms, MacroDialogChecksBeforeWriting) {
     TfrmReKeySet form(info, 3);
     form.show();
     form.Form().CheckBox1->setChecked(true);
+    EXPECT_EQ(form.Form().tsGrid1->rowCount(), 3) << "one step per page";
     form.Form().SpeedButton5->click(); // clear every step
-    boxes->Shown.clear();
-    form.Button3Click();
-    ASSERT_EQ(boxes->Shown.size(), 1u);
-    EXPECT_EQ(boxes->Shown[0], GetLangText(TxtMacroEmpty));
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(info.KeySlots[0][3].Params, before.Params); // nothing written yet
+    EXPECT_EQ(info.KeySlots[0][3].Params, before.Params); // nothing written before OK
 
     // Step 1: TV's first key; step 2: DVD's key, with a typed delay.
     form.Form().ListBox2->setCurrentRow(0);
@@ -201,6 +198,18 @@ TEST_F(Forms, MacroDialogChecksBeforeWriting) {
     EXPECT_EQ(info.KeySlots[1][3].Params[1], 0x1C);
     EXPECT_EQ(info.KeySlots[1][3].MacroDelay, 250);
     EXPECT_TRUE(info.KeySlots[0][3].IsMacro);
+
+    // Clear followed by OK empties the macro again.
+    TfrmReKeySet again(info, 3);
+    again.show();
+    EXPECT_TRUE(again.Form().CheckBox1->isChecked());
+    again.Form().SpeedButton5->click();
+    boxes->Shown.clear();
+    again.Button3Click();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes->Shown.empty());
+    for (size_t p = 0; p < 3; ++p) EXPECT_LT(info.KeySlots[p][3].ProtocolIndex, 0) << "page " << p;
+    EXPECT_FALSE(info.KeySlots[0][3].IsMacro);
 }
 
 class PageFillWindow : public ::testing::Test {
@@ -284,6 +293,25 @@ TEST_F(PageFillWindow, TypedFactoryCodeAndUserRecordFillThePage) {
     EXPECT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(1), 0);
     EXPECT_EQ(codeEdit(1)->palette().color(QPalette::Text), palette::Red);
+}
+
+// The shipped model with macro keys: its macro rows open the macro dialog.
+TEST_F(PageFillWindow, ShippedMacroModelReachesTheMacroDialog) {
+    UsbMode = true;
+    const bool chosen = window->SelectModelById(0x0202, false);
+    UsbMode = false;
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(CurrCodeInfo.HasMacroKeys);
+    window->Form().IRDeviceTab1->SetTabActive(0);
+    window->RefreshTable();
+    int macroRow = 0;
+    for (int r = window->Table().RowCount(); r >= 1 && !macroRow; --r)
+        if (window->Table().Row(r)->Map.IsMacro) macroRow = r;
+    ASSERT_GT(macroRow, 0);
+    ASSERT_TRUE(window->Table().Row(macroRow)->SelectorButtons);
+    window->PageFill()->CellClicked(macroRow - 1, ColCodeSelect);
+    EXPECT_EQ(editors->Macros, 1);
+    SaveScreenshot(*window, "main-window-macro-model");
 }
 
 TEST_F(PageFillWindow, KeySelectorCellCopiesAKeyOfAnotherPage) {
