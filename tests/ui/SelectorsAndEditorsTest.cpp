@@ -467,6 +467,15 @@ TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
         EXPECT_EQ(grid->item(0, 2)->text(), "MUTE");
         EXPECT_EQ(grid->currentColumn(), 3);
         grid->item(2, 3)->setText("Quiet");
+        // Only the number column is locked; a key's own name can be renamed.
+        EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
+        EXPECT_TRUE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+        form.Form().Edit1->setText("MUTE");
+        ASSERT_EQ(form.Form().tsGrid2->rowCount(), 1);
+        form.Form().tsGrid2->selectRow(0);
+        grid->setCurrentCell(1, 1);
+        form.WriteCurrentCell();
+        EXPECT_EQ(grid->item(1, 1)->text(), "MUTE");
         // Names of a stored remote fill the current column; key 2 (disabled) gets none.
         form.OpenRemoteNames = [](QWidget*) {
             return std::optional<std::vector<std::string>>({"", "TWO", "THREE", "FOUR"});
@@ -482,6 +491,7 @@ TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
         EXPECT_EQ(KeyAliases[0].Names[1], "MUTE");
         EXPECT_EQ(KeyAliases[3].Names[2], "Quiet");
         EXPECT_EQ(KeyAliases[2].Names[4], "THREE");
+        EXPECT_EQ(KeyAliases[2].Names[0], "MUTE");
         // Closing with changes asks; Cancel keeps the form.
         grid->item(0, 4)->setText("X");
         boxes->Answers = {TMsgAnswer::Cancel};
