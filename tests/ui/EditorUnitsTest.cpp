@@ -161,8 +161,8 @@ TEST_F(EditorUnits, FieldsAndCaption) {
     EXPECT_EQ(MissingRecordField("TV", " ", "M"), TxtEditorNoBrand);
     EXPECT_EQ(MissingRecordField("TV", "B", ""), TxtEditorNoModel);
     EXPECT_EQ(MissingRecordField("TV", "B", "M"), 0);
-    EXPECT_EQ(EditorCaption("IR Code Editor", -1, "B", "M", "3"), "IR Code Editor[New]");
-    EXPECT_EQ(EditorCaption("IR Code Editor", 0, "Acme", "T1", "12"), "IR Code Editor[Acme T1 M12]");
+    EXPECT_EQ(EditorCaption("IR Code Editor", -1, "B", "M", "3"), "IR Code Editor [New]");
+    EXPECT_EQ(EditorCaption("IR Code Editor", 0, "Acme", "T1", "12"), "IR Code Editor [Acme T1 M12]");
 }
 
 // ---- macro keys ----

@@ -21,6 +21,7 @@
 #include "device/HidUsbManager.h"
 #include "support/DeviceSimulator.h"
 #include "support/SearchFixtures.h"
+#include "support/TempDir.h"
 #include "ui/editors/CodeEditor.h"
 #include "ui/editors/EditorLearning.h"
 #include "codedata/KeyAliases.h"
@@ -34,6 +35,7 @@
 #include "ui/editors/PageFill.h"
 #include "ui/editors/PageFillRoad.h"
 #include "ui/editors/ProtocolSelector.h"
+#include "ui/QtText.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
@@ -370,7 +372,11 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     form.show();
     QTableWidget* grid = form.Form().tsGrid3;
     ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(form.windowTitle().toStdString(), GetLangText(TxtEditorTitle) + "[Acme T1 M" + items[0].Number.str() + "]");
+    EXPECT_EQ(form.windowTitle().toStdString(), GetLangText(TxtEditorTitle) + " [Acme T1 M" + items[0].Number.str() + "]");
+    // One naming with the main table: Code1 to Code8; no double blank in a caption.
+    EXPECT_EQ(grid->horizontalHeaderItem(4)->text(), LangText(109) + "1");
+    EXPECT_EQ(grid->horizontalHeaderItem(11)->text(), LangText(109) + "8");
+    EXPECT_EQ(form.Form().actvSaveRawFile->text().indexOf("  "), -1);
     EXPECT_FALSE(EditMyRecord(nullptr, 5, editors)); // no such record: nothing opens
     EXPECT_EQ(grid->item(1, 3)->text(), "PID0001");
     // The two saving actions no longer share Ctrl+S.
@@ -438,6 +444,27 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     EXPECT_EQ(boxes->Shown[0], GetLangText(TxtEditorSaveQuestion, "M" + items[0].Number.str()));
     boxes->Answers = {TMsgAnswer::No};
     EXPECT_TRUE(form.close());
+}
+
+// The editor in either language names its parameter columns as the main table does.
+TEST_F(Forms, CodeEditorInBothLanguages) {
+    std::filesystem::copy(std::string(IRT_DATA_DIR) + "/Language.sil", folder.data("Language.sil"));
+    for (uint8_t language : {uint8_t(1), uint8_t(2)}) {
+        LanguageNumber = language;
+        ReleaseLangTexts();
+        auto editors = std::make_shared<ScriptedEditors>();
+        TfrmCodeEditor form(editors);
+        form.Data = {"TV", "Acme", "T1", "7", {NecKey(0, "POWER", 0x0C), NecKey(1, "MUTE", 0x0D)}, 0};
+        form.FillGrid();
+        form.resize(820, 300);
+        form.show();
+        QTableWidget* grid = form.Form().tsGrid3;
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(grid->horizontalHeaderItem(4 + k)->text(), LangText(109) + QString::number(k + 1));
+        EXPECT_TRUE(form.windowTitle().contains(QString(" [")));
+        SaveScreenshot(form, QString("code-editor-%1").arg(language));
+    }
+    LanguageNumber = 1;
 }
 
 TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {

@@ -23,6 +23,8 @@ namespace irt {
 
 namespace {
 
+// The main table's heading of its parameter columns.
+constexpr int32_t TxtParamHeading = 109;
 constexpr int ColKeyId = 1, ColName = 2, ColPid = 3, ColCode0 = 4;
 constexpr int32_t TxtCaption = 10;
 constexpr int32_t TxtQuestion = 44;
@@ -60,6 +62,9 @@ TfrmCodeEditor::TfrmCodeEditor(std::shared_ptr<IEditorDialogs> Dialogs, QWidget*
     statusBar_->setObjectName("StatusBar1");
     ui.layout->addWidget(statusBar_);
     ApplyLanguage(this);
+    // The parameter columns are named as the main table names them: Code1 to Code8.
+    for (int k = 0; k < EditorParamCount; ++k)
+        ui.tsGrid3->horizontalHeaderItem(ColCode0 + k)->setText(LangText(TxtParamHeading) + QString::number(k + 1));
     ui.cmbEditDev->lineEdit()->setMaxLength(4);
     ui.tsGrid3->verticalHeader()->hide();
     ui.tsGrid3->setColumnWidth(0, 36);

@@ -138,8 +138,8 @@ int32_t MissingRecordField(std::string_view DeviceType, std::string_view Brand, 
 std::string EditorCaption(std::string_view Title, int32_t RecordIndex, std::string_view Brand, std::string_view Model,
                           std::string_view CodeNo) {
     std::string t(Title);
-    if (RecordIndex < 0) return t + "[New]";
-    return t + "[" + std::string(Brand) + " " + std::string(Model) + " M" + std::string(CodeNo) + "]";
+    if (RecordIndex < 0) return t + " [New]";
+    return t + " [" + std::string(Brand) + " " + std::string(Model) + " M" + std::string(CodeNo) + "]";
 }
 
 TEditorSave SaveEditorRecord(TMyDataEditorStru& Rec, bool AddNew,

@@ -71,7 +71,7 @@ TEditorReadBack ReadEditorRows(const TEditorRows& Rows, const TMyClientGsList& L
 // The three fields a save needs: the UI text of the first empty one, 0 when all are there.
 int32_t MissingRecordField(std::string_view DeviceType, std::string_view Brand, std::string_view Model);
 
-// The caption: title followed by "[New]" or "[brand model Mnumber]".
+// The caption: title followed by " [New]" or " [brand model Mnumber]".
 std::string EditorCaption(std::string_view Title, int32_t RecordIndex, std::string_view Brand, std::string_view Model,
                           std::string_view CodeNo);
 
