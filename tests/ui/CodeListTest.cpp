@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QTableView>
 
+#include "codedata/ConfigIni.h"
 #include "codedata/KeyPlacement.h"
 #include "ui/browser/BrowserRows.h"
 #include "ui/BrowserFixture.h"
@@ -81,6 +82,26 @@ TEST_F(BrowserTest, AFailedChoiceKeepsThePage) {
     ASSERT_EQ(CurrCodeInfo.KeySlots[0].size(), before.KeySlots[0].size());
     for (size_t i = 0; i < before.KeySlots[0].size(); ++i)
         EXPECT_EQ(CurrCodeInfo.KeySlots[0][i].ProtocolIndex, before.KeySlots[0][i].ProtocolIndex);
+}
+
+// Search settings changed in the main window's Configuration reach the browser
+// that already exists, the next time it shows.
+TEST_F(BrowserTest, ConfigurationReachesAnOpenedBrowser) {
+    ASSERT_FALSE(browser->Pages().Options.AutoSearch);
+    ASSERT_TRUE(browser->Pages().Options.BrandLeft);
+    ASSERT_TRUE(WriteSetting(CfgAutoSearch, true));
+    ASSERT_TRUE(WriteSetting(CfgBrandLeft, false));
+    ASSERT_TRUE(WriteSetting(CfgTypeByPage, true));
+    QObject scope;
+    TBrowserOptions seen;
+    WhenShown<TfrmCodeList>(&scope, [this] { return browser; }, [&](TfrmCodeList* b) {
+        seen = b->Pages().Options;
+        b->reject();
+    });
+    EXPECT_FALSE(window->SelectRoad()->Run(0));
+    EXPECT_TRUE(seen.AutoSearch);
+    EXPECT_FALSE(seen.BrandLeft);
+    EXPECT_TRUE(seen.TypeByPage);
 }
 
 TEST_F(BrowserTest, RecordActionsOnTheUserDatabase) {
