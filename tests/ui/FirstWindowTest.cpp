@@ -380,6 +380,16 @@ TEST_F(FirstWindowTest, SettingsOpenOnTheFirstTabAndCheckTheProxy) {
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtProxyPortRange)});
     EXPECT_TRUE(settings.isVisible()); // stays open on the field to mend
     EXPECT_EQ(settings.result(), 0);
+
+    // The browser's "Search Option" shows the search options alone.
+    TFrmConfigure search;
+    search.ShowSearchOptionsOnly();
+    search.show();
+    QTabWidget* tabs = search.Form().PageControl1;
+    EXPECT_EQ(tabs->currentWidget(), search.Form().TabSheet2);
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(search.Form().TabSheet1)));
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(search.Form().TabSheet3)));
+    EXPECT_FALSE(search.Form().ComboBox1->isVisible()) << "no language to choose there";
 }
 
 // Every form in the second language: no visible text left in the first, drawn
@@ -390,6 +400,11 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
         {"main", [] { return std::unique_ptr<QWidget>(); }},
         {"model-selector", [] { return std::make_unique<TfrmModelEdit>(); }},
         {"settings", [] { return std::make_unique<TFrmConfigure>(); }},
+        {"settings-search", [] {
+             auto form = std::make_unique<TFrmConfigure>();
+             form->ShowSearchOptionsOnly();
+             return form;
+         }},
         {"about", [] { return std::make_unique<TFrmAbout>([](const QString&) {}); }},
         {"login", [] { return std::make_unique<TfrmInputWebInfo>([](const QString&) {}); }},
         {"admin-login", [] { return std::make_unique<TfrmTeleInputWebInfo>(); }},
