@@ -160,10 +160,11 @@ std::vector<std::string> UntippedCommands(QWidget* Form) {
 }
 
 // The code-database browser on one of its pages, optionally with the search panel open.
-std::unique_ptr<QWidget> BrowserOnPage(int Page, bool SearchPanel = false) {
+std::unique_ptr<QWidget> BrowserOnPage(int Page, bool SearchPanel = false, int SearchTab = 0) {
     auto browser = std::make_unique<TfrmCodeList>(std::make_shared<ScriptedBrowserDialogs>());
     browser->LoadPages();
     browser->Form().PageControl1->setCurrentIndex(Page);
+    browser->Form().tcCodeSearch->setCurrentIndex(SearchTab);
     if (SearchPanel) browser->ShowSearchPanel(true);
     return browser;
 }
@@ -416,6 +417,8 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
         {"browser-owner", [] { return BrowserOnPage(PageOwner); }},
         {"browser-shared", [] { return BrowserOnPage(PageShared); }},
         {"browser-search", [] { return BrowserOnPage(PageFactory, true); }},
+        {"browser-search-sending", [] { return BrowserOnPage(PageFactory, true, 1); }},
+        {"browser-search-learning", [] { return BrowserOnPage(PageFactory, true, 2); }},
         {"input-brand", [] { return std::make_unique<TfrmInputBrand>(TDeviceInfo{"TV", "Sony", "RM-ED009"}); }},
         {"search-key", [] { return std::make_unique<TfrmKeySearch>(); }},
         {"search-sending", [] { return std::make_unique<TfrmRushSearch>(); }},

@@ -111,6 +111,7 @@ TEST_F(SearchFormsTest, KeySearchNarrowsByPower) {
             }
     }
     EXPECT_TRUE(ownListed);
+    browser->show();
     SaveScreenshot(*browser, "search-key");
     // Apply scope: the factory grid lists only the result, in yellow.
     search->Form().BitBtn15->click();
@@ -169,6 +170,7 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     EXPECT_EQ(search->ResultList()->currentRow(), 1) << "the first step comes at once";
     EXPECT_FALSE(search->Form().Button1->isEnabled());
     EXPECT_TRUE(search->Form().Button3->isEnabled());
+    browser->show();
     SaveScreenshot(*browser, "search-sending");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search->AutoRunning(); }, 5000 + lines * 300));
     EXPECT_EQ(search->ResultList()->currentRow(), lines - 1);
