@@ -620,6 +620,23 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
         ASSERT_TRUE(HidUsbManager->OnData); // the handler it replaced is back
         HidUsbManager->OnData({}, 0);
         EXPECT_EQ(windowSignals, 1);
+        // "To Learning" follows the device without a cell being touched.
+        int32_t windowChanges = 0;
+        form.hide();
+        HidUsbManager->OnChange = [&](bool) { ++windowChanges; }; // the window's handler
+        form.show();
+        sim->Unplug(remote);
+        HidUsbManager->DeviceChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Form().actSetLearning->isEnabled(); }, 5000));
+        sim->Replug(remote);
+        HidUsbManager->DeviceChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Form().actSetLearning->isEnabled(); }, 5000));
+        EXPECT_GE(windowChanges, 2) << "the window still hears of the device";
+        form.hide();
+        ASSERT_TRUE(HidUsbManager->OnChange);
+        HidUsbManager->OnChange(true);
+        EXPECT_GE(windowChanges, 3) << "the window's handler is back";
+        HidUsbManager->OnChange = nullptr;
     }
     HidUsbManager = std::move(saved);
 }

@@ -304,6 +304,28 @@ void TfrmCodeEditor::LearnedSignal(const UserStrArray& Durations, int32_t Carrie
     updateActions();
 }
 
+void TfrmCodeEditor::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    if (HidUsbManager && !followsDevice_) {
+        // The handler of whoever had it still runs; it is put back on hiding.
+        followsDevice_ = true;
+        savedOnChange_ = HidUsbManager->OnChange;
+        QPointer<TfrmCodeEditor> self(this);
+        HidUsbManager->OnChange = [self, kept = savedOnChange_](bool Present) {
+            if (kept) kept(Present);
+            if (self) self->updateActions();
+        };
+    }
+    updateActions();
+}
+
+void TfrmCodeEditor::hideEvent(QHideEvent* Event) {
+    if (followsDevice_ && HidUsbManager) HidUsbManager->OnChange = std::move(savedOnChange_);
+    followsDevice_ = false;
+    savedOnChange_ = nullptr;
+    QDialog::hideEvent(Event);
+}
+
 void TfrmCodeEditor::closeEvent(QCloseEvent* Event) {
     if (someKeyHasProtocol() && modified_) {
         switch (ShowMessageBox(GetLangText(TxtEditorSaveQuestion, "M" + Data.CodeNo), GetLangText(TxtQuestion),
