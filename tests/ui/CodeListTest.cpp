@@ -226,6 +226,8 @@ TEST_F(BrowserTest, OwnerPageHidesItsCodes) {
         entries[i].Item.Model = "KV-" + std::to_string(i);
         entries[i].Payload = Bytes(text.begin(), text.end());
     }
+    const std::string broken = "not a device text";
+    entries[2].Payload = Bytes(broken.begin(), broken.end());
     InstallInfo.OwnerName = "acme";
     ASSERT_TRUE(SaveTeleShareFile(BuildTeleShareContent("acme", false, entries), 0, "acme", false));
     browser->LoadOwnerPage();
@@ -253,6 +255,13 @@ TEST_F(BrowserTest, OwnerPageHidesItsCodes) {
     EXPECT_TRUE(hidden);
     // The user database cannot take an owner code set from the browser.
     EXPECT_FALSE(browser->Action("actAddToMydata")->isEnabled());
+    // An entry whose payload holds no key says so before the page stays as it was.
+    f.tsGrid3->setCurrentIndex(browser->Rows(PageOwner)->index(1, 0));
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->SelectRoad()->ApplyChoice(0));
+    ASSERT_FALSE(boxes->Shown.empty());
+    EXPECT_EQ(boxes->Shown[0], "File error code:1");
+    EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), "40");
 }
 
 TEST_F(BrowserTest, SharedPageFromAListReplyAndAddingNeedsALogIn) {

@@ -15,6 +15,7 @@
 #include "codedata/SignalIdentify.h"
 #include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
+#include "codedata/WaitWindow.h"
 #include "controls/TreeWave.h"
 #include "controls/ControlPalette.h"
 #include "ui/UiFixtures.h"
@@ -263,8 +264,18 @@ protected:
 };
 
 TEST_F(PageFillWindow, TypedFactoryCodeAndUserRecordFillThePage) {
+    // The wait window says to wait while a factory remote's keys are decoded.
+    struct Waits : IWaitWindow {
+        std::vector<std::string> Texts;
+        void ShowText(const std::string& Text) override { Texts.push_back(Text); }
+        void HideWindow() override {}
+    };
+    auto waits = std::make_shared<Waits>();
+    SetWaitWindow(waits);
     const std::string code = factoryCode(0);
     typeCode(0, QString::fromStdString(code));
+    SetWaitWindow(nullptr);
+    EXPECT_NE(std::find(waits->Texts.begin(), waits->Texts.end(), GetLangText(15)), waits->Texts.end());
     EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), code);
     EXPECT_EQ(CurrCodeInfo.Brand[0].str(), "Code." + code);
     EXPECT_GT(CurrCodeInfo.CountAssignedKeys(0), 0);

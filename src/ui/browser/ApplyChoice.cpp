@@ -2,6 +2,7 @@
 
 #include "codedata/DeviceText.h"
 #include "codedata/KeyPlacement.h"
+#include "codedata/MessageBoxes.h"
 #include "codedata/UserDatabase.h"
 #include "online/ShareFileCtrl.h"
 #include "ui/editors/PageFill.h"
@@ -31,8 +32,10 @@ bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TB
     if (payload.empty()) return false;
     _TPX_Keys keys;
     if (!ReadDeviceTextKeys(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), keys) ||
-        keys.empty())
+        keys.empty()) {
+        ShowMessageBox("File error code:1", "Error", TMsgButtons::Ok);
         return false;
+    }
     SetSource(Info, Page, std::to_string(ShareId), Row.DeviceType, Row.Brand, Row.Model);
     Info.SourceIndex[size_t(Page)] = ShareId;
     Info.CodeId[size_t(Page)] = int16_t(ShareId);
