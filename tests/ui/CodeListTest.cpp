@@ -7,6 +7,7 @@
 
 #include "codedata/ConfigIni.h"
 #include "codedata/KeyPlacement.h"
+#include "ui/browser/ApplyChoice.h"
 #include "ui/browser/BrowserRows.h"
 #include "ui/BrowserFixture.h"
 
@@ -102,6 +103,24 @@ TEST_F(BrowserTest, ConfigurationReachesAnOpenedBrowser) {
     EXPECT_TRUE(seen.AutoSearch);
     EXPECT_FALSE(seen.BrandLeft);
     EXPECT_TRUE(seen.TypeByPage);
+}
+
+// Key names come from every key record of a user record, codes or not; the
+// codes to place come only from the keys that have one.
+TEST_F(BrowserTest, DatabaseKeysNameEveryKeyRecord) {
+    TFileMyData rec = recordOf(firstUsableModel(), "1", "ACME", "T1");
+    ASSERT_FALSE(rec.Keys.empty());
+    TFileMyKey bare;
+    bare.KeyId = 77;
+    bare.KeyName = "NOCODE";
+    rec.Keys.push_back(bare);
+    ASSERT_EQ(SaveMyDatabase({rec}), TMyDbSave::Saved);
+    std::optional<TDatabaseKeys> chosen = DatabaseKeysOf(FactoryDb, {PageMy, 0, "", "", ""});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->Named.size(), rec.Keys.size());
+    EXPECT_EQ(chosen->Named.back().KeyName, "NOCODE");
+    EXPECT_EQ(chosen->Named.back().KeyId, 77);
+    for (const _TPX_Key& k : chosen->Keys) EXPECT_NE(k.KeyName, "NOCODE");
 }
 
 TEST_F(BrowserTest, RecordActionsOnTheUserDatabase) {

@@ -355,7 +355,7 @@ TEST_F(PageFillWindow, KeySelectorCellCopiesAKeyOfAnotherPage) {
 
     // The code selector: a key of a database code set, through the browser's hook.
     window->PageFill()->ChooseDatabaseKeys = [](QWidget*, int32_t) {
-        return std::optional<TDatabaseKeys>(TDatabaseKeys{{NecKey(5, "MUTE", 0x0D)}, "Acme / T1"});
+        return std::optional<TDatabaseKeys>(TDatabaseKeys{{NecKey(5, "MUTE", 0x0D)}, "Acme / T1", {NecKey(5, "MUTE", 0x0D)}});
     };
     editors->ListKey = 0;
     window->PageFill()->CellClicked(1, ColCodeSelect);

@@ -5,6 +5,7 @@
 #include "codedata/MessageBoxes.h"
 #include "codedata/UserDatabase.h"
 #include "online/ShareFileCtrl.h"
+#include "ui/editors/AliasGrid.h"
 #include "ui/editors/PageFill.h"
 
 namespace irt {
@@ -75,6 +76,7 @@ std::optional<TDatabaseKeys> DatabaseKeysOf(const TFactoryDatabase& Db, const TB
         const int32_t remote = Db.IndexOfRemoteId(m.CodeId);
         if (remote < 0) return std::nullopt;
         Db.LoadRemoteAsKeys(Db.GetDeviceTypeName(m.DeviceTypeIndex), remote, chosen.Keys);
+        chosen.Named = chosen.Keys;
         chosen.Label = Db.GetBrandName(m.BrandIndex) + " / " + m.Name.str();
     } else if (Choice.Page == 0) {
         TFileMyDataItems items;
@@ -82,6 +84,7 @@ std::optional<TDatabaseKeys> DatabaseKeysOf(const TFactoryDatabase& Db, const TB
         if (size_t(Choice.Value) >= items.size()) return std::nullopt;
         const TFileMyData& rec = items[size_t(Choice.Value)];
         MyRecordToKeys(rec, chosen.Keys);
+        chosen.Named = NamedKeysOf(rec);
         chosen.Label = rec.Brand.str() + " / " + rec.Model.str();
     } else {
         return std::nullopt;

@@ -44,7 +44,7 @@ bool TSelectRoad::Run(int32_t Page) { return show(Page) && ApplyChoice(Page); }
 std::optional<TDatabaseKeys> TSelectRoad::ChooseKeys(int32_t Page) {
     if (!show(Page)) return std::nullopt;
     std::optional<TDatabaseKeys> chosen = DatabaseKeysOf(FactoryDb, Browser()->Choice());
-    if (!chosen || chosen->Keys.empty()) return std::nullopt;
+    if (!chosen || chosen->Named.empty()) return std::nullopt;
     return chosen;
 }
 
