@@ -554,6 +554,11 @@ TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
     QTableWidget* grid = form.Form().tsGrid1;
     ASSERT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(form.Form().tsGrid2->rowCount(), KeyNameSetSize);
+    // All eight maps are in view: none is cut by the grid's edge.
+    QApplication::processEvents();
+    QHeaderView* head = grid->horizontalHeader();
+    EXPECT_LE(head->sectionViewportPosition(10) + head->sectionSize(10), head->viewport()->width());
+    EXPECT_GE(head->sectionSize(6), head->sectionSizeHint(6)) << "Map4 whole";
     // Typing 7 into map 3 of row 2: the cell shows 7[MUTE].
     grid->item(1, 3 + 2)->setText("7");
     EXPECT_EQ(grid->item(1, 5)->text(), "7[MUTE]");
