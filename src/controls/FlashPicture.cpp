@@ -104,10 +104,15 @@ void TLIrFlashPicture::drawKeys(QPainter& p) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.Left, r.Top, r.Width(), r.Height());
     }
-    p.setPen(QPen(palette::Green, 3));
-    for (const auto& k : Keys.Keys) {
+    // A confirmed key's tick sits in its top right corner, above the caption,
+    // so that the key's name stays readable.
+    p.setPen(QPen(palette::Green, 2));
+    for (int32_t i = 0; i < GetKeyCount(); ++i) {
+        const TABtnInfo& k = Keys.Keys[size_t(i)];
         if (!k.Checked) continue;
-        const QPoint tick[3] = {{k.X - 10, k.Y}, {k.X, k.Y + 10}, {k.X + 20, k.Y - 10}};
+        const SpotRect r = Keys.ButtonRect(i);
+        const int32_t bottom = k.Y - fm.height() / 2 - 2;
+        const QPoint tick[3] = {{r.Right - 16, bottom - 4}, {r.Right - 12, bottom}, {r.Right - 5, bottom - 7}};
         p.drawPolyline(tick, 3);
     }
 }

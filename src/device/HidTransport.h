@@ -71,6 +71,11 @@ public:
     // Every read here has its own time-out, so nothing stays pending to cancel.
     void CancelPending() {}
 
+    // A transfer holds the device for its whole run, so that no packet sent from
+    // the main thread lands between its frames; a packet send only tries.
+    std::unique_lock<std::mutex> ClaimForTransfer() { return std::unique_lock<std::mutex>(transferMutex_); }
+    std::unique_lock<std::mutex> TryClaim() { return std::unique_lock<std::mutex>(transferMutex_, std::try_to_lock); }
+
     void SetListening(bool On);
     void StartListening();
     void StopListening();
@@ -100,6 +105,7 @@ private:
     const std::weak_ptr<int> aliveToken_ = alive_;
 
     mutable std::mutex deviceMutex_;
+    std::mutex transferMutex_;
     std::shared_ptr<IHidDevice> device_;
     std::atomic<int> productIndex_{-1};
     std::atomic<size_t> writeLength_{0}, readLength_{0};

@@ -49,8 +49,10 @@ void TMyHIDUSBMange::SetLearning(bool On) {
 }
 
 bool TMyHIDUSBMange::SendPacket(const Bytes& Packet) {
-    std::lock_guard<std::mutex> lock(packetMutex_);
-    if (!IsOpen() || WriteLength() < 2) return false;
+    // Refused while a transfer owns the device: a packet between its frames would
+    // corrupt what it writes.
+    const std::unique_lock<std::mutex> claim = TryClaim();
+    if (!claim.owns_lock() || !IsOpen() || WriteLength() < 2) return false;
     Bytes all = UsesCommandHeader() ? CommandHeader() : Bytes{};
     all.insert(all.end(), Packet.begin(), Packet.end());
     CancelPending();

@@ -33,7 +33,8 @@ public:
     void SelectDeviceSet(int Set);
     void SetLearning(bool On);
     // Sends Bytes (behind the command header for product 11) in report-sized
-    // chunks filled with FF and waits 300 ms for one reply. One packet at a time.
+    // chunks filled with FF and waits 300 ms for one reply. One packet at a time;
+    // false at once while a transfer runs.
     bool SendPacket(const Bytes& Packet);
     using THIDWRClass::ReadReport;
     bool ReadReport(Bytes& Data) { return THIDWRClass::ReadReport(Data, 300); }
@@ -49,7 +50,6 @@ private:
     void deliver(LearnedSignal Signal, bool Forward);
     bool learning_ = false;
     LearnedSignal last_;
-    std::mutex packetMutex_;
 };
 
 // Program-wide values shared by the main window and the transfer thread.

@@ -179,6 +179,7 @@ void TDownUSBThread::showNotIdentified(int StatusText) {
 // ---- the job ----
 
 void TDownUSBThread::execute() {
+    const std::unique_lock<std::mutex> claim = device_.ClaimForTransfer();
     skipModelQuestion_ = ReadSetting(CfgNoModelQuestion);
     while (!stop_ && !device_.IsOpen()) sleepFor(t_.DevicePoll);
     if (stop_) return;

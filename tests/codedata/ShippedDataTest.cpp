@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "CodedataFixtures.h"
 #include "codedata/KeyAliases.h"
 #include "codedata/KeyNameSets.h"
+#include "codedata/CodeSet.h"
 #include "codedata/ModelFile.h"
 #include "lib/KeyAliasText.h"
 #include "lib/ModelsText.h"
@@ -70,7 +73,8 @@ TEST_F(ShippedData, ModelsSuitTheImageBuildersOfTheirFamily) {
     EXPECT_LE(ir->PageCount, 4);
     EXPECT_GE(usb->PageCount, 1);
     EXPECT_LE(usb->PageCount, 8);
-    for (const TMyModelRecord* m : {ir, usb}) {
+    for (const TMyModelRecord& each : models) {
+        const TMyModelRecord* m = &each;
         SCOPED_TRACE(m->ModelName.str());
         EXPECT_GE(m->KeyCount, 40);
         EXPECT_LE(m->KeyCount, 60);
@@ -92,6 +96,27 @@ TEST_F(ShippedData, ModelsSuitTheImageBuildersOfTheirFamily) {
         EXPECT_EQ(ids.size(), m->KeyCount);
         for (size_t p = 0; p < m->PageCount; ++p) EXPECT_FALSE(m->PageNames[p].empty());
     }
+}
+
+// A user reaches the macro-key dialog only through a model with macro keys: one
+// ships, with fewer pages than a macro has steps, and its picture and hot map.
+TEST_F(ShippedData, AModelWithMacroKeysShipsWithItsPicture) {
+    // The model file the build wrote, pictures included.
+    std::filesystem::copy_file(std::string(IRT_DATA_DIR) + "/model.RMF", folder.data("model.RMF"),
+                               std::filesystem::copy_options::overwrite_existing);
+    TMyModelRecords shipped;
+    ASSERT_TRUE(LoadModelRecords(shipped, true));
+    const TMyModelRecord* macro = nullptr;
+    for (const TMyModelRecord& m : shipped)
+        for (size_t i = 0; i < m.KeyCount && !macro; ++i)
+            if (m.Keys[i].KeyType == MacroKeyType) macro = &m;
+    ASSERT_TRUE(macro);
+    EXPECT_LT(macro->PageCount, 6);
+    EXPECT_GT(macro->PictureSize, 0);
+    EXPECT_EQ(size_t(macro->PictureSize), macro->Data.size());
+    char hmt[32];
+    std::snprintf(hmt, sizeof hmt, "/Model%04X.hmt", unsigned(macro->ModelId));
+    EXPECT_TRUE(std::filesystem::exists(std::string(IRT_DATA_DIR) + hmt)) << hmt;
 }
 
 TEST_F(ShippedData, CommonAliasesAreUnambiguous) {

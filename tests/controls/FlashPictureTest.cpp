@@ -157,8 +157,20 @@ TEST_F(FlashPictureTest, DrawsButtonsTheSelectionFrameAndTicks) {
     for (int x = 62; x <= 130; ++x) red += test::PixelAt(img, x, 75 - 29) == palette::Red;
     EXPECT_GT(red, 20);
     EXPECT_LT(red, 69);
-    // The green tick of the confirmed key passes through its centre plus (0, 10).
-    EXPECT_EQ(test::PixelAt(img, 96, 85), palette::Green);
+    // The green tick of the confirmed key is on the key, and nowhere on its caption.
+    const QFontMetrics fm(pic.font());
+    const QString caption = "K5";
+    const QRect text(96 - fm.horizontalAdvance(caption) / 2, 75 - fm.height() / 2, fm.horizontalAdvance(caption),
+                     fm.height());
+    int green = 0, onCaption = 0;
+    for (int y = 75 - 29; y < 75 + 29; ++y)
+        for (int x = 96 - 34; x < 96 + 34; ++x) {
+            const bool g = test::PixelAt(img, x, y) == palette::Green;
+            green += g;
+            onCaption += g && text.contains(x, y);
+        }
+    EXPECT_GT(green, 10);
+    EXPECT_EQ(onCaption, 0);
 }
 
 } // namespace

@@ -321,6 +321,35 @@ TEST(TransferThread, UnansweredQuestionDoesNotBlockTheStop) {
     EXPECT_FALSE(w.finished);
 }
 
+// A test code sent from the main thread while a transfer runs would land between
+// the transfer's frames: it is refused until the transfer has ended.
+TEST(TransferThread, NoPacketSendInterleavesWithATransfer) {
+    IrRig rig;
+    ExpectedModelId = 0x0999; // the thread stops at a question, mid-transfer
+    Owner w;
+    TransferEvents e = w.events();
+    std::promise<std::shared_ptr<std::promise<bool>>> asked;
+    e.Ask = [&](const std::string&, std::shared_ptr<std::promise<bool>> p) { asked.set_value(p); };
+    const Bytes packet = {0xAA, 0xF1, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34};
+    Bytes img = MakeIrImage();
+    TDownUSBThread th(img, false, TransferMode::Write, 1, *rig.mgr, e, fast());
+    th.Start();
+    auto question = asked.get_future();
+    ASSERT_EQ(question.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const size_t framesBefore = rig.dev->Frames().size();
+    EXPECT_FALSE(rig.mgr->SendPacket(packet));
+    EXPECT_EQ(rig.dev->Frames().size(), framesBefore) << "nothing reached the device";
+    EXPECT_TRUE(rig.dev->LastPacket().empty());
+    question.get()->set_value(true);
+    ASSERT_TRUE(w.wait());
+    th.Wait();
+    EXPECT_NE(w.result, 0u);
+    EXPECT_TRUE(std::equal(img.begin() + 32, img.end(), rig.memory(16 + 32, img.size() - 32).begin()));
+    // Once the transfer has ended, packets go out again.
+    EXPECT_TRUE(rig.mgr->SendPacket(packet));
+    EXPECT_EQ(rig.dev->LastPacket(), packet);
+}
+
 TEST(TransferThread, QuestionDroppedUnansweredCountsAsNo) {
     IrRig rig;
     ExpectedModelId = 0x0999;

@@ -5,7 +5,9 @@
 #include <QListWidget>
 #include <QTableView>
 
+#include "codedata/ConfigIni.h"
 #include "codedata/KeyPlacement.h"
+#include "ui/browser/ApplyChoice.h"
 #include "ui/browser/BrowserRows.h"
 #include "ui/BrowserFixture.h"
 
@@ -81,6 +83,44 @@ TEST_F(BrowserTest, AFailedChoiceKeepsThePage) {
     ASSERT_EQ(CurrCodeInfo.KeySlots[0].size(), before.KeySlots[0].size());
     for (size_t i = 0; i < before.KeySlots[0].size(); ++i)
         EXPECT_EQ(CurrCodeInfo.KeySlots[0][i].ProtocolIndex, before.KeySlots[0][i].ProtocolIndex);
+}
+
+// Search settings changed in the main window's Configuration reach the browser
+// that already exists, the next time it shows.
+TEST_F(BrowserTest, ConfigurationReachesAnOpenedBrowser) {
+    ASSERT_FALSE(browser->Pages().Options.AutoSearch);
+    ASSERT_TRUE(browser->Pages().Options.BrandLeft);
+    ASSERT_TRUE(WriteSetting(CfgAutoSearch, true));
+    ASSERT_TRUE(WriteSetting(CfgBrandLeft, false));
+    ASSERT_TRUE(WriteSetting(CfgTypeByPage, true));
+    QObject scope;
+    TBrowserOptions seen;
+    WhenShown<TfrmCodeList>(&scope, [this] { return browser; }, [&](TfrmCodeList* b) {
+        seen = b->Pages().Options;
+        b->reject();
+    });
+    EXPECT_FALSE(window->SelectRoad()->Run(0));
+    EXPECT_TRUE(seen.AutoSearch);
+    EXPECT_FALSE(seen.BrandLeft);
+    EXPECT_TRUE(seen.TypeByPage);
+}
+
+// Key names come from every key record of a user record, codes or not; the
+// codes to place come only from the keys that have one.
+TEST_F(BrowserTest, DatabaseKeysNameEveryKeyRecord) {
+    TFileMyData rec = recordOf(firstUsableModel(), "1", "ACME", "T1");
+    ASSERT_FALSE(rec.Keys.empty());
+    TFileMyKey bare;
+    bare.KeyId = 77;
+    bare.KeyName = "NOCODE";
+    rec.Keys.push_back(bare);
+    ASSERT_EQ(SaveMyDatabase({rec}), TMyDbSave::Saved);
+    std::optional<TDatabaseKeys> chosen = DatabaseKeysOf(FactoryDb, {PageMy, 0, "", "", ""});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->Named.size(), rec.Keys.size());
+    EXPECT_EQ(chosen->Named.back().KeyName, "NOCODE");
+    EXPECT_EQ(chosen->Named.back().KeyId, 77);
+    for (const _TPX_Key& k : chosen->Keys) EXPECT_NE(k.KeyName, "NOCODE");
 }
 
 TEST_F(BrowserTest, RecordActionsOnTheUserDatabase) {
@@ -205,6 +245,8 @@ TEST_F(BrowserTest, OwnerPageHidesItsCodes) {
         entries[i].Item.Model = "KV-" + std::to_string(i);
         entries[i].Payload = Bytes(text.begin(), text.end());
     }
+    const std::string broken = "not a device text";
+    entries[2].Payload = Bytes(broken.begin(), broken.end());
     InstallInfo.OwnerName = "acme";
     ASSERT_TRUE(SaveTeleShareFile(BuildTeleShareContent("acme", false, entries), 0, "acme", false));
     browser->LoadOwnerPage();
@@ -232,6 +274,13 @@ TEST_F(BrowserTest, OwnerPageHidesItsCodes) {
     EXPECT_TRUE(hidden);
     // The user database cannot take an owner code set from the browser.
     EXPECT_FALSE(browser->Action("actAddToMydata")->isEnabled());
+    // An entry whose payload holds no key says so before the page stays as it was.
+    f.tsGrid3->setCurrentIndex(browser->Rows(PageOwner)->index(1, 0));
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->SelectRoad()->ApplyChoice(0));
+    ASSERT_FALSE(boxes->Shown.empty());
+    EXPECT_EQ(boxes->Shown[0], "File error code:1");
+    EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), "40");
 }
 
 TEST_F(BrowserTest, SharedPageFromAListReplyAndAddingNeedsALogIn) {

@@ -75,13 +75,39 @@ TEST_F(EditorUnits, ProtocolRowsListSelectableKindsInLibraryOrder) {
 
 // ---- code editor ----
 
+// A "Code" cell takes hexadecimal that fits its element, checked as the main
+// table checks it: a value wider than the element is refused with the same text.
 TEST_F(EditorUnits, CodeCellRules) {
+    const int32_t index = FindProtocolIndex("PID0001");
+    const int32_t bits = ParamBitsOf(ProtocolLibrary, index, 0);
+    ASSERT_GT(bits, 0);
+    ASSERT_LT(bits, 32);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llX", (1ull << bits) - 1);
+    const std::string widest = buf;
+    const std::string wider = std::string(size_t(bits / 4 + 1), 'F');
     struct Case {
-        const char* text;
-        bool kept;
-    } cases[] = {{"G1", false}, {"1f", true}, {"", true}, {"  ", true}, {"0x1F", false}, {"-1", false},
-                 {"FFFFFFFFF", true}};
-    for (const Case& c : cases) EXPECT_EQ(AcceptCodeCell(c.text), c.kept) << c.text;
+        std::string text;
+        int32_t message;
+    } cases[] = {{"G1", TxtEditorNotHexCell}, {"1f", 0},           {"", 0},
+                 {"  ", 0},                   {"0x1F", TxtEditorNotHexCell}, {"-1", TxtEditorNotHexCell},
+                 {"FFFFFFFFF", TxtValueTooLarge}, {widest, 0},     {wider, TxtValueTooLarge}};
+    for (const Case& c : cases) {
+        const TCodeCellCheck check = CheckCodeCell("PID0001", 0, c.text);
+        EXPECT_EQ(check.Message, c.message) << c.text;
+        EXPECT_EQ(check.Fill, c.message == TxtValueTooLarge ? std::to_string(bits) : "") << c.text;
+        // The main table refuses the same texts as too large.
+        int64_t v = 0;
+        if (c.message == TxtValueTooLarge) {
+            EXPECT_EQ(CheckParamText(c.text, bits, v), TxtValueTooLarge) << c.text;
+        }
+    }
+    // Read back, a value wider than its element stops the save with the same text.
+    TEditorReadBack r = ReadEditorRows({{"1", "A", "PID0001", {wider, "1"}}});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, TxtValueTooLarge);
+    EXPECT_EQ(r.Fill, std::to_string(bits));
+    EXPECT_EQ(r.BadText, wider);
 }
 
 TEST_F(EditorUnits, RowsReadBackAsTheKeysTheyShow) {
@@ -114,7 +140,8 @@ TEST_F(EditorUnits, ReadBackStopsAtTheFirstBadCell) {
         const char* bad;
     } cases[] = {
         {{"1", "A", "PID0001", {"123456789", "1"}}, TxtEditorBadCell, "123456789"},
-        {{"1", "A", "PID0001", {"FFFFFFFF", "1"}}, 0, ""},
+        {{"1", "A", "PID0001", {"FFFFFFFF", "1"}}, TxtValueTooLarge, "FFFFFFFF"}, // wider than the 8-bit element
+        {{"1", "A", "PID0001", {"FF", "1"}}, 0, ""},
         {{"x", "A", "PID0001", {"1", "1"}}, TxtEditorBadCell, "x"},
         {{"1", "A", "PID9999", {"1", "1"}}, TxtNoSuchProtocol, "PID9999"},
     };
@@ -124,7 +151,7 @@ TEST_F(EditorUnits, ReadBackStopsAtTheFirstBadCell) {
         EXPECT_EQ(r.Message, c.message) << c.bad;
         EXPECT_EQ(r.BadText, c.bad);
         if (r.Ok) {
-            EXPECT_EQ(r.Keys[0].Params[0], 0xFFFFFFFF); // eight digits keep their 32 bits, unsigned
+            EXPECT_EQ(r.Keys[0].Params[0], 0xFF);
         }
     }
 }
@@ -134,8 +161,8 @@ TEST_F(EditorUnits, FieldsAndCaption) {
     EXPECT_EQ(MissingRecordField("TV", " ", "M"), TxtEditorNoBrand);
     EXPECT_EQ(MissingRecordField("TV", "B", ""), TxtEditorNoModel);
     EXPECT_EQ(MissingRecordField("TV", "B", "M"), 0);
-    EXPECT_EQ(EditorCaption("IR Code Editor", -1, "B", "M", "3"), "IR Code Editor[New]");
-    EXPECT_EQ(EditorCaption("IR Code Editor", 0, "Acme", "T1", "12"), "IR Code Editor[Acme T1 M12]");
+    EXPECT_EQ(EditorCaption("IR Code Editor", -1, "B", "M", "3"), "IR Code Editor [New]");
+    EXPECT_EQ(EditorCaption("IR Code Editor", 0, "Acme", "T1", "12"), "IR Code Editor [Acme T1 M12]");
 }
 
 // ---- macro keys ----
@@ -180,7 +207,7 @@ TEST_F(MacroUnits, OkPacksFilledStepsToTheFront) {
         TMacroEdit edit(work, 3);
         edit.ClearSteps();
         for (size_t s : c.filled) ASSERT_TRUE(edit.SetStep(s, int32_t(s), 0));
-        ASSERT_TRUE(edit.Apply(work));
+        edit.Apply(work);
         for (size_t p = 0; p < 6; ++p) {
             const TSrcKeyInfo& slot = work.KeySlots[p][3];
             EXPECT_EQ(slot.ProtocolIndex >= 0 ? slot.Params[0] : -1, c.pages[p]) << "page " << p;
@@ -188,17 +215,35 @@ TEST_F(MacroUnits, OkPacksFilledStepsToTheFront) {
     }
 }
 
-TEST_F(MacroUnits, NothingIsWrittenWithoutAFilledStep) {
+// Clear and OK empty a macro: every step slot loses its code and the macro is off.
+TEST_F(MacroUnits, ClearedStepsEmptyTheMacro) {
     TCurrCodeInfo work = info;
-    work.KeySlots[0][3] = info.KeySlots[0][0]; // an earlier macro step
-    const TCurrCodeInfo before = work;
+    for (int32_t p = 0; p < 3; ++p) work.KeySlots[size_t(p)][3] = info.KeySlots[size_t(p)][0]; // earlier steps
+    work.KeySlots[0][3].IsMacro = true;
     TMacroEdit edit(work, 3);
+    EXPECT_TRUE(edit.HasFilledStep());
     edit.ClearSteps();
-    edit.Enabled = true;
     EXPECT_FALSE(edit.HasFilledStep());
-    EXPECT_FALSE(edit.Apply(work));
-    EXPECT_EQ(work.KeySlots[0][3].ProtocolIndex, before.KeySlots[0][3].ProtocolIndex);
+    edit.Apply(work);
+    for (size_t p = 0; p < 6; ++p) EXPECT_LT(work.KeySlots[p][3].ProtocolIndex, 0) << "page " << p;
     EXPECT_FALSE(work.KeySlots[0][3].IsMacro);
+}
+
+// A model with fewer than six pages offers one step per page, no more.
+TEST_F(MacroUnits, StepsOnlyAsManyAsPages) {
+    TMyModelRecord m = MakeNumberedModel(1, 0, 4, {"TV", "DVD", "SAT", "AUX"});
+    m.Keys[3].KeyType = MacroKeyType;
+    TCurrCodeInfo four;
+    four.ApplyModelFrame(m);
+    for (int32_t p = 0; p < 4; ++p) four.StoreKeyInSlot(p, 0, Key(0, "POWER", "PID0001", {p, 1}));
+    TMacroEdit edit(four, 3);
+    EXPECT_EQ(edit.StepCount(), 4u);
+    EXPECT_TRUE(edit.SetStep(3, 3, 0));
+    EXPECT_FALSE(edit.SetStep(4, 0, 0));
+    EXPECT_FALSE(edit.SetStep(5, 0, 0));
+    edit.MoveStep(3, 1); // past the last page: unchanged
+    EXPECT_EQ(edit.Steps[3].Params[0], 3);
+    EXPECT_EQ(TMacroEdit(info, 3).StepCount(), 6u);
 }
 
 TEST_F(MacroUnits, DelayMustBeAWholeNumberOfSixteenBits) {
@@ -301,8 +346,11 @@ TEST_F(EditorUnits, KeyIdCellParsing) {
         int16_t value;
     } cases[] = {{"", TKeyIdCell::Empty, 99},   {"  ", TKeyIdCell::Empty, 99},      {"7", TKeyIdCell::Value, 7},
                  {"12[MUTE]", TKeyIdCell::Value, 12}, {"3[]", TKeyIdCell::Value, 3}, {"abc", TKeyIdCell::Bad, 99},
-                 {"7[", TKeyIdCell::Bad, 99},  {"[7]", TKeyIdCell::Bad, 99},       {"65537", TKeyIdCell::Value, 1},
-                 {"-1", TKeyIdCell::Value, -1}};
+                 {"7[", TKeyIdCell::Bad, 99},  {"[7]", TKeyIdCell::Bad, 99},
+                 // The device reads an id as unsigned 16 bits, 65535 meaning none.
+                 {"0", TKeyIdCell::Value, 0}, {"65534", TKeyIdCell::Value, int16_t(65534)},
+                 {"40000[]", TKeyIdCell::Value, int16_t(40000)}, {"65535", TKeyIdCell::Bad, 99},
+                 {"65537", TKeyIdCell::Bad, 99}, {"-1", TKeyIdCell::Bad, 99}, {"-5", TKeyIdCell::Bad, 99}};
     for (const Case& c : cases) {
         int16_t v = 99;
         EXPECT_EQ(ParseKeyIdCell(c.text, v), c.kind) << c.text;
@@ -314,6 +362,9 @@ TEST_F(EditorUnits, KeyIdCellParsing) {
     EXPECT_EQ(KeyIdText(13, sets, 0), "13[]");
     EXPECT_EQ(KeyIdText(12, {}, -1), "12[]");
     EXPECT_EQ(KeyIdText(-1, sets, 0), "");
+    // An entry above 32767 is shown as the device reads it.
+    EXPECT_EQ(KeyIdText(int16_t(40000), sets, 0), "40000[]");
+    EXPECT_EQ(KeyIdText(int16_t(65534), {}, -1), "65534[]");
 }
 
 TEST_F(EditorUnits, KeyIdMapsAreEditedOnACopy) {

@@ -160,10 +160,11 @@ std::vector<std::string> UntippedCommands(QWidget* Form) {
 }
 
 // The code-database browser on one of its pages, optionally with the search panel open.
-std::unique_ptr<QWidget> BrowserOnPage(int Page, bool SearchPanel = false) {
+std::unique_ptr<QWidget> BrowserOnPage(int Page, bool SearchPanel = false, int SearchTab = 0) {
     auto browser = std::make_unique<TfrmCodeList>(std::make_shared<ScriptedBrowserDialogs>());
     browser->LoadPages();
     browser->Form().PageControl1->setCurrentIndex(Page);
+    browser->Form().tcCodeSearch->setCurrentIndex(SearchTab);
     if (SearchPanel) browser->ShowSearchPanel(true);
     return browser;
 }
@@ -380,6 +381,16 @@ TEST_F(FirstWindowTest, SettingsOpenOnTheFirstTabAndCheckTheProxy) {
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtProxyPortRange)});
     EXPECT_TRUE(settings.isVisible()); // stays open on the field to mend
     EXPECT_EQ(settings.result(), 0);
+
+    // The browser's "Search Option" shows the search options alone.
+    TFrmConfigure search;
+    search.ShowSearchOptionsOnly();
+    search.show();
+    QTabWidget* tabs = search.Form().PageControl1;
+    EXPECT_EQ(tabs->currentWidget(), search.Form().TabSheet2);
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(search.Form().TabSheet1)));
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(search.Form().TabSheet3)));
+    EXPECT_FALSE(search.Form().ComboBox1->isVisible()) << "no language to choose there";
 }
 
 // Every form in the second language: no visible text left in the first, drawn
@@ -390,6 +401,11 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
         {"main", [] { return std::unique_ptr<QWidget>(); }},
         {"model-selector", [] { return std::make_unique<TfrmModelEdit>(); }},
         {"settings", [] { return std::make_unique<TFrmConfigure>(); }},
+        {"settings-search", [] {
+             auto form = std::make_unique<TFrmConfigure>();
+             form->ShowSearchOptionsOnly();
+             return form;
+         }},
         {"about", [] { return std::make_unique<TFrmAbout>([](const QString&) {}); }},
         {"login", [] { return std::make_unique<TfrmInputWebInfo>([](const QString&) {}); }},
         {"admin-login", [] { return std::make_unique<TfrmTeleInputWebInfo>(); }},
@@ -401,6 +417,8 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
         {"browser-owner", [] { return BrowserOnPage(PageOwner); }},
         {"browser-shared", [] { return BrowserOnPage(PageShared); }},
         {"browser-search", [] { return BrowserOnPage(PageFactory, true); }},
+        {"browser-search-sending", [] { return BrowserOnPage(PageFactory, true, 1); }},
+        {"browser-search-learning", [] { return BrowserOnPage(PageFactory, true, 2); }},
         {"input-brand", [] { return std::make_unique<TfrmInputBrand>(TDeviceInfo{"TV", "Sony", "RM-ED009"}); }},
         {"search-key", [] { return std::make_unique<TfrmKeySearch>(); }},
         {"search-sending", [] { return std::make_unique<TfrmRushSearch>(); }},

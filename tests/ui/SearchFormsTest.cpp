@@ -111,6 +111,7 @@ TEST_F(SearchFormsTest, KeySearchNarrowsByPower) {
             }
     }
     EXPECT_TRUE(ownListed);
+    browser->show();
     SaveScreenshot(*browser, "search-key");
     // Apply scope: the factory grid lists only the result, in yellow.
     search->Form().BitBtn15->click();
@@ -141,6 +142,13 @@ protected:
         manager.reset();
         SearchFormsTest::TearDown();
     }
+    // The sending search over the brand of the chosen model.
+    TfrmRushSearch* openSendingSearch() {
+        chooseModelRow();
+        browser->Form().tcCodeSearch->setCurrentIndex(1);
+        browser->ShowSearchPanel(true);
+        return qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+    }
     std::shared_ptr<sim::DeviceSimulator> sim = std::make_shared<sim::DeviceSimulator>();
     std::shared_ptr<sim::SimulatedRemote> remote;
     std::unique_ptr<TMyHIDUSBMange> manager;
@@ -149,10 +157,7 @@ protected:
 // The sending search steps on a timer of the GUI thread: the next line at once,
 // then one per interval, and stops at the last line.
 TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
-    chooseModelRow();
-    browser->Form().tcCodeSearch->setCurrentIndex(1);
-    browser->ShowSearchPanel(true);
-    auto* search = qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+    TfrmRushSearch* search = openSendingSearch();
     ASSERT_TRUE(search);
     const int lines = search->ResultList()->count();
     ASSERT_GE(lines, 3) << "the brand's code sets";
@@ -165,6 +170,7 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     EXPECT_EQ(search->ResultList()->currentRow(), 1) << "the first step comes at once";
     EXPECT_FALSE(search->Form().Button1->isEnabled());
     EXPECT_TRUE(search->Form().Button3->isEnabled());
+    browser->show();
     SaveScreenshot(*browser, "search-sending");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search->AutoRunning(); }, 5000 + lines * 300));
     EXPECT_EQ(search->ResultList()->currentRow(), lines - 1);
@@ -185,6 +191,61 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     search->actAuroRushExecute();
     EXPECT_FALSE(search->AutoRunning());
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(6)});
+}
+
+// The loaded candidate follows the current line also when the keyboard moves it:
+// a key click then sends the code of the line the user sees.
+TEST_F(DeviceSearchTest, SendingSearchFollowsTheKeyboard) {
+    TfrmRushSearch* search = openSendingSearch();
+    ASSERT_TRUE(search);
+    QListWidget* list = search->ResultList();
+    ASSERT_GE(list->count(), 3);
+    search->Picture()->SelectKey(0);
+    list->setFocus();
+    for (int row : {1, 2, 1}) {
+        QTest::keyClick(list, row > list->currentRow() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(list->currentRow(), row);
+        EXPECT_EQ(search->Form().labCurrCodeNo->text(), list->item(row)->text());
+        EXPECT_EQ(search->Picture()->SelectedIndex(), 0) << "the chosen key stays chosen";
+    }
+    // The code a key click sends is the current line's.
+    const TSCStruct& c = search->Candidates[size_t(list->currentItem()->data(Qt::UserRole).toInt())];
+    TLFURmtorKeyDataItems keys;
+    FactoryDb.LoadRemoteKeys(c.CodeNumber, keys);
+    EXPECT_EQ(search->Picture()->Keys.Keys[0].Code, CodesFromFactory(keys, ProtocolLibrary)[0]);
+    // Stepping with "Next" sends once and loads once.
+    const int sent = search->SentCount();
+    search->Form().Button1->click();
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(search->Form().labCurrCodeNo->text(), list->item(2)->text());
+    EXPECT_EQ(search->SentCount(), sent + (search->Picture()->Keys.HasCode(0) ? 1 : 0));
+}
+
+// However the browser closes, the automatic stepping stops with it: nothing is
+// sent to the device behind a closed window (a transfer may start meanwhile).
+TEST_F(DeviceSearchTest, SendingSearchStopsWhenTheBrowserCloses) {
+    ASSERT_TRUE(openSendingSearch());
+    const std::vector<std::function<void()>> closings = {
+        [&] { browser->Form().Button1->click(); },          // OK
+        [&] { browser->Form().Button2->click(); },          // Cancel
+        [&] { QTest::keyClick(browser, Qt::Key_Escape); }, // Escape
+        [&] { browser->close(); },                          // the close box
+    };
+    for (size_t i = 0; i < closings.size(); ++i) {
+        SCOPED_TRACE(i);
+        browser->show();
+        auto* search = qobject_cast<TfrmRushSearch*>(browser->SearchForm());
+        ASSERT_TRUE(search);
+        search->Form().ListBox1->setCurrentRow(0);
+        search->Picture()->SelectKey(0);
+        search->SetIntervalMs(60000);
+        search->Form().Button4->click();
+        ASSERT_TRUE(search->AutoRunning());
+        closings[i]();
+        ASSERT_FALSE(browser->isVisible());
+        EXPECT_FALSE(search->AutoRunning());
+        EXPECT_FALSE(search->Form().Button3->isEnabled());
+    }
 }
 
 // A key learned from the simulator is recognised, confirmed and narrows the list.

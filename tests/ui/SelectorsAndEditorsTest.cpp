@@ -15,12 +15,14 @@
 #include "codedata/SignalIdentify.h"
 #include "codedata/UiTexts.h"
 #include "codedata/UserDatabase.h"
+#include "codedata/WaitWindow.h"
 #include "controls/TreeWave.h"
 #include "controls/ControlPalette.h"
 #include "ui/UiFixtures.h"
 #include "device/HidUsbManager.h"
 #include "support/DeviceSimulator.h"
 #include "support/SearchFixtures.h"
+#include "support/TempDir.h"
 #include "ui/editors/CodeEditor.h"
 #include "ui/editors/EditorLearning.h"
 #include "codedata/KeyAliases.h"
@@ -34,6 +36,8 @@
 #include "ui/editors/PageFill.h"
 #include "ui/editors/PageFillRoad.h"
 #include "ui/editors/ProtocolSelector.h"
+#include "ui/QtText.h"
+#include "ui/dialogs/ModelChoice.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
 #include "ui/NoMainDialogs.h"
@@ -158,7 +162,7 @@ TEST_F(Forms, KeySelectorPagesAndLists) {
     EXPECT_EQ(list.ChosenIndex(), 1);
 }
 
-TEST_F(Forms, MacroDialogChecksBeforeWriting) {
+TEST_F(Forms, MacroDialogOffersOneStepPerPageAndCanBeEmptied) {
     TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV", "DVD", "SAT"});
     m.Keys[3].KeyType = MacroKeyType;
     TCurrCodeInfo info;
@@ -171,13 +175,9 @@ TEST_F(Forms, MacroDialogChecksBeforeWriting) {
     TfrmReKeySet form(info, 3);
     form.show();
     form.Form().CheckBox1->setChecked(true);
+    EXPECT_EQ(form.Form().tsGrid1->rowCount(), 3) << "one step per page";
     form.Form().SpeedButton5->click(); // clear every step
-    boxes->Shown.clear();
-    form.Button3Click();
-    ASSERT_EQ(boxes->Shown.size(), 1u);
-    EXPECT_EQ(boxes->Shown[0], GetLangText(TxtMacroEmpty));
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(info.KeySlots[0][3].Params, before.Params); // nothing written yet
+    EXPECT_EQ(info.KeySlots[0][3].Params, before.Params); // nothing written before OK
 
     // Step 1: TV's first key; step 2: DVD's key, with a typed delay.
     form.Form().ListBox2->setCurrentRow(0);
@@ -201,6 +201,18 @@ TEST_F(Forms, MacroDialogChecksBeforeWriting) {
     EXPECT_EQ(info.KeySlots[1][3].Params[1], 0x1C);
     EXPECT_EQ(info.KeySlots[1][3].MacroDelay, 250);
     EXPECT_TRUE(info.KeySlots[0][3].IsMacro);
+
+    // Clear followed by OK empties the macro again.
+    TfrmReKeySet again(info, 3);
+    again.show();
+    EXPECT_TRUE(again.Form().CheckBox1->isChecked());
+    again.Form().SpeedButton5->click();
+    boxes->Shown.clear();
+    again.Button3Click();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes->Shown.empty());
+    for (size_t p = 0; p < 3; ++p) EXPECT_LT(info.KeySlots[p][3].ProtocolIndex, 0) << "page " << p;
+    EXPECT_FALSE(info.KeySlots[0][3].IsMacro);
 }
 
 class PageFillWindow : public ::testing::Test {
@@ -252,8 +264,18 @@ protected:
 };
 
 TEST_F(PageFillWindow, TypedFactoryCodeAndUserRecordFillThePage) {
+    // The wait window says to wait while a factory remote's keys are decoded.
+    struct Waits : IWaitWindow {
+        std::vector<std::string> Texts;
+        void ShowText(const std::string& Text) override { Texts.push_back(Text); }
+        void HideWindow() override {}
+    };
+    auto waits = std::make_shared<Waits>();
+    SetWaitWindow(waits);
     const std::string code = factoryCode(0);
     typeCode(0, QString::fromStdString(code));
+    SetWaitWindow(nullptr);
+    EXPECT_NE(std::find(waits->Texts.begin(), waits->Texts.end(), GetLangText(15)), waits->Texts.end());
     EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), code);
     EXPECT_EQ(CurrCodeInfo.Brand[0].str(), "Code." + code);
     EXPECT_GT(CurrCodeInfo.CountAssignedKeys(0), 0);
@@ -286,6 +308,25 @@ TEST_F(PageFillWindow, TypedFactoryCodeAndUserRecordFillThePage) {
     EXPECT_EQ(codeEdit(1)->palette().color(QPalette::Text), palette::Red);
 }
 
+// The shipped model with macro keys: its macro rows open the macro dialog.
+TEST_F(PageFillWindow, ShippedMacroModelReachesTheMacroDialog) {
+    UsbMode = true;
+    const bool chosen = window->SelectModelById(0x0202, false);
+    UsbMode = false;
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(CurrCodeInfo.HasMacroKeys);
+    window->Form().IRDeviceTab1->SetTabActive(0);
+    window->RefreshTable();
+    int macroRow = 0;
+    for (int r = window->Table().RowCount(); r >= 1 && !macroRow; --r)
+        if (window->Table().Row(r)->Map.IsMacro) macroRow = r;
+    ASSERT_GT(macroRow, 0);
+    ASSERT_TRUE(window->Table().Row(macroRow)->SelectorButtons);
+    window->PageFill()->CellClicked(macroRow - 1, ColCodeSelect);
+    EXPECT_EQ(editors->Macros, 1);
+    SaveScreenshot(*window, "main-window-macro-model");
+}
+
 TEST_F(PageFillWindow, KeySelectorCellCopiesAKeyOfAnotherPage) {
     CurrCodeInfo.StoreKeyInSlot(1, 2, NecKey(2, "POWER", 0x0C));
     window->Form().IRDeviceTab1->SetTabActive(0);
@@ -314,7 +355,7 @@ TEST_F(PageFillWindow, KeySelectorCellCopiesAKeyOfAnotherPage) {
 
     // The code selector: a key of a database code set, through the browser's hook.
     window->PageFill()->ChooseDatabaseKeys = [](QWidget*, int32_t) {
-        return std::optional<TDatabaseKeys>(TDatabaseKeys{{NecKey(5, "MUTE", 0x0D)}, "Acme / T1"});
+        return std::optional<TDatabaseKeys>(TDatabaseKeys{{NecKey(5, "MUTE", 0x0D)}, "Acme / T1", {NecKey(5, "MUTE", 0x0D)}});
     };
     editors->ListKey = 0;
     window->PageFill()->CellClicked(1, ColCodeSelect);
@@ -342,7 +383,11 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     form.show();
     QTableWidget* grid = form.Form().tsGrid3;
     ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(form.windowTitle().toStdString(), GetLangText(TxtEditorTitle) + "[Acme T1 M" + items[0].Number.str() + "]");
+    EXPECT_EQ(form.windowTitle().toStdString(), GetLangText(TxtEditorTitle) + " [Acme T1 M" + items[0].Number.str() + "]");
+    // One naming with the main table: Code1 to Code8; no double blank in a caption.
+    EXPECT_EQ(grid->horizontalHeaderItem(4)->text(), LangText(109) + "1");
+    EXPECT_EQ(grid->horizontalHeaderItem(11)->text(), LangText(109) + "8");
+    EXPECT_EQ(form.Form().actvSaveRawFile->text().indexOf("  "), -1);
     EXPECT_FALSE(EditMyRecord(nullptr, 5, editors)); // no such record: nothing opens
     EXPECT_EQ(grid->item(1, 3)->text(), "PID0001");
     // The two saving actions no longer share Ctrl+S.
@@ -357,6 +402,12 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtEditorNotHexCell));
     grid->item(0, 5)->setText("1f");
     EXPECT_EQ(grid->item(0, 5)->text(), "1f");
+    // A value wider than its 8-bit element is refused as the main table refuses it.
+    grid->item(0, 5)->setText("FFF");
+    QApplication::processEvents();
+    EXPECT_EQ(grid->item(0, 5)->text(), "");
+    EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtEditorWideCell, "8") + " FFF");
+    grid->item(0, 5)->setText("1f");
 
     // Row 2 takes another protocol through the selector.
     const int32_t other = FindProtocolIndex("PID0051");
@@ -406,6 +457,27 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     EXPECT_TRUE(form.close());
 }
 
+// The editor in either language names its parameter columns as the main table does.
+TEST_F(Forms, CodeEditorInBothLanguages) {
+    std::filesystem::copy(std::string(IRT_DATA_DIR) + "/Language.sil", folder.data("Language.sil"));
+    for (uint8_t language : {uint8_t(1), uint8_t(2)}) {
+        LanguageNumber = language;
+        ReleaseLangTexts();
+        auto editors = std::make_shared<ScriptedEditors>();
+        TfrmCodeEditor form(editors);
+        form.Data = {"TV", "Acme", "T1", "7", {NecKey(0, "POWER", 0x0C), NecKey(1, "MUTE", 0x0D)}, 0};
+        form.FillGrid();
+        form.resize(820, 300);
+        form.show();
+        QTableWidget* grid = form.Form().tsGrid3;
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(grid->horizontalHeaderItem(4 + k)->text(), LangText(109) + QString::number(k + 1));
+        EXPECT_TRUE(form.windowTitle().contains(QString(" [")));
+        SaveScreenshot(form, QString("code-editor-%1").arg(language));
+    }
+    LanguageNumber = 1;
+}
+
 TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
     TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV"});
     m.Keys[1].Disabled = 1;
@@ -433,6 +505,15 @@ TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
         EXPECT_EQ(grid->item(0, 2)->text(), "MUTE");
         EXPECT_EQ(grid->currentColumn(), 3);
         grid->item(2, 3)->setText("Quiet");
+        // Only the number column is locked; a key's own name can be renamed.
+        EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
+        EXPECT_TRUE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+        form.Form().Edit1->setText("MUTE");
+        ASSERT_EQ(form.Form().tsGrid2->rowCount(), 1);
+        form.Form().tsGrid2->selectRow(0);
+        grid->setCurrentCell(1, 1);
+        form.WriteCurrentCell();
+        EXPECT_EQ(grid->item(1, 1)->text(), "MUTE");
         // Names of a stored remote fill the current column; key 2 (disabled) gets none.
         form.OpenRemoteNames = [](QWidget*) {
             return std::optional<std::vector<std::string>>({"", "TWO", "THREE", "FOUR"});
@@ -448,6 +529,7 @@ TEST_F(Forms, KeyCareEditsACopyAndSavesAliasesAndLibrary) {
         EXPECT_EQ(KeyAliases[0].Names[1], "MUTE");
         EXPECT_EQ(KeyAliases[3].Names[2], "Quiet");
         EXPECT_EQ(KeyAliases[2].Names[4], "THREE");
+        EXPECT_EQ(KeyAliases[2].Names[0], "MUTE");
         // Closing with changes asks; Cancel keeps the form.
         grid->item(0, 4)->setText("X");
         boxes->Answers = {TMsgAnswer::Cancel};
@@ -472,14 +554,29 @@ TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
     QTableWidget* grid = form.Form().tsGrid1;
     ASSERT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(form.Form().tsGrid2->rowCount(), KeyNameSetSize);
+    // All eight maps are in view: none is cut by the grid's edge.
+    QApplication::processEvents();
+    QHeaderView* head = grid->horizontalHeader();
+    EXPECT_LE(head->sectionViewportPosition(10) + head->sectionSize(10), head->viewport()->width());
+    EXPECT_GE(head->sectionSize(6), head->sectionSizeHint(6)) << "Map4 whole";
     // Typing 7 into map 3 of row 2: the cell shows 7[MUTE].
     grid->item(1, 3 + 2)->setText("7");
     EXPECT_EQ(grid->item(1, 5)->text(), "7[MUTE]");
     EXPECT_EQ(form.Edit().Entry(1, 0, 2), 7);
-    grid->item(2, 5)->setText("seven");
-    QApplication::processEvents();
-    EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtKeyIdNotNumber));
-    EXPECT_EQ(grid->item(2, 5)->text(), "");
+    // Neither a word nor an id the device cannot take is kept.
+    for (const char* typed : {"seven", "-5", "65535"}) {
+        boxes->Shown.clear();
+        grid->item(2, 5)->setText(typed);
+        QApplication::processEvents();
+        ASSERT_EQ(boxes->Shown.size(), 1u) << typed;
+        EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtKeyIdNotNumber));
+        EXPECT_EQ(grid->item(2, 5)->text(), "");
+        EXPECT_EQ(form.Edit().Entry(2, 0, 2), -1);
+    }
+    // An id above 32767 is shown as it was typed.
+    grid->item(3, 5)->setText("40000");
+    EXPECT_EQ(grid->item(3, 5)->text(), "40000[]");
+    grid->item(3, 5)->setText("");
     // Ticking map 2 after map 1 leaves map 2 alone in use.
     form.Form().tsGrid3->item(0, 1)->setCheckState(Qt::Checked);
     form.Form().tsGrid3->item(0, 2)->setCheckState(Qt::Checked);
@@ -539,6 +636,23 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
         ASSERT_TRUE(HidUsbManager->OnData); // the handler it replaced is back
         HidUsbManager->OnData({}, 0);
         EXPECT_EQ(windowSignals, 1);
+        // "To Learning" follows the device without a cell being touched.
+        int32_t windowChanges = 0;
+        form.hide();
+        HidUsbManager->OnChange = [&](bool) { ++windowChanges; }; // the window's handler
+        form.show();
+        sim->Unplug(remote);
+        HidUsbManager->DeviceChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Form().actSetLearning->isEnabled(); }, 5000));
+        sim->Replug(remote);
+        HidUsbManager->DeviceChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Form().actSetLearning->isEnabled(); }, 5000));
+        EXPECT_GE(windowChanges, 2) << "the window still hears of the device";
+        form.hide();
+        ASSERT_TRUE(HidUsbManager->OnChange);
+        HidUsbManager->OnChange(true);
+        EXPECT_GE(windowChanges, 3) << "the window's handler is back";
+        HidUsbManager->OnChange = nullptr;
     }
     HidUsbManager = std::move(saved);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "codedata/CodeSet.h"
+
 namespace irt {
 
 RemoteLayout LayoutRemote(const TMyModelRecord& Model) {
@@ -24,6 +26,7 @@ RemoteLayout LayoutRemote(const TMyModelRecord& Model) {
         p.KeyNumber = ++number;
         p.KeyId = k.KeyIndex - 1;
         p.Name = k.Name.str();
+        p.Macro = k.KeyType == MacroKeyType;
         place(std::move(p));
     }
     if (Model.DoublePages) {

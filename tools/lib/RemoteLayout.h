@@ -18,6 +18,7 @@ struct RemoteKeyPlace {
     std::string Name;
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0; // right and bottom excluded
     bool Shift = false;
+    bool Macro = false; // drawn apart: it sends the steps the macro dialog sets
 };
 
 struct RemoteLayout {

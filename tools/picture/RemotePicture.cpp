@@ -31,7 +31,7 @@ QImage RenderRemote(const RemoteLayout& Layout, const TMyModelRecord& Model) {
         // Keys are light so that a tint shows on them; their names stay dark.
         QRectF r(k.Left + 0.5, k.Top + 0.5, k.Right - k.Left - 1, k.Bottom - k.Top - 1);
         p.setPen(QPen(QColor(90, 90, 90), 1));
-        p.setBrush(k.Shift ? QColor(255, 236, 160) : QColor(250, 250, 250));
+        p.setBrush(k.Shift ? QColor(255, 236, 160) : k.Macro ? QColor(200, 228, 255) : QColor(250, 250, 250));
         p.drawRoundedRect(r, 5, 5);
         p.setPen(QColor(16, 16, 16));
         // A long name gets a smaller letter so that it stays on its key.

@@ -2,9 +2,11 @@
 
 #include "codedata/DeviceText.h"
 #include "codedata/KeyPlacement.h"
+#include "codedata/MessageBoxes.h"
 #include "codedata/UserDatabase.h"
 #include "online/ShareFileCtrl.h"
 #include "platform/Cp936Text.h"
+#include "ui/editors/AliasGrid.h"
 #include "ui/editors/PageFill.h"
 
 namespace irt {
@@ -32,8 +34,10 @@ bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TB
     if (payload.empty()) return false;
     _TPX_Keys keys;
     if (!ReadDeviceTextKeys(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), keys) ||
-        keys.empty())
+        keys.empty()) {
+        ShowMessageBox("File error code:1", "Error", TMsgButtons::Ok);
         return false;
+    }
     SetSource(Info, Page, std::to_string(ShareId), Row.DeviceType, Row.Brand, Row.Model);
     Info.SourceIndex[size_t(Page)] = ShareId;
     Info.CodeId[size_t(Page)] = int16_t(ShareId);
@@ -73,6 +77,7 @@ std::optional<TDatabaseKeys> DatabaseKeysOf(const TFactoryDatabase& Db, const TB
         const int32_t remote = Db.IndexOfRemoteId(m.CodeId);
         if (remote < 0) return std::nullopt;
         Db.LoadRemoteAsKeys(Db.GetDeviceTypeName(m.DeviceTypeIndex), remote, chosen.Keys);
+        chosen.Named = chosen.Keys;
         chosen.Label = Db.GetBrandName(m.BrandIndex) + " / " + m.Name.str();
     } else if (Choice.Page == 0) {
         TFileMyDataItems items;
@@ -80,6 +85,7 @@ std::optional<TDatabaseKeys> DatabaseKeysOf(const TFactoryDatabase& Db, const TB
         if (size_t(Choice.Value) >= items.size()) return std::nullopt;
         const TFileMyData& rec = items[size_t(Choice.Value)];
         MyRecordToKeys(rec, chosen.Keys);
+        chosen.Named = NamedKeysOf(rec);
         chosen.Label = rec.Brand.str() + " / " + rec.Model.str();
     } else {
         return std::nullopt;

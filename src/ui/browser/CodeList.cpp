@@ -617,16 +617,17 @@ void TfrmCodeList::ShowSearchPanel(bool Open) {
     WaitMessageScope wait(GetLangText(TxtWait));
     ui.btnOpenSearch->setText(LangText(Open ? TxtCloseSearch : TxtOpenSearch));
     ui.tcCodeSearch->setVisible(Open);
-    // The window grows by the panel and gives its room back when it closes.
-    if (Open)
-        resize(width() + ui.tcCodeSearch->sizeHint().width(), height());
-    else
-        resize(width() - ui.tcCodeSearch->width(), height());
     ui.PageControl1->setTabVisible(PageOwner, !Open);
     ui.PageControl1->setTabVisible(PageShared, !Open);
+    // The window grows by the panel with its search in it (so that the search's
+    // pad and labels get their room) and gives the room back when it closes.
     if (Open) {
         CreateSearchForm(ui.tcCodeSearch->currentIndex());
-    } else if (search_) {
+        resize(width() + ui.tcCodeSearch->sizeHint().width(), height());
+        return;
+    }
+    resize(width() - ui.tcCodeSearch->width(), height());
+    if (search_) {
         search_->NotifyClosing();
         delete search_;
         search_ = nullptr;

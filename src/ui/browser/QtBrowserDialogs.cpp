@@ -45,6 +45,7 @@ public:
     }
     bool SearchOptions(QWidget* Parent, TBrowserOptions& Options) override {
         TFrmConfigure dialog(Parent);
+        dialog.ShowSearchOptionsOnly();
         if (dialog.exec() != QDialog::Accepted) return false;
         const TConfigureValues v = dialog.Values();
         ApplyConfigureValues(v);

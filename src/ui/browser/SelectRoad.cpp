@@ -23,10 +23,16 @@ TSelectRoad::TSelectRoad(QWidget* Window, std::shared_ptr<IBrowserDialogs> Dialo
 
 TSelectRoad::~TSelectRoad() { delete browser_; }
 
+namespace {
+TBrowserOptions optionsOfSettings() {
+    return {ReadSetting(CfgAutoSearch), ReadSetting(CfgBrandLeft), ReadSetting(CfgTypeByPage)};
+}
+} // namespace
+
 TfrmCodeList* TSelectRoad::Browser() {
     if (!browser_) {
         browser_ = new TfrmCodeList(dialogs_, window_);
-        browser_->SetOptions({ReadSetting(CfgAutoSearch), ReadSetting(CfgBrandLeft), ReadSetting(CfgTypeByPage)});
+        browser_->SetOptions(optionsOfSettings());
         browser_->SetDevice(HidUsbManager.get());
         browser_->LoadPages();
     }
@@ -38,12 +44,15 @@ bool TSelectRoad::Run(int32_t Page) { return show(Page) && ApplyChoice(Page); }
 std::optional<TDatabaseKeys> TSelectRoad::ChooseKeys(int32_t Page) {
     if (!show(Page)) return std::nullopt;
     std::optional<TDatabaseKeys> chosen = DatabaseKeysOf(FactoryDb, Browser()->Choice());
-    if (!chosen || chosen->Keys.empty()) return std::nullopt;
+    if (!chosen || chosen->Named.empty()) return std::nullopt;
     return chosen;
 }
 
 bool TSelectRoad::show(int32_t Page) {
     TfrmCodeList* b = Browser();
+    // The browser lives on between showings: the search settings changed in the
+    // main window's Configuration meanwhile apply now.
+    b->SetOptions(optionsOfSettings());
     if (HidUsbManager && HidUsbManager->Learning()) HidUsbManager->SetLearning(false);
     if (Page >= 0 && Page < CurrCodeInfo.PageCount) b->SelectTypesOfPage(CurrCodeInfo.PageNames[size_t(Page)].view());
     // The window's device handler stays away while the browser owns the device.

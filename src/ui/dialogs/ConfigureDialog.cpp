@@ -47,6 +47,12 @@ void TFrmConfigure::showValues(const TConfigureValues& V) {
     proxyChoiceChanged();
 }
 
+void TFrmConfigure::ShowSearchOptionsOnly() {
+    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    ui.PageControl1->setTabVisible(ui.PageControl1->indexOf(ui.TabSheet1), false);
+    ui.PageControl1->setTabVisible(ui.PageControl1->indexOf(ui.TabSheet3), false);
+}
+
 void TFrmConfigure::proxyChoiceChanged() {
     const bool proxy = ui.RadioButton2->isChecked();
     ui.LabeledEdit3->setEnabled(proxy);

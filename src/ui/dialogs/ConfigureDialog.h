@@ -14,6 +14,9 @@ class TFrmConfigure : public QDialog {
 public:
     explicit TFrmConfigure(QWidget* Parent = nullptr);
     TConfigureValues Values() const;
+    // The browser's "Search Option": only the search options, without the
+    // connection and the presets (the language among them).
+    void ShowSearchOptionsOnly();
     Ui::TFrmConfigure& Form() { return ui; }
 
 private:

@@ -21,6 +21,10 @@ void Tfrmmsg::ShowText(const QString& Text) {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+QtWaitWindow::~QtWaitWindow() {
+    if (!QCoreApplication::instance()) (void)window_.release();
+}
+
 void QtWaitWindow::ShowText(const std::string& Text) {
     if (!window_) window_ = std::make_unique<Tfrmmsg>();
     window_->ShowText(FromCp936(Text));

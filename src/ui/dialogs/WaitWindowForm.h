@@ -21,9 +21,16 @@ private:
     Ui::Tfrmmsg ui;
 };
 
-// Creates the window on first use, keeps it to the end of the program.
+// Creates the window on first use, keeps it to the end of the program. The
+// window lives no longer than the application object: one installed past the
+// end of the application (a static holder) is left to the system at exit
+// rather than destroyed without the GUI it needs.
 class QtWaitWindow : public IWaitWindow {
 public:
+    QtWaitWindow() = default;
+    ~QtWaitWindow() override;
+    QtWaitWindow(const QtWaitWindow&) = delete;
+    QtWaitWindow& operator=(const QtWaitWindow&) = delete;
     void ShowText(const std::string& Text) override;
     void HideWindow() override;
     Tfrmmsg* Window() const { return window_.get(); }

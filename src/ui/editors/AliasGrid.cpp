@@ -39,7 +39,7 @@ std::vector<std::string> NamesFromKeys(const _TPX_Keys& Keys, const TCurrCodeInf
     return names;
 }
 
-std::vector<std::string> NamesFromMyRecord(const TFileMyData& Record, const TCurrCodeInfo& Info, size_t ItemCount) {
+_TPX_Keys NamedKeysOf(const TFileMyData& Record) {
     _TPX_Keys keys;
     for (const TFileMyKey& k : Record.Keys) {
         _TPX_Key key;
@@ -47,7 +47,11 @@ std::vector<std::string> NamesFromMyRecord(const TFileMyData& Record, const TCur
         key.KeyName = k.KeyName.view();
         keys.push_back(std::move(key));
     }
-    return NamesFromKeys(keys, Info, ItemCount);
+    return keys;
+}
+
+std::vector<std::string> NamesFromMyRecord(const TFileMyData& Record, const TCurrCodeInfo& Info, size_t ItemCount) {
+    return NamesFromKeys(NamedKeysOf(Record), Info, ItemCount);
 }
 
 std::vector<std::string> NamesFromFactoryRemote(const TFactoryDatabase& Db, int32_t ModelIndex,

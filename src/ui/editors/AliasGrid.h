@@ -34,6 +34,8 @@ void NamesIntoColumn(TAliasRows& Rows, size_t Cell, const std::vector<std::strin
 // The key names of a stored remote, one per alias item (ItemCount of them, empty
 // where no key matched): each key goes to the definition whose default key id it has.
 std::vector<std::string> NamesFromKeys(const _TPX_Keys& Keys, const TCurrCodeInfo& Info, size_t ItemCount);
+// Every key record of a user record as a key with its id and name (codes left out).
+_TPX_Keys NamedKeysOf(const TFileMyData& Record);
 std::vector<std::string> NamesFromMyRecord(const TFileMyData& Record, const TCurrCodeInfo& Info, size_t ItemCount);
 // A factory model's remote: its keys named by the key-name set of the model's device type.
 std::vector<std::string> NamesFromFactoryRemote(const TFactoryDatabase& Db, int32_t ModelIndex,

@@ -25,16 +25,23 @@ namespace irt {
 
 namespace {
 
+// The main table's heading of its parameter columns.
+constexpr int32_t TxtParamHeading = 109;
 constexpr int ColKeyId = 1, ColName = 2, ColPid = 3, ColCode0 = 4;
 constexpr int32_t TxtCaption = 10;
 constexpr int32_t TxtQuestion = 44;
 constexpr int32_t TxtSameRecord = 26;
 constexpr int32_t TxtErrorCaption = 304;
 
-void message(int32_t Text, const std::string& Arg = {}) {
-    std::string t = GetLangText(Text);
+// A UI text with Fill in place of its "%s" (when given) and Arg after it.
+std::string messageText(int32_t Text, const std::string& Arg, const std::string& Fill) {
+    std::string t = Fill.empty() ? GetLangText(Text) : GetLangText(Text, Fill);
     if (!Arg.empty()) t += " " + Arg;
-    ShowMessageBox(t, GetLangText(TxtCaption), TMsgButtons::Ok);
+    return t;
+}
+
+void message(int32_t Text, const std::string& Arg = {}, const std::string& Fill = {}) {
+    ShowMessageBox(messageText(Text, Arg, Fill), GetLangText(TxtCaption), TMsgButtons::Ok);
 }
 
 } // namespace
@@ -57,6 +64,9 @@ TfrmCodeEditor::TfrmCodeEditor(std::shared_ptr<IEditorDialogs> Dialogs, QWidget*
     statusBar_->setObjectName("StatusBar1");
     ui.layout->addWidget(statusBar_);
     ApplyLanguage(this);
+    // The parameter columns are named as the main table names them: Code1 to Code8.
+    for (int k = 0; k < EditorParamCount; ++k)
+        ui.tsGrid3->horizontalHeaderItem(ColCode0 + k)->setText(LangText(TxtParamHeading) + QString::number(k + 1));
     ui.cmbEditDev->lineEdit()->setMaxLength(4);
     // The record holds bytes: a Chinese character takes two of them.
     LimitCp936Bytes(ui.cmbEditDev->lineEdit(), decltype(TFileMyData::DeviceType)::Capacity);
@@ -164,13 +174,23 @@ void TfrmCodeEditor::showParamColumns(int32_t Row) {
 
 void TfrmCodeEditor::cellChanged(QTableWidgetItem* Item) {
     if (!gridReady_ || !Item) return;
-    if (Item->column() >= ColCode0 && !AcceptCodeCell(ToCp936(Item->text()))) {
-        const bool ready = gridReady_;
-        gridReady_ = false;
-        Item->setText(QString());
-        gridReady_ = ready;
-        QTimer::singleShot(0, this, [] { ShowMessageBox(GetLangText(TxtEditorNotHexCell), GetLangText(TxtErrorCaption), TMsgButtons::Ok); });
-        return;
+    if (Item->column() >= ColCode0) {
+        const QTableWidgetItem* pid = ui.tsGrid3->item(Item->row(), ColPid);
+        const std::string text = ToCp936(Item->text());
+        const TCodeCellCheck check =
+            CheckCodeCell(pid ? ToCp936(pid->text()) : std::string(), Item->column() - ColCode0, text);
+        if (check.Message) {
+            const bool ready = gridReady_;
+            gridReady_ = false;
+            Item->setText(QString());
+            gridReady_ = ready;
+            // A value too wide for its element is refused as the main table refuses it.
+            const bool wide = check.Message == TxtEditorWideCell;
+            const std::string shown = messageText(check.Message, wide ? TrimBlanks(text) : std::string(), check.Fill);
+            const std::string caption = GetLangText(wide ? TxtCaption : TxtErrorCaption);
+            QTimer::singleShot(0, this, [shown, caption] { ShowMessageBox(shown, caption, TMsgButtons::Ok); });
+            return;
+        }
     }
     if (Item->column() == ColPid) showParamColumns(Item->row());
     modified_ = true;
@@ -210,7 +230,7 @@ bool TfrmCodeEditor::readBack() {
     }
     TEditorReadBack back = ReadEditorRows(rowsFromGrid());
     if (!back.Ok) {
-        message(back.Message, back.BadText);
+        message(back.Message, back.BadText, back.Fill);
         return false;
     }
     Data.DeviceType = type;
@@ -293,6 +313,28 @@ void TfrmCodeEditor::LearnedSignal(const UserStrArray& Durations, int32_t Carrie
     // The next key is learned into the next row.
     if (row + 1 < ui.tsGrid3->rowCount()) ui.tsGrid3->setCurrentCell(row + 1, ui.tsGrid3->currentColumn());
     updateActions();
+}
+
+void TfrmCodeEditor::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    if (HidUsbManager && !followsDevice_) {
+        // The handler of whoever had it still runs; it is put back on hiding.
+        followsDevice_ = true;
+        savedOnChange_ = HidUsbManager->OnChange;
+        QPointer<TfrmCodeEditor> self(this);
+        HidUsbManager->OnChange = [self, kept = savedOnChange_](bool Present) {
+            if (kept) kept(Present);
+            if (self) self->updateActions();
+        };
+    }
+    updateActions();
+}
+
+void TfrmCodeEditor::hideEvent(QHideEvent* Event) {
+    if (followsDevice_ && HidUsbManager) HidUsbManager->OnChange = std::move(savedOnChange_);
+    followsDevice_ = false;
+    savedOnChange_ = nullptr;
+    QDialog::hideEvent(Event);
 }
 
 void TfrmCodeEditor::closeEvent(QCloseEvent* Event) {

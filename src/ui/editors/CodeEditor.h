@@ -44,6 +44,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void reject() override;
+    // While shown, the editor follows the device ("To Learning").
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
 private:
     void cellChanged(QTableWidgetItem* Item);
@@ -66,6 +69,8 @@ private:
     int32_t lastLearnedIndex_ = -1;
     bool hooked_ = false;
     std::function<void(const UserStrArray&, int32_t)> savedOnData_;
+    bool followsDevice_ = false;
+    std::function<void(bool)> savedOnChange_;
 };
 
 // "Edit Code" of the code-database browser: the editor on record RecordIndex of

@@ -68,9 +68,25 @@ int32_t EditorParamColumns(std::string_view Pid, const TMyClientGsList& Library)
     return v ? std::min<int32_t>(UserParamCount(*v), EditorParamCount) : 0;
 }
 
-bool AcceptCodeCell(std::string_view Text) {
+namespace {
+
+// The element check of a hexadecimal value, as the main table makes it.
+TCodeCellCheck fitsElement(int32_t LibIndex, int32_t Param, std::string_view Text, const TMyClientGsList& Library) {
+    const int32_t bits = ParamBitsOf(Library, LibIndex, Param);
+    int64_t value = 0;
+    static_assert(TxtEditorWideCell == TxtValueTooLarge);
+    if (CheckParamText(Text, bits > 0 ? bits : 32, value) != TxtValueTooLarge) return {};
+    return {TxtEditorWideCell, std::to_string(bits > 0 ? bits : 32)};
+}
+
+} // namespace
+
+TCodeCellCheck CheckCodeCell(std::string_view Pid, int32_t Param, std::string_view Text,
+                             const TMyClientGsList& Library) {
     const std::string t = TrimBlanks(Text);
-    return t.empty() || IsRadixStr(t, 16);
+    if (t.empty()) return {};
+    if (!IsRadixStr(t, 16)) return {TxtEditorNotHexCell, {}};
+    return fitsElement(EditorProtocolIndex(Pid, Library), Param, t, Library);
 }
 
 TEditorReadBack ReadEditorRows(const TEditorRows& Rows, const TMyClientGsList& Library) {
@@ -101,6 +117,12 @@ TEditorReadBack ReadEditorRows(const TEditorRows& Rows, const TMyClientGsList& L
                 r.BadText = cell;
                 return r;
             }
+            if (TCodeCellCheck wide = fitsElement(key.ProtocolIndex, k, cell, Library); wide.Message) {
+                r.Message = wide.Message;
+                r.Fill = wide.Fill;
+                r.BadText = cell;
+                return r;
+            }
         }
         r.Keys.push_back(std::move(key));
     }
@@ -118,8 +140,8 @@ int32_t MissingRecordField(std::string_view DeviceType, std::string_view Brand, 
 std::string EditorCaption(std::string_view Title, int32_t RecordIndex, std::string_view Brand, std::string_view Model,
                           std::string_view CodeNo) {
     std::string t(Title);
-    if (RecordIndex < 0) return t + "[New]";
-    return t + "[" + std::string(Brand) + " " + std::string(Model) + " M" + std::string(CodeNo) + "]";
+    if (RecordIndex < 0) return t + " [New]";
+    return t + " [" + std::string(Brand) + " " + std::string(Model) + " M" + std::string(CodeNo) + "]";
 }
 
 TEditorSave SaveEditorRecord(TMyDataEditorStru& Rec, bool AddNew,

@@ -26,6 +26,8 @@ constexpr int32_t TxtEditorNoModel = 13;
 constexpr int32_t TxtEditorTitle = 63;
 constexpr int32_t TxtEditorNotHexCell = 64;
 constexpr int32_t TxtEditorBadCell = 115;
+// A value wider than its element: the main table's text, its "%s" the bits.
+constexpr int32_t TxtEditorWideCell = 245;
 // The close question: "The code set %s was changed. Save it to my database?"
 constexpr int32_t TxtEditorSaveQuestion = 130;
 
@@ -46,14 +48,22 @@ std::string EditorParamText(const TMyTeeView& Protocol, size_t Param, int64_t Va
 int32_t EditorProtocolIndex(std::string_view Pid, const TMyClientGsList& Library = ProtocolLibrary);
 // The parameter columns a PID shows (0 for none or an unknown PID).
 int32_t EditorParamColumns(std::string_view Pid, const TMyClientGsList& Library = ProtocolLibrary);
-// A typed "Code" cell is kept: blank, or hexadecimal digits only.
-bool AcceptCodeCell(std::string_view Text);
+// What a typed "Code" cell of a row with this PID gives: Message 0 when the cell is
+// kept (blank, or hexadecimal that fits the parameter's element), else the UI text
+// to show, with the element's bits in Fill when the value is too wide.
+struct TCodeCellCheck {
+    int32_t Message = 0;
+    std::string Fill;
+};
+TCodeCellCheck CheckCodeCell(std::string_view Pid, int32_t Param, std::string_view Text,
+                             const TMyClientGsList& Library = ProtocolLibrary);
 
 // Reading the rows back. Rows with every cell blank (deleted or appended and
 // never filled) are left out; a blank key id is -1.
 struct TEditorReadBack {
     bool Ok = false;
     int32_t Message = 0;  // UI text when not Ok
+    std::string Fill;     // put in place of its "%s"
     std::string BadText;  // shown after it
     _TPX_Keys Keys;
 };
@@ -61,7 +71,7 @@ TEditorReadBack ReadEditorRows(const TEditorRows& Rows, const TMyClientGsList& L
 // The three fields a save needs: the UI text of the first empty one, 0 when all are there.
 int32_t MissingRecordField(std::string_view DeviceType, std::string_view Brand, std::string_view Model);
 
-// The caption: title followed by "[New]" or "[brand model Mnumber]".
+// The caption: title followed by " [New]" or " [brand model Mnumber]".
 std::string EditorCaption(std::string_view Title, int32_t RecordIndex, std::string_view Brand, std::string_view Model,
                           std::string_view CodeNo);
 

@@ -22,8 +22,6 @@ constexpr int32_t TxtSaveNames = 94;
 constexpr int32_t TxtQuestion = 44;
 constexpr int32_t TxtNumberHeading = 300;
 constexpr int HiddenColumn = 34;
-// The first rows' own names are the standard keys: not renamed here.
-constexpr int FixedNameRows = 20;
 } // namespace
 
 TfrmKeyCare::TfrmKeyCare(int32_t ModelId, const TNetKeyInfoItem& NetKeys, QWidget* Parent)
@@ -83,7 +81,6 @@ void TfrmKeyCare::fillAliasGrid() {
         ui.tsGrid1->setItem(int(r), 0, number);
         for (size_t k = 0; k < AliasGridCells; ++k) {
             auto* item = new QTableWidgetItem(FromCp936(rows_[r].Cells[k]));
-            if (k == 0 && int(r) < FixedNameRows) item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             ui.tsGrid1->setItem(int(r), int(k) + 1, item);
         }
         ui.tsGrid1->setItem(int(r), HiddenColumn, new QTableWidgetItem(QString::number(rows_[r].Item)));
@@ -134,12 +131,10 @@ void TfrmKeyCare::WriteCurrentCell() {
     const int lib = ui.tsGrid2->currentRow();
     int row = ui.tsGrid1->currentRow(), col = ui.tsGrid1->currentColumn();
     if (lib < 0 || row < 0 || col < 1 || col >= HiddenColumn) return;
-    if (!(col == 1 && row < FixedNameRows)) {
-        filling_ = true;
-        ui.tsGrid1->item(row, col)->setText(ui.tsGrid2->item(lib, 0)->text());
-        filling_ = false;
-        modified_ = true;
-    }
+    filling_ = true;
+    ui.tsGrid1->item(row, col)->setText(ui.tsGrid2->item(lib, 0)->text());
+    filling_ = false;
+    modified_ = true;
     if (++col >= HiddenColumn) {
         col = 1;
         row = std::min(row + 1, ui.tsGrid1->rowCount() - 1);

@@ -6,7 +6,8 @@
 namespace irt {
 
 std::string KeyIdText(int32_t KeyId, const TKN_KeyNames& Sets, int32_t SetIndex) {
-    if (KeyId < 0) return {};
+    if (KeyId == -1) return {};
+    if (KeyId < 0) KeyId = uint16_t(KeyId);
     std::string name;
     if (SetIndex >= 0 && size_t(SetIndex) < Sets.size() && size_t(KeyId) < Sets[size_t(SetIndex)].Names.size())
         name = Sets[size_t(SetIndex)].Names[size_t(KeyId)];
@@ -19,7 +20,7 @@ TKeyIdCell ParseKeyIdCell(std::string_view Text, int16_t& Value) {
     const size_t bracket = t.find('[');
     if (bracket != std::string::npos && bracket > 0 && t.back() == ']') t = TrimBlanks(t.substr(0, bracket));
     int32_t v = 0;
-    if (!TryStrToInt(t, v)) return TKeyIdCell::Bad;
+    if (!TryStrToInt(t, v) || v < 0 || v > 65534) return TKeyIdCell::Bad;
     Value = int16_t(v);
     return TKeyIdCell::Value;
 }

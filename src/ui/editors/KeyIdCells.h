@@ -16,11 +16,13 @@ namespace irt {
 // UI text shown for a map cell that is not a whole number.
 constexpr int32_t TxtKeyIdNotNumber = 123;
 
-// "12[MUTE]" with the name set SetIndex gives key id 12; "" for -1.
+// "12[MUTE]" with the name set SetIndex gives key id 12; "" for -1. A map entry
+// (signed 16 bits) is shown as the device reads it, unsigned.
 std::string KeyIdText(int32_t KeyId, const TKN_KeyNames& Sets, int32_t SetIndex);
 
 enum class TKeyIdCell : uint8_t { Empty, Value, Bad };
-// A typed map cell: blank, an integer (kept to 16 bits), or the shown form "12[...]".
+// A typed map cell: blank, a key id 0..65534 (65535 means none), or the shown
+// form "12[...]"; anything else is Bad.
 TKeyIdCell ParseKeyIdCell(std::string_view Text, int16_t& Value);
 
 class TKeyIdMapEdit {

@@ -1,6 +1,7 @@
 #include "ui/editors/KeyIdMapEditor.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
 #include <QScrollBar>
 #include <QTimer>
@@ -41,6 +42,17 @@ TfrmModelEditor::TfrmModelEditor(const TCurrCodeInfo& Info, QWidget* Parent) : Q
     // The name and default columns are as wide as their headings at least.
     for (int c = 1; c < FirstMapColumn; ++c)
         ui.tsGrid1->setColumnWidth(c, std::max(ui.tsGrid1->columnWidth(c), ui.tsGrid1->horizontalHeader()->sectionSizeHint(c)));
+    // The eight map columns all fit at the default size: each as wide as its
+    // heading and a short id[name], the grid no narrower than its columns.
+    int mapWidth = ui.tsGrid1->fontMetrics().horizontalAdvance("00[MUTE]") + 8;
+    for (int m = 0; m < int(KeyIdMapCount); ++m)
+        mapWidth = std::max(mapWidth, ui.tsGrid1->horizontalHeader()->sectionSizeHint(FirstMapColumn + m));
+    int gridWidth = 2 * ui.tsGrid1->frameWidth() + ui.tsGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < HiddenColumn; ++c) {
+        if (c >= FirstMapColumn) ui.tsGrid1->setColumnWidth(c, mapWidth);
+        gridWidth += ui.tsGrid1->columnWidth(c);
+    }
+    ui.tsGrid1->setMinimumWidth(gridWidth);
     ui.tsGrid3->horizontalHeader()->hide();
     for (QTableWidget* g : {ui.tsGrid1, ui.tsGrid3}) g->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui.tsGrid3->verticalHeader()->hide();

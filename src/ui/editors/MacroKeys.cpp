@@ -73,7 +73,9 @@ void TfrmReKeySet::fillKeyList() {
 
 void TfrmReKeySet::showSteps() {
     showing_ = true;
-    for (int r = 0; r < int(MacroStepCount); ++r) {
+    // One row per step the model has room for.
+    ui.tsGrid1->setRowCount(int(edit_.StepCount()));
+    for (int r = 0; r < int(edit_.StepCount()); ++r) {
         const QString cells[] = {QString::number(r + 1), FromCp936(edit_.StepName(size_t(r))),
                                  QString::number(edit_.StepDelay(size_t(r)))};
         for (int c = 0; c < 3; ++c) {
@@ -105,12 +107,12 @@ void TfrmReKeySet::AddSelected() {
     if (!ui.CheckBox1->isChecked() || key < 0 || size_t(key) >= sources_.size() || step < 0) return;
     if (!edit_.SetStep(size_t(step), ui.TabControl1->currentIndex(), sources_[size_t(key)].Slot)) return;
     showSteps();
-    ui.tsGrid1->setCurrentCell(std::min(step + 1, int(MacroStepCount) - 1), 1);
+    ui.tsGrid1->setCurrentCell(std::min(step + 1, int(edit_.StepCount()) - 1), 1);
 }
 
 void TfrmReKeySet::move(int32_t Delta) {
     const int step = ui.tsGrid1->currentRow();
-    if (step < 0 || step + Delta < 0 || step + Delta >= int(MacroStepCount)) return;
+    if (step < 0 || step + Delta < 0 || step + Delta >= int(edit_.StepCount())) return;
     edit_.MoveStep(size_t(step), Delta);
     showSteps();
     ui.tsGrid1->setCurrentCell(step + Delta, 1);
@@ -121,15 +123,11 @@ void TfrmReKeySet::updateButtons() {
     const int step = ui.tsGrid1->currentRow();
     ui.SpeedButton1->setEnabled(on && ui.ListBox2->currentRow() >= 0 && step >= 0);
     ui.SpeedButton3->setEnabled(on && step > 0);
-    ui.SpeedButton4->setEnabled(on && step >= 0 && step < int(MacroStepCount) - 1);
+    ui.SpeedButton4->setEnabled(on && step >= 0 && step < int(edit_.StepCount()) - 1);
 }
 
 void TfrmReKeySet::Button3Click() {
-    // Checked before anything is written, so that Cancel afterwards changes nothing.
-    if (!edit_.HasFilledStep()) {
-        ShowMessageBox(GetLangText(TxtMacroEmpty), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
-        return;
-    }
+    // Without a filled step (after Clear) the macro is emptied and switched off.
     edit_.Apply(info_);
     accept();
 }

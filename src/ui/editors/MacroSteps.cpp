@@ -10,7 +10,9 @@ TMacroEdit::TMacroEdit(const TCurrCodeInfo& Info, int32_t MacroSlot) : info_(Inf
     for (size_t k = 0; k < MacroStepCount; ++k) {
         Steps[k] = TSrcKeyInfo{};
         Steps[k].MacroDelay = DefaultMacroDelay;
-        if (Info.HasSlot(int32_t(k), MacroSlot)) Steps[k] = Info.KeySlots[k][size_t(MacroSlot)];
+        if (!Info.HasSlot(int32_t(k), MacroSlot)) continue;
+        Steps[k] = Info.KeySlots[k][size_t(MacroSlot)];
+        stepCount_ = k + 1;
     }
 }
 
@@ -30,7 +32,7 @@ std::vector<TMacroSource> TMacroEdit::Sources(int32_t Page) const {
 }
 
 bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
-    if (Step >= MacroStepCount || !info_.HasSlot(Page, Slot)) return false;
+    if (Step >= stepCount_ || !info_.HasSlot(Page, Slot)) return false;
     const TSrcKeyInfo& key = info_.KeySlots[size_t(Page)][size_t(Slot)];
     if (key.ProtocolIndex < 0) return false;
     std::string name = size_t(Slot) < info_.NetKeys.size() ? info_.NetKeys[size_t(Slot)].KeyName.str() : key.KeyName.str();
@@ -43,7 +45,7 @@ bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
 
 void TMacroEdit::MoveStep(size_t Step, int32_t Delta) {
     const int64_t to = int64_t(Step) + Delta;
-    if (Step >= MacroStepCount || to < 0 || to >= int64_t(MacroStepCount)) return;
+    if (Step >= stepCount_ || to < 0 || to >= int64_t(stepCount_)) return;
     std::swap(Steps[Step], Steps[size_t(to)]);
 }
 
@@ -81,22 +83,25 @@ bool TMacroEdit::HasFilledStep() const {
     return false;
 }
 
-bool TMacroEdit::Apply(TCurrCodeInfo& Info) const {
-    if (!HasFilledStep()) return false;
-    size_t page = 0;
-    for (const TSrcKeyInfo& step : Steps) {
-        if (page >= MacroStepCount) break;
+void TMacroEdit::Apply(TCurrCodeInfo& Info) const {
+    // The filled steps first, in their order; every page after them gets an
+    // empty step, so that a cleared macro is empty on the remote too.
+    std::vector<const TSrcKeyInfo*> filled;
+    for (size_t k = 0; k < stepCount_; ++k)
+        if (Steps[k].ProtocolIndex >= 0) filled.push_back(&Steps[k]);
+    TSrcKeyInfo empty;
+    empty.MacroDelay = DefaultMacroDelay;
+    for (size_t page = 0; page < stepCount_; ++page) {
+        const TSrcKeyInfo& step = page < filled.size() ? *filled[page] : empty;
         for (int32_t slot : {slot_, int32_t(Info.PageKeyCount) + slot_}) {
             if (!Info.HasSlot(int32_t(page), slot)) continue;
             const bool keepFlag = Info.KeySlots[page][size_t(slot)].IsMacro;
             Info.KeySlots[page][size_t(slot)] = step;
             Info.KeySlots[page][size_t(slot)].IsMacro = keepFlag;
         }
-        if (step.ProtocolIndex >= 0) ++page;
     }
-    if (Info.HasSlot(0, slot_)) Info.KeySlots[0][size_t(slot_)].IsMacro = Enabled;
+    if (Info.HasSlot(0, slot_)) Info.KeySlots[0][size_t(slot_)].IsMacro = Enabled && !filled.empty();
     Info.HistoryIndex = -1;
-    return true;
 }
 
 } // namespace irt

@@ -1,7 +1,7 @@
 #pragma once
 // The steps of one macro key as the macro-key dialog edits them: a working copy of
-// the six steps (slot m of pages 0..5), the keys a step can take, and writing the
-// steps back packed to the front, only after checking that one is filled.
+// the steps (slot m of pages 0..5, as many as the model has pages), the keys a
+// step can take, and writing the steps back packed to the front.
 
 #include <array>
 #include <cstdint>
@@ -16,8 +16,6 @@ namespace irt {
 constexpr size_t MacroStepCount = 6;
 // Shown for a step with a protocol but no name.
 inline constexpr std::string_view MacroUnnamedStep = "Unkonw";
-// UI text: the macro has no step with a code.
-constexpr int32_t TxtMacroEmpty = 68;
 // UI text asking for a whole number: a delay must be 0..65535 milliseconds.
 constexpr int32_t TxtMacroBadDelay = 123;
 
@@ -36,6 +34,8 @@ public:
     bool Enabled = false;
     TMacroSteps Steps;
 
+    // The steps the model has room for: one per page, at most six.
+    size_t StepCount() const { return stepCount_; }
     // The keys of Page with a code, in definition order (second-set keys too).
     std::vector<TMacroSource> Sources(int32_t Page) const;
     // Step Step := the key in Slot of Page, named Page\Key; false for no such key.
@@ -49,13 +49,14 @@ public:
     uint16_t StepDelay(size_t Step) const;
     bool HasFilledStep() const;
 
-    // Writes the steps into Info, the filled ones packed to pages 0, 1, ...;
-    // nothing is written when no step is filled (the result is then false).
-    bool Apply(TCurrCodeInfo& Info) const;
+    // Writes the steps into Info, the filled ones packed to pages 0, 1, ... and
+    // the rest emptied. A macro without a filled step is switched off.
+    void Apply(TCurrCodeInfo& Info) const;
 
 private:
     const TCurrCodeInfo& info_;
     int32_t slot_;
+    size_t stepCount_ = 0;
 };
 
 } // namespace irt

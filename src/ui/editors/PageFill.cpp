@@ -4,6 +4,8 @@
 
 #include "codedata/CodeNumbers.h"
 #include "codedata/KeyPlacement.h"
+#include "codedata/UiTexts.h"
+#include "codedata/WaitWindow.h"
 #include "platform/AsciiCase.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
@@ -12,6 +14,9 @@
 namespace irt {
 
 namespace {
+
+// "Please wait...", while a factory remote's keys are decoded.
+constexpr int32_t TxtLoadWait = 15;
 
 bool validPage(const TCurrCodeInfo& Info, int32_t Page) { return Page >= 0 && Page < Info.PageCount && Page < MaxCodePages; }
 
@@ -50,6 +55,7 @@ void setIdentity(TCurrCodeInfo& Info, int32_t Page, std::string_view Code, std::
 
 void loadFactoryKeys(TCurrCodeInfo& Info, const TFactoryDatabase& Db, int32_t RemoteIndex, int32_t Page,
                      std::string_view DeviceTypeName) {
+    WaitMessageScope wait(GetLangText(TxtLoadWait));
     _TPX_Keys keys;
     Db.LoadRemoteAsKeys(DeviceTypeName, RemoteIndex, keys);
     AssignKeysToPage(Info, keys, Page);

@@ -20,6 +20,9 @@ namespace irt {
 struct TDatabaseKeys {
     _TPX_Keys Keys;
     std::string Label;
+    // Every key record with its name and key id, with or without a code: what
+    // key-name management takes names from.
+    _TPX_Keys Named;
 };
 
 constexpr uint8_t PageFromFactory = 0;

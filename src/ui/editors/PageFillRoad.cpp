@@ -42,7 +42,7 @@ TPageFillRoad::TPageFillRoad(TfrmCat* Window, std::shared_ptr<IEditorDialogs> Di
             open = [this](QWidget* Parent) -> std::optional<_TPX_Keys> {
                 std::optional<TDatabaseKeys> chosen = ChooseDatabaseKeys(Parent, window_->CurrentPage());
                 if (!chosen) return std::nullopt;
-                return chosen->Keys;
+                return chosen->Named;
             };
         dialogs_->ManageKeyNames(window_, CurrCodeInfo, open);
     });

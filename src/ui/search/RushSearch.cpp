@@ -1,5 +1,7 @@
 #include "ui/search/RushSearch.h"
 
+#include <QSignalBlocker>
+
 #include "codedata/MessageBoxes.h"
 #include "codedata/WaitWindow.h"
 #include "controls/FlashPicture.h"
@@ -32,10 +34,13 @@ TfrmRushSearch::TfrmRushSearch(QWidget* Parent) : TIRSearchForm(Parent) {
     connect(ui.Button4, &QPushButton::clicked, this, &TfrmRushSearch::actAuroRushExecute);
     connect(ui.Button3, &QPushButton::clicked, this, &TfrmRushSearch::actAuroRushStopExecute);
     connect(ui.BitBtn15, &QPushButton::clicked, this, &TIRSearchForm::ApplyScope);
-    connect(ui.ListBox1, &QListWidget::itemClicked, this, [this] {
+    // The loaded candidate follows the current line, by mouse or by keyboard.
+    connect(ui.ListBox1, &QListWidget::currentRowChanged, this, [this](int Row) {
+        if (Row < 0) return;
         const std::string name = selectedKeyName();
         LoadCandidate();
         selectKeyNamed(name, false);
+        UpdateActions();
     });
     connect(&stepper_, &QTimer::timeout, this, &TfrmRushSearch::stepTick);
     guard_ = true;
@@ -52,7 +57,10 @@ void TfrmRushSearch::Refilter() {
 void TfrmRushSearch::RefilterAndList() {
     WaitMessageScope wait(GetLangText(TxtWait));
     filterCandidates(true);
-    showResultList();
+    {
+        const QSignalBlocker quiet(ui.ListBox1);
+        showResultList();
+    }
     LoadCandidate();
     UpdateActions();
 }
@@ -120,7 +128,7 @@ void TfrmRushSearch::step(bool Forward) {
     const std::string name = selectedKeyName();
     const int row = ui.ListBox1->currentRow() + (Forward ? 1 : -1);
     if (row < 0 || row >= ui.ListBox1->count()) return;
-    ui.ListBox1->setCurrentRow(row);
+    setRowQuietly(row);
     LoadCandidate();
     const int32_t k = Picture()->Keys.FindKey(name);
     if (k < 0) {
@@ -130,6 +138,11 @@ void TfrmRushSearch::step(bool Forward) {
         if (SendSelectedKey()) Picture()->FlashSelected();
     }
     UpdateActions();
+}
+
+void TfrmRushSearch::setRowQuietly(int Row) {
+    const QSignalBlocker quiet(ui.ListBox1);
+    ui.ListBox1->setCurrentRow(Row);
 }
 
 void TfrmRushSearch::actChkNextExecute() { step(true); }
@@ -154,6 +167,8 @@ void TfrmRushSearch::actAuroRushExecute() {
     stepTick();
 }
 
+void TfrmRushSearch::NotifyClosing() { actAuroRushStopExecute(); }
+
 void TfrmRushSearch::actAuroRushStopExecute() {
     stepper_.stop();
     autoRunning_ = false;
@@ -174,7 +189,7 @@ void TfrmRushSearch::stepTick() {
 }
 
 void TfrmRushSearch::stepNext() {
-    ui.ListBox1->setCurrentRow(ui.ListBox1->currentRow() + 1);
+    setRowQuietly(ui.ListBox1->currentRow() + 1);
     LoadCandidate();
     selectKeyNamed(stepKeyName_, true);
     UpdateActions();

@@ -21,6 +21,8 @@ public:
     Ui::TfrmRushSearch& Form() { return ui; }
 
     void Refilter() override;
+    // The browser closes: the stepping stops, nothing is sent behind its back.
+    void NotifyClosing() override;
     void RefilterAndList();
     void LoadCandidate();
     bool SendSelectedKey();
@@ -41,6 +43,8 @@ private:
     void step(bool Forward);
     void stepTick();
     void stepNext();
+    // A line chosen by the form itself, which loads the candidate on its own.
+    void setRowQuietly(int Row);
     void selectKeyNamed(const std::string& Name, bool Send);
     std::string selectedKeyName() const;
     Ui::TfrmRushSearch ui;
