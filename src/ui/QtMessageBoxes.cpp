@@ -32,6 +32,10 @@ TMsgAnswer QtMessageBoxes::Show(const std::string& Text, const std::string& Capt
     case TMsgButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case TMsgButtons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
     case TMsgButtons::DiscardCancel:
         box.setIcon(QMessageBox::Warning);
         box.setStandardButtons(QMessageBox::Discard | QMessageBox::Cancel);
