@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, TheUpdateCheckAsksAndYesOpensTheUpdate) {
+TEST_F(MainWindowTest, TheUpdateCheckAsksInABarThatTypingCannotAnswer) {
     server::ShareServer site(server::TServerOptions{folder.root() + "server", server::THashCost::Minimal});
     int port = site.Start("127.0.0.1", 0);
     ASSERT_GT(port, 0);
@@ -207,12 +207,40 @@ TEST_F(MainWindowTest, TheUpdateCheckAsksAndYesOpensTheUpdate) {
     ScopedValue<std::string> update{UpdateBaseURL, base + "/update"};
     ScopedValue<std::string> web{WebServerURL, base};
     boxes->Shown.clear();
-    boxes->Answers = {TMsgAnswer::Yes};
+    boxes->Answers = {TMsgAnswer::Yes, TMsgAnswer::Yes};
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableWidget* grid = window->Form().MyGrid;
+    grid->setFocus();
     window->StartUpdateCheck({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 5000));
-    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
+    QWidget* bar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar = window->findChild<QWidget*>("UpdateBar")) && bar->isVisible(); },
+                                20000));
+    EXPECT_TRUE(boxes->Shown.empty());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    // Keys meant for the window go to the window.
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-update-bar");
+    for (Qt::Key key : {Qt::Key_Y, Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->Updates, 0);
+    EXPECT_TRUE(bar->isVisible());
+
+    // Only a click on Yes opens the update; No just closes the bar.
+    auto* yes = bar->findChild<QPushButton*>("UpdateBarYes");
+    auto* no = bar->findChild<QPushButton*>("UpdateBarNo");
+    ASSERT_TRUE(yes && no);
+    EXPECT_EQ(yes->text(), "Yes");
+    QTest::mouseClick(no, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    window->UpdateCheckResult(TAutoUpdateResult{true, "", -1});
+    ASSERT_TRUE(bar->isVisible());
+    QTest::mouseClick(yes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 20000));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(boxes->Shown.empty());
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "ui/main/LearnRoad.h"
 #include "ui/main/PrintRoad.h"
 #include "ui/main/TransferRoad.h"
+#include "ui/main/UpdateBar.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
@@ -47,7 +48,6 @@ namespace irt {
 namespace {
 
 constexpr int32_t TxtQuestionCaption = 44;
-constexpr int32_t TxtUpdateQuestion = 27;
 constexpr int32_t TxtEditedPages = 106;
 constexpr int32_t TxtParamHeader = 109;
 constexpr int32_t TxtHelpDocument = 50;
@@ -369,6 +369,7 @@ void TfrmCat::ApplyTexts() {
     ui.actAudioProgram->setVisible(!UsbMode);
     for (QMenu* m : findChildren<QMenu*>()) m->setToolTipsVisible(true);
     rebuildLanguageMenu();
+    if (updateBar_ && updateBar_->isVisible()) updateBar_->Ask();
     if (fileRoad_) FillHistoryMenu();
     updateActions();
     RefreshActionToolTips(this);
@@ -736,10 +737,13 @@ void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
 void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
     // The newest owner share id concerns the code-database browser.
     if (Result.LastShareId >= 0) selectRoad_->Browser()->AskOwnerUpdate(Result.LastShareId);
-    if (Result.UpdateAvailable &&
-        ShowMessageBox(GetLangText(TxtUpdateQuestion), GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) ==
-            TMsgAnswer::Yes)
-        QMetaObject::invokeMethod(this, &TfrmCat::UpdateCatlogure1Click, Qt::QueuedConnection);
+    if (!Result.UpdateAvailable) return;
+    if (!updateBar_) {
+        updateBar_ = new TUpdateBar(ui.Panel1);
+        ui.RightLayout->insertWidget(0, updateBar_);
+        connect(updateBar_, &TUpdateBar::Accepted, this, &TfrmCat::UpdateCatlogure1Click, Qt::QueuedConnection);
+    }
+    updateBar_->Ask();
 }
 
 void TfrmCat::changeEvent(QEvent* Event) {

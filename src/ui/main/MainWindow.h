@@ -154,6 +154,8 @@ private:
     class TLearnRoad* learnRoad_ = nullptr;
     class TPrintRoad* printRoad_ = nullptr;
     class TBatchRoad* batchRoad_ = nullptr;
+    // The update question, once an update was found.
+    class TUpdateBar* updateBar_ = nullptr;
 };
 
 } // namespace irt
