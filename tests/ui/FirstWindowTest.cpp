@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -77,7 +80,8 @@ public:
     void About(QWidget*) override {}
     bool AdminLogin(QWidget*) override { return AdminAnswer; }
     bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString& Url) override { Opened.push_back(Url); }
+    bool BrowserInstalled = true;
+    bool OpenUrl(const QString& Url) override { return Opened.push_back(Url), BrowserInstalled; }
 };
 
 // Every text a person reads on a form: title, labels, buttons, group and tab
@@ -299,6 +303,12 @@ TEST_F(FirstWindowTest, HelpOpensTheGuideOrSaysItIsMissing) {
     window->Form().Help2->trigger();
     ASSERT_EQ(dialogs->Opened.size(), 1u);
     EXPECT_TRUE(dialogs->Opened[0].endsWith("/help/index.html")) << dialogs->Opened[0].toStdString();
+    EXPECT_EQ(boxes->Shown.size(), 1u);
+    // No web browser to open it: the box names the guide's file.
+    dialogs->BrowserInstalled = false;
+    window->Form().Help2->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 2u);
+    EXPECT_EQ(boxes->Shown[1], GetLangText(343, QUrl(dialogs->Opened[0]).toLocalFile().toStdString()));
     // A page for every road, each linked from the contents.
     std::ifstream in(folder.root() + "help/index.html");
     const std::string index((std::istreambuf_iterator<char>(in)), {});

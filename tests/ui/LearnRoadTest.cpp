@@ -88,6 +88,20 @@ TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
 
 }
 
+// Learning without a remote says so, as every other device road does.
+TEST_F(LearnRoadTest, LearningWithoutARemoteSaysNoRemoteWasFound) {
+    UsbMode = false;
+    ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+    ASSERT_FALSE(HidUsbManager->IsOpen());
+    for (int mode : {1, 2}) {
+        boxes->Shown.clear();
+        window->LearnRoad().ToggleLearning(mode);
+        ASSERT_EQ(boxes->Shown.size(), 1u) << mode;
+        EXPECT_EQ(boxes->Shown[0], GetLangText(6));
+        EXPECT_FALSE(window->LearnRoad().Learning());
+    }
+}
+
 TEST_F(LearnRoadTest, ClosingTheWindowWhileLearningStopsTheAdapter) {
     plugAdapter(4);
     window->Form().actLearnNear->trigger();

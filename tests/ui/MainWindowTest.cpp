@@ -35,7 +35,7 @@ public:
     bool ProgramStarted = false;
     bool AdminLogin(QWidget*) override { return ++AdminLogins, true; }
     bool Update(QWidget*) override { return ++Updates, ProgramStarted; }
-    void OpenUrl(const QString& Url) override { Opened.push_back(Url); }
+    bool OpenUrl(const QString& Url) override { return Opened.push_back(Url), true; }
 };
 
 // The program started on a copy of the shipped data, with a second language.

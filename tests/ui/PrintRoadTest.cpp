@@ -88,6 +88,17 @@ TEST_F(PrintRoadTest, ThePluginGetsItsFieldsAndNoTemplateIsSaid) {
     EXPECT_NE(got.str().find("Deskeyx=\n"), std::string::npos) << "a non-numeric name gives nothing";
     EXPECT_NE(got.str().find("Page1=DVD\n"), std::string::npos) << got.str();
     EXPECT_NE(got.str().find("Unknown=\n"), std::string::npos);
+
+    // The template editor says the same when there is no template.
+    for (const char* t : {"pm4.frf", "pm6.frf"}) {
+        std::filesystem::remove(ResolveUserReadPath(std::string("data\\") + t));
+        std::filesystem::remove(ResolveUserWritePath(std::string("data\\") + t));
+    }
+    std::filesystem::remove(own);
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->PrintRoad().EditTemplate());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(100));
 }
 
 TEST_F(PrintRoadTest, WithoutAPluginTheSheetBecomesAPdf) {
@@ -98,6 +109,14 @@ TEST_F(PrintRoadTest, WithoutAPluginTheSheetBecomesAPdf) {
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+
+    // A sheet that cannot be written is said, with the file.
+    const QString nowhere = QString::fromStdString(folder.root() + "no-such-folder/sheet.pdf");
+    window->PrintRoad().AskPdfPath = [nowhere](QWidget*) { return nowhere; };
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->PrintRoad().Print());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(341, nowhere.toStdString()));
 }
 
 } // namespace

@@ -61,6 +61,7 @@ void TLearnRoad::ToggleLearning(int Mode) {
     QAction* action = Mode == 1 ? w_.Form().actLearnNear : w_.Form().actLearnFar;
     if (!HidUsbManager || !HidUsbManager->IsOpen()) {
         action->setChecked(false);
+        Error(CurrCodeInfo.UsbFamily != 0 ? TxtUsbNoDevice : TxtIrNoDevice);
         return;
     }
     if (action->isChecked()) {

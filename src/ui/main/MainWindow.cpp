@@ -54,6 +54,7 @@ constexpr int32_t TxtHelpDocument = 50;
 constexpr int32_t TxtHelpDocumentUsb = 69;
 constexpr int32_t TxtAdminLoggedIn = 250;
 constexpr int32_t TxtHelpMissing = 252;
+constexpr int32_t TxtNoBrowserForHelp = 343;
 constexpr int32_t TxtUsbFamily = 253;
 constexpr int32_t TxtNoModel = 256;
 constexpr int32_t TxtNoRow = 257;
@@ -723,7 +724,8 @@ void TfrmCat::Help2Click() {
         ShowMessageBox(GetLangText(TxtHelpMissing, name), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
         return;
     }
-    dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString());
+    if (!dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString()))
+        ShowMessageBox(GetLangText(TxtNoBrowserForHelp, *file), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
 }
 
 void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {

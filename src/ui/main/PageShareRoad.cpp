@@ -22,7 +22,8 @@ enum : int32_t {
     TxtNotEdited = 23,
     TxtSaved = 25,
     TxtReplace = 26,
-    TxtQuestion = 44
+    TxtQuestion = 44,
+    TxtMyDbNotWritten = 340
 };
 constexpr uint8_t FactorySource = 0, EditedSource = 2;
 
@@ -60,12 +61,20 @@ bool TPageShareRoad::AddToMyDatabase() {
     if (ask && !AskPageInfo(&w_, w_.BrowserDialogs(), CurrCodeInfo, page)) return false;
     w_.RefreshPageTexts();
     TFileMyDataItems items;
-    LoadMyDatabase(items);
+    if (LoadMyDatabase(items) != MyDbOk) {
+        Note(GetLangText(MyDatabaseDamagedText, MyDatabaseReadPath()));
+        return false;
+    }
     const int32_t found = FindMyRecordOfPage(CurrCodeInfo, page, items);
     if (found >= 0 && ShowMessageBox(GetLangText(TxtReplace, CurrCodeInfo.Model[p].str()), GetLangText(TxtQuestion),
                                      TMsgButtons::YesNo) != TMsgAnswer::Yes)
         return false;
-    if (!StorePageInMyDatabase(CurrCodeInfo, page, found, items).ok()) return false;
+    const TMyDbStore stored = StorePageInMyDatabase(CurrCodeInfo, page, found, items);
+    if (!stored.ok()) {
+        Note(stored.Save == TMyDbSave::DamagedFileKept ? GetLangText(MyDatabaseDamagedText, MyDatabaseWritePath())
+                                                       : GetLangText(TxtMyDbNotWritten, MyDatabaseWritePath()));
+        return false;
+    }
     if (TfrmCodeList* browser = w_.SelectRoad() ? w_.SelectRoad()->Browser() : nullptr) browser->RefreshMyPage(items);
     Note(GetLangText(TxtSaved));
     return true;

@@ -1,5 +1,6 @@
 #include "ui/main/PrintRoad.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibrary>
@@ -21,6 +22,7 @@ namespace irt {
 namespace {
 
 constexpr int32_t TxtNoTemplate = 100;
+constexpr int32_t TxtSheetNotWritten = 341;
 
 TPrintSettings Settings() {
     IniFile ini(ResolveUserReadPath("data\\print.ini"));
@@ -68,7 +70,11 @@ bool TPrintRoad::Print() {
                      : nullptr;
     if (!entry) {
         const QString file = AskPdfPath(&w_);
-        return !file.isEmpty() && printPdf(file);
+        if (file.isEmpty()) return false;
+        if (printPdf(file)) return true;
+        ShowMessageBox(GetLangText(TxtSheetNotWritten, ToCp936(QDir::toNativeSeparators(file))), "Error",
+                       TMsgButtons::Ok);
+        return false;
     }
     std::optional<std::string> sheet = GetPrintTemplate(Folder(ResolveUserReadPath("data\\pm4.frf")),
                                                         Folder(ResolveUserWritePath("data\\pm4.frf")),
@@ -92,6 +98,7 @@ bool TPrintRoad::EditTemplate() {
     std::optional<std::string> sheet = GetPrintTemplate(Folder(ResolveUserReadPath("data\\pm4.frf")),
                                                         Folder(ResolveUserWritePath("data\\pm4.frf")),
                                                         CurrCodeInfo.ModelName, CurrCodeInfo.PageCount);
+    if (!sheet) ShowMessageBox(GetLangText(TxtNoTemplate), "Error", TMsgButtons::Ok);
     const bool ok = entry && sheet && entry(sheet->c_str()) == 0;
     plugin.unload();
     return ok;
