@@ -72,8 +72,8 @@ TEST_F(DeviceWindowTest, AudioProgrammingPlaysAndSavesTheSignal) {
     EXPECT_EQ(saved, shown);
 }
 
-// No sound output: the dialog says so in its own words, and asks for the audio
-// cable rather than the USB connection.
+// No sound output: the dialog says so in its own words, and its first line is
+// about sound, not the USB connection.
 TEST_F(DeviceWindowTest, AudioPlayWithoutSoundOutputSaysSo) {
     auto played = std::make_shared<Played>();
     played->NoOutput = true;
