@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 
 #include "codedata/CodedataFixtures.h"
@@ -266,6 +267,34 @@ TEST_F(DeviceWindowTest, CancelStopsTheTransferWithinASecond) {
     EXPECT_FALSE(window->TransferRoad().Program());
     EXPECT_LT(t.elapsed(), 1300);
     EXPECT_FALSE(window->TransferRoad().Dialog().Running());
+}
+
+// The status bar shows the page again when a transfer ends, whatever the end.
+TEST_F(DeviceWindowTest, TheStatusBarShowsThePageAfterACancelledOrFailedTransfer) {
+    auto* panel = window->findChild<QLabel*>("StatusPanel2");
+    ASSERT_TRUE(panel);
+    plugRemote(false, {{sim::Fault::Silent, 0}});
+    PutSampleKeys();
+    const QString page = FromCp936(CurrCodeInfo.PageNames[0].view());
+    TfrmCat* w = window.get();
+    auto cancelWhenShown = [w] {
+        WhenShown<TfrmDownProc>(w, [w] { return w->findChild<TfrmDownProc*>("frmDownProc"); },
+                                [](TfrmDownProc* d) { d->reject(); });
+    };
+    cancelWhenShown();
+    EXPECT_FALSE(window->TransferRoad().Read(false));
+    EXPECT_EQ(panel->text(), page) << "after a cancelled read";
+    cancelWhenShown();
+    EXPECT_FALSE(window->TransferRoad().Program());
+    EXPECT_EQ(panel->text(), page) << "after a cancelled programming";
+    cancelWhenShown();
+    window->TransferRoad().ReadDeviceInfo();
+    EXPECT_EQ(panel->text(), page) << "after the device information";
+
+    sim->Unplug(dev);
+    plugRemote(false, {{sim::Fault::Unplug, 4}});
+    EXPECT_FALSE(window->TransferRoad().Read(false));
+    EXPECT_EQ(panel->text(), page) << "after a failed read";
 }
 
 TEST_F(DeviceWindowTest, NoKeysRefusesToProgram) {

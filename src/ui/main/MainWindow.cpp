@@ -288,6 +288,10 @@ void TfrmCat::connectDeviceRoads() {
 void TfrmCat::ShowCodeSet() {
     fillGrid();
     showPageTexts();
+    ShowPageStatus();
+}
+
+void TfrmCat::ShowPageStatus() {
     SetPageStatus(currentPage_ >= 0 && currentPage_ < CurrCodeInfo.PageCount
                       ? FromCp936(CurrCodeInfo.PageNames[size_t(currentPage_)].view())
                       : QString());
