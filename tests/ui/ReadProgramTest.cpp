@@ -100,7 +100,7 @@ TCurrCodeInfo LinkedCodeSet() {
     return info;
 }
 
-TEST(ProgramImage, LinkedKeysTakeTheirPagesCodeAndIndexZeroCounts) {
+TEST(ProgramImage, LinkedKeysTakeTheFirstPagesCodeAndIndexZeroCounts) {
     TCurrCodeInfo info = LinkedCodeSet();
     ASSERT_NE(info.PageKeyCount, info.EnabledKeyCount);
     // Library index 0 is a protocol like any other: the page is coded.
@@ -112,8 +112,9 @@ TEST(ProgramImage, LinkedKeysTakeTheirPagesCodeAndIndexZeroCounts) {
     ApplyLinkedKeys(info);
     EXPECT_EQ(info.KeySlots[0][1].ProtocolIndex, 0);
     EXPECT_EQ(info.KeySlots[0][1].Params[0], 5);
-    EXPECT_EQ(info.KeySlots[1][1].ProtocolIndex, 3);
-    EXPECT_EQ(info.KeySlots[1][1].Params[0], 9);
+    // On every other coded page too: the key sends the first page's code.
+    EXPECT_EQ(info.KeySlots[1][1].ProtocolIndex, 0);
+    EXPECT_EQ(info.KeySlots[1][1].Params[0], 5);
 
     // A page without own codes loses the linked key's protocol.
     TCurrCodeInfo empty = LinkedCodeSet();
