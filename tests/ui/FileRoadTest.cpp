@@ -41,6 +41,7 @@ protected:
         CurrCodeInfo.Brand[0] = "Acme";
         CurrCodeInfo.Model[0] = "T100";
         CurrCodeInfo.DeviceType[0] = "TV";
+        CurrCodeInfo.Source[0] = 2;
         window->ShowCodeSet();
     }
     std::vector<int32_t> page0() const {
@@ -60,6 +61,7 @@ TEST_F(FileRoadTest, DeviceFileSavesAndOpensAgainAndAFailedOpenKeepsThePage) {
     const auto saved = page0();
 
     CurrCodeInfo.ClearPageKeys(0, false);
+    CurrCodeInfo.Source[0] = 0; // nothing learned to ask about
     window->ShowCodeSet();
     window->Form().actOpenIrFile->trigger();
     EXPECT_EQ(page0(), saved);

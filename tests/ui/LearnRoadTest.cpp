@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "codedata/UiTexts.h"
+#include "ui/QtText.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/device/UsbWaitBox.h"
 #include "ui/main/LearnRoad.h"
@@ -100,6 +101,45 @@ TEST_F(LearnRoadTest, LearningWithoutARemoteSaysNoRemoteWasFound) {
         EXPECT_EQ(boxes->Shown[0], GetLangText(6));
         EXPECT_FALSE(window->LearnRoad().Learning());
     }
+}
+
+// The commands that cannot run here are disabled, each with its reason in the tool tip.
+TEST_F(LearnRoadTest, DeviceCommandsAreEnabledOnlyWhereTheyCanRun) {
+    Ui::TfrmCat& f = window->Form();
+    auto says = [](QAction* a, int32_t Why) { return !a->isEnabled() && a->toolTip().contains(LangText(Why)); };
+    UsbMode = false;
+    ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+    EXPECT_TRUE(says(f.actLearnNear, 264));
+    EXPECT_TRUE(says(f.actLearnFar, 264));
+
+    plugAdapter(4); // learns near only
+    EXPECT_TRUE(f.actLearnNear->isEnabled());
+    EXPECT_TRUE(says(f.actLearnFar, 349));
+    sim->Unplug(dev);
+    plugAdapter(7); // learns far too
+    EXPECT_TRUE(f.actLearnFar->isEnabled());
+    f.actLearnNear->trigger();
+    ASSERT_TRUE(f.actLearnNear->isChecked());
+    EXPECT_TRUE(f.actLearnNear->isEnabled()) << "switched on, it can be switched off";
+    EXPECT_TRUE(says(f.actLearnFar, 348));
+    f.actLearnNear->trigger();
+    EXPECT_TRUE(f.actLearnFar->isEnabled());
+
+    // Save to IR File is not offered for a factory page.
+    CurrCodeInfo.Source[0] = 0;
+    window->ShowCodeSet();
+    EXPECT_TRUE(says(f.actSaveIrFile, 351));
+    CurrCodeInfo.Source[0] = 2;
+    window->ShowCodeSet();
+    EXPECT_TRUE(f.actSaveIrFile->isEnabled());
+
+    // The device information is read in the IR family only.
+    EXPECT_TRUE(f.actDeviceInfo->isEnabled());
+    UsbMode = true;
+    window->ShowCodeSet();
+    EXPECT_TRUE(says(f.actDeviceInfo, 350));
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-device-commands");
 }
 
 TEST_F(LearnRoadTest, ClosingTheWindowWhileLearningStopsTheAdapter) {

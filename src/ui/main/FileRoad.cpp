@@ -142,7 +142,8 @@ void TFileRoad::OpenDeviceFileClick() {
 void TFileRoad::SaveDeviceFileClick() {
     const int32_t page = w_.CurrentPage();
     // Owner codes are not saved where the user could read them.
-    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount || CurrCodeInfo.CodeHidden[size_t(page)])
+    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount || CurrCodeInfo.CodeHidden[size_t(page)] ||
+        CurrCodeInfo.Source[size_t(page)] == 0)
         return;
     if (CurrCodeInfo.CountAssignedKeys(page) == 0) {
         Inform(GetLangText(TxtNoPageCodes));

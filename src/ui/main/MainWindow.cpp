@@ -69,6 +69,8 @@ constexpr int32_t TxtNoPrintPlugin = 279;
 constexpr int32_t TxtHistoryNone = 280;
 constexpr int32_t TxtHistoryEntryTip = 281;
 constexpr int32_t TxtHistoryEmpty = 282;
+constexpr int32_t TxtNoDeviceInfoInUsbMode = 350;
+constexpr int32_t TxtFactoryPageNotSaved = 351;
 constexpr const char* ProductTitle = "IR Remote Tool";
 constexpr TextSetting CfgWindowGeometry{"Window", "Geometry", ""};
 constexpr std::array<int, GridColCount> ColumnWidths{12, 36, 80, 76, 100, 76, 48, 48, 48, 60, 60, 60, 60, 60, 60, 60, 60};
@@ -139,6 +141,7 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
                 if (!self) return;
                 self->panelDevice_->setPixmap(ToolIcon(Present ? "drive-removable-media" : "network-offline").pixmap(16, 16));
                 self->learnRoad_->DeviceChanged(Present);
+                self->updateActions();
             }, Qt::QueuedConnection);
         };
     }
@@ -588,6 +591,12 @@ void TfrmCat::updateActions() {
                      model ? TxtNoAudioProgramming : TxtNoModel);
     SetActionEnabled(ui.Paste1, !QGuiApplication::clipboard()->text().isEmpty(), TxtClipboardEmpty);
     for (QAction* a : {ui.actAddToMyDb, ui.actUpload}) SetActionEnabled(a, model, TxtNoModel);
+    if (learnRoad_) learnRoad_->UpdateActions();
+    SetActionEnabled(ui.actDeviceInfo, !UsbMode, TxtNoDeviceInfoInUsbMode);
+    // A factory page is brought back by its code number, not by a file.
+    const bool factoryPage =
+        model && currentPage_ < CurrCodeInfo.PageCount && CurrCodeInfo.Source[size_t(currentPage_)] == 0;
+    SetActionEnabled(ui.actSaveIrFile, model && !factoryPage, model ? TxtFactoryPageNotSaved : TxtNoModel);
 }
 
 bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {
