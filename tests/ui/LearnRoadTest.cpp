@@ -70,6 +70,11 @@ protected:
 TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
     plugAdapter(4);
     ASSERT_GT(window->Form().MyGrid->rowCount(), 2);
+    // A page filled from a factory code: learning a key into it drops its number.
+    CurrCodeInfo.CodeText[0] = "01234";
+    CurrCodeInfo.Brand[0] = "Code.01234";
+    window->ShowCodeSet();
+    ASSERT_EQ(window->Form().IRDeviceTab1->Page(0)->CodeEdit->text(), "01234");
     window->Form().MyGrid->setCurrentCell(0, ColKeyName);
     window->Form().actLearnNear->trigger();
     ASSERT_TRUE(window->Form().actLearnNear->isChecked());
@@ -86,6 +91,9 @@ TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
     EXPECT_EQ(CurrCodeInfo.Source[0], 2);
     EXPECT_TRUE(window->Form().IRDeviceTab1->Page(0)->Edited) << "the page strip marks the learned page";
     EXPECT_EQ(window->Form().MyGrid->currentRow(), 1) << "the next row is current";
+    EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), "");
+    EXPECT_TRUE(window->Form().IRDeviceTab1->Page(0)->CodeEdit->text().isEmpty());
+    EXPECT_EQ(window->Form().IRDeviceTab1->Page(0)->Brand, "Code.01234") << "brand and model stay";
 
 }
 

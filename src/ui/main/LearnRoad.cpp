@@ -139,6 +139,9 @@ void TLearnRoad::LearnedDataReceived(const UserStrArray& Durations, int32_t Carr
     } else if (!StoreLearnedWave(CurrCodeInfo, page, slot, Durations, Carrier, name)) {
         return;
     }
+    // A learned key makes the page no longer the code it was filled from: its
+    // number goes, its brand and model stay.
+    CurrCodeInfo.CodeText[size_t(page)] = "";
     w_.ShowCodeSet();
     const int32_t next = std::min(row + 1, w_.Table().RowCount());
     w_.Form().MyGrid->setCurrentCell(next - 1, std::max(w_.Form().MyGrid->currentColumn(), 0));
