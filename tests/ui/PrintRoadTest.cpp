@@ -37,6 +37,22 @@ TEST(PrintFields, FieldsAsATableAndNonNumericNamesGiveNothing) {
     EXPECT_STREQ(small, "Pow") << "the buffer size is kept";
 }
 
+// The built-in sheet lists every page with the names the user gave its keys.
+TEST(PrintFields, TheSheetListsEveryPageWithTheUsersKeyNames) {
+    TMyModelRecord m = OwnKeyModel(7, 0, 3, {"TV", "DVD"});
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    info.KeySlots[0][0].ProtocolIndex = 1;
+    info.KeySlots[0][0].KeyName = "Lamp on";
+    info.KeySlots[1][2].ProtocolIndex = 1;
+    info.KeySlots[1][2].KeyName = "";
+    info.Brand[1] = "Acme";
+    const std::vector<std::string> lines = PrintSheetLines(info, TPrintSettings{"Co", "", "", "IR-4"});
+    const std::vector<std::string> expected{"IR-4", "Co", "", "TV:  ", "    Lamp on", "", "DVD: Acme ",
+                                            "    " + info.GetKeyDisplayName(1, 2)};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(PrintFields, TemplateNameHasNoPathAndNoTemplateMeansNone) {
     EXPECT_EQ(TemplateNamePart("../../etc/x"), "______etc_x");
     EXPECT_EQ(TemplateNamePart("IR-4 Universal"), "IR-4 Universal");

@@ -104,33 +104,21 @@ bool TPrintRoad::EditTemplate() {
     return ok;
 }
 
-// The built-in sheet: the model, then each page's brand, model and key names.
+// The built-in sheet of every page.
 bool TPrintRoad::printPdf(const QString& File) {
     QPdfWriter pdf(File);
     pdf.setTitle(FromCp936(CurrCodeInfo.ModelName));
     QPainter p;
     if (!p.begin(&pdf)) return false;
-    const TPrintSettings s = Settings();
     const int line = pdf.height() / 60;
     int y = line;
-    auto text = [&](const QString& T) {
+    for (const std::string& t : PrintSheetLines(CurrCodeInfo, Settings())) {
         if (y > pdf.height() - line) {
             pdf.newPage();
             y = line;
         }
-        p.drawText(0, y, T);
+        if (!t.empty()) p.drawText(0, y, FromCp936(t));
         y += line;
-    };
-    text(FromCp936(s.ModelName));
-    for (const std::string& l : {s.Company, s.Address, s.Contact})
-        if (!l.empty()) text(FromCp936(l));
-    for (int32_t pg = 0; pg < CurrCodeInfo.PageCount; ++pg) {
-        const size_t i = size_t(pg);
-        y += line;
-        text(FromCp936(CurrCodeInfo.PageNames[i].view()) + ": " + FromCp936(CurrCodeInfo.Brand[i].view()) + " " +
-             FromCp936(CurrCodeInfo.Model[i].view()));
-        for (int32_t k = 0; k < int32_t(CurrCodeInfo.KeySlots[i].size()); ++k)
-            if (CurrCodeInfo.IsSlotAssigned(pg, k)) text("    " + FromCp936(CurrCodeInfo.GetKeyDisplayName(pg, k)));
     }
     return p.end();
 }
