@@ -38,6 +38,7 @@
 #include "ui/main/ProgramStart.h"
 #include "ui/NoMainDialogs.h"
 #include "ui/device/UsbWaitBox.h"
+#include "controls/WaveShow.h"
 
 namespace irt::test {
 namespace {
@@ -497,6 +498,29 @@ TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
     form.Edit().Apply(info);
     EXPECT_EQ(info.NetKeys[1].KeyIdMaps[0][2], 7);
     EXPECT_EQ(info.PageKeyIdMap[0], 1);
+}
+
+// The waveform view's captions follow the UI language: Chinese in its fixed
+// columns, English (and any other language) with each value after its caption.
+TEST_F(Forms, WaveformCaptionsFollowTheLanguage) {
+    QFont font;
+    font.setPointSize(9);
+    const QFontMetrics fm(font);
+    const uint8_t language = LanguageNumber;
+    LanguageNumber = 1;
+    const TWaveInfoLayout en = WaveInfoLayout(fm);
+    EXPECT_EQ(QStringList({en.Protocol, en.Code, en.Carrier, en.Levels, en.Number}),
+              QStringList({"PROTOCOL:", "CODE VALUE:", "CARRIER:", "LEV. QTY.:", "No.:"}));
+    EXPECT_EQ(en.LevelsX, 684);
+    EXPECT_EQ(en.ProtocolValueX, 100 + fm.horizontalAdvance("PROTOCOL:"));
+    EXPECT_EQ(en.CarrierValueX, 588 + fm.horizontalAdvance("CARRIER:"));
+    LanguageNumber = 2;
+    const TWaveInfoLayout zh = WaveInfoLayout(fm);
+    EXPECT_EQ(zh.Protocol, QString::fromUtf8("格式:"));
+    EXPECT_EQ(zh.Levels, QString::fromUtf8("电平数:"));
+    EXPECT_EQ(zh.ProtocolValueX, 128);
+    EXPECT_EQ(zh.LevelsX, 676);
+    LanguageNumber = language;
 }
 
 // A simulated adapter of product Product behind the program's device manager for
