@@ -9,7 +9,9 @@
 
 #include "codedata/ConfigIni.h"
 #include "codedata/ProgramGlobals.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "server/ShareServer.h"
 #include "codedata/UiTexts.h"
 #include "controls/ControlPalette.h"
@@ -195,6 +197,32 @@ TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
     QApplication::processEvents();
     EXPECT_EQ(dialogs->Updates, 2);
     EXPECT_FALSE(window->isVisible());
+}
+
+// "Lite" writes the restart settings and hands over to the restart companion;
+// without the companion it says so and writes nothing.
+TEST_F(MainWindowTest, TheEditionSwitchStartsTheRestartCompanion) {
+    Ui::TfrmCat& f = window->Form();
+    const std::string ini = ResolveAppPath("RestartApp.ini"), program = ResolveAppPath("RestartApp.exe");
+    std::filesystem::remove(program);
+    boxes->Shown.clear();
+    f.Lite1->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(346, program));
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    EXPECT_TRUE(window->isVisible());
+    f.Professional1->trigger();
+    EXPECT_TRUE(f.Professional1->isChecked()) << "the edition in use stays checked";
+
+    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    boxes->Shown.clear();
+    f.Lite1->trigger();
+    EXPECT_TRUE(boxes->Shown.empty());
+    IniFile written(ini);
+    EXPECT_EQ(written.ReadInteger("option", "bVersion", 0), 1);
+    EXPECT_FALSE(written.ReadBool("option", "USB", true));
+    EXPECT_FALSE(window->isVisible()) << "the window closes for the restart";
 }
 
 TEST_F(MainWindowTest, TheUpdateCheckAsksInABarThatTypingCannotAnswer) {

@@ -33,6 +33,7 @@
 #include "ui/main/KeySlotMap.h"
 #include "ui/editors/PageFillRoad.h"
 #include "ui/main/BatchRoad.h"
+#include "ui/main/CompanionStart.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/LearnRoad.h"
 #include "ui/main/PrintRoad.h"
@@ -63,7 +64,6 @@ constexpr int32_t TxtRowIsFirst = 259;
 constexpr int32_t TxtRowIsLast = 260;
 constexpr int32_t TxtClipboardEmpty = 261;
 constexpr int32_t TxtPageHasNoKeys = 262;
-constexpr int32_t TxtNotYetAvailable = 263;
 constexpr int32_t TxtNoAudioProgramming = 278;
 constexpr int32_t TxtNoPrintPlugin = 279;
 constexpr int32_t TxtHistoryNone = 280;
@@ -247,9 +247,12 @@ void TfrmCat::connectActions() {
 }
 
 void TfrmCat::disableLaterCommands() {
-    // The editions are not connected yet.
-    for (QAction* a : {ui.Professional1, ui.Lite1})
-        SetActionEnabled(a, false, TxtNotYetAvailable);
+    // The edition in use is the one checked; only "Lite" switches, through the
+    // restart companion, and this window then closes.
+    connect(ui.Professional1, &QAction::triggered, this, [this] { ui.Professional1->setChecked(true); });
+    connect(ui.Lite1, &QAction::triggered, this, [this] {
+        if (StartEditionRestart(CurrCodeInfo.UsbFamily != 0)) close();
+    });
 }
 
 void TfrmCat::connectDeviceRoads() {
