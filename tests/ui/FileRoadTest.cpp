@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QApplication>
 #include <QMenu>
 
@@ -12,6 +14,7 @@
 #include "ui/DeviceWindowFixture.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
+#include "ui/FileFolders.h"
 
 namespace irt::test {
 namespace {
@@ -51,6 +54,19 @@ protected:
     }
     std::shared_ptr<ScriptedFiles> files = std::make_shared<ScriptedFiles>();
 };
+
+// File dialogs start where that kind of file was last taken from, else at home.
+TEST(FileFolders, EachKindStartsInItsLastFolder) {
+    ProgramFolder folder;
+    EXPECT_EQ(StartFolder("DeviceFile"), QDir::homePath());
+    std::filesystem::create_directories(folder.root() + "remotes");
+    RememberFolder("DeviceFile", QString::fromStdString(folder.root() + "remotes/tv.txt"));
+    RememberFolder("Project", QString());
+    EXPECT_EQ(StartFolder("DeviceFile"), QString::fromStdString(folder.root() + "remotes"));
+    EXPECT_EQ(StartFolder("Project"), QDir::homePath()) << "each kind has its own";
+    std::filesystem::remove_all(folder.root() + "remotes");
+    EXPECT_EQ(StartFolder("DeviceFile"), QDir::homePath()) << "a folder since removed";
+}
 
 TEST_F(FileRoadTest, DeviceFileSavesAndOpensAgainAndAFailedOpenKeepsThePage) {
     const std::string file = folder.root() + "page.txt";

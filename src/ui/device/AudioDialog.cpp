@@ -1,11 +1,11 @@
 #include "ui/device/AudioDialog.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 #include "device/WavEncoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/AppPaths.h"
+#include "ui/FileFolders.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 
@@ -21,10 +21,7 @@ constexpr int32_t TxtWavNotWritten = 298;
 constexpr uint16_t StereoChannels = 2;
 
 QString AskWavPath(QWidget* Parent) {
-    QFileDialog d(Parent, QString(), QString(), "WAV audio (*.wav)");
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix("wav");
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+    return AskSaveFile(Parent, "Sound", "WAV audio (*.wav)", "wav");
 }
 
 } // namespace

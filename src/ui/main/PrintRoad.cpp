@@ -1,7 +1,6 @@
 #include "ui/main/PrintRoad.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "ui/FileFolders.h"
 #include "ui/QtText.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PrintFields.h"
@@ -47,10 +47,7 @@ int32_t FieldCallback(void* Object, const char* FieldName, char* Text, int32_t T
 }
 
 QString AskPdf(QWidget* Parent) {
-    QFileDialog d(Parent, QString(), QString(), "PDF (*.pdf)");
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix("pdf");
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+    return AskSaveFile(Parent, "Sheet", "PDF (*.pdf)", "pdf");
 }
 
 std::string Folder(const std::string& File) { return std::filesystem::path(File).parent_path().string(); }
