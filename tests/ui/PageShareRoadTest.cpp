@@ -167,7 +167,7 @@ TEST_F(PageShareTest, UploadReachesTheServer) {
     WebServiceURL = savedService;
     EXPECT_EQ(browserDialogs->Logins, 1);
     ASSERT_EQ(boxes->Shown.size(), 1u);
-    EXPECT_EQ(boxes->Shown[0], GetLangText(24)) << "the server took the upload";
+    EXPECT_EQ(boxes->Shown[0], GetLangText(362, "Acme T200")) << "what went up and where it is now";
     EXPECT_EQ(std::string(CurrCodeInfo.Model[0].view()), "T200");
 }
 
