@@ -265,6 +265,24 @@ TEST_F(FirstWindowTest, TheDiscardBoxNamesItsButtons) {
     }
 }
 
+// A box with a short text is still as wide as its caption, which the title bar
+// would otherwise cut to "...".
+TEST_F(FirstWindowTest, AMessageBoxIsWideEnoughForItsCaption) {
+    const QString caption = "Infomation about the remote control programming";
+    int width = 0, needed = 0;
+    QObject scope;
+    WhenShown<QMessageBox>(&scope, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                           [&](QMessageBox* box) {
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(caption);
+        box->grab().save(ScreenshotPath("information-box"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtMessageBoxes real;
+    EXPECT_EQ(real.Show(GetLangText(24), caption.toStdString(), TMsgButtons::Ok), TMsgAnswer::Ok);
+    EXPECT_GE(width, needed + 100);
+}
+
 // A cell takes exactly what its element holds, says why it refuses, and shows what is stored.
 TEST_F(FirstWindowTest, ParameterCellsSayWhyAndShowWhatIsStored) {
     typeInto(1, ColPid, "0051");
