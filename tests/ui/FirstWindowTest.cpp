@@ -335,6 +335,11 @@ TEST_F(FirstWindowTest, HelpOpensTheGuideOrSaysItIsMissing) {
         EXPECT_TRUE(std::filesystem::exists(folder.root() + "help/" + page)) << page;
         EXPECT_NE(index.find(page), std::string::npos) << page;
     }
+    // The USB page says where "USB family" shows: in the title, not the status bar.
+    std::ifstream usbPage(folder.root() + "help/usb.html");
+    const std::string usb((std::istreambuf_iterator<char>(usbPage)), {});
+    EXPECT_NE(usb.find("window title shows"), std::string::npos);
+    EXPECT_EQ(usb.find("status bar"), std::string::npos);
 }
 
 TEST_F(FirstWindowTest, AboutShowsTheRealVersionDataAndCount) {
