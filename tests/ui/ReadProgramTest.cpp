@@ -116,6 +116,17 @@ TEST(ProgramImage, LinkedKeysTakeTheFirstPagesCodeAndIndexZeroCounts) {
     EXPECT_EQ(info.KeySlots[1][1].ProtocolIndex, 0);
     EXPECT_EQ(info.KeySlots[1][1].Params[0], 5);
 
+    // Hidden codes of the first page stay off a page that shows its codes.
+    TCurrCodeInfo hidden = LinkedCodeSet();
+    hidden.KeySlots[0][0].ProtocolIndex = 0;
+    hidden.KeySlots[0][0].Params[0] = 5;
+    hidden.CodeHidden[0] = 1;
+    hidden.KeySlots[1][0].ProtocolIndex = 3;
+    hidden.KeySlots[1][0].Params[0] = 9;
+    ApplyLinkedKeys(hidden);
+    EXPECT_EQ(hidden.KeySlots[1][1].ProtocolIndex, 3);
+    EXPECT_EQ(hidden.KeySlots[1][1].Params[0], 9);
+
     // A page without own codes loses the linked key's protocol.
     TCurrCodeInfo empty = LinkedCodeSet();
     empty.KeySlots[1][1].ProtocolIndex = 4;
