@@ -13,6 +13,7 @@ TMsgAnswer firstButton(TMsgButtons Buttons) {
     case TMsgButtons::YesNo:
     case TMsgButtons::YesNoCancel: return TMsgAnswer::Yes;
     case TMsgButtons::DiscardCancel: return TMsgAnswer::Discard;
+    case TMsgButtons::YesNoDefaultNo: return TMsgAnswer::No;
     case TMsgButtons::Ok:
     case TMsgButtons::OkCancel: break;
     }

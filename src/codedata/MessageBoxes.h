@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes of the core, shown through whatever the user interface installs.
 // Without one installed nothing is shown and every box answers with its first
-// button. Used on the GUI thread only.
+// button (No for YesNoDefaultNo). Used on the GUI thread only.
 
 #include <memory>
 #include <string>
@@ -9,7 +9,8 @@
 namespace irt {
 
 // DiscardCancel asks before edits are lost: its buttons carry the verbs.
-enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, DiscardCancel };
+// YesNoDefaultNo is a question whose Yes loses data: Enter or a stray key keeps them.
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, DiscardCancel, YesNoDefaultNo };
 enum class TMsgAnswer { Ok, Cancel, Yes, No, Discard };
 
 class IMessageBoxes {

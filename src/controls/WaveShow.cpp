@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codedata/UiTexts.h"
 #include "controls/ControlPalette.h"
 #include "controls/TreeWave.h"
 #include "protocol/DurationText.h"
@@ -19,18 +20,46 @@ namespace irt {
 
 namespace {
 
-const QString CaptionProtocol = QString::fromUtf8("格式:");
-const QString CaptionCode = QString::fromUtf8("码值:");
-const QString CaptionCarrier = QString::fromUtf8("载波:");
-const QString CaptionLevels = QString::fromUtf8("电平数:");
-const QString HexInputCaption = QString::fromUtf8("请输入16进制数据");
-const QString InputErrorText = QString::fromUtf8("输入数据错误！");
+enum : int32_t {
+    TxtProtocol = 352,
+    TxtCodeValue = 353,
+    TxtCarrier = 354,
+    TxtLevelCount = 355,
+    TxtNumber = 356,
+    TxtLevelsAB = 357,
+    TxtHexInput = 358,
+    TxtInputError = 359,
+    TxtScrolling = 360,
+    TxtFixed = 361
+};
+// The caption the fixed columns were measured for.
+const char* const ChineseProtocolCaption = "格式:";
+
+QString waveText(int32_t Number) { return FromCp936(GetLangText(Number)); }
 
 QString fixed1(double v) { return QString::number(v, 'f', 1); }
 
 void textAt(QPainter& p, int x, int top, const QString& s) { p.drawText(x, top + p.fontMetrics().ascent(), s); }
 
 } // namespace
+
+TWaveInfoLayout WaveInfoLayout(const QFontMetrics& Metrics) {
+    TWaveInfoLayout l;
+    l.Protocol = waveText(TxtProtocol);
+    l.Code = waveText(TxtCodeValue);
+    l.Carrier = waveText(TxtCarrier);
+    l.Levels = waveText(TxtLevelCount);
+    l.Number = waveText(TxtNumber);
+    if (l.Protocol == QString::fromUtf8(ChineseProtocolCaption)) return l;
+    l.LevelsX = 684;
+    l.NumberX = 42;
+    l.NumberValueX = 66;
+    l.ProtocolValueX = l.ProtocolX + Metrics.horizontalAdvance(l.Protocol) + 4;
+    l.CodeValueX = l.CodeX + Metrics.horizontalAdvance(l.Code) + 2;
+    l.CarrierValueX = l.CarrierX + Metrics.horizontalAdvance(l.Carrier) + 2;
+    l.LevelsValueX = l.LevelsX + Metrics.horizontalAdvance(l.Levels) + 2;
+    return l;
+}
 
 TWaveShow::TWaveShow(QWidget* Parent) : BufferedControl(Parent) {
     AutoFlip = true;
@@ -236,7 +265,7 @@ void TWaveShow::drawLinesAB(QPainter& p) {
     textAt(p, xb - 3, 4, "B");
     QString distance = fixed1(std::abs(Wave.TimeA - Wave.TimeB) / 10.0);
     int a = Wave.TimeA == 0 ? -1 : Wave.LevelAtTime(Wave.TimeA), b = Wave.LevelAtTime(Wave.TimeB);
-    QString count = CaptionLevels + QString::number(std::abs(a - b));
+    QString count = waveText(TxtLevelsAB) + QString::number(std::abs(a - b));
     int left = std::min(xa, xb), span = std::abs(xb - xa);
     QFontMetrics fm(font());
     int w = fm.horizontalAdvance(distance);
@@ -262,22 +291,23 @@ void TWaveShow::drawInfo(QPainter& p) {
     }
     p.setPen(color(6));
     if (!Title.trimmed().isEmpty()) textAt(p, x0, 2, Title);
-    textAt(p, 96, 2, CaptionProtocol);
-    textAt(p, 296, 2, CaptionCode);
-    textAt(p, 586, 2, CaptionCarrier);
-    textAt(p, 676, 2, CaptionLevels);
+    const TWaveInfoLayout l = WaveInfoLayout(p.fontMetrics());
+    textAt(p, l.ProtocolX, 2, l.Protocol);
+    textAt(p, l.CodeX, 2, l.Code);
+    textAt(p, l.CarrierX, 2, l.Carrier);
+    textAt(p, l.LevelsX, 2, l.Levels);
     textAt(p, 766, 2, "AB:");
     if (!IsFromTreeView) {
-        textAt(p, 36, 2, QString::fromUtf8("序号:"));
-        textAt(p, 68, 2, QString("%1").arg(Wave.Number, 3, 10, QChar('0')));
+        textAt(p, l.NumberX, 2, l.Number);
+        textAt(p, l.NumberValueX, 2, QString("%1").arg(Wave.Number, 3, 10, QChar('0')));
     }
     p.setPen(color(7));
-    textAt(p, 128, 2, FromCp936(Wave.PID + " " + Wave.Name));
+    textAt(p, l.ProtocolValueX, 2, FromCp936(Wave.PID + " " + Wave.Name));
     p.setPen(color(8));
-    textAt(p, 328, 2, QString::fromStdString(Wave.CodeValuesText()));
+    textAt(p, l.CodeValueX, 2, QString::fromStdString(Wave.CodeValuesText()));
     p.setPen(color(9));
-    if (Wave.Carrier != -1) textAt(p, 618, 2, fixed1(Wave.Carrier / 1000.0) + "KHz");
-    textAt(p, 718, 2, QString::number(Wave.Levels.size()));
+    if (Wave.Carrier != -1) textAt(p, l.CarrierValueX, 2, fixed1(Wave.Carrier / 1000.0) + "KHz");
+    textAt(p, l.LevelsValueX, 2, QString::number(Wave.Levels.size()));
     if (showLineAB_) {
         p.setPen(color(10));
         textAt(p, 768 + p.fontMetrics().horizontalAdvance("AB:"), 2,
@@ -346,7 +376,7 @@ void TWaveShow::mouseMoveEvent(QMouseEvent* Event) {
                                         std::abs(pos.x() - Wave.ScreenX(Wave.TimeB)) <= 1);
         bool overIcon = ShowMoveOnStatus && pos.x() <= 16 && pos.y() <= 16;
         setCursor(overLine ? Qt::SplitHCursor : (overIcon ? Qt::PointingHandCursor : Qt::ArrowCursor));
-        if (ShowMoveOnStatus) setToolTip(overIcon ? QString::fromUtf8(Scrolling ? "数据滚动" : "数据固定") : QString());
+        if (ShowMoveOnStatus) setToolTip(overIcon ? waveText(Scrolling ? TxtScrolling : TxtFixed) : QString());
     }
     bool inside = TopMargin() < pos.y() && pos.y() < height() - BottomMargin();
     Wave.Highlighted = inside ? Wave.LevelAtTime(Wave.PixelToTime(pos.x())) : -1;
@@ -376,11 +406,11 @@ void TWaveShow::editElementAt(int32_t X) {
     std::string text;
     IntToHexBits(uint8_t(std::clamp(digits, 0, 64)), false, text, e->Value);
     QString answer = QString::fromStdString(text);
-    if (!AskValue || !AskValue(HexInputCaption, FromCp936(e->Name.view()), answer)) return;
+    if (!AskValue || !AskValue(waveText(TxtHexInput), FromCp936(e->Name.view()), answer)) return;
     bool ok = false;
     int64_t v = RadixStrToInt(answer.trimmed().toStdString(), 16, &ok);
     if (!ok) {
-        QMessageBox::warning(this, QString(), InputErrorText);
+        QMessageBox::warning(this, QString(), waveText(TxtInputError));
         return;
     }
     e->Value = v;

@@ -3,6 +3,7 @@
 // its frames, elements and digits, an information line and two measuring lines;
 // and the scroll bar that pans and zooms the views attached to it.
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QScrollBar>
 #include <functional>
@@ -16,6 +17,16 @@
 namespace irt {
 
 class TMoveWaveHandle;
+
+// The information line's captions in the UI language and where they and their
+// values are drawn: the Chinese captions in their fixed columns, any other
+// language's with each value right after its caption.
+struct TWaveInfoLayout {
+    QString Protocol, Code, Carrier, Levels, Number;
+    int ProtocolX = 96, CodeX = 296, CarrierX = 586, LevelsX = 676, NumberX = 36;
+    int ProtocolValueX = 128, CodeValueX = 328, CarrierValueX = 618, LevelsValueX = 718, NumberValueX = 68;
+};
+TWaveInfoLayout WaveInfoLayout(const QFontMetrics& Metrics);
 
 class TWaveShow : public BufferedControl {
     Q_OBJECT

@@ -54,10 +54,10 @@ uint32_t WavLengthMs(const Bytes& Wav) {
     return static_cast<uint32_t>(frames * 1000 / f.Rate);
 }
 
-bool NullAudioOutput::Play(const Bytes& Wav, const Progress& OnProgress, std::string& Error) {
+bool NullAudioOutput::Play(const Bytes& Wav, const Progress& OnProgress, TPlayError& Error) {
     last_ = Wav;
     if (WavLengthMs(Wav) == 0 && Wav.size() <= TWavOutFile::HeaderSize) {
-        Error = "not a WAV image";
+        Error.Reason = "not a WAV image";
         return false;
     }
     if (OnProgress) OnProgress(WavLengthMs(Wav));
@@ -70,22 +70,22 @@ namespace {
 
 class AlsaAudioOutput : public AudioOutput {
 public:
-    bool Play(const Bytes& Wav, const Progress& OnProgress, std::string& Error) override {
+    bool Play(const Bytes& Wav, const Progress& OnProgress, TPlayError& Error) override {
         WavFormat f;
         if (!readFormat(Wav, f)) {
-            Error = "not a WAV image";
+            Error.Reason = "not a WAV image";
             return false;
         }
         snd_pcm_t* pcm = nullptr;
         int rc = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
         if (rc < 0) {
-            Error = snd_strerror(rc);
+            Error = {true, snd_strerror(rc)};
             return false;
         }
         rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, f.Channels, f.Rate, 0,
                                 100000);
         bool ok = rc >= 0 && writeAll(pcm, Wav, f, OnProgress, Error);
-        if (rc < 0) Error = snd_strerror(rc);
+        if (rc < 0) Error = {true, snd_strerror(rc)};
         if (ok) snd_pcm_drain(pcm);
         else snd_pcm_drop(pcm);
         snd_pcm_close(pcm);
@@ -94,7 +94,7 @@ public:
 
 private:
     static bool writeAll(snd_pcm_t* pcm, const Bytes& Wav, const WavFormat& f, const Progress& OnProgress,
-                         std::string& Error) {
+                         TPlayError& Error) {
         const size_t frameBytes = 2u * f.Channels;
         const uint8_t* p = Wav.data() + TWavOutFile::HeaderSize;
         size_t frames = f.DataBytes / frameBytes, done = 0;
@@ -104,12 +104,12 @@ private:
             snd_pcm_sframes_t w = snd_pcm_writei(pcm, p + done * frameBytes, n);
             if (w < 0) w = snd_pcm_recover(pcm, static_cast<int>(w), 1);
             if (w < 0) {
-                Error = snd_strerror(static_cast<int>(w));
+                Error.Reason = snd_strerror(static_cast<int>(w));
                 return false;
             }
             done += static_cast<size_t>(w);
             if (OnProgress && !OnProgress(static_cast<uint32_t>(done * 1000 / f.Rate))) {
-                Error = "stopped";
+                Error.Reason = "stopped";
                 return false;
             }
         }
@@ -123,7 +123,17 @@ std::unique_ptr<AudioOutput> CreateAudioOutput() { return std::make_unique<AlsaA
 
 #else
 
-std::unique_ptr<AudioOutput> CreateAudioOutput() { return std::make_unique<NullAudioOutput>(); }
+namespace {
+class NoSoundOutput : public AudioOutput {
+public:
+    bool Play(const Bytes&, const Progress&, TPlayError& Error) override {
+        Error = {true, "built without sound"};
+        return false;
+    }
+};
+} // namespace
+
+std::unique_ptr<AudioOutput> CreateAudioOutput() { return std::make_unique<NoSoundOutput>(); }
 
 #endif
 

@@ -11,6 +11,13 @@
 
 namespace irt {
 
+// Why a WAV image was not played: NoOutput when no sound output could be opened
+// at all; Reason in the sound system's words.
+struct TPlayError {
+    bool NoOutput = false;
+    std::string Reason;
+};
+
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
@@ -18,7 +25,7 @@ public:
     using Progress = std::function<bool(uint32_t PositionMs)>;
     // Plays the whole image, blocking; false when it could not be played or was
     // stopped, with the reason in Error.
-    virtual bool Play(const Bytes& Wav, const Progress& OnProgress, std::string& Error) = 0;
+    virtual bool Play(const Bytes& Wav, const Progress& OnProgress, TPlayError& Error) = 0;
 };
 
 // Length of a WAV image made by TAUDIO_Encoder in milliseconds; 0 when Wav is not
@@ -28,14 +35,15 @@ uint32_t WavLengthMs(const Bytes& Wav);
 // Keeps the last image it was given and plays nothing.
 class NullAudioOutput : public AudioOutput {
 public:
-    bool Play(const Bytes& Wav, const Progress& OnProgress, std::string& Error) override;
+    bool Play(const Bytes& Wav, const Progress& OnProgress, TPlayError& Error) override;
     const Bytes& LastPlayed() const { return last_; }
 
 private:
     Bytes last_;
 };
 
-// The default sound device (ALSA), or the null output when sound is not built in.
+// The default sound device (ALSA); built without sound, an output that says no
+// sound output can be opened.
 std::unique_ptr<AudioOutput> CreateAudioOutput();
 
 } // namespace irt

@@ -27,8 +27,12 @@ void ApplyLinkedKeys(TCurrCodeInfo& Info) {
         for (int32_t p = 0; p < pages; ++p) {
             for (int32_t slot : {i, Info.DoublePages ? i + Info.PageKeyCount : -1}) {
                 if (slot < 0 || !Info.HasSlot(p, slot)) continue;
-                // The linked key takes the code its own page has for that key.
-                if (coded[size_t(p)]) Info.CopyKeySlot(p, c, p, slot);
+                // A linked key sends the first page's code of the key it names on
+                // every coded page (a key that "punches through" to one device).
+                // Hidden codes of the first page never land on a page that shows
+                // its codes: there the key takes its own page's code.
+                const bool hiddenToVisible = Info.CodeHidden[0] != 0 && Info.CodeHidden[size_t(p)] == 0;
+                if (coded[size_t(p)]) Info.CopyKeySlot(hiddenToVisible ? p : 0, c, p, slot);
                 else Info.KeySlots[size_t(p)][size_t(slot)].ProtocolIndex = -1;
             }
         }

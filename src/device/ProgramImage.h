@@ -15,7 +15,8 @@ namespace irt {
 // A page counts as coded when one of its own keys is assigned (the one rule of
 // the code set, so a key of library index 0 counts).
 bool IsPageCoded(const TCurrCodeInfo& Info, int32_t Page);
-// Each linked key takes the code of the key it names, on every coded page; on
+// Each linked key takes page 0's code of the key it names, on every coded page
+// (its own page's code where page 0 hides its codes and that page does not); on
 // pages without code it loses its protocol.
 void ApplyLinkedKeys(TCurrCodeInfo& Info);
 void MergeSecondKeySet(TCurrCodeInfo& Info);

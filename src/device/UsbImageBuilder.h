@@ -66,9 +66,10 @@ inline constexpr int32_t UsbMaxModelPages = 8;
 inline constexpr int32_t UsbMaxImagePages = 16;
 inline constexpr size_t UsbWrapperSize = 8;
 inline constexpr size_t UsbMaxBodySize = 0xFFFF;
-// The largest image (wrapper included) the remote holds.
-inline constexpr size_t UsbImageLimitMacro = 15616;
-inline constexpr size_t UsbImageLimitPlain = 7920;
+// The largest image (wrapper included) the remote holds: its last byte may sit at
+// address 0x3D00 (with macro keys) or 7920.
+inline constexpr size_t UsbImageLimitMacro = 0x3D00 + 1;
+inline constexpr size_t UsbImageLimitPlain = 7920 + 1;
 size_t UsbImageSizeLimit(bool HasMacroKeys);
 bool UsbImageFits(const TSSByteArray& Image, bool HasMacroKeys);
 

@@ -16,8 +16,9 @@ inline bool IsBitSet(uint64_t V, uint8_t Bit) { return Bit < 64 && ((V >> Bit) &
 // False when B is 0.
 inline bool IsMultipleOf(int32_t A, int32_t B) { return B != 0 && A % B == 0; }
 
-// A separate tool that takes learned signals. The default does nothing; the main
-// window installs one that forwards over a local socket.
+// A separate tool that takes learned signals. None is installed: the program
+// forwards no learned signal anywhere. A sink set here would get every signal the
+// adapter learns.
 class IExternalWaveSink {
 public:
     virtual ~IExternalWaveSink() = default;

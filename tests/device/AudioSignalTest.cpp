@@ -151,7 +151,7 @@ TEST(AudioOutput, NullOutputKeepsWhatItPlays) {
     Bytes wav;
     TAUDIO_Encoder::Encode({1, 0, 1}, wav, 2);
     NullAudioOutput out;
-    std::string err;
+    TPlayError err;
     uint32_t pos = 0;
     EXPECT_TRUE(out.Play(wav, [&](uint32_t ms) { pos = ms; return true; }, err));
     EXPECT_EQ(out.LastPlayed(), wav);

@@ -139,10 +139,11 @@ TEST(UsbImage, BuildRefusals) {
 }
 
 TEST(UsbImage, SizeLimit) {
-    EXPECT_TRUE(UsbImageFits(TSSByteArray(15616), true));
-    EXPECT_FALSE(UsbImageFits(TSSByteArray(15617), true));
-    EXPECT_TRUE(UsbImageFits(TSSByteArray(7920), false));
-    EXPECT_FALSE(UsbImageFits(TSSByteArray(7921), false));
+    struct Case {
+        size_t Size;
+        bool Macros, Fits;
+    } cases[] = {{15617, true, true}, {15618, true, false}, {7921, false, true}, {7922, false, false}};
+    for (const Case& c : cases) EXPECT_EQ(UsbImageFits(TSSByteArray(c.Size), c.Macros), c.Fits) << c.Size;
 }
 
 // Every shipped protocol, several pages of random values, back through the reader.

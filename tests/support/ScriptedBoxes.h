@@ -14,15 +14,17 @@ public:
     std::deque<TMsgAnswer> Answers;
     std::vector<std::string> Shown;
     std::vector<std::string> Captions;
-    TMsgAnswer Show(const std::string& Text, const std::string& Caption, TMsgButtons Buttons) override {
+    std::vector<TMsgButtons> Buttons;
+    TMsgAnswer Show(const std::string& Text, const std::string& Caption, TMsgButtons Set) override {
         Shown.push_back(Text);
         Captions.push_back(Caption);
+        Buttons.push_back(Set);
         if (!Answers.empty()) {
             TMsgAnswer a = Answers.front();
             Answers.pop_front();
             return a;
         }
-        return Buttons == TMsgButtons::Ok ? TMsgAnswer::Ok : TMsgAnswer::Cancel;
+        return Set == TMsgButtons::Ok ? TMsgAnswer::Ok : TMsgAnswer::Cancel;
     }
 };
 

@@ -19,15 +19,18 @@ namespace {
 struct Played {
     Bytes Wav;
     int Calls = 0;
+    bool NoOutput = false;
 };
 
 class RecordingOutput : public AudioOutput {
 public:
     explicit RecordingOutput(std::shared_ptr<Played> Log) : log_(std::move(Log)) {}
-    bool Play(const Bytes& Wav, const Progress& OnProgress, std::string&) override {
+    bool Play(const Bytes& Wav, const Progress& OnProgress, TPlayError& Error) override {
         log_->Wav = Wav;
         ++log_->Calls;
-        return OnProgress(WavLengthMs(Wav));
+        if (!log_->NoOutput) return OnProgress(WavLengthMs(Wav));
+        Error = {true, "No such file or directory"};
+        return false;
     }
 
 private:
@@ -67,6 +70,23 @@ TEST_F(DeviceWindowTest, AudioProgrammingPlaysAndSavesTheSignal) {
     std::ifstream in(wavFile.toStdString(), std::ios::binary);
     Bytes saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, shown);
+}
+
+// No sound output: the dialog says so in its own words, and its first line is
+// about sound, not the USB connection.
+TEST_F(DeviceWindowTest, AudioPlayWithoutSoundOutputSaysSo) {
+    auto played = std::make_shared<Played>();
+    played->NoOutput = true;
+    Tudown_wav d(window.get(), [played] { return std::make_unique<RecordingOutput>(played); });
+    d.Encode({1, 0, 1, 1});
+    d.show();
+    EXPECT_EQ(d.Form().lbl1->text(), LangText(345));
+    EXPECT_NE(d.Form().lbl1->text(), LangText(5));
+    d.Form().act1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Form().lblError->text().isEmpty(); }, 20000));
+    EXPECT_EQ(d.Form().lblError->text(), LangText(344) + " No such file or directory");
+    EXPECT_TRUE(d.Form().act1->isEnabled());
+    SaveScreenshot(d, "audio-dialog-no-sound-output");
 }
 
 } // namespace

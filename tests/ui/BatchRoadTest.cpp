@@ -51,6 +51,14 @@ TEST_F(DeviceWindowTest, TheCompanionProvesItWasStartedByUsBeforeItGetsTheImage)
     EXPECT_TRUE(Ask(server, wrong).isEmpty());
     const QByteArray image(reinterpret_cast<const char*>(CurrCodeInfo.Image.data()), qsizetype(CurrCodeInfo.Image.size()));
     EXPECT_EQ(Ask(server, token), BatchImageReply(0, image));
+
+    // A companion that does not start is said, and nobody is waited for.
+    window->BatchRoad().Launch = [](const QString&, const QStringList&) { return false; };
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->BatchRoad().Start());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(342, TBatchRoad::CompanionPath().toStdString()));
+    EXPECT_EQ(Ask(window->BatchRoad().ServerName(), window->BatchRoad().Token()), "no connection");
 }
 
 // Owner codes hidden in the window: the companion gets them only in the device's

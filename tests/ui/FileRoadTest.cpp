@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QApplication>
 #include <QMenu>
 
@@ -12,6 +14,7 @@
 #include "ui/DeviceWindowFixture.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
+#include "ui/FileFolders.h"
 
 namespace irt::test {
 namespace {
@@ -41,6 +44,7 @@ protected:
         CurrCodeInfo.Brand[0] = "Acme";
         CurrCodeInfo.Model[0] = "T100";
         CurrCodeInfo.DeviceType[0] = "TV";
+        CurrCodeInfo.Source[0] = 2;
         window->ShowCodeSet();
     }
     std::vector<int32_t> page0() const {
@@ -51,6 +55,19 @@ protected:
     std::shared_ptr<ScriptedFiles> files = std::make_shared<ScriptedFiles>();
 };
 
+// File dialogs start where that kind of file was last taken from, else at home.
+TEST(FileFolders, EachKindStartsInItsLastFolder) {
+    ProgramFolder folder;
+    EXPECT_EQ(StartFolder("DeviceFile"), QDir::homePath());
+    std::filesystem::create_directories(folder.root() + "remotes");
+    RememberFolder("DeviceFile", QString::fromStdString(folder.root() + "remotes/tv.txt"));
+    RememberFolder("Project", QString());
+    EXPECT_EQ(StartFolder("DeviceFile"), QString::fromStdString(folder.root() + "remotes"));
+    EXPECT_EQ(StartFolder("Project"), QDir::homePath()) << "each kind has its own";
+    std::filesystem::remove_all(folder.root() + "remotes");
+    EXPECT_EQ(StartFolder("DeviceFile"), QDir::homePath()) << "a folder since removed";
+}
+
 TEST_F(FileRoadTest, DeviceFileSavesAndOpensAgainAndAFailedOpenKeepsThePage) {
     const std::string file = folder.root() + "page.txt";
     files->Next = QString::fromStdString(file);
@@ -60,6 +77,7 @@ TEST_F(FileRoadTest, DeviceFileSavesAndOpensAgainAndAFailedOpenKeepsThePage) {
     const auto saved = page0();
 
     CurrCodeInfo.ClearPageKeys(0, false);
+    CurrCodeInfo.Source[0] = 0; // nothing learned to ask about
     window->ShowCodeSet();
     window->Form().actOpenIrFile->trigger();
     EXPECT_EQ(page0(), saved);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -77,7 +80,8 @@ public:
     void About(QWidget*) override {}
     bool AdminLogin(QWidget*) override { return AdminAnswer; }
     bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString& Url) override { Opened.push_back(Url); }
+    bool BrowserInstalled = true;
+    bool OpenUrl(const QString& Url) override { return Opened.push_back(Url), BrowserInstalled; }
 };
 
 // Every text a person reads on a form: title, labels, buttons, group and tab
@@ -262,6 +266,24 @@ TEST_F(FirstWindowTest, TheDiscardBoxNamesItsButtons) {
     }
 }
 
+// A box with a short text is still as wide as its caption, which the title bar
+// would otherwise cut to "...".
+TEST_F(FirstWindowTest, AMessageBoxIsWideEnoughForItsCaption) {
+    const QString caption = "Infomation about the remote control programming";
+    int width = 0, needed = 0;
+    QObject scope;
+    WhenShown<QMessageBox>(&scope, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                           [&](QMessageBox* box) {
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(caption);
+        box->grab().save(ScreenshotPath("information-box"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtMessageBoxes real;
+    EXPECT_EQ(real.Show(GetLangText(24), caption.toStdString(), TMsgButtons::Ok), TMsgAnswer::Ok);
+    EXPECT_GE(width, needed + 100);
+}
+
 // A cell takes exactly what its element holds, says why it refuses, and shows what is stored.
 TEST_F(FirstWindowTest, ParameterCellsSayWhyAndShowWhatIsStored) {
     typeInto(1, ColPid, "0051");
@@ -300,6 +322,12 @@ TEST_F(FirstWindowTest, HelpOpensTheGuideOrSaysItIsMissing) {
     window->Form().Help2->trigger();
     ASSERT_EQ(dialogs->Opened.size(), 1u);
     EXPECT_TRUE(dialogs->Opened[0].endsWith("/help/index.html")) << dialogs->Opened[0].toStdString();
+    EXPECT_EQ(boxes->Shown.size(), 1u);
+    // No web browser to open it: the box names the guide's file.
+    dialogs->BrowserInstalled = false;
+    window->Form().Help2->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 2u);
+    EXPECT_EQ(boxes->Shown[1], GetLangText(343, QUrl(dialogs->Opened[0]).toLocalFile().toStdString()));
     // A page for every road, each linked from the contents.
     std::ifstream in(folder.root() + "help/index.html");
     const std::string index((std::istreambuf_iterator<char>(in)), {});
@@ -308,6 +336,11 @@ TEST_F(FirstWindowTest, HelpOpensTheGuideOrSaysItIsMissing) {
         EXPECT_TRUE(std::filesystem::exists(folder.root() + "help/" + page)) << page;
         EXPECT_NE(index.find(page), std::string::npos) << page;
     }
+    // The USB page says where "USB family" shows: in the title, not the status bar.
+    std::ifstream usbPage(folder.root() + "help/usb.html");
+    const std::string usb((std::istreambuf_iterator<char>(usbPage)), {});
+    EXPECT_NE(usb.find("window title shows"), std::string::npos);
+    EXPECT_EQ(usb.find("status bar"), std::string::npos);
 }
 
 TEST_F(FirstWindowTest, AboutShowsTheRealVersionDataAndCount) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "codedata/UiTexts.h"
+#include "ui/QtText.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/device/UsbWaitBox.h"
 #include "ui/main/LearnRoad.h"
@@ -69,6 +70,11 @@ protected:
 TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
     plugAdapter(4);
     ASSERT_GT(window->Form().MyGrid->rowCount(), 2);
+    // A page filled from a factory code: learning a key into it drops its number.
+    CurrCodeInfo.CodeText[0] = "01234";
+    CurrCodeInfo.Brand[0] = "Code.01234";
+    window->ShowCodeSet();
+    ASSERT_EQ(window->Form().IRDeviceTab1->Page(0)->CodeEdit->text(), "01234");
     window->Form().MyGrid->setCurrentCell(0, ColKeyName);
     window->Form().actLearnNear->trigger();
     ASSERT_TRUE(window->Form().actLearnNear->isChecked());
@@ -85,7 +91,63 @@ TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
     EXPECT_EQ(CurrCodeInfo.Source[0], 2);
     EXPECT_TRUE(window->Form().IRDeviceTab1->Page(0)->Edited) << "the page strip marks the learned page";
     EXPECT_EQ(window->Form().MyGrid->currentRow(), 1) << "the next row is current";
+    EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), "");
+    EXPECT_TRUE(window->Form().IRDeviceTab1->Page(0)->CodeEdit->text().isEmpty());
+    EXPECT_EQ(window->Form().IRDeviceTab1->Page(0)->Brand, "Code.01234") << "brand and model stay";
 
+}
+
+// Learning without a remote says so, as every other device road does.
+TEST_F(LearnRoadTest, LearningWithoutARemoteSaysNoRemoteWasFound) {
+    UsbMode = false;
+    ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+    ASSERT_FALSE(HidUsbManager->IsOpen());
+    for (int mode : {1, 2}) {
+        boxes->Shown.clear();
+        window->LearnRoad().ToggleLearning(mode);
+        ASSERT_EQ(boxes->Shown.size(), 1u) << mode;
+        EXPECT_EQ(boxes->Shown[0], GetLangText(6));
+        EXPECT_FALSE(window->LearnRoad().Learning());
+    }
+}
+
+// The commands that cannot run here are disabled, each with its reason in the tool tip.
+TEST_F(LearnRoadTest, DeviceCommandsAreEnabledOnlyWhereTheyCanRun) {
+    Ui::TfrmCat& f = window->Form();
+    auto says = [](QAction* a, int32_t Why) { return !a->isEnabled() && a->toolTip().contains(LangText(Why)); };
+    UsbMode = false;
+    ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+    EXPECT_TRUE(says(f.actLearnNear, 264));
+    EXPECT_TRUE(says(f.actLearnFar, 264));
+
+    plugAdapter(4); // learns near only
+    EXPECT_TRUE(f.actLearnNear->isEnabled());
+    EXPECT_TRUE(says(f.actLearnFar, 349));
+    sim->Unplug(dev);
+    plugAdapter(7); // learns far too
+    EXPECT_TRUE(f.actLearnFar->isEnabled());
+    f.actLearnNear->trigger();
+    ASSERT_TRUE(f.actLearnNear->isChecked());
+    EXPECT_TRUE(f.actLearnNear->isEnabled()) << "switched on, it can be switched off";
+    EXPECT_TRUE(says(f.actLearnFar, 348));
+    f.actLearnNear->trigger();
+    EXPECT_TRUE(f.actLearnFar->isEnabled());
+
+    // Save to IR File is not offered for a factory page.
+    CurrCodeInfo.Source[0] = 0;
+    window->ShowCodeSet();
+    EXPECT_TRUE(says(f.actSaveIrFile, 351));
+    CurrCodeInfo.Source[0] = 2;
+    window->ShowCodeSet();
+    EXPECT_TRUE(f.actSaveIrFile->isEnabled());
+
+    // The device information is read in the IR family only.
+    EXPECT_TRUE(f.actDeviceInfo->isEnabled());
+    UsbMode = true;
+    window->ShowCodeSet();
+    EXPECT_TRUE(says(f.actDeviceInfo, 350));
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-device-commands");
 }
 
 TEST_F(LearnRoadTest, ClosingTheWindowWhileLearningStopsTheAdapter) {

@@ -9,7 +9,9 @@
 
 #include "codedata/ConfigIni.h"
 #include "codedata/ProgramGlobals.h"
+#include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "server/ShareServer.h"
 #include "codedata/UiTexts.h"
 #include "controls/ControlPalette.h"
@@ -35,7 +37,7 @@ public:
     bool ProgramStarted = false;
     bool AdminLogin(QWidget*) override { return ++AdminLogins, true; }
     bool Update(QWidget*) override { return ++Updates, ProgramStarted; }
-    void OpenUrl(const QString& Url) override { Opened.push_back(Url); }
+    bool OpenUrl(const QString& Url) override { return Opened.push_back(Url), true; }
 };
 
 // The program started on a copy of the shipped data, with a second language.
@@ -197,7 +199,33 @@ TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, TheUpdateCheckAsksAndYesOpensTheUpdate) {
+// "Lite" writes the restart settings and hands over to the restart companion;
+// without the companion it says so and writes nothing.
+TEST_F(MainWindowTest, TheEditionSwitchStartsTheRestartCompanion) {
+    Ui::TfrmCat& f = window->Form();
+    const std::string ini = ResolveAppPath("RestartApp.ini"), program = ResolveAppPath("RestartApp.exe");
+    std::filesystem::remove(program);
+    boxes->Shown.clear();
+    f.Lite1->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(346, program));
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    EXPECT_TRUE(window->isVisible());
+    f.Professional1->trigger();
+    EXPECT_TRUE(f.Professional1->isChecked()) << "the edition in use stays checked";
+
+    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    boxes->Shown.clear();
+    f.Lite1->trigger();
+    EXPECT_TRUE(boxes->Shown.empty());
+    IniFile written(ini);
+    EXPECT_EQ(written.ReadInteger("option", "bVersion", 0), 1);
+    EXPECT_FALSE(written.ReadBool("option", "USB", true));
+    EXPECT_FALSE(window->isVisible()) << "the window closes for the restart";
+}
+
+TEST_F(MainWindowTest, TheUpdateCheckAsksInABarThatTypingCannotAnswer) {
     server::ShareServer site(server::TServerOptions{folder.root() + "server", server::THashCost::Minimal});
     int port = site.Start("127.0.0.1", 0);
     ASSERT_GT(port, 0);
@@ -207,12 +235,40 @@ TEST_F(MainWindowTest, TheUpdateCheckAsksAndYesOpensTheUpdate) {
     ScopedValue<std::string> update{UpdateBaseURL, base + "/update"};
     ScopedValue<std::string> web{WebServerURL, base};
     boxes->Shown.clear();
-    boxes->Answers = {TMsgAnswer::Yes};
+    boxes->Answers = {TMsgAnswer::Yes, TMsgAnswer::Yes};
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableWidget* grid = window->Form().MyGrid;
+    grid->setFocus();
     window->StartUpdateCheck({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 5000));
-    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
+    QWidget* bar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar = window->findChild<QWidget*>("UpdateBar")) && bar->isVisible(); },
+                                20000));
+    EXPECT_TRUE(boxes->Shown.empty());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    // Keys meant for the window go to the window.
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-update-bar");
+    for (Qt::Key key : {Qt::Key_Y, Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->Updates, 0);
+    EXPECT_TRUE(bar->isVisible());
+
+    // Only a click on Yes opens the update; No just closes the bar.
+    auto* yes = bar->findChild<QPushButton*>("UpdateBarYes");
+    auto* no = bar->findChild<QPushButton*>("UpdateBarNo");
+    ASSERT_TRUE(yes && no);
+    EXPECT_EQ(yes->text(), "Yes");
+    QTest::mouseClick(no, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    window->UpdateCheckResult(TAutoUpdateResult{true, "", -1});
+    ASSERT_TRUE(bar->isVisible());
+    QTest::mouseClick(yes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 20000));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(boxes->Shown.empty());
 }
 
 } // namespace

@@ -13,7 +13,7 @@ public:
     void About(QWidget*) override {}
     bool AdminLogin(QWidget*) override { return false; }
     bool Update(QWidget*) override { return false; }
-    void OpenUrl(const QString&) override {}
+    bool OpenUrl(const QString&) override { return true; }
 };
 
 } // namespace irt::test

@@ -235,6 +235,39 @@ TEST_F(PageFillHooks, APartlyTypedCodeKeepsThePageUntilTheFieldIsLeft) {
     EXPECT_EQ(codeEdit(1)->text().toStdString(), codeA);
 }
 
+// The program's own code texts (a loaded file, a read, a share id, none) are no
+// typed code: clicking in and out or Enter without typing keeps the page; only a
+// changed text is looked up, and its question keeps the page by default.
+TEST_F(PageFillHooks, OnlyATextTheUserChangedIsLookedUpWhenTheFieldIsLeft) {
+    const std::string code = factoryCode(firstUsableModel());
+    for (const char* own : {"File", "null", "123456", ""}) {
+        SCOPED_TRACE(own);
+        typeCode(0, QString::fromStdString(code));
+        pressEnter(0);
+        const int32_t keys = CurrCodeInfo.CountAssignedKeys(0);
+        ASSERT_GT(keys, 0);
+        CurrCodeInfo.CodeText[0] = own;
+        window->RefreshPageTexts();
+        ASSERT_EQ(codeEdit(0)->text().toStdString(), own);
+        boxes->Shown.clear();
+        boxes->Answers = {TMsgAnswer::Yes, TMsgAnswer::Yes};
+        codeEdit(0)->setFocus();
+        emit window->Form().IRDeviceTab1->CodeEditFinished(0);
+        pressEnter(0);
+        EXPECT_TRUE(boxes->Shown.empty());
+        EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(0), keys);
+        EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), own);
+    }
+    typeCode(0, "12");
+    boxes->Answers = {};
+    pressEnter(0);
+    ASSERT_EQ(boxes->Buttons.size(), 1u);
+    EXPECT_EQ(boxes->Buttons[0], TMsgButtons::YesNoDefaultNo);
+    EXPECT_GT(CurrCodeInfo.CountAssignedKeys(0), 0);
+    pressEnter(0); // answered already: no second question
+    EXPECT_EQ(boxes->Buttons.size(), 1u);
+}
+
 class DeviceRoads : public DeviceWindowTest {};
 
 TEST_F(DeviceRoads, TheTestCellSendsTheRowsKeyOnceThroughTheAdapter) {

@@ -8,6 +8,8 @@
 #include "codedata/DeviceText.h"
 #include "codedata/UserDatabase.h"
 #include "online/ShareDatabase.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "server/ShareServer.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/main/FileRoad.h"
@@ -101,6 +103,33 @@ TEST_F(PageShareTest, AddToMyDatabaseAsksTheInfoAndBeforeReplacing) {
     EXPECT_EQ(myRecords(), before + 2);
 }
 
+// A damaged user database or one that cannot be written is said, never passed over.
+TEST_F(PageShareTest, AddToMyDatabaseSaysWhyNothingWasAdded) {
+    Ui::TfrmCat& f = window->Form();
+    ASSERT_TRUE(MakeUserFolders(std::filesystem::path(MyDatabaseWritePath()).parent_path().string()));
+    const Bytes junk(40, 0xAB);
+    ASSERT_TRUE(WriteFileAtomic(MyDatabaseWritePath(), junk));
+    boxes->Shown.clear();
+    browserDialogs->Infos = {TDeviceInfo{"TV", "Acme", "T100"}};
+    f.actAddToMyDb->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0].rfind(GetLangText(131, MyDatabaseWritePath()), 0), 0u) << boxes->Shown[0];
+    Bytes kept;
+    ASSERT_TRUE(ReadWholeFile(MyDatabaseWritePath(), kept, 1 << 20));
+    EXPECT_EQ(kept, junk);
+
+    // A data folder that cannot be made: the write fails, and the box says where.
+    const std::string blocker = folder.root() + "blocker";
+    ASSERT_TRUE(WriteFileAtomic(blocker, junk));
+    ScopedValue<std::string> data{UserDataPath, blocker + "/data/"};
+    boxes->Shown.clear();
+    browserDialogs->Infos = {TDeviceInfo{"TV", "Acme", "T100"}};
+    f.actAddToMyDb->trigger();
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(132, MyDatabaseWritePath()));
+    EXPECT_NE(boxes->Shown[0], GetLangText(25));
+}
+
 TEST_F(PageShareTest, UploadNeedsAnEditedPageAndALogIn) {
     Ui::TfrmCat& f = window->Form();
     ASSERT_TRUE(f.actUpload->isEnabled());
@@ -138,7 +167,7 @@ TEST_F(PageShareTest, UploadReachesTheServer) {
     WebServiceURL = savedService;
     EXPECT_EQ(browserDialogs->Logins, 1);
     ASSERT_EQ(boxes->Shown.size(), 1u);
-    EXPECT_EQ(boxes->Shown[0], GetLangText(24)) << "the server took the upload";
+    EXPECT_EQ(boxes->Shown[0], GetLangText(362, "Acme T200")) << "what went up and where it is now";
     EXPECT_EQ(std::string(CurrCodeInfo.Model[0].view()), "T200");
 }
 

@@ -37,6 +37,22 @@ TEST(PrintFields, FieldsAsATableAndNonNumericNamesGiveNothing) {
     EXPECT_STREQ(small, "Pow") << "the buffer size is kept";
 }
 
+// The built-in sheet lists every page with the names the user gave its keys.
+TEST(PrintFields, TheSheetListsEveryPageWithTheUsersKeyNames) {
+    TMyModelRecord m = OwnKeyModel(7, 0, 3, {"TV", "DVD"});
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    info.KeySlots[0][0].ProtocolIndex = 1;
+    info.KeySlots[0][0].KeyName = "Lamp on";
+    info.KeySlots[1][2].ProtocolIndex = 1;
+    info.KeySlots[1][2].KeyName = "";
+    info.Brand[1] = "Acme";
+    const std::vector<std::string> lines = PrintSheetLines(info, TPrintSettings{"Co", "", "", "IR-4"});
+    const std::vector<std::string> expected{"IR-4", "Co", "", "TV:  ", "    Lamp on", "", "DVD: Acme ",
+                                            "    " + info.GetKeyDisplayName(1, 2)};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(PrintFields, TemplateNameHasNoPathAndNoTemplateMeansNone) {
     EXPECT_EQ(TemplateNamePart("../../etc/x"), "______etc_x");
     EXPECT_EQ(TemplateNamePart("IR-4 Universal"), "IR-4 Universal");
@@ -88,6 +104,17 @@ TEST_F(PrintRoadTest, ThePluginGetsItsFieldsAndNoTemplateIsSaid) {
     EXPECT_NE(got.str().find("Deskeyx=\n"), std::string::npos) << "a non-numeric name gives nothing";
     EXPECT_NE(got.str().find("Page1=DVD\n"), std::string::npos) << got.str();
     EXPECT_NE(got.str().find("Unknown=\n"), std::string::npos);
+
+    // The template editor says the same when there is no template.
+    for (const char* t : {"pm4.frf", "pm6.frf"}) {
+        std::filesystem::remove(ResolveUserReadPath(std::string("data\\") + t));
+        std::filesystem::remove(ResolveUserWritePath(std::string("data\\") + t));
+    }
+    std::filesystem::remove(own);
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->PrintRoad().EditTemplate());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(100));
 }
 
 TEST_F(PrintRoadTest, WithoutAPluginTheSheetBecomesAPdf) {
@@ -98,6 +125,14 @@ TEST_F(PrintRoadTest, WithoutAPluginTheSheetBecomesAPdf) {
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+
+    // A sheet that cannot be written is said, with the file.
+    const QString nowhere = QString::fromStdString(folder.root() + "no-such-folder/sheet.pdf");
+    window->PrintRoad().AskPdfPath = [nowhere](QWidget*) { return nowhere; };
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->PrintRoad().Print());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(341, nowhere.toStdString()));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 
 #include "codedata/CodedataFixtures.h"
@@ -99,7 +100,7 @@ TCurrCodeInfo LinkedCodeSet() {
     return info;
 }
 
-TEST(ProgramImage, LinkedKeysTakeTheirPagesCodeAndIndexZeroCounts) {
+TEST(ProgramImage, LinkedKeysTakeTheFirstPagesCodeAndIndexZeroCounts) {
     TCurrCodeInfo info = LinkedCodeSet();
     ASSERT_NE(info.PageKeyCount, info.EnabledKeyCount);
     // Library index 0 is a protocol like any other: the page is coded.
@@ -111,8 +112,20 @@ TEST(ProgramImage, LinkedKeysTakeTheirPagesCodeAndIndexZeroCounts) {
     ApplyLinkedKeys(info);
     EXPECT_EQ(info.KeySlots[0][1].ProtocolIndex, 0);
     EXPECT_EQ(info.KeySlots[0][1].Params[0], 5);
-    EXPECT_EQ(info.KeySlots[1][1].ProtocolIndex, 3);
-    EXPECT_EQ(info.KeySlots[1][1].Params[0], 9);
+    // On every other coded page too: the key sends the first page's code.
+    EXPECT_EQ(info.KeySlots[1][1].ProtocolIndex, 0);
+    EXPECT_EQ(info.KeySlots[1][1].Params[0], 5);
+
+    // Hidden codes of the first page stay off a page that shows its codes.
+    TCurrCodeInfo hidden = LinkedCodeSet();
+    hidden.KeySlots[0][0].ProtocolIndex = 0;
+    hidden.KeySlots[0][0].Params[0] = 5;
+    hidden.CodeHidden[0] = 1;
+    hidden.KeySlots[1][0].ProtocolIndex = 3;
+    hidden.KeySlots[1][0].Params[0] = 9;
+    ApplyLinkedKeys(hidden);
+    EXPECT_EQ(hidden.KeySlots[1][1].ProtocolIndex, 3);
+    EXPECT_EQ(hidden.KeySlots[1][1].Params[0], 9);
 
     // A page without own codes loses the linked key's protocol.
     TCurrCodeInfo empty = LinkedCodeSet();
@@ -266,6 +279,34 @@ TEST_F(DeviceWindowTest, CancelStopsTheTransferWithinASecond) {
     EXPECT_FALSE(window->TransferRoad().Program());
     EXPECT_LT(t.elapsed(), 1300);
     EXPECT_FALSE(window->TransferRoad().Dialog().Running());
+}
+
+// The status bar shows the page again when a transfer ends, whatever the end.
+TEST_F(DeviceWindowTest, TheStatusBarShowsThePageAfterACancelledOrFailedTransfer) {
+    auto* panel = window->findChild<QLabel*>("StatusPanel2");
+    ASSERT_TRUE(panel);
+    plugRemote(false, {{sim::Fault::Silent, 0}});
+    PutSampleKeys();
+    const QString page = FromCp936(CurrCodeInfo.PageNames[0].view());
+    TfrmCat* w = window.get();
+    auto cancelWhenShown = [w] {
+        WhenShown<TfrmDownProc>(w, [w] { return w->findChild<TfrmDownProc*>("frmDownProc"); },
+                                [](TfrmDownProc* d) { d->reject(); });
+    };
+    cancelWhenShown();
+    EXPECT_FALSE(window->TransferRoad().Read(false));
+    EXPECT_EQ(panel->text(), page) << "after a cancelled read";
+    cancelWhenShown();
+    EXPECT_FALSE(window->TransferRoad().Program());
+    EXPECT_EQ(panel->text(), page) << "after a cancelled programming";
+    cancelWhenShown();
+    window->TransferRoad().ReadDeviceInfo();
+    EXPECT_EQ(panel->text(), page) << "after the device information";
+
+    sim->Unplug(dev);
+    plugRemote(false, {{sim::Fault::Unplug, 4}});
+    EXPECT_FALSE(window->TransferRoad().Read(false));
+    EXPECT_EQ(panel->text(), page) << "after a failed read";
 }
 
 TEST_F(DeviceWindowTest, NoKeysRefusesToProgram) {

@@ -140,7 +140,7 @@ TEST_F(RemoteCallTest, UploadAndDownloadThroughTheServer) {
     boxes->Shown.clear();
     browser->Action("actonUpLoad")->trigger();
     ASSERT_EQ(boxes->Shown.size(), 1u);
-    EXPECT_EQ(boxes->Shown[0], GetLangText(24)) << "the server took the upload";
+    EXPECT_EQ(boxes->Shown[0], GetLangText(362, "Acme A-1")) << "what went up and where it is now";
 
     // The share list and the file come back through the download dialogs.
     const std::optional<Bytes> list = downloadShare(ShareDownload::Mode::ShareList, "");

@@ -15,6 +15,7 @@
 #include "ui/search/KeySearch.h"
 #include "ui/search/LearnSearch.h"
 #include "ui/search/RushSearch.h"
+#include "ui/device/UsbWaitBox.h"
 
 namespace irt::test {
 namespace {
@@ -246,6 +247,32 @@ TEST_F(DeviceSearchTest, SendingSearchStopsWhenTheBrowserCloses) {
         EXPECT_FALSE(search->AutoRunning());
         EXPECT_FALSE(search->Form().Button3->isEnabled());
     }
+}
+
+// On a device that cannot take the stop report, switching the search's learning
+// off shows the USB wait box (such devices learn near only).
+TEST_F(DeviceSearchTest, LearningSearchShowsTheUsbWaitBoxWhenLearningStops) {
+    sim->Unplug(remote);
+    sim::RemoteOptions o;
+    o.Product = AcceptedProductNames().at(2);
+    remote = sim->Plug(o);
+    manager->DeviceChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->IsOpen() && !manager->CanStopLearning(); }, 20000));
+    chooseModelRow();
+    browser->Form().tcCodeSearch->setCurrentIndex(2);
+    browser->ShowSearchPanel(true);
+    auto* search = qobject_cast<TfrmLearSearch*>(browser->SearchForm());
+    ASSERT_TRUE(search);
+    int boxes = 0;
+    WhenShown<TfrmUSBMsg>(search, [search] { return search->findChild<TfrmUSBMsg*>("frmUSBMsg"); },
+                          [&boxes](TfrmUSBMsg* box) { ++boxes, box->reject(); });
+    QToolButton* nearButton = search->Form().SpeedButton1;
+    ASSERT_TRUE(nearButton->isEnabled());
+    nearButton->click();
+    ASSERT_TRUE(manager->Learning());
+    nearButton->click();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(manager->Learning());
 }
 
 // A key learned from the simulator is recognised, confirmed and narrows the list.

@@ -41,6 +41,8 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramStart.h"
 #include "ui/NoMainDialogs.h"
+#include "ui/device/UsbWaitBox.h"
+#include "controls/WaveShow.h"
 
 namespace irt::test {
 namespace {
@@ -595,19 +597,76 @@ TEST_F(Forms, KeyIdMapEditorEditsACopyUntilOk) {
     EXPECT_EQ(info.PageKeyIdMap[0], 1);
 }
 
+// The waveform view's captions follow the UI language: Chinese in its fixed
+// columns, English (and any other language) with each value after its caption.
+TEST_F(Forms, WaveformCaptionsFollowTheLanguage) {
+    QFont font;
+    font.setPointSize(9);
+    const QFontMetrics fm(font);
+    const uint8_t language = LanguageNumber;
+    LanguageNumber = 1;
+    const TWaveInfoLayout en = WaveInfoLayout(fm);
+    EXPECT_EQ(QStringList({en.Protocol, en.Code, en.Carrier, en.Levels, en.Number}),
+              QStringList({"PROTOCOL:", "CODE VALUE:", "CARRIER:", "LEV. QTY.:", "No.:"}));
+    EXPECT_EQ(en.LevelsX, 684);
+    EXPECT_EQ(en.ProtocolValueX, 100 + fm.horizontalAdvance("PROTOCOL:"));
+    EXPECT_EQ(en.CarrierValueX, 588 + fm.horizontalAdvance("CARRIER:"));
+    LanguageNumber = 2;
+    const TWaveInfoLayout zh = WaveInfoLayout(fm);
+    EXPECT_EQ(zh.Protocol, QString::fromUtf8("格式:"));
+    EXPECT_EQ(zh.Levels, QString::fromUtf8("电平数:"));
+    EXPECT_EQ(zh.ProtocolValueX, 128);
+    EXPECT_EQ(zh.LevelsX, 676);
+    LanguageNumber = language;
+}
+
+// A simulated adapter of product Product behind the program's device manager for
+// the test's time; the manager's first scan runs before the device set is chosen,
+// as in the program.
+struct SimulatedAdapter {
+    explicit SimulatedAdapter(size_t Product) {
+        sim::RemoteOptions options;
+        options.Product = AcceptedProductNames().at(Product);
+        Remote = Sim->Plug(options);
+        Saved = std::move(HidUsbManager);
+        HidUsbManager = std::make_unique<TMyHIDUSBMange>(Sim, [](std::function<void()> Work) {
+            QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
+        });
+        QCoreApplication::processEvents();
+        HidUsbManager->SelectDeviceSet(0);
+    }
+    ~SimulatedAdapter() { HidUsbManager = std::move(Saved); }
+    std::shared_ptr<sim::DeviceSimulator> Sim = std::make_shared<sim::DeviceSimulator>();
+    std::shared_ptr<sim::SimulatedRemote> Remote;
+    std::unique_ptr<TMyHIDUSBMange> Saved;
+};
+
+// On a device that cannot take the stop report, switching the editor's learning
+// off shows the USB wait box.
+TEST_F(Forms, CodeEditorShowsTheUsbWaitBoxWhenLearningStops) {
+    SimulatedAdapter adapter(2);
+    ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 20000));
+    ASSERT_FALSE(HidUsbManager->CanStopLearning());
+    {
+        TfrmCodeEditor form(std::make_shared<ScriptedEditors>());
+        form.Data = {"TV", "Acme", "T1", "", {NecKey(0, "POWER", 1)}, -1};
+        form.FillGrid();
+        form.show();
+        int boxes = 0;
+        WhenShown<TfrmUSBMsg>(&form, [&form] { return form.findChild<TfrmUSBMsg*>("frmUSBMsg"); },
+                              [&boxes](TfrmUSBMsg* box) { ++boxes, box->reject(); });
+        form.Form().actSetLearning->trigger();
+        ASSERT_TRUE(HidUsbManager->Learning());
+        form.Form().actSetLearning->trigger();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_FALSE(HidUsbManager->Learning());
+    }
+}
+
 // The code editor learns keys one after the other from a remote on the simulator.
 TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
-    auto sim = std::make_shared<sim::DeviceSimulator>();
-    sim::RemoteOptions options;
-    options.Product = AcceptedProductNames().at(4);
-    auto remote = sim->Plug(options);
-    std::unique_ptr<TMyHIDUSBMange> saved = std::move(HidUsbManager);
-    HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim, [](std::function<void()> Work) {
-        QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
-    });
-    // The manager's first scan runs before the device set is chosen, as in the program.
-    QCoreApplication::processEvents();
-    HidUsbManager->SelectDeviceSet(0);
+    SimulatedAdapter adapter(4);
+    auto& remote = adapter.Remote;
     ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 5000));
     int32_t windowSignals = 0;
     HidUsbManager->OnData = [&](const UserStrArray&, int32_t) { ++windowSignals; }; // the main window's handler
@@ -654,7 +713,6 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
         EXPECT_GE(windowChanges, 3) << "the window's handler is back";
         HidUsbManager->OnChange = nullptr;
     }
-    HidUsbManager = std::move(saved);
 }
 
 TEST_F(Forms, EditorLearningKeepsDecoderSettingsAndPrefersTheRowProtocol) {

@@ -13,7 +13,17 @@ namespace irt {
 
 namespace {
 
-enum : int32_t { TxtInfoCaption = 10, TxtSaved = 25, TxtReplace = 26, TxtQuestion = 44, TxtDelete = 52, TxtSameInfo = 60 };
+enum : int32_t {
+    TxtInfoCaption = 10,
+    TxtDone = 24,
+    TxtSaved = 25,
+    TxtReplace = 26,
+    TxtQuestion = 44,
+    TxtDelete = 52,
+    TxtSameInfo = 60,
+    TxtUploadedShared = 362,
+    TxtUploadedOwner = 363
+};
 
 bool SameRecord(const TFileMyData& d, const TMyRecordRef& Ref) {
     return d.Number.view() == Ref.Number && d.DeviceType.view() == Ref.DeviceType && d.Brand.view() == Ref.Brand &&
@@ -150,7 +160,11 @@ bool UploadToShare(const TUploadFile& Upload, const std::string& WaitText, std::
         else
             UploadShareFile(up.File, up.Info.DeviceType, up.Info.Brand, up.Info.Model, up.KeyCount, "", "0", Message);
     });
-    return end != TRemoteCallEnd::Cancelled;
+    if (end == TRemoteCallEnd::Cancelled) return false;
+    // The services answer a bare "Done.": say what went up and where it is now.
+    if (Message == GetLangText(TxtDone))
+        Message = GetLangText(admin ? TxtUploadedOwner : TxtUploadedShared, up.Info.Brand + " " + up.Info.Model);
+    return true;
 }
 
 } // namespace irt

@@ -1,11 +1,11 @@
 #include "ui/device/AudioDialog.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 #include "device/WavEncoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/AppPaths.h"
+#include "ui/FileFolders.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 
@@ -13,17 +13,15 @@ namespace irt {
 
 namespace {
 
-constexpr int32_t TxtConnect = 5;
+constexpr int32_t TxtConnectAudio = 345;
+constexpr int32_t TxtNoSoundOutput = 344;
 constexpr int32_t TxtHoldNearSpeaker = 200;
 constexpr int32_t TxtCannotPlay = 297;
 constexpr int32_t TxtWavNotWritten = 298;
 constexpr uint16_t StereoChannels = 2;
 
 QString AskWavPath(QWidget* Parent) {
-    QFileDialog d(Parent, QString(), QString(), "WAV audio (*.wav)");
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix("wav");
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+    return AskSaveFile(Parent, "Sound", "WAV audio (*.wav)", "wav");
 }
 
 } // namespace
@@ -33,7 +31,7 @@ Tudown_wav::Tudown_wav(QWidget* Parent, OutputFactory Output, SavePathAsk SavePa
       savePath_(SavePath ? std::move(SavePath) : SavePathAsk(AskWavPath)) {
     ui.setupUi(this);
     ApplyLanguage(this);
-    ui.lbl1->setText(LangText(TxtConnect));
+    ui.lbl1->setText(LangText(TxtConnectAudio));
     ui.lbl2->setText(LangText(TxtHoldNearSpeaker));
     const QString picture = QString::fromStdString(ResolveAppPath("help\\images\\downImg1.bmp"));
     QPixmap image(picture);
@@ -69,7 +67,7 @@ void Tudown_wav::Play() {
     QPointer<Tudown_wav> self(this);
     std::shared_ptr<AudioOutput> out(output_());
     worker_ = std::thread([this, self, out, wav = wav_] {
-        std::string error;
+        TPlayError error;
         auto progress = [this, self](uint32_t Ms) {
             QMetaObject::invokeMethod(self.data(), [self, Ms] {
                 if (self) self->ui.ProgressBar1->setValue(int(Ms));
@@ -79,16 +77,23 @@ void Tudown_wav::Play() {
         const bool ok = out && out->Play(wav, progress, error);
         ended_ = true;
         QMetaObject::invokeMethod(self.data(), [self, ok, error] {
-            if (self) self->played(ok, QString::fromStdString(error));
+            if (self) self->played(ok, error);
         }, Qt::QueuedConnection);
     });
 }
 
-void Tudown_wav::played(bool Ok, const QString& Error) {
+void Tudown_wav::played(bool Ok, const TPlayError& Error) {
     if (worker_.joinable()) worker_.join();
     ui.act1->setEnabled(true);
-    if (Ok) ui.ProgressBar1->setValue(ui.ProgressBar1->maximum());
-    else if (!stop_) ui.lblError->setText(Error.isEmpty() ? LangText(TxtCannotPlay) : Error);
+    if (Ok) {
+        ui.ProgressBar1->setValue(ui.ProgressBar1->maximum());
+        return;
+    }
+    if (stop_) return;
+    // The sound system's own words come after ours, never alone.
+    const QString reason = QString::fromStdString(Error.Reason);
+    ui.lblError->setText(LangText(Error.NoOutput ? TxtNoSoundOutput : TxtCannotPlay) +
+                         (reason.isEmpty() ? QString() : " " + reason));
 }
 
 bool Tudown_wav::SaveWav() {

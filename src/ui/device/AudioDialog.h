@@ -37,7 +37,7 @@ public slots:
 
 private:
     void stopPlaying();
-    void played(bool Ok, const QString& Error);
+    void played(bool Ok, const TPlayError& Error);
 
     Ui::Tudown_wav ui;
     OutputFactory output_;

@@ -1,5 +1,6 @@
 #include "ui/editors/CodeEditor.h"
 
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include "ui/Cp936Limit.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
+#include "ui/device/UsbWaitBox.h"
 #include "ui/ToolIcons.h"
 #include "ui/editors/EditorLearning.h"
 
@@ -110,7 +112,13 @@ TfrmCodeEditor::TfrmCodeEditor(std::shared_ptr<IEditorDialogs> Dialogs, QWidget*
         modified_ = true;
         updateActions();
     });
-    connect(ui.actSetLearning, &QAction::toggled, this, &TfrmCodeEditor::setLearning);
+    connect(ui.actSetLearning, &QAction::toggled, this, [this](bool On) {
+        const bool wasLearning = hooked_;
+        setLearning(On);
+        // A device that cannot take the stop report keeps learning until its LED goes out.
+        if (!On && wasLearning && HidUsbManager && HidUsbManager->IsOpen() && !HidUsbManager->CanStopLearning())
+            ShowUsbWaitBox(this);
+    });
     AskSaveFileName = [](QWidget* Parent) {
         QString name = QFileDialog::getSaveFileName(Parent, QString(), QString(), "URC File (*.txt)");
         if (!name.isEmpty() && !name.endsWith(".txt", Qt::CaseInsensitive)) name += ".txt";

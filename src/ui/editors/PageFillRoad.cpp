@@ -84,10 +84,12 @@ void TPageFillRoad::CodeChanged(const QString& Text, int Page) {
     const TTypedCode result = lookUp(copy, Page, code);
     TIRDeviceTab* strip = window_->Form().IRDeviceTab1;
     if (result == TTypedCode::NotFound) {
+        typed_[Page] = Text;
         strip->SetCodeColor(Page, palette::Red);
         strip->SetBrandModel(code.empty() ? QString() : QString("????"), QString(), Page);
         return;
     }
+    typed_.erase(Page);
     if (info.CountAssignedKeys(Page) > 0 && info.Source[size_t(Page)] == PageEdited &&
         !ask(GetLangText(TxtReplaceEdited))) {
         restorePage(Page);
@@ -106,10 +108,13 @@ void TPageFillRoad::CodeFinished(int Page) {
     TCurrCodeInfo& info = CurrCodeInfo;
     const TIrDvSprites* sprites = window_->Form().IRDeviceTab1->Page(Page);
     if (asking_ || Page < 0 || Page >= info.PageCount || !sprites || !sprites->CodeEdit) return;
+    const auto typed = typed_.find(Page);
+    if (typed == typed_.end() || typed->second != sprites->CodeEdit->text()) return;
+    typed_.erase(typed);
     const std::string code = ToCp936(sprites->CodeEdit->text().trimmed());
     TCurrCodeInfo copy = info;
     if (lookUp(copy, Page, code) != TTypedCode::NotFound) return; // applied while typed
-    if (info.CountAssignedKeys(Page) > 0 && !ask(GetLangText(TxtNotFoundClear, code))) {
+    if (info.CountAssignedKeys(Page) > 0 && !ask(GetLangText(TxtNotFoundClear, code), TMsgButtons::YesNoDefaultNo)) {
         restorePage(Page);
         return;
     }
@@ -124,11 +129,11 @@ TTypedCode TPageFillRoad::lookUp(TCurrCodeInfo& Info, int32_t Page, const std::s
     return ApplyTypedCode(Info, FactoryDb, items, Page, Code);
 }
 
-bool TPageFillRoad::ask(const std::string& Question) {
+bool TPageFillRoad::ask(const std::string& Question, TMsgButtons Buttons) {
     // A message box takes the focus from the code edit: that is no new edit to act on.
     asking_ = true;
     const bool yes =
-        ShowMessageBox(Question, GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) == TMsgAnswer::Yes;
+        ShowMessageBox(Question, GetLangText(TxtQuestionCaption), Buttons) == TMsgAnswer::Yes;
     asking_ = false;
     return yes;
 }

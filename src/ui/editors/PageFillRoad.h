@@ -6,11 +6,13 @@
 
 #include <QObject>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "codedata/KeyRecords.h"
+#include "codedata/MessageBoxes.h"
 #include "ui/editors/EditorDialogs.h"
 #include "ui/editors/PageFill.h"
 
@@ -32,8 +34,9 @@ public:
     // A code typed into the page strip: a code found replaces the page (an edited
     // page asks first); one not found only marks the page until CodeFinished.
     void CodeChanged(const QString& Text, int Page);
-    // Enter or the code edit left: a code still not found clears the page, after a
-    // question when the page has keys (No puts its code back).
+    // Enter or the code edit left: a code the user typed and that is still not found
+    // clears the page, after a question when the page has keys (No, the default, puts
+    // its code back). A text the program wrote (a file, a read, a share id) is left alone.
     void CodeFinished(int Page);
     void CellClicked(int Row, int Col);
     // The protocol selector for the current row's PID cell (F4 in the table).
@@ -49,12 +52,14 @@ private:
     // The page as it now is, in the table and the strip.
     void showPage(int32_t Page, bool Found);
     TTypedCode lookUp(TCurrCodeInfo& Info, int32_t Page, const std::string& Code) const;
-    bool ask(const std::string& Question);
+    bool ask(const std::string& Question, TMsgButtons Buttons = TMsgButtons::YesNo);
     void restorePage(int32_t Page);
 
     TfrmCat* window_;
     std::shared_ptr<IEditorDialogs> dialogs_;
     bool asking_ = false;
+    // Per page, the text the user typed that was not found, until the field is left.
+    std::map<int, QString> typed_;
 };
 
 } // namespace irt

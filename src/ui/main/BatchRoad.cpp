@@ -3,11 +3,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include "codedata/CodeSet.h"
+#include "codedata/MessageBoxes.h"
+#include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
+#include "ui/main/CompanionStart.h"
 #include "ui/main/LearnRoad.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/TransferRoad.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int TokenBytes = 32;
 constexpr int MaxTokenLine = 256;
+constexpr int32_t TxtNotStarted = 342;
 
 // The same time whatever matches, so the token cannot be guessed byte by byte.
 bool SameToken(const QByteArray& A, const QByteArray& B) {
@@ -25,15 +28,6 @@ bool SameToken(const QByteArray& A, const QByteArray& B) {
     unsigned char diff = 0;
     for (qsizetype i = 0; i < A.size(); ++i) diff |= static_cast<unsigned char>(A[i] ^ B[i]);
     return diff == 0;
-}
-
-bool LaunchDetached(const QString& Program, const QStringList& Environment) {
-    QProcess p;
-    p.setProgram(Program);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& e : Environment) env.insert(e.section('=', 0, 0), e.section('=', 1));
-    p.setProcessEnvironment(env);
-    return p.startDetached();
 }
 
 } // namespace
@@ -47,7 +41,7 @@ QByteArray BatchImageReply(uint8_t Family, const QByteArray& Image) {
     return out;
 }
 
-TBatchRoad::TBatchRoad(TfrmCat& Window) : QObject(&Window), Launch(LaunchDetached), w_(Window) {}
+TBatchRoad::TBatchRoad(TfrmCat& Window) : QObject(&Window), Launch(StartCompanion), w_(Window) {}
 
 TBatchRoad::~TBatchRoad() = default;
 
@@ -65,10 +59,13 @@ bool TBatchRoad::Start() {
     // Only this user may connect.
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = QString("irt-batch-%1").arg(QString::fromLatin1(QByteArray(raw.left(8)).toHex()));
-    if (!server_->listen(name)) return false;
     connect(server_, &QLocalServer::newConnection, this, &TBatchRoad::answer);
-    return Launch(CompanionPath(), {"IRT_BATCH_SERVER=" + server_->fullServerName(),
-                                    "IRT_BATCH_TOKEN=" + QString::fromLatin1(token_)});
+    if (server_->listen(name) && Launch(CompanionPath(), {"IRT_BATCH_SERVER=" + server_->fullServerName(),
+                                                          "IRT_BATCH_TOKEN=" + QString::fromLatin1(token_)}))
+        return true;
+    ShowMessageBox(GetLangText(TxtNotStarted, CompanionPath().toStdString()), "Error", TMsgButtons::Ok);
+    server_->close();
+    return false;
 }
 
 void TBatchRoad::answer() {

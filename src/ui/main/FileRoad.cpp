@@ -1,11 +1,11 @@
 #include "ui/main/FileRoad.h"
 
-#include <QFileDialog>
 
 #include "codedata/DeviceText.h"
 #include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/WaitWindow.h"
+#include "ui/FileFolders.h"
 #include "ui/QtText.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PageShareRoad.h"
@@ -28,16 +28,16 @@ const char* const ProjectFilter = "KVT Project File (*.irp)";
 
 void Inform(const std::string& Text) { ShowMessageBox(Text, GetLangText(TxtMessageCaption), TMsgButtons::Ok); }
 
+// Device files and projects each start in the folder last used for them.
+std::string_view FolderKind(const QString& Filter) { return Filter == ProjectFilter ? "Project" : "DeviceFile"; }
+
 class QtFileDialogs : public IFileDialogs {
 public:
     QString OpenFile(QWidget* Parent, const QString& Filter) override {
-        return QFileDialog::getOpenFileName(Parent, QString(), QString(), Filter);
+        return AskOpenFile(Parent, FolderKind(Filter), Filter);
     }
     QString SaveFile(QWidget* Parent, const QString& Filter, const QString& Suffix) override {
-        QFileDialog d(Parent, QString(), QString(), Filter);
-        d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setDefaultSuffix(Suffix);
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+        return AskSaveFile(Parent, FolderKind(Filter), Filter, Suffix);
     }
 };
 
@@ -142,7 +142,8 @@ void TFileRoad::OpenDeviceFileClick() {
 void TFileRoad::SaveDeviceFileClick() {
     const int32_t page = w_.CurrentPage();
     // Owner codes are not saved where the user could read them.
-    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount || CurrCodeInfo.CodeHidden[size_t(page)])
+    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount || CurrCodeInfo.CodeHidden[size_t(page)] ||
+        CurrCodeInfo.Source[size_t(page)] == 0)
         return;
     if (CurrCodeInfo.CountAssignedKeys(page) == 0) {
         Inform(GetLangText(TxtNoPageCodes));

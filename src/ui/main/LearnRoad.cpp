@@ -11,6 +11,7 @@
 #include "device/SingleKeyPacket.h"
 #include "protocol/LearnedProtocol.h"
 #include "ui/device/UsbWaitBox.h"
+#include "ui/main/ActionStates.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/main/LearnedKey.h"
 #include "ui/main/MainWindow.h"
@@ -27,6 +28,10 @@ constexpr int32_t TxtUsbNoDevice = 67;
 constexpr int32_t TxtCannotSend = 77;
 constexpr int32_t TxtSending = 78;
 constexpr int32_t TxtNotSent = 202;
+constexpr int32_t TxtNoModel = 256;
+constexpr int32_t TxtNoRemote = 264;
+constexpr int32_t TxtOtherLearningOn = 348;
+constexpr int32_t TxtCannotLearnFar = 349;
 constexpr int32_t TxtNoWaveProtocol = 105;
 constexpr size_t MaxTestPacket = 561;
 constexpr int MacroStepMs = 100;
@@ -61,6 +66,8 @@ void TLearnRoad::ToggleLearning(int Mode) {
     QAction* action = Mode == 1 ? w_.Form().actLearnNear : w_.Form().actLearnFar;
     if (!HidUsbManager || !HidUsbManager->IsOpen()) {
         action->setChecked(false);
+        UpdateActions();
+        Error(CurrCodeInfo.UsbFamily != 0 ? TxtUsbNoDevice : TxtIrNoDevice);
         return;
     }
     if (action->isChecked()) {
@@ -69,6 +76,7 @@ void TLearnRoad::ToggleLearning(int Mode) {
         HidUsbManager->SetLearning(false);
         HidUsbManager->SetLearnMode(Mode);
         HidUsbManager->SetLearning(true);
+        UpdateActions();
         QPointer<TLearnRoad> self(this);
         // Handed to the GUI thread whichever thread the manager calls from.
         HidUsbManager->OnData = [self](const UserStrArray& Durations, int32_t Carrier) {
@@ -80,15 +88,30 @@ void TLearnRoad::ToggleLearning(int Mode) {
     }
     HidUsbManager->OnData = nullptr;
     HidUsbManager->SetLearning(false);
+    UpdateActions();
     if (Mode == 1 && !HidUsbManager->CanStopLearning()) ShowUsbWaitBox(&w_);
 }
 
 void TLearnRoad::StopLearning() {
     w_.Form().actLearnNear->setChecked(false);
     w_.Form().actLearnFar->setChecked(false);
+    UpdateActions();
     if (!HidUsbManager) return;
     HidUsbManager->OnData = nullptr;
     HidUsbManager->SetLearning(false);
+}
+
+void TLearnRoad::UpdateActions() {
+    QAction* nearAction = w_.Form().actLearnNear;
+    QAction* farAction = w_.Form().actLearnFar;
+    const bool open = HidUsbManager && HidUsbManager->IsOpen();
+    const bool model = CurrCodeInfo.PageCount > 0;
+    const int32_t base = !model ? TxtNoModel : !open ? TxtNoRemote : 0;
+    SetActionEnabled(nearAction, nearAction->isChecked() || (base == 0 && !farAction->isChecked()),
+                     base ? base : TxtOtherLearningOn);
+    const bool far = open && HidUsbManager->CanLearnFar();
+    SetActionEnabled(farAction, farAction->isChecked() || (base == 0 && far && !nearAction->isChecked()),
+                     base ? base : !far ? TxtCannotLearnFar : TxtOtherLearningOn);
 }
 
 void TLearnRoad::DeviceChanged(bool Connected) {
@@ -116,6 +139,9 @@ void TLearnRoad::LearnedDataReceived(const UserStrArray& Durations, int32_t Carr
     } else if (!StoreLearnedWave(CurrCodeInfo, page, slot, Durations, Carrier, name)) {
         return;
     }
+    // A learned key makes the page no longer the code it was filled from: its
+    // number goes, its brand and model stay.
+    CurrCodeInfo.CodeText[size_t(page)] = "";
     w_.ShowCodeSet();
     const int32_t next = std::min(row + 1, w_.Table().RowCount());
     w_.Form().MyGrid->setCurrentCell(next - 1, std::max(w_.Form().MyGrid->currentColumn(), 0));

@@ -34,6 +34,10 @@ public:
     // The test button of a row's slot; true when the device took the packet.
     bool TestSendKey(int32_t Slot);
     void DeviceChanged(bool Connected);
+    // Near learning needs an open device, a model with pages and far learning off;
+    // far learning also a device that learns at a distance. A switched-on learning
+    // stays enabled, so it can be switched off.
+    void UpdateActions();
 
 private:
     bool sendSlot(int32_t Page, int32_t Slot);

@@ -28,8 +28,9 @@ public:
     // The update dialog, started at once; true when a program update was started
     // (the main window then closes).
     virtual bool Update(QWidget* Parent) = 0;
-    // Opens a checked address (help document, web page, mail link) with the desktop.
-    virtual void OpenUrl(const QString& Url) = 0;
+    // Opens a checked address (help document, web page, mail link) with the desktop;
+    // false when no program could open it.
+    virtual bool OpenUrl(const QString& Url) = 0;
 };
 
 std::shared_ptr<IMainDialogs> MakeQtMainDialogs();

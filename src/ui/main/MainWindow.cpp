@@ -33,10 +33,12 @@
 #include "ui/main/KeySlotMap.h"
 #include "ui/editors/PageFillRoad.h"
 #include "ui/main/BatchRoad.h"
+#include "ui/main/CompanionStart.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/LearnRoad.h"
 #include "ui/main/PrintRoad.h"
 #include "ui/main/TransferRoad.h"
+#include "ui/main/UpdateBar.h"
 #include "ui/dialogs/ModelChoice.h"
 #include "ui/QtText.h"
 #include "ui/SafeLinks.h"
@@ -47,13 +49,13 @@ namespace irt {
 namespace {
 
 constexpr int32_t TxtQuestionCaption = 44;
-constexpr int32_t TxtUpdateQuestion = 27;
 constexpr int32_t TxtEditedPages = 106;
 constexpr int32_t TxtParamHeader = 109;
 constexpr int32_t TxtHelpDocument = 50;
 constexpr int32_t TxtHelpDocumentUsb = 69;
 constexpr int32_t TxtAdminLoggedIn = 250;
 constexpr int32_t TxtHelpMissing = 252;
+constexpr int32_t TxtNoBrowserForHelp = 343;
 constexpr int32_t TxtUsbFamily = 253;
 constexpr int32_t TxtNoModel = 256;
 constexpr int32_t TxtNoRow = 257;
@@ -62,12 +64,13 @@ constexpr int32_t TxtRowIsFirst = 259;
 constexpr int32_t TxtRowIsLast = 260;
 constexpr int32_t TxtClipboardEmpty = 261;
 constexpr int32_t TxtPageHasNoKeys = 262;
-constexpr int32_t TxtNotYetAvailable = 263;
 constexpr int32_t TxtNoAudioProgramming = 278;
 constexpr int32_t TxtNoPrintPlugin = 279;
 constexpr int32_t TxtHistoryNone = 280;
 constexpr int32_t TxtHistoryEntryTip = 281;
 constexpr int32_t TxtHistoryEmpty = 282;
+constexpr int32_t TxtNoDeviceInfoInUsbMode = 350;
+constexpr int32_t TxtFactoryPageNotSaved = 351;
 constexpr const char* ProductTitle = "IR Remote Tool";
 constexpr TextSetting CfgWindowGeometry{"Window", "Geometry", ""};
 constexpr std::array<int, GridColCount> ColumnWidths{12, 36, 80, 76, 100, 76, 48, 48, 48, 60, 60, 60, 60, 60, 60, 60, 60};
@@ -138,6 +141,7 @@ TfrmCat::TfrmCat(std::shared_ptr<IMainDialogs> Dialogs, QWidget* Parent)
                 if (!self) return;
                 self->panelDevice_->setPixmap(ToolIcon(Present ? "drive-removable-media" : "network-offline").pixmap(16, 16));
                 self->learnRoad_->DeviceChanged(Present);
+                self->updateActions();
             }, Qt::QueuedConnection);
         };
     }
@@ -243,9 +247,12 @@ void TfrmCat::connectActions() {
 }
 
 void TfrmCat::disableLaterCommands() {
-    // The editions are not connected yet.
-    for (QAction* a : {ui.Professional1, ui.Lite1})
-        SetActionEnabled(a, false, TxtNotYetAvailable);
+    // The edition in use is the one checked; only "Lite" switches, through the
+    // restart companion, and this window then closes.
+    connect(ui.Professional1, &QAction::triggered, this, [this] { ui.Professional1->setChecked(true); });
+    connect(ui.Lite1, &QAction::triggered, this, [this] {
+        if (StartEditionRestart(CurrCodeInfo.UsbFamily != 0)) close();
+    });
 }
 
 void TfrmCat::connectDeviceRoads() {
@@ -287,6 +294,10 @@ void TfrmCat::connectDeviceRoads() {
 void TfrmCat::ShowCodeSet() {
     fillGrid();
     showPageTexts();
+    ShowPageStatus();
+}
+
+void TfrmCat::ShowPageStatus() {
     SetPageStatus(currentPage_ >= 0 && currentPage_ < CurrCodeInfo.PageCount
                       ? FromCp936(CurrCodeInfo.PageNames[size_t(currentPage_)].view())
                       : QString());
@@ -369,6 +380,7 @@ void TfrmCat::ApplyTexts() {
     ui.actAudioProgram->setVisible(!UsbMode);
     for (QMenu* m : findChildren<QMenu*>()) m->setToolTipsVisible(true);
     rebuildLanguageMenu();
+    if (updateBar_ && updateBar_->isVisible()) updateBar_->Ask();
     if (fileRoad_) FillHistoryMenu();
     updateActions();
     RefreshActionToolTips(this);
@@ -582,6 +594,12 @@ void TfrmCat::updateActions() {
                      model ? TxtNoAudioProgramming : TxtNoModel);
     SetActionEnabled(ui.Paste1, !QGuiApplication::clipboard()->text().isEmpty(), TxtClipboardEmpty);
     for (QAction* a : {ui.actAddToMyDb, ui.actUpload}) SetActionEnabled(a, model, TxtNoModel);
+    if (learnRoad_) learnRoad_->UpdateActions();
+    SetActionEnabled(ui.actDeviceInfo, !UsbMode, TxtNoDeviceInfoInUsbMode);
+    // A factory page is brought back by its code number, not by a file.
+    const bool factoryPage =
+        model && currentPage_ < CurrCodeInfo.PageCount && CurrCodeInfo.Source[size_t(currentPage_)] == 0;
+    SetActionEnabled(ui.actSaveIrFile, model && !factoryPage, model ? TxtFactoryPageNotSaved : TxtNoModel);
 }
 
 bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {
@@ -722,7 +740,8 @@ void TfrmCat::Help2Click() {
         ShowMessageBox(GetLangText(TxtHelpMissing, name), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
         return;
     }
-    dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString());
+    if (!dialogs_->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(*file)).toString()))
+        ShowMessageBox(GetLangText(TxtNoBrowserForHelp, *file), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
 }
 
 void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
@@ -736,10 +755,13 @@ void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
 void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
     // The newest owner share id concerns the code-database browser.
     if (Result.LastShareId >= 0) selectRoad_->Browser()->AskOwnerUpdate(Result.LastShareId);
-    if (Result.UpdateAvailable &&
-        ShowMessageBox(GetLangText(TxtUpdateQuestion), GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) ==
-            TMsgAnswer::Yes)
-        QMetaObject::invokeMethod(this, &TfrmCat::UpdateCatlogure1Click, Qt::QueuedConnection);
+    if (!Result.UpdateAvailable) return;
+    if (!updateBar_) {
+        updateBar_ = new TUpdateBar(ui.Panel1);
+        ui.RightLayout->insertWidget(0, updateBar_);
+        connect(updateBar_, &TUpdateBar::Accepted, this, &TfrmCat::UpdateCatlogure1Click, Qt::QueuedConnection);
+    }
+    updateBar_->Ask();
 }
 
 void TfrmCat::changeEvent(QEvent* Event) {

@@ -65,6 +65,8 @@ public:
     // After a read, a file or a history entry replaced the pages: texts and table again.
     void ShowCodeSet();
     void SetPageStatus(const QString& Text);
+    // The status bar's page panel shows the current page's name again.
+    void ShowPageStatus();
     // The model choice without the edited-pages question; true when a model was applied.
     bool ChooseModelWithoutAsking();
     // The selector listing only the models of ModelId; cancel takes the first of them.
@@ -154,6 +156,8 @@ private:
     class TLearnRoad* learnRoad_ = nullptr;
     class TPrintRoad* printRoad_ = nullptr;
     class TBatchRoad* batchRoad_ = nullptr;
+    // The update question, once an update was found.
+    class TUpdateBar* updateBar_ = nullptr;
 };
 
 } // namespace irt

@@ -61,7 +61,10 @@ bool TPageShareRoad::AddToMyDatabase() {
     if (ask && !AskPageInfo(&w_, w_.BrowserDialogs(), CurrCodeInfo, page)) return false;
     w_.RefreshPageTexts();
     TFileMyDataItems items;
-    LoadMyDatabase(items);
+    if (LoadMyDatabase(items) != MyDbOk) {
+        Note(GetLangText(MyDatabaseDamagedText, MyDatabaseReadPath()));
+        return false;
+    }
     const int32_t found = FindMyRecordOfPage(CurrCodeInfo, page, items);
     if (found >= 0 && ShowMessageBox(GetLangText(TxtReplace, CurrCodeInfo.Model[p].str()), GetLangText(TxtQuestion),
                                      TMsgButtons::YesNo) != TMsgAnswer::Yes)

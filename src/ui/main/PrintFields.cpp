@@ -96,4 +96,21 @@ std::optional<std::string> GetPrintTemplate(const std::string& BaseFolder, const
     return fs::exists(own, ec) ? own.string() : base.string();
 }
 
+std::vector<std::string> PrintSheetLines(const TCurrCodeInfo& Info, const TPrintSettings& Settings) {
+    std::vector<std::string> lines{Settings.ModelName};
+    for (const std::string& l : {Settings.Company, Settings.Address, Settings.Contact})
+        if (!l.empty()) lines.push_back(l);
+    for (int32_t pg = 0; pg < Info.PageCount && size_t(pg) < Info.KeySlots.size(); ++pg) {
+        const size_t i = size_t(pg);
+        lines.emplace_back();
+        lines.push_back(Info.PageNames[i].str() + ": " + Info.Brand[i].str() + " " + Info.Model[i].str());
+        for (int32_t k = 0; k < int32_t(Info.KeySlots[i].size()); ++k) {
+            if (!Info.IsSlotAssigned(pg, k)) continue;
+            const std::string own = Info.KeySlots[i][size_t(k)].KeyName.str();
+            lines.push_back("    " + (own.empty() ? Info.GetKeyDisplayName(pg, k) : own));
+        }
+    }
+    return lines;
+}
+
 } // namespace irt

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codedata/CodeSet.h"
 
@@ -23,6 +24,12 @@ std::string PrintFieldText(const TCurrCodeInfo& Info, const TPrintSettings& Sett
 // Copies the text with its terminating zero into a buffer of Size bytes (at most
 // 255 characters); nothing when the buffer is missing or empty.
 void CopyFieldText(const std::string& Text, char* Buffer, int32_t Size);
+
+// The built-in sheet, line by line (code page 936): the model and the header,
+// then for every page its name, brand and model and the names the user gave its
+// assigned keys (the key's own name where the slot has none). An empty string
+// stands for a blank line.
+std::vector<std::string> PrintSheetLines(const TCurrCodeInfo& Info, const TPrintSettings& Settings);
 
 // A model name as part of a file name: no path separators, no dots leading out.
 std::string TemplateNamePart(std::string_view ModelName);

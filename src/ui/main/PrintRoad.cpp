@@ -1,6 +1,6 @@
 #include "ui/main/PrintRoad.h"
 
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPainter>
@@ -11,6 +11,7 @@
 #include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "ui/FileFolders.h"
 #include "ui/QtText.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PrintFields.h"
@@ -21,6 +22,7 @@ namespace irt {
 namespace {
 
 constexpr int32_t TxtNoTemplate = 100;
+constexpr int32_t TxtSheetNotWritten = 341;
 
 TPrintSettings Settings() {
     IniFile ini(ResolveUserReadPath("data\\print.ini"));
@@ -45,10 +47,7 @@ int32_t FieldCallback(void* Object, const char* FieldName, char* Text, int32_t T
 }
 
 QString AskPdf(QWidget* Parent) {
-    QFileDialog d(Parent, QString(), QString(), "PDF (*.pdf)");
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix("pdf");
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+    return AskSaveFile(Parent, "Sheet", "PDF (*.pdf)", "pdf");
 }
 
 std::string Folder(const std::string& File) { return std::filesystem::path(File).parent_path().string(); }
@@ -68,7 +67,11 @@ bool TPrintRoad::Print() {
                      : nullptr;
     if (!entry) {
         const QString file = AskPdfPath(&w_);
-        return !file.isEmpty() && printPdf(file);
+        if (file.isEmpty()) return false;
+        if (printPdf(file)) return true;
+        ShowMessageBox(GetLangText(TxtSheetNotWritten, ToCp936(QDir::toNativeSeparators(file))), "Error",
+                       TMsgButtons::Ok);
+        return false;
     }
     std::optional<std::string> sheet = GetPrintTemplate(Folder(ResolveUserReadPath("data\\pm4.frf")),
                                                         Folder(ResolveUserWritePath("data\\pm4.frf")),
@@ -92,38 +95,27 @@ bool TPrintRoad::EditTemplate() {
     std::optional<std::string> sheet = GetPrintTemplate(Folder(ResolveUserReadPath("data\\pm4.frf")),
                                                         Folder(ResolveUserWritePath("data\\pm4.frf")),
                                                         CurrCodeInfo.ModelName, CurrCodeInfo.PageCount);
+    if (!sheet) ShowMessageBox(GetLangText(TxtNoTemplate), "Error", TMsgButtons::Ok);
     const bool ok = entry && sheet && entry(sheet->c_str()) == 0;
     plugin.unload();
     return ok;
 }
 
-// The built-in sheet: the model, then each page's brand, model and key names.
+// The built-in sheet of every page.
 bool TPrintRoad::printPdf(const QString& File) {
     QPdfWriter pdf(File);
     pdf.setTitle(FromCp936(CurrCodeInfo.ModelName));
     QPainter p;
     if (!p.begin(&pdf)) return false;
-    const TPrintSettings s = Settings();
     const int line = pdf.height() / 60;
     int y = line;
-    auto text = [&](const QString& T) {
+    for (const std::string& t : PrintSheetLines(CurrCodeInfo, Settings())) {
         if (y > pdf.height() - line) {
             pdf.newPage();
             y = line;
         }
-        p.drawText(0, y, T);
+        if (!t.empty()) p.drawText(0, y, FromCp936(t));
         y += line;
-    };
-    text(FromCp936(s.ModelName));
-    for (const std::string& l : {s.Company, s.Address, s.Contact})
-        if (!l.empty()) text(FromCp936(l));
-    for (int32_t pg = 0; pg < CurrCodeInfo.PageCount; ++pg) {
-        const size_t i = size_t(pg);
-        y += line;
-        text(FromCp936(CurrCodeInfo.PageNames[i].view()) + ": " + FromCp936(CurrCodeInfo.Brand[i].view()) + " " +
-             FromCp936(CurrCodeInfo.Model[i].view()));
-        for (int32_t k = 0; k < int32_t(CurrCodeInfo.KeySlots[i].size()); ++k)
-            if (CurrCodeInfo.IsSlotAssigned(pg, k)) text("    " + FromCp936(CurrCodeInfo.GetKeyDisplayName(pg, k)));
     }
     return p.end();
 }

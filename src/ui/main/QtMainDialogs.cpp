@@ -45,7 +45,7 @@ public:
         dialog.AutoStart = true;
         return dialog.exec() == QDialog::Accepted;
     }
-    void OpenUrl(const QString& Url) override { QDesktopServices::openUrl(QUrl(Url)); }
+    bool OpenUrl(const QString& Url) override { return QDesktopServices::openUrl(QUrl(Url)); }
 };
 
 } // namespace

@@ -73,6 +73,8 @@ int TTransferRoad::runDialog(int Mode) {
     if (HidUsbManager) std::swap(onChange, HidUsbManager->OnChange);
     const int result = dialog_->exec();
     if (HidUsbManager) HidUsbManager->OnChange = std::move(onChange);
+    // "Reading..." or "Programming..." ends with the transfer, whatever its end.
+    w_.ShowPageStatus();
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/search/LearnSearch.h"
 
+
 #include <QPixmap>
 
 #include "codedata/CodeSet.h"
@@ -9,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
+#include "ui/device/UsbWaitBox.h"
 #include "ui/search/SearchSteps.h"
 
 namespace irt {
@@ -110,6 +112,8 @@ void TfrmLearSearch::SetLearning(int Mode, bool On) {
     } else {
         Device->OnData = nullptr;
         Device->SetLearning(false);
+        // A device that cannot take the stop report keeps learning until its LED goes out.
+        if (Device->IsOpen() && !Device->CanStopLearning()) ShowUsbWaitBox(this);
     }
     UpdateActions();
 }
