@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
 #include "codedata/SignalIdentify.h"
 #include "platform/AsciiCase.h"
@@ -347,7 +348,8 @@ std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys) {
     int32_t lost = 0;
     for (int32_t page = 0; page < Info.PageCount && page < MaxCodePages; ++page) {
         _TPX_Keys keys;
-        Info.GetPageKeys(page, keys, false);
+        // A page of hidden codes keeps its texts here, never its keys.
+        if (!PageCodesHidden(Info, page)) Info.GetPageKeys(page, keys, false);
         lost += WriteDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
                                 Info.Brand[page].view());
     }

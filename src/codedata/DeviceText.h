@@ -63,7 +63,7 @@ bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys);
 bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key);
 
 // The project text: the device text of every page 0 .. PageCount-1 with all of its
-// assigned slots. LostKeys, when given, receives the keys lost to duplicate lines.
+// assigned slots; a page of hidden codes gives its texts without keys. LostKeys, when given, receives the keys lost to duplicate lines.
 std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys = nullptr);
 // Loads a project text or history entry into all pages; HistoryIndex := -1.
 void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text);

@@ -1,5 +1,6 @@
 #include "device/ProgramImage.h"
 
+#include "codedata/HiddenCodes.h"
 #include "device/IrImageBuilder.h"
 #include "device/UsbImageBuilder.h"
 
@@ -27,8 +28,10 @@ void ApplyLinkedKeys(TCurrCodeInfo& Info) {
         for (int32_t p = 0; p < pages; ++p) {
             for (int32_t slot : {i, Info.DoublePages ? i + Info.PageKeyCount : -1}) {
                 if (slot < 0 || !Info.HasSlot(p, slot)) continue;
-                // The linked key takes the code its own page has for that key.
-                if (coded[size_t(p)]) Info.CopyKeySlot(p, c, p, slot);
+                // The linked key takes the code its own page has for that key; the
+                // codes of a hidden page never reach another page this way.
+                const int32_t from = p;
+                if (coded[size_t(p)] && MayCopyKeyBetween(Info, from, p)) Info.CopyKeySlot(from, c, p, slot);
                 else Info.KeySlots[size_t(p)][size_t(slot)].ProtocolIndex = -1;
             }
         }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "codedata/DeviceText.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/WaitWindow.h"
@@ -76,6 +77,7 @@ bool TFileRoad::OpenDeviceFile(const std::string& FileName) {
 bool TFileRoad::SaveDeviceFile(const std::string& FileName) {
     const int32_t page = w_.CurrentPage();
     if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount) return false;
+    if (RefuseHiddenPage(CurrCodeInfo, page)) return false;
     if (CurrCodeInfo.CountAssignedKeys(page) == 0) {
         Inform(GetLangText(TxtNoPageCodes));
         return false;
@@ -102,7 +104,7 @@ bool TFileRoad::OpenProject(const std::string& FileName) {
 }
 
 bool TFileRoad::SaveProject(const std::string& FileName) {
-    if (!w_.Table().Commit()) return false;
+    if (!w_.Table().Commit() || RefuseHiddenProject(CurrCodeInfo)) return false;
     if (CurrCodeInfo.CountAllAssignedKeys() == 0) {
         Inform(GetLangText(TxtNoCodesToSave));
         return false;
@@ -141,9 +143,9 @@ void TFileRoad::OpenDeviceFileClick() {
 
 void TFileRoad::SaveDeviceFileClick() {
     const int32_t page = w_.CurrentPage();
+    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount) return;
     // Owner codes are not saved where the user could read them.
-    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount || CurrCodeInfo.CodeHidden[size_t(page)])
-        return;
+    if (RefuseHiddenPage(CurrCodeInfo, page)) return;
     if (CurrCodeInfo.CountAssignedKeys(page) == 0) {
         Inform(GetLangText(TxtNoPageCodes));
         return;
@@ -161,7 +163,7 @@ void TFileRoad::OpenProjectClick() {
 }
 
 void TFileRoad::SaveProjectClick() {
-    if (!w_.Table().Commit()) return;
+    if (!w_.Table().Commit() || RefuseHiddenProject(CurrCodeInfo)) return;
     const QString file = dialogs_->SaveFile(&w_, ProjectFilter, "irp");
     if (!file.isEmpty()) SaveProject(Local(file));
 }

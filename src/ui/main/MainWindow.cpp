@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "codedata/ConfigIni.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/ProgramGlobals.h"
@@ -581,7 +582,12 @@ void TfrmCat::updateActions() {
     SetActionEnabled(ui.actAudioProgram, CurrCodeInfo.ChipType == 1 && CurrCodeInfo.UsbFamily == 0,
                      model ? TxtNoAudioProgramming : TxtNoModel);
     SetActionEnabled(ui.Paste1, !QGuiApplication::clipboard()->text().isEmpty(), TxtClipboardEmpty);
-    for (QAction* a : {ui.actAddToMyDb, ui.actUpload}) SetActionEnabled(a, model, TxtNoModel);
+    // Owner codes never leave the program: the commands that would hand them on say why.
+    const bool hidden = PageCodesHidden(CurrCodeInfo, currentPage_);
+    for (QAction* a : {ui.actAddToMyDb, ui.actUpload, ui.actSaveIrFile})
+        SetActionEnabled(a, model && !hidden, model ? TxtPageCodesHidden : TxtNoModel);
+    SetActionEnabled(ui.actSaveProject, model && !AnyPageCodesHidden(CurrCodeInfo),
+                     model ? TxtProjectCodesHidden : TxtNoModel);
 }
 
 bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {
