@@ -54,20 +54,33 @@ void ClearSecondKeySet(TCurrCodeInfo& Info) {
 }
 
 TProgramBuild BuildProgramImage(TCurrCodeInfo& Info, const TMyClientGsList& Library) {
-    if (Info.CountAllAssignedKeys() == 0) return {TxtNoKeysToProgram, {}};
+    if (Info.CountAllAssignedKeys() == 0) return {TxtNoKeysToProgram, {}, {}};
     ApplyLinkedKeys(Info);
     if (Info.UsbFamily == 0) {
         if (Info.KeySetOffset > 0) MergeSecondKeySet(Info);
         TIrBuildResult r = BuildIrRemoteImage(Info, Library, IrImageDecoder());
         if (Info.KeySetOffset > 0) ClearSecondKeySet(Info);
-        if (!r.ok()) return {TxtBuildFailed, r.Message.empty() ? r.Reason : r.Message};
-        return {};
+        if (!r.ok()) return {TxtBuildFailed, r.Message.empty() ? r.Reason : r.Message, {}};
+        return {0, {}, r.LeftOut};
     }
     if (Info.UsbFamily != 1) return {};
     TUsbBuildError error;
-    if (!BuildUsbRemoteImage(Info, Library, error)) return {TxtBuildFailed, error.Text};
-    if (!UsbImageFits(Info.Image, Info.HasMacroKeys)) return {TxtImageTooLarge, {}};
-    return {};
+    TKeySlotRefs leftOut;
+    if (!BuildUsbRemoteImage(Info, Library, error, &leftOut)) return {TxtBuildFailed, error.Text, {}};
+    if (!UsbImageFits(Info.Image, Info.HasMacroKeys)) return {TxtImageTooLarge, {}, {}};
+    return {0, {}, leftOut};
+}
+
+std::string KeySlotNames(const TCurrCodeInfo& Info, const TKeySlotRefs& Keys) {
+    std::string out;
+    for (const TKeySlotRef& k : Keys) {
+        if (!Info.HasSlot(k.Page, k.Slot)) continue;
+        // A slot of the second key set is named after its definition.
+        const int32_t def = k.Slot % std::max<int32_t>(Info.PageKeyCount, 1);
+        if (!out.empty()) out += ", ";
+        out += Info.PageNames[size_t(k.Page)].str() + ": " + Info.GetKeyDisplayName(k.Page, def);
+    }
+    return out;
 }
 
 } // namespace irt

@@ -37,7 +37,7 @@ const std::set<int32_t> ProgramTexts{
     260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279, 280, 281, 282, 290,
     297, 298, 299, 300, 301, 302, 303, 304};
 // The texts formatted with one argument.
-const std::set<int32_t> TextsWithArgument{26, 73, 108, 130, 131, 245, 251, 252, 255, 277, 290};
+const std::set<int32_t> TextsWithArgument{26, 73, 108, 130, 131, 245, 251, 252, 255, 277, 290, 322};
 // The languages of the shipped file: English, Simplified Chinese.
 const std::vector<std::string> Languages{"1", "2"};
 const std::string ProgramFolder = std::string(IRT_DATA_DIR) + "/..";
