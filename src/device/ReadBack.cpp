@@ -108,18 +108,21 @@ TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const 
     Info.ParseBrandModelText(Read.Text);
     if (!Read.KeysUsable || !Read.HasKeyData) return TReadBackResult::KeysNotRead;
     if (!KeyDataHold(Read)) return TReadBackResult::KeysRejected;
-    if (Info.KeySetOffset > 0) Info.CodeId[0] = -1;
+    // The keys go into a scratch copy: key data the parser rejects leave no key behind.
+    TCurrCodeInfo keys = Info;
+    if (keys.KeySetOffset > 0) keys.CodeId[0] = -1;
     TIRWORDArry pids = Read.Pids;
     bool parsed = false;
     if (Read.Usb) {
-        parsed = ParseUsbRemoteImage(pids, Read.KeyData, Read.Block, Info, Library);
+        parsed = ParseUsbRemoteImage(pids, Read.KeyData, Read.Block, keys, Library);
     } else {
-        const auto keys = Read.KeyData.first(Read.KeyLength - IrHeaderSize);
-        const TSSByteArray body(keys.begin(), keys.end());
-        parsed = ParseIrRemoteImage(pids, body, Read.Block, Info, Library);
+        const auto data = Read.KeyData.first(Read.KeyLength - IrHeaderSize);
+        const TSSByteArray body(data.begin(), data.end());
+        parsed = ParseIrRemoteImage(pids, body, Read.Block, keys, Library);
     }
     if (!parsed) return TReadBackResult::KeysRejected;
-    if (Info.KeySetOffset > 0) ClearSecondKeySet(Info);
+    if (keys.KeySetOffset > 0) ClearSecondKeySet(keys);
+    Info = std::move(keys);
     return TReadBackResult::Applied;
 }
 

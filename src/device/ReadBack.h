@@ -56,7 +56,8 @@ using TFactoryPageFill = std::function<bool(TCurrCodeInfo& Info, int32_t Page, u
 enum class TReadBackResult {
     Applied,       // pages, texts and (when read) keys applied
     KeysNotRead,   // texts applied; the key data were not read or not usable
-    KeysRejected,  // the key data failed their check or did not parse: the pages keep their texts
+    KeysRejected,  // the key data failed their check or did not parse: no key is applied, the
+                   // pages keep what the read gives without them (factory pages, texts)
 };
 
 // Clears the pages of Info and applies Read to them.

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 
+#include "device/HidUsbManager.h"
 #include "device/ProgramImage.h"
+#include "device/ReadBack.h"
 #include "protocol/ProtocolLibrary.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/main/TransferRoad.h"
@@ -66,6 +68,47 @@ TEST_P(FalseSuccess, AnImageWithoutAKeyTheTableShowsNamesItFirst) {
     boxes->Shown.clear();
     EXPECT_TRUE(window->TransferRoad().BuildImage());
     EXPECT_TRUE(boxes->Shown.empty());
+}
+
+// Key data whose sum holds but which the parser rejects leave no key at all on
+// the pages: only what the read gives without them (pages, texts) is kept.
+TEST_P(FalseSuccess, RejectedKeyDataLeaveNoKeyOnThePages) {
+    const bool usb = GetParam();
+    plugRemote(usb);
+    const int32_t nec = FindProtocolIndex("PID0051");
+    for (int32_t p = 0; p < 2; ++p)
+        for (int32_t slot = 0; slot < 6; ++slot) {
+            TSrcKeyInfo& s = CurrCodeInfo.KeySlots[size_t(p)][size_t(slot)];
+            s.ProtocolIndex = nec;
+            s.PID = "PID0051";
+            s.Params[0] = 0x10 + p;
+            s.Params[1] = 0x20 + slot;
+        }
+    CurrCodeInfo.Source[0] = CurrCodeInfo.Source[1] = 2;
+    CurrCodeInfo.Brand[0] = "Acme";
+    CurrCodeInfo.HistoryIndex = -1;
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    WaitForHistorySaves();
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    ASSERT_EQ(CurrCodeInfo.CountAllAssignedKeys(), 12);
+    const Bytes data = window->TransferRoad().Dialog().ReadData();
+    const uint32_t offset = KeyDataOffset;
+    ASSERT_GT(offset, 0u);
+    int rejected = 0;
+    for (size_t i = offset; i + 1 < data.size(); ++i) {
+        Bytes bad = data;
+        ++bad[i];
+        --bad[i + 1];
+        TReadData read;
+        ASSERT_TRUE(SplitReadData(bad, usb, CurrCodeInfo.DoublePages, offset, read));
+        TCurrCodeInfo copy = CurrCodeInfo;
+        if (ApplyReadBack(copy, read, nullptr, ProtocolLibrary) != TReadBackResult::KeysRejected) continue;
+        ++rejected;
+        EXPECT_EQ(copy.CountAllAssignedKeys(), 0) << "corrupted at " << i;
+        EXPECT_EQ(copy.Brand[0], "Acme") << i;
+    }
+    EXPECT_GT(rejected, 0) << "some corruptions are caught by the parser";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FalseSuccess, ::testing::Bool(),
