@@ -24,6 +24,7 @@ struct TReadData {
     uint16_t ModelId = 0;
     bool ModelChecked = true;    // USB family: word 3 is the complement of word 0
     bool KeysUsable = false;     // the flags of the block allow reading the keys back
+    bool BlockSumHolds = true;   // USB family: the info block's own sum
     std::vector<uint16_t> CodeIds; // per page slot
     std::vector<uint8_t> Kinds;
     std::vector<uint8_t> KeyCounts;

@@ -16,6 +16,7 @@ namespace irt::test {
 namespace {
 
 constexpr int32_t TxtQuestionCaption = 44;
+constexpr int32_t TxtKeysDamaged = 56;
 
 class FalseSuccess : public DeviceWindowTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -109,6 +110,41 @@ TEST_P(FalseSuccess, RejectedKeyDataLeaveNoKeyOnThePages) {
         EXPECT_EQ(copy.Brand[0], "Acme") << i;
     }
     EXPECT_GT(rejected, 0) << "some corruptions are caught by the parser";
+}
+
+// A remote whose key data (or, USB family, info block) do not add up: both
+// families say #56 and keep the pages' texts, with no key of the damaged data.
+TEST_P(FalseSuccess, AReadWithABrokenSumSaysSoAndKeepsTheTexts) {
+    const bool usb = GetParam();
+    plugRemote(usb);
+    ASSERT_NO_FATAL_FAILURE(putKeys());
+    CurrCodeInfo.RawWaves[0][1].Durations.clear();
+    CurrCodeInfo.Brand[0] = "Acme";
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    WaitForHistorySaves();
+    std::vector<size_t> damaged;
+    if (usb) {
+        const size_t area = dev->UsbAreaOffset();
+        const auto& header = dev->UsbMemory();
+        const size_t start = size_t(header[dev->UsbHeaderAddress() + 2] | header[dev->UsbHeaderAddress() + 3] << 8);
+        damaged = {area + 3, area + start + 3}; // a key-data byte, an info-block byte
+    } else {
+        damaged = {16 + 32 + 3}; // a key-data byte (the remote sees image positions + 16)
+    }
+    for (size_t at : damaged) {
+        SCOPED_TRACE(at);
+        auto& memory = usb ? dev->UsbMemory() : dev->Memory();
+        memory[at] ^= 0x01;
+        CurrCodeInfo.ClearAllPages();
+        window->ShowCodeSet();
+        boxes->Shown.clear();
+        EXPECT_TRUE(window->TransferRoad().Read(false));
+        EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtKeysDamaged)});
+        EXPECT_EQ(CurrCodeInfo.CountAllAssignedKeys(), 0);
+        EXPECT_EQ(CurrCodeInfo.Brand[0], "Acme");
+        memory[at] ^= 0x01;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FalseSuccess, ::testing::Bool(),
