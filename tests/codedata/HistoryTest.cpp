@@ -137,8 +137,8 @@ TEST_F(History, EntryLoadsBackWithItsHiddenFlagsButNoHiddenCodes) {
         EXPECT_EQ(back.KeySlots[p][1].ProtocolIndex, hidden ? -1 : 0) << p;
         if (!hidden) {
             EXPECT_EQ(back.KeySlots[p][1].Params[1], 6) << p;
-            EXPECT_EQ(back.Brand[p], eight.Brand[p].view()) << p;
         }
+        EXPECT_EQ(back.Brand[p], eight.Brand[p].view()) << p;
         EXPECT_EQ(back.CodeHidden[p], hidden && p < 6 ? 1 : 0) << p;
     }
     EXPECT_EQ(back.HistoryIndex, -1);

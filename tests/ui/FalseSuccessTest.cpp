@@ -9,7 +9,9 @@
 #include "device/ProgramImage.h"
 #include "device/ReadBack.h"
 #include "protocol/ProtocolLibrary.h"
+#include "platform/AtomicFile.h"
 #include "ui/DeviceWindowFixture.h"
+#include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
 
 namespace irt::test {
@@ -145,6 +147,27 @@ TEST_P(FalseSuccess, AReadWithABrokenSumSaysSoAndKeepsTheTexts) {
         EXPECT_EQ(CurrCodeInfo.Brand[0], "Acme");
         memory[at] ^= 0x01;
     }
+}
+
+// A device file none of whose keys fits this model is no successful load: the
+// page keeps its keys and texts and the user is told.
+TEST_F(DeviceWindowTest, ADeviceFileWhoseKeysFitNoSlotChangesNothing) {
+    plugRemote(false);
+    const std::string file = folder.root() + "other-model.txt";
+    std::string text = "FileFormat=ZIDURIV\r\nkeymap=by index\r\n  Brand=Elsewhere\r\n\r\nButton's counts=1\r\n"
+                       "200,POWER=0051 4 8 0\r\n";
+    ASSERT_TRUE(WriteFileAtomic(file, text));
+    TSrcKeyInfo& s = CurrCodeInfo.KeySlots[0][0];
+    s.ProtocolIndex = FindProtocolIndex("PID0051");
+    s.PID = "PID0051";
+    s.Params[0] = 9;
+    CurrCodeInfo.Brand[0] = "Mine";
+    window->ShowCodeSet();
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->FileRoad().OpenDeviceFile(file));
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(324)});
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 9);
+    EXPECT_EQ(CurrCodeInfo.Brand[0], "Mine");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FalseSuccess, ::testing::Bool(),

@@ -22,6 +22,7 @@ constexpr int32_t TxtNoPageCodes = 20;
 constexpr int32_t TxtTooManyParams = 22;
 constexpr int32_t TxtQuestionCaption = 44;
 constexpr int32_t TxtNoCodesToSave = 122;
+constexpr int32_t TxtNoKeyFits = 324;
 constexpr int32_t TooManyParamsResult = 236;
 constexpr uint8_t EditedPageSource = 2;
 const char* const DeviceFilter = "URC File (*.txt)";
@@ -63,6 +64,10 @@ bool TFileRoad::OpenDeviceFile(const std::string& FileName) {
     }
     if (r == TooManyParamsResult) {
         ShowMessageBox(GetLangText(TxtTooManyParams), "Error", TMsgButtons::Ok);
+        return false;
+    }
+    if (r == DeviceTextNoSlot) {
+        Inform(GetLangText(TxtNoKeyFits));
         return false;
     }
     if (r != 0) {
