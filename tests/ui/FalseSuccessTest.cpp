@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 
 #include "device/HidUsbManager.h"
 #include "device/ProgramImage.h"
@@ -11,6 +12,7 @@
 #include "protocol/ProtocolLibrary.h"
 #include "platform/AtomicFile.h"
 #include "ui/DeviceWindowFixture.h"
+#include "ui/FormTranslator.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
 
@@ -168,6 +170,21 @@ TEST_F(DeviceWindowTest, ADeviceFileWhoseKeysFitNoSlotChangesNothing) {
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(324)});
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 9);
     EXPECT_EQ(CurrCodeInfo.Brand[0], "Mine");
+}
+
+// Cancel's tip promises nothing the remote does not do: a stopped programming
+// leaves it changed in part, so it must be programmed again, in both languages.
+TEST_F(DeviceWindowTest, TheCancelTipSaysAStoppedProgrammingMustBeRepeated) {
+    TfrmDownProc& dialog = window->TransferRoad().Dialog();
+    auto* cancel = dialog.findChild<QPushButton*>("Button1");
+    ASSERT_TRUE(cancel);
+    const std::pair<int32_t, const char*> tips[] = {
+        {1, "Stop the transfer; a remote whose programming was stopped must be programmed again"},
+        {2, "停止传输；写入被中止的遥控器必须重新写入"}};
+    for (const auto& [language, tip] : tips) {
+        ApplyLanguageIndex(&dialog, language - 1);
+        EXPECT_EQ(cancel->statusTip().toStdString(), std::string(tip)) << language;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FalseSuccess, ::testing::Bool(),
