@@ -13,7 +13,9 @@
 #include "platform/AtomicFile.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/FormTranslator.h"
+#include "ui/main/BatchRoad.h"
 #include "ui/main/FileRoad.h"
+#include "ui/main/LearnRoad.h"
 #include "ui/main/TransferRoad.h"
 
 namespace irt::test {
@@ -21,6 +23,8 @@ namespace {
 
 constexpr int32_t TxtQuestionCaption = 44;
 constexpr int32_t TxtKeysDamaged = 56;
+constexpr int32_t TxtLearningOn = 53;
+constexpr int32_t TxtNoCodesToSave = 122;
 
 class FalseSuccess : public DeviceWindowTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -185,6 +189,47 @@ TEST_F(DeviceWindowTest, TheCancelTipSaysAStoppedProgrammingMustBeRepeated) {
         ApplyLanguageIndex(&dialog, language - 1);
         EXPECT_EQ(cancel->statusTip().toStdString(), std::string(tip)) << language;
     }
+}
+
+// While learning is on, every road that would talk to the remote refuses with
+// #53 and sends nothing.
+TEST_F(DeviceWindowTest, LearningRefusesEveryTransferAndTheTestSend) {
+    plugRemote(false);
+    TSrcKeyInfo& s = CurrCodeInfo.KeySlots[0][0];
+    s.ProtocolIndex = FindProtocolIndex("PID0051");
+    s.PID = "PID0051";
+    s.Params[0] = 4;
+    window->ShowCodeSet();
+    window->Form().actLearnNear->trigger();
+    ASSERT_TRUE(window->Form().actLearnNear->isChecked());
+    const std::pair<const char*, std::function<bool()>> roads[] = {
+        {"read", [this] { return window->TransferRoad().Read(false); }},
+        {"program", [this] { return window->TransferRoad().Program(); }},
+        {"device information", [this] { window->TransferRoad().ReadDeviceInfo(); return false; }},
+        {"test send", [this] { return window->LearnRoad().TestSendKey(0); }},
+        {"batch program", [this] { return window->BatchRoad().Start(); }},
+    };
+    for (const auto& [name, walk] : roads) {
+        boxes->Shown.clear();
+        const size_t frames = dev->Frames().size();
+        EXPECT_FALSE(walk()) << name;
+        EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtLearningOn)}) << name;
+        EXPECT_FALSE(window->TransferRoad().Dialog().isVisible()) << name;
+        EXPECT_EQ(dev->Frames().size(), frames) << name << ": nothing went to the remote";
+    }
+}
+
+// A project of pages without a single code is not saved: #122, and no file.
+TEST_F(DeviceWindowTest, AProjectWithoutCodesIsNotSaved) {
+    plugRemote(false);
+    CurrCodeInfo.ClearAllPages();
+    CurrCodeInfo.Brand[0] = "Only texts";
+    window->ShowCodeSet();
+    const std::string file = folder.root() + "empty.irp";
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->FileRoad().SaveProject(file));
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtNoCodesToSave)});
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FalseSuccess, ::testing::Bool(),
