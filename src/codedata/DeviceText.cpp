@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
 #include "codedata/SignalIdentify.h"
 #include "platform/AsciiCase.h"
@@ -200,6 +201,12 @@ size_t firstKeyLine(const TStrArray& Lines) {
     return at < 0 ? 0 : size_t(at) + 1;
 }
 
+void takeTexts(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page) {
+    Info.Brand[Page] = valueOf(Lines, "  Brand");
+    Info.Model[Page] = valueOf(Lines, "  Model");
+    Info.DeviceType[Page] = valueOf(Lines, "  Device");
+}
+
 } // namespace
 
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
@@ -301,17 +308,23 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
         keys.push_back(std::move(key));
     }
     if (keys.empty()) return DeviceTextNoKeys;
-    Info.CodeText[Page] = "File";
-    Info.Brand[Page] = valueOf(Lines, "  Brand");
-    Info.Model[Page] = valueOf(Lines, "  Model");
-    Info.DeviceType[Page] = valueOf(Lines, "  Device");
-    Info.SourceIndex[Page] = -1;
-    Info.CodeId[Page] = -1;
+    // Placed first: a text none of whose keys fits this model leaves the page as it was.
+    const TSrcKeyInfoItems slots = Info.KeySlots[Page];
+    TIR_RawWaves waves = std::move(Info.RawWaves[Page]);
     Info.RawWaves[Page].clear();
     if (keymap == UniversalKeymap)
         AssignKeysToPage(Info, keys, Page);
     else
         AssignKeysByIndex(Info, keys, Page);
+    if (std::none_of(keys.begin(), keys.end(), [](const _TPX_Key& k) { return k.Assigned; })) {
+        Info.KeySlots[Page] = slots;
+        Info.RawWaves[Page] = std::move(waves);
+        return DeviceTextNoSlot;
+    }
+    Info.CodeText[Page] = "File";
+    takeTexts(Info, Lines, Page);
+    Info.SourceIndex[Page] = -1;
+    Info.CodeId[Page] = -1;
     Info.Source[Page] = 3;
     Info.HistoryIndex = -1;
     return DeviceTextOk;
@@ -347,7 +360,8 @@ std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys) {
     int32_t lost = 0;
     for (int32_t page = 0; page < Info.PageCount && page < MaxCodePages; ++page) {
         _TPX_Keys keys;
-        Info.GetPageKeys(page, keys, false);
+        // A page of hidden codes keeps its texts here, never its keys.
+        if (!PageCodesHidden(Info, page)) Info.GetPageKeys(page, keys, false);
         lost += WriteDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
                                 Info.Brand[page].view());
     }
@@ -365,7 +379,8 @@ void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text) {
         auto end = std::find_if(lines.begin() + std::ptrdiff_t(pos), lines.end(), isEnd);
         TStrArray text(lines.begin() + std::ptrdiff_t(pos), end);
         pos = end == lines.end() ? lines.size() : size_t(end - lines.begin()) + 1;
-        LoadDeviceText(Info, text, page);
+        // The writer writes a page's texts also without keys: they come back.
+        if (LoadDeviceText(Info, text, page) != DeviceTextOk) takeTexts(Info, text, page);
     }
     Info.HistoryIndex = -1;
 }

@@ -28,6 +28,7 @@ enum : int32_t {
     DeviceTextOk = 0,
     DeviceTextNoKeys = 1,     // no key could be read; the page is not changed
     DeviceTextUnreadable = 2, // the file cannot be read; the page is not changed
+    DeviceTextNoSlot = 3,     // keys were read but none fits a slot of the page; the page is not changed
     DeviceTextTooManyParams = 236, // a key names a protocol of more than 8 user parameters
 };
 
@@ -63,9 +64,10 @@ bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys);
 bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key);
 
 // The project text: the device text of every page 0 .. PageCount-1 with all of its
-// assigned slots. LostKeys, when given, receives the keys lost to duplicate lines.
+// assigned slots; a page of hidden codes gives its texts without keys. LostKeys, when given, receives the keys lost to duplicate lines.
 std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys = nullptr);
-// Loads a project text or history entry into all pages; HistoryIndex := -1.
+// Loads a project text or history entry into all pages; HistoryIndex := -1. A
+// page whose text gives no key keeps the text's device type, brand and model.
 void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text);
 void LoadCodeSetText(std::string_view Text);
 

@@ -100,8 +100,10 @@ void AssignKeysByName(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) { Page
 
 void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) {
     Info.ClearPageKeys(Page, false);
-    for (const auto& key : Keys)
-        if (key.KeyId >= 0 && Info.HasSlot(Page, key.KeyId)) Info.StoreKeyInSlot(Page, key.KeyId, key);
+    for (auto& key : Keys) {
+        key.Assigned = key.KeyId >= 0 && Info.HasSlot(Page, key.KeyId);
+        if (key.Assigned) Info.StoreKeyInSlot(Page, key.KeyId, key);
+    }
 }
 
 int32_t FindKeyByAliasItem(const _TPX_Keys& Keys, int32_t ItemIndex) {

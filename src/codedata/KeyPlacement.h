@@ -15,7 +15,8 @@ namespace irt {
 void AssignKeysToPage(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
 // The same without the key-id pass (sorting by name).
 void AssignKeysByName(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
-// Each key with a key id that is a slot index goes to that slot.
+// Each key with a key id that is a slot index goes to that slot. Every placement
+// marks the keys it placed (Assigned).
 void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
 
 int32_t FindKeyByAliasItem(const _TPX_Keys& Keys, int32_t ItemIndex);

@@ -25,6 +25,14 @@ struct _TPX_Key {
 };
 using _TPX_Keys = std::vector<_TPX_Key>;
 
+// One key slot of the code set, by page and slot index.
+struct TKeySlotRef {
+    int32_t Page = -1;
+    int32_t Slot = -1;
+    bool operator==(const TKeySlotRef&) const = default;
+};
+using TKeySlotRefs = std::vector<TKeySlotRef>;
+
 // The values a key stores of a decoded signal: the parameters not asked for on
 // sending, in order, as many as a key holds; the rest 0.
 TKeyParams SettableParams(const TTrueParaArray& Params);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "codedata/DeviceText.h"
+#include "codedata/HiddenCodes.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
@@ -225,7 +226,7 @@ TMyDbStore AddKeysToMyDatabase(int32_t Index, const _TPX_Keys& Keys, std::string
 }
 
 TMyDbStore StorePageInMyDatabase(const TCurrCodeInfo& Info, int32_t Page, int32_t Index, TFileMyDataItems& Items) {
-    if (Page < 0 || Page >= MaxCodePages) return {};
+    if (Page < 0 || Page >= MaxCodePages || PageCodesHidden(Info, Page)) return {};
     TFileMyData d;
     d.DeviceType = Info.DeviceType[Page].view();
     d.Brand = Info.Brand[Page].view();

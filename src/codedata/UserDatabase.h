@@ -97,6 +97,7 @@ struct TMyDbStore {
 TMyDbStore AddKeysToMyDatabase(int32_t Index, const _TPX_Keys& Keys, std::string_view Brand, TFileMyDataItems& Items,
                                std::string_view DeviceType, std::string_view Model);
 // The same from a page of the code set: one key record per slot, assigned or not.
+// A page of hidden codes is refused.
 TMyDbStore StorePageInMyDatabase(const TCurrCodeInfo& Info, int32_t Page, int32_t Index, TFileMyDataItems& Items);
 TMyDbStore StorePageInMyDatabase(int32_t Page, int32_t Index, TFileMyDataItems& Items);
 // A copy of Record (device type, brand, model, keys) as record Index or appended.

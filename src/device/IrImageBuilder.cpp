@@ -21,7 +21,7 @@ constexpr int32_t RescaleMarkBase = 22;
 constexpr uint8_t NoGroup = 255;
 
 TIrBuildResult failure(IrBuildStatus s, std::string message, std::string reason) {
-    return {s, std::move(message), std::move(reason)};
+    return {s, std::move(message), std::move(reason), {}};
 }
 
 std::string joinValues(const std::vector<std::string>& parts) {
@@ -83,6 +83,19 @@ TIRVantorKSrc collectKeys(const TCurrCodeInfo& Info, const TMyClientGsList& Libr
         }
     }
     return src;
+}
+
+// The assigned slots that got no key record: the remote will lack them.
+TKeySlotRefs leftOutKeys(const TCurrCodeInfo& Info, const TIRVantorKSrc& Keys, uint8_t Base) {
+    TKeySlotRefs out;
+    for (int32_t p = 0; p < Keys.PageCount; ++p) {
+        const auto& keys = Keys.Pages[size_t(p)];
+        for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(p)].size()); ++s) {
+            const bool held = size_t(s) < keys.size() && keys[size_t(s)].GroupIndex >= 0 && keys[size_t(s)].KeyId >= Base;
+            if (!held && Info.IsSlotAssigned(p, s)) out.push_back({p, s});
+        }
+    }
+    return out;
 }
 
 // The "ABCD" test image: 56 keys of the test protocol on page 0, none elsewhere.
@@ -407,6 +420,8 @@ TIrBuildResult BuildIrRemoteImage(TCurrCodeInfo& Info, const TMyClientGsList& Li
     }
     TAnlsyDataLists groups = makeGroups(keys, local);
     TIrBuildResult result;
+    // The test image stands in for every key on purpose.
+    if (!EqualsNoCaseAscii(Info.CodeText[0].view(), IrTestCodeText)) result.LeftOut = leftOutKeys(Info, keys, base);
     if (groups.empty()) {
         result = failure(IrBuildStatus::NoProtocolKeys, "Unknown error founded", "no key has a protocol");
     } else {

@@ -51,6 +51,8 @@ struct TIrBuildResult {
     IrBuildStatus Status = IrBuildStatus::Ok;
     std::string Message; // for a message box ("Unknown error founded", PID + " error!", ...)
     std::string Reason;  // what exactly failed
+    // Assigned keys the image does not hold (a raw wave no protocol can be made for).
+    TKeySlotRefs LeftOut;
     bool ok() const { return Status == IrBuildStatus::Ok; }
 };
 

@@ -1,5 +1,6 @@
 #include "device/ProgramImage.h"
 
+#include "codedata/HiddenCodes.h"
 #include "device/IrImageBuilder.h"
 #include "device/UsbImageBuilder.h"
 
@@ -29,10 +30,10 @@ void ApplyLinkedKeys(TCurrCodeInfo& Info) {
                 if (slot < 0 || !Info.HasSlot(p, slot)) continue;
                 // A linked key sends the first page's code of the key it names on
                 // every coded page (a key that "punches through" to one device).
-                // Hidden codes of the first page never land on a page that shows
-                // its codes: there the key takes its own page's code.
-                const bool hiddenToVisible = Info.CodeHidden[0] != 0 && Info.CodeHidden[size_t(p)] == 0;
-                if (coded[size_t(p)]) Info.CopyKeySlot(hiddenToVisible ? p : 0, c, p, slot);
+                // Hidden codes of the first page never land on another page: there
+                // the key takes its own page's code.
+                const int32_t from = MayCopyKeyBetween(Info, 0, p) ? 0 : p;
+                if (coded[size_t(p)]) Info.CopyKeySlot(from, c, p, slot);
                 else Info.KeySlots[size_t(p)][size_t(slot)].ProtocolIndex = -1;
             }
         }
@@ -55,20 +56,33 @@ void ClearSecondKeySet(TCurrCodeInfo& Info) {
 }
 
 TProgramBuild BuildProgramImage(TCurrCodeInfo& Info, const TMyClientGsList& Library) {
-    if (Info.CountAllAssignedKeys() == 0) return {TxtNoKeysToProgram, {}};
+    if (Info.CountAllAssignedKeys() == 0) return {TxtNoKeysToProgram, {}, {}};
     ApplyLinkedKeys(Info);
     if (Info.UsbFamily == 0) {
         if (Info.KeySetOffset > 0) MergeSecondKeySet(Info);
         TIrBuildResult r = BuildIrRemoteImage(Info, Library, IrImageDecoder());
         if (Info.KeySetOffset > 0) ClearSecondKeySet(Info);
-        if (!r.ok()) return {TxtBuildFailed, r.Message.empty() ? r.Reason : r.Message};
-        return {};
+        if (!r.ok()) return {TxtBuildFailed, r.Message.empty() ? r.Reason : r.Message, {}};
+        return {0, {}, r.LeftOut};
     }
     if (Info.UsbFamily != 1) return {};
     TUsbBuildError error;
-    if (!BuildUsbRemoteImage(Info, Library, error)) return {TxtBuildFailed, error.Text};
-    if (!UsbImageFits(Info.Image, Info.HasMacroKeys)) return {TxtImageTooLarge, {}};
-    return {};
+    TKeySlotRefs leftOut;
+    if (!BuildUsbRemoteImage(Info, Library, error, &leftOut)) return {TxtBuildFailed, error.Text, {}};
+    if (!UsbImageFits(Info.Image, Info.HasMacroKeys)) return {TxtImageTooLarge, {}, {}};
+    return {0, {}, leftOut};
+}
+
+std::string KeySlotNames(const TCurrCodeInfo& Info, const TKeySlotRefs& Keys) {
+    std::string out;
+    for (const TKeySlotRef& k : Keys) {
+        if (!Info.HasSlot(k.Page, k.Slot)) continue;
+        // A slot of the second key set is named after its definition.
+        const int32_t def = k.Slot % std::max<int32_t>(Info.PageKeyCount, 1);
+        if (!out.empty()) out += ", ";
+        out += Info.PageNames[size_t(k.Page)].str() + ": " + Info.GetKeyDisplayName(k.Page, def);
+    }
+    return out;
 }
 
 } // namespace irt

@@ -25,14 +25,19 @@ void ClearSecondKeySet(TCurrCodeInfo& Info);
 struct TProgramBuild {
     int32_t MessageNumber = 0; // 0: built; else the numbered text to show
     std::string Reason;        // the builder's own words after it
+    TKeySlotRefs LeftOut;      // built without these assigned keys: the caller must say so
     bool ok() const { return MessageNumber == 0; }
 };
 inline constexpr int32_t TxtNoKeysToProgram = 14;
 inline constexpr int32_t TxtImageTooLarge = 16;
 inline constexpr int32_t TxtBuildFailed = 101;
+// Asks whether to program without the keys its "%s" names.
+inline constexpr int32_t TxtKeysLeftOut = 322;
 
 // Builds Info.Image for its family from Library. On failure the caller shows
 // the message and sends nothing.
 TProgramBuild BuildProgramImage(TCurrCodeInfo& Info, const TMyClientGsList& Library);
+// "page: key" for each of Keys, comma-separated, as the table names them.
+std::string KeySlotNames(const TCurrCodeInfo& Info, const TKeySlotRefs& Keys);
 
 } // namespace irt

@@ -54,6 +54,7 @@ bool SplitUsb(std::span<const uint8_t> Data, bool DoublePages, uint32_t KeyDataO
     Out.KeysUsable = Data[10] == 0;
     Out.KeyLength = U16(Data, 2);
     Out.Block = Data.subspan(UsbReadHeaderSize, InfoBlockSize);
+    Out.BlockSumHolds = VerifyInfoBlockSum(Out.Block);
     for (size_t p = 0; p < UsbPageSlots; ++p) {
         Out.CodeIds.push_back(U16(Out.Block, 2 * p));
         Out.Kinds.push_back(Out.Block[usbinfo::PageKinds + p]);
@@ -106,20 +107,25 @@ TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const 
         if (!filled && Read.KeyCounts[p] > 0) Info.Source[p] = FileSourceKind;
     }
     Info.ParseBrandModelText(Read.Text);
+    // A damaged info block describes the key data wrongly, read or not.
+    if (!Read.BlockSumHolds) return TReadBackResult::KeysRejected;
     if (!Read.KeysUsable || !Read.HasKeyData) return TReadBackResult::KeysNotRead;
     if (!KeyDataHold(Read)) return TReadBackResult::KeysRejected;
-    if (Info.KeySetOffset > 0) Info.CodeId[0] = -1;
+    // The keys go into a scratch copy: key data the parser rejects leave no key behind.
+    TCurrCodeInfo keys = Info;
+    if (keys.KeySetOffset > 0) keys.CodeId[0] = -1;
     TIRWORDArry pids = Read.Pids;
     bool parsed = false;
     if (Read.Usb) {
-        parsed = ParseUsbRemoteImage(pids, Read.KeyData, Read.Block, Info, Library);
+        parsed = ParseUsbRemoteImage(pids, Read.KeyData, Read.Block, keys, Library);
     } else {
-        const auto keys = Read.KeyData.first(Read.KeyLength - IrHeaderSize);
-        const TSSByteArray body(keys.begin(), keys.end());
-        parsed = ParseIrRemoteImage(pids, body, Read.Block, Info, Library);
+        const auto data = Read.KeyData.first(Read.KeyLength - IrHeaderSize);
+        const TSSByteArray body(data.begin(), data.end());
+        parsed = ParseIrRemoteImage(pids, body, Read.Block, keys, Library);
     }
     if (!parsed) return TReadBackResult::KeysRejected;
-    if (Info.KeySetOffset > 0) ClearSecondKeySet(Info);
+    if (keys.KeySetOffset > 0) ClearSecondKeySet(keys);
+    Info = std::move(keys);
     return TReadBackResult::Applied;
 }
 

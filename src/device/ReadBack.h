@@ -24,6 +24,7 @@ struct TReadData {
     uint16_t ModelId = 0;
     bool ModelChecked = true;    // USB family: word 3 is the complement of word 0
     bool KeysUsable = false;     // the flags of the block allow reading the keys back
+    bool BlockSumHolds = true;   // USB family: the info block's own sum
     std::vector<uint16_t> CodeIds; // per page slot
     std::vector<uint8_t> Kinds;
     std::vector<uint8_t> KeyCounts;
@@ -56,7 +57,8 @@ using TFactoryPageFill = std::function<bool(TCurrCodeInfo& Info, int32_t Page, u
 enum class TReadBackResult {
     Applied,       // pages, texts and (when read) keys applied
     KeysNotRead,   // texts applied; the key data were not read or not usable
-    KeysRejected,  // the key data failed their check or did not parse: the pages keep their texts
+    KeysRejected,  // the key data failed their check or did not parse: no key is applied, the
+                   // pages keep what the read gives without them (factory pages, texts)
 };
 
 // Clears the pages of Info and applies Read to them.

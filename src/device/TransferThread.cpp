@@ -680,14 +680,15 @@ bool TDownUSBThread::readUsbArea(Bytes& Out) {
     if (start > 8192 || end > 8192 || end + 17 > 8192 || start > end) return false;
     Bytes main;
     if (!readUsbBlock(start, end, main)) return false;
-    // The info block's sum is the only proof of the main area's start.
-    if (main.size() < InfoBlockSize || !VerifyInfoBlockSum({main.data(), InfoBlockSize})) return false;
+    if (main.size() < InfoBlockSize) return false;
     Out = usbHeader_;
     Out.insert(Out.end(), main.begin(), main.end());
+    // The sums of the info block and the key data are the read-back's to judge, as
+    // for the IR family: it keeps the factory pages and texts and says the keys are
+    // damaged, where failing the read here would say nothing at all.
     if (!IgnoreKey && main[usbinfo::ProtocolCount] > 0 && start > 0) {
         Bytes keys;
         if (!readUsbBlock(0, start - 1, keys)) return false;
-        if (ByteSum(keys) != main[usbinfo::BodySum]) return false;
         KeyDataOffset = static_cast<uint32_t>(16 + main.size());
         Out.insert(Out.end(), keys.begin(), keys.end());
     }

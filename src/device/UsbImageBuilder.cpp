@@ -187,6 +187,7 @@ class ImageBuilder {
 public:
     ImageBuilder(TCurrCodeInfo& info, const TMyClientGsList& library, TUsbBuildError& error)
         : info_(info), library_(library), error_(error) {}
+    TKeySlotRefs LeftOut;
     bool Run();
 
 private:
@@ -229,6 +230,7 @@ bool ImageBuilder::takeSlot(int32_t page, int32_t slot, TUsbVantorKey& key) {
         key.GroupIndex =
             LearnProtocol(waves[size_t(slot)].Durations, waves[size_t(slot)].Carrier, local_, key.Values);
         GlobalDecoder().MaxRepeat = maxRepeat;
+        if (key.GroupIndex < 0) LeftOut.push_back({page, slot});
     }
     return true;
 }
@@ -253,7 +255,10 @@ bool ImageBuilder::collectKeys() {
                 page = j + modelPages;
                 index = k - src.KeyCount;
             }
-            if (index >= src.KeyCount) continue;
+            if (index >= src.KeyCount) {
+                if (info_.IsSlotAssigned(j, k)) LeftOut.push_back({j, k});
+                continue;
+            }
             TUsbVantorKey& key = src.Pages[size_t(page)][size_t(index)];
             key.Delay = slots[size_t(k)].MacroDelay / 50;
             bool macroDef = size_t(k) < info_.NetKeys.size() && info_.NetKeys[size_t(k)].KeyType == MacroKeyType;
@@ -341,9 +346,13 @@ bool ImageBuilder::Run() {
 
 } // namespace
 
-bool BuildUsbRemoteImage(TCurrCodeInfo& Info, const TMyClientGsList& Library, TUsbBuildError& Error) {
+bool BuildUsbRemoteImage(TCurrCodeInfo& Info, const TMyClientGsList& Library, TUsbBuildError& Error,
+                         TKeySlotRefs* LeftOut) {
     Error = {};
-    return ImageBuilder(Info, Library, Error).Run();
+    ImageBuilder builder(Info, Library, Error);
+    const bool built = builder.Run();
+    if (LeftOut) *LeftOut = built ? builder.LeftOut : TKeySlotRefs{};
+    return built;
 }
 
 } // namespace irt

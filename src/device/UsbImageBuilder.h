@@ -74,8 +74,11 @@ size_t UsbImageSizeLimit(bool HasMacroKeys);
 bool UsbImageFits(const TSSByteArray& Image, bool HasMacroKeys);
 
 // Builds Info.Image and Info.ImageLength from the slots of Info. False, with the
-// image untouched and Error set, when the image cannot be built.
-bool BuildUsbRemoteImage(TCurrCodeInfo& Info, const TMyClientGsList& Library, TUsbBuildError& Error);
+// image untouched and Error set, when the image cannot be built. LeftOut, when
+// given, receives the assigned keys the image does not hold (a raw wave no
+// protocol can be made for).
+bool BuildUsbRemoteImage(TCurrCodeInfo& Info, const TMyClientGsList& Library, TUsbBuildError& Error,
+                         TKeySlotRefs* LeftOut = nullptr);
 
 // One group: the function block (with its length byte) and the key data.
 bool BuildGroupImage(const TMyClientGsList& LocalList, TIRDecoding& Decoder, int32_t LibIndex,

@@ -159,12 +159,12 @@ TEST_F(DeviceText, ResultCodesLeaveThePageAloneOnFailure) {
 }
 
 TEST_F(DeviceText, KeymapDecidesPlacement) {
-    // Key id 99 is no slot: by slot index the key is lost, by key id and name it
-    // finds the slot named K3.
+    // Key id 99 is no slot: by slot index the key fits nowhere (the load says so),
+    // by key id and name it finds the slot named K3.
     const std::vector<std::string> line{"99,K3=0001 1 2"};
     ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("universal", line)), 0), DeviceTextOk);
     EXPECT_EQ(slot(0, 2).ProtocolIndex, 0);
-    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("Universal", line)), 1), DeviceTextOk);
+    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("Universal", line)), 1), DeviceTextNoSlot);
     EXPECT_EQ(info.CountAssignedKeys(1), 0);
 }
 
@@ -186,7 +186,7 @@ TEST_F(DeviceText, At255KeysTheRestIsIgnored) {
     // 255 keys of id 200 (read, but no slot), then keys that would have slots.
     std::vector<std::string> lines(255, "200,X=0001 1 2");
     for (int i = 0; i < 45; ++i) lines.push_back(std::to_string(i % 10) + ",Y=0001 1 2");
-    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("x", lines)), 0), DeviceTextOk);
+    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(deviceText("x", lines)), 0), DeviceTextNoSlot);
     EXPECT_EQ(info.CountAssignedKeys(0), 0);
 }
 
@@ -236,6 +236,42 @@ TEST_F(DeviceText, PageRoundTripThroughAFile) {
     EXPECT_EQ(info.Brand[2], "Acme");
     EXPECT_EQ(info.Model[2], "M9");
     EXPECT_EQ(info.DeviceType[2], "TV");
+}
+
+// Keys that were read but fit no slot of this model: the load says so and the
+// page keeps its keys and texts, instead of being emptied as a loaded file page.
+TEST_F(DeviceText, KeysFittingNoSlotLeaveThePageAsItWas) {
+    info.StoreKeyInSlot(0, 2, protocolKey(2, "OLD", 0, {7, 7}));
+    info.Brand[0] = "Kept";
+    info.CodeText[0] = "M1";
+    const TStrArray text = SplitTextLines(deviceText("by index", {"40,A=0001 1 2", "41,B=0001 3 4"}));
+    EXPECT_EQ(LoadDeviceText(info, text, 0), DeviceTextNoSlot);
+    EXPECT_EQ(slot(0, 2).ProtocolIndex, 0);
+    EXPECT_EQ(slot(0, 2).Params[0], 7);
+    EXPECT_EQ(slot(0, 2).KeyName, "OLD");
+    EXPECT_EQ(info.Brand[0], "Kept");
+    EXPECT_EQ(info.CodeText[0], "M1");
+    // One key that fits is a load.
+    const TStrArray one = SplitTextLines(deviceText("by index", {"40,A=0001 1 2", "3,B=0001 3 4"}));
+    EXPECT_EQ(LoadDeviceText(info, one, 0), DeviceTextOk);
+    EXPECT_EQ(slot(0, 3).Params[0], 3);
+}
+
+// The project writer writes every page's texts, also of a page without keys;
+// reading the project gives them back.
+TEST_F(DeviceText, APageWithoutKeysKeepsItsTextsThroughAProject) {
+    info.StoreKeyInSlot(0, 1, protocolKey(1, "A", 0, {1, 2}));
+    info.DeviceType[1] = "VCR";
+    info.Brand[1] = "OnlyBrand";
+    info.Model[1] = "OnlyModel";
+    TCurrCodeInfo back;
+    back.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"TV", "DVD", "SAT"}));
+    LoadCodeSetText(back, WriteCodeSetText(info));
+    EXPECT_EQ(back.DeviceType[1], "VCR");
+    EXPECT_EQ(back.Brand[1], "OnlyBrand");
+    EXPECT_EQ(back.Model[1], "OnlyModel");
+    EXPECT_EQ(back.CountAssignedKeys(1), 0);
+    EXPECT_EQ(back.Brand[2], "");
 }
 
 TEST_F(DeviceText, ProjectRoundTripAndPageCounts) {

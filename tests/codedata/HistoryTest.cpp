@@ -113,7 +113,9 @@ TEST_F(History, FamiliesHaveTheirOwnFiles) {
     EXPECT_EQ(FillHistoryMenu(false).size(), 1u);
 }
 
-TEST_F(History, EntryLoadsBackWithItsHiddenFlags) {
+// Hidden (owner) codes are flagged but never written: the history file is one the
+// user can read. Only pages 0..5 have a flag; page 6's codes stay out all the same.
+TEST_F(History, EntryLoadsBackWithItsHiddenFlagsButNoHiddenCodes) {
     TCurrCodeInfo eight;
     eight.ApplyModelFrame(MakeNumberedModel(1, 0, 4, {"1", "2", "3", "4", "5", "6", "7", "8"}));
     eight.HistoryIndex = -1;
@@ -122,7 +124,7 @@ TEST_F(History, EntryLoadsBackWithItsHiddenFlags) {
     k.Params = {5, 6};
     for (int p = 0; p < 8; ++p) {
         eight.StoreKeyInSlot(p, 1, k);
-        eight.CodeHidden[p] = 1;
+        eight.CodeHidden[p] = p % 2 == 0 ? 1 : 0;
         eight.Brand[p] = "B" + std::to_string(p);
     }
     ASSERT_EQ(SaveToHistory(eight), THistorySaveResult::Saved);
@@ -131,9 +133,13 @@ TEST_F(History, EntryLoadsBackWithItsHiddenFlags) {
     back.HistoryIndex = 0;
     ASSERT_TRUE(LoadHistoryEntry(back, 0));
     for (int p = 0; p < 8; ++p) {
-        EXPECT_EQ(back.KeySlots[p][1].Params[1], 6) << p;
+        const bool hidden = p % 2 == 0;
+        EXPECT_EQ(back.KeySlots[p][1].ProtocolIndex, hidden ? -1 : 0) << p;
+        if (!hidden) {
+            EXPECT_EQ(back.KeySlots[p][1].Params[1], 6) << p;
+        }
         EXPECT_EQ(back.Brand[p], eight.Brand[p].view()) << p;
-        EXPECT_EQ(back.CodeHidden[p], p < 6 ? 1 : 0) << p;
+        EXPECT_EQ(back.CodeHidden[p], hidden && p < 6 ? 1 : 0) << p;
     }
     EXPECT_EQ(back.HistoryIndex, -1);
     EXPECT_FALSE(LoadHistoryEntry(back, 1));

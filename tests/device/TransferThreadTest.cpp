@@ -537,16 +537,20 @@ TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
     }
 }
 
-TEST(TransferThread, UsbReadFailsOnABrokenSum) {
+TEST(TransferThread, UsbReadWithABrokenSumIsLeftToTheReadBack) {
     // Sums the image carries: a remote whose info block or key data do not add
-    // up is not read as a success, whatever the rest says.
+    // up is read whole, as an IR-family remote is; the read-back judges the sums
+    // and the window says the keys are damaged, instead of the read ending
+    // without a word.
     for (size_t at : {size_t(64 + 3), size_t(64 + 46), size_t(10)}) {
         UsbRig rig(3);
         Bytes img = MakeUsbImage();
         LoadUsbImage(rig, img);
         rig.dev->UsbMemory()[at] ^= 0x01;
+        const Bytes expected = ExpectedUsbRead(rig, img);
         Owner o;
-        EXPECT_EQ(rig.run(TransferMode::Read, {}, o), 0u) << at;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, o), expected.size()) << at;
+        EXPECT_EQ(o.data, expected) << at;
     }
 }
 

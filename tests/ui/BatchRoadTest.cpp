@@ -3,28 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocalSocket>
-#include <QTest>
-
 #include "ui/DeviceWindowFixture.h"
+#include "ui/ScriptedWindowDialogs.h"
 #include "ui/main/BatchRoad.h"
 
 namespace irt::test {
 namespace {
-
-QByteArray Ask(const QString& Server, const QByteArray& Line) {
-    QLocalSocket s;
-    s.connectToServer(Server);
-    if (!s.waitForConnected(2000)) return "no connection";
-    s.write(Line + "\n");
-    s.flush();
-    QByteArray got;
-    (void)QTest::qWaitFor([&] {
-        got += s.readAll();
-        return s.state() == QLocalSocket::UnconnectedState;
-    }, 3000);
-    return got + s.readAll();
-}
 
 TEST_F(DeviceWindowTest, TheCompanionProvesItWasStartedByUsBeforeItGetsTheImage) {
     UsbMode = false;
@@ -45,12 +29,12 @@ TEST_F(DeviceWindowTest, TheCompanionProvesItWasStartedByUsBeforeItGetsTheImage)
     EXPECT_TRUE(env.contains("IRT_BATCH_TOKEN=" + QString::fromLatin1(token)));
     const QString server = window->BatchRoad().ServerName();
 
-    EXPECT_TRUE(Ask(server, "0123").isEmpty()) << "a wrong token gets nothing";
+    EXPECT_TRUE(AskBatchCompanion(server, "0123").isEmpty()) << "a wrong token gets nothing";
     QByteArray wrong = token;
     wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
-    EXPECT_TRUE(Ask(server, wrong).isEmpty());
+    EXPECT_TRUE(AskBatchCompanion(server, wrong).isEmpty());
     const QByteArray image(reinterpret_cast<const char*>(CurrCodeInfo.Image.data()), qsizetype(CurrCodeInfo.Image.size()));
-    EXPECT_EQ(Ask(server, token), BatchImageReply(0, image));
+    EXPECT_EQ(AskBatchCompanion(server, token), BatchImageReply(0, image));
 
     // A companion that does not start is said, and nobody is waited for.
     window->BatchRoad().Launch = [](const QString&, const QStringList&) { return false; };
@@ -58,7 +42,7 @@ TEST_F(DeviceWindowTest, TheCompanionProvesItWasStartedByUsBeforeItGetsTheImage)
     EXPECT_FALSE(window->BatchRoad().Start());
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(boxes->Shown[0], GetLangText(342, TBatchRoad::CompanionPath().toStdString()));
-    EXPECT_EQ(Ask(window->BatchRoad().ServerName(), window->BatchRoad().Token()), "no connection");
+    EXPECT_EQ(AskBatchCompanion(window->BatchRoad().ServerName(), window->BatchRoad().Token()), "no connection");
 }
 
 // Owner codes hidden in the window: the companion gets them only in the device's
@@ -78,7 +62,7 @@ TEST_F(DeviceWindowTest, TheCompanionGetsHiddenCodesOnlyAsTheDevicesImage) {
     window->BatchRoad().Launch = [](const QString&, const QStringList&) { return true; };
     ASSERT_TRUE(window->BatchRoad().Start());
     const QByteArray image(reinterpret_cast<const char*>(CurrCodeInfo.Image.data()), qsizetype(CurrCodeInfo.Image.size()));
-    const QByteArray reply = Ask(window->BatchRoad().ServerName(), window->BatchRoad().Token());
+    const QByteArray reply = AskBatchCompanion(window->BatchRoad().ServerName(), window->BatchRoad().Token());
     ASSERT_EQ(reply, BatchImageReply(0, image));
     for (const char* text : {"PID0051", "OwnerKeyName", "88123", "NEC"}) EXPECT_EQ(reply.indexOf(text), -1) << text;
     // The page stays hidden in the window after the hand-over.

@@ -12,19 +12,13 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "ui/DeviceWindowFixture.h"
+#include "ui/ScriptedWindowDialogs.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
 #include "ui/FileFolders.h"
 
 namespace irt::test {
 namespace {
-
-class ScriptedFiles : public IFileDialogs {
-public:
-    QString Next;
-    QString OpenFile(QWidget*, const QString&) override { return Next; }
-    QString SaveFile(QWidget*, const QString&, const QString&) override { return Next; }
-};
 
 class FileRoadTest : public DeviceWindowTest {
 protected:

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "codedata/UiTexts.h"
-#include "ui/QtText.h"
 #include "ui/DeviceWindowFixture.h"
+#include "ui/QtText.h"
 #include "ui/device/UsbWaitBox.h"
 #include "ui/main/LearnRoad.h"
 #include "ui/main/LearnedKey.h"
@@ -94,7 +94,6 @@ TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
     EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), "");
     EXPECT_TRUE(window->Form().IRDeviceTab1->Page(0)->CodeEdit->text().isEmpty());
     EXPECT_EQ(window->Form().IRDeviceTab1->Page(0)->Brand, "Code.01234") << "brand and model stay";
-
 }
 
 // Learning without a remote says so, as every other device road does.
@@ -148,6 +147,27 @@ TEST_F(LearnRoadTest, DeviceCommandsAreEnabledOnlyWhereTheyCanRun) {
     EXPECT_TRUE(says(f.actDeviceInfo, 350));
     window->resize(1100, 760);
     SaveScreenshot(*window, "main-window-device-commands");
+}
+
+// A signal that matches no protocol and cannot be made one is not stored as a key
+// the remote would never get: the row stays, and the status bar says why.
+TEST_F(LearnRoadTest, ASignalNoProtocolCanHoldIsNotStoredAndSaidSo) {
+    plugAdapter(4);
+    // One mark and space over and over: no protocol, and too little to make one of.
+    UserStrArray flat;
+    for (int i = 0; i < 12; ++i) flat.insert(flat.end(), {5600, -5600});
+    EXPECT_FALSE(CanLearnAsProtocol(flat, 38000));
+    EXPECT_TRUE(CanLearnAsProtocol(NecFrame(), 38000));
+    window->Form().MyGrid->setCurrentCell(0, ColKeyName);
+    window->Form().actLearnNear->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dev->LearnStarts() >= 2; }, 20000));
+    dev->Learn(flat, 38000, false);
+    const QString why = LangText(323);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Form().StatusBar1->currentMessage() == why; }, 20000));
+    EXPECT_FALSE(CurrCodeInfo.IsSlotAssigned(0, 0));
+    EXPECT_NE(CurrCodeInfo.Source[0], 2);
+    EXPECT_EQ(window->Form().MyGrid->currentRow(), 0) << "the same key can be pressed again";
+    SaveScreenshot(*window, "main-window-signal-not-stored");
 }
 
 TEST_F(LearnRoadTest, ClosingTheWindowWhileLearningStopsTheAdapter) {

@@ -10,6 +10,7 @@
 #include "device/UsbImageLayout.h"
 #include "ui/BrowserFixture.h"
 #include "ui/DeviceWindowFixture.h"
+#include "ui/ScriptedWindowDialogs.h"
 #include "ui/editors/CodeEditor.h"
 #include "ui/editors/MacroKeys.h"
 #include "ui/editors/PageFillRoad.h"
@@ -21,23 +22,6 @@ namespace {
 
 constexpr int32_t TxtNotFoundClear = 290;
 constexpr int32_t TxtReplaceEdited = 17;
-
-// The key lists and names the window's editors would ask for, answered from a script.
-class ScriptedKeyEditors : public IEditorDialogs {
-public:
-    std::optional<int32_t> ListKey;
-    QString ListLabel;
-    TOpenRemote OpenRemote;
-    std::optional<int32_t> ChooseProtocol(QWidget*) override { return std::nullopt; }
-    std::optional<TPageKeyChoice> ChoosePageKey(QWidget*, const TCurrCodeInfo&) override { return std::nullopt; }
-    std::optional<int32_t> ChooseListKey(QWidget*, const _TPX_Keys&, const QString& Label) override {
-        ListLabel = Label;
-        return ListKey;
-    }
-    bool EditMacro(QWidget*, TCurrCodeInfo&, int32_t) override { return false; }
-    bool EditKeyIdMaps(QWidget*, TCurrCodeInfo&) override { return false; }
-    void ManageKeyNames(QWidget*, const TCurrCodeInfo&, TOpenRemote Open) override { OpenRemote = std::move(Open); }
-};
 
 class PageFillHooks : public BrowserTest {
 protected:

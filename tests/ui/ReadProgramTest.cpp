@@ -72,6 +72,36 @@ TEST(ReadBack, EveryLengthIsCheckedAndAShortReadSplitsToNothing) {
     EXPECT_TRUE(SplitReadData(usb, true, false, 0, r));
 }
 
+// The key data of an IR-family read are used only when block byte 23 is below 5,
+// the image header's check holds and the test flag (byte 28) is 0.
+TEST(ReadBack, IrKeyDataAreUsedOnlyUnderTheBlocksThreeConditions) {
+    struct Case {
+        const char* Name;
+        uint8_t Byte23, TestFlag;
+        bool Sealed, Usable;
+    } cases[] = {
+        {"all hold", 4, 0, true, true},       {"byte 23 is 5", 5, 0, true, false},
+        {"byte 23 is 200", 200, 0, true, false}, {"test flag set", 4, 1, true, false},
+        {"header check broken", 4, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        Bytes d = IrRead(4, 1, 8);
+        std::span<uint8_t> header(d.data() + 4, 32);
+        d[23] = c.Byte23;
+        d[28] = c.TestFlag;
+        SetHeaderSum(header);
+        if (!c.Sealed) header[28] ^= 0x01;
+        TReadData r;
+        ASSERT_TRUE(SplitReadData(d, false, false, 36 + 4 + 2, r)) << c.Name;
+        EXPECT_EQ(r.KeysUsable, c.Usable) << c.Name;
+        if (!c.Usable) {
+            TCurrCodeInfo info;
+            TMyClientGsList none;
+            EXPECT_EQ(ApplyReadBack(info, r, nullptr, none), TReadBackResult::KeysNotRead) << c.Name;
+        }
+    }
+}
+
 TEST(ReadBack, ModelStepFollowsIdentificationAndTheCountOfModels) {
     TReadData ir, usb, usbUnchecked;
     usb.Usb = usbUnchecked.Usb = true;

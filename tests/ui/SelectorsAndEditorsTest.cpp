@@ -700,10 +700,10 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
         form.hide();
         HidUsbManager->OnChange = [&](bool) { ++windowChanges; }; // the window's handler
         form.show();
-        sim->Unplug(remote);
+        adapter.Sim->Unplug(remote);
         HidUsbManager->DeviceChanged();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Form().actSetLearning->isEnabled(); }, 5000));
-        sim->Replug(remote);
+        adapter.Sim->Replug(remote);
         HidUsbManager->DeviceChanged();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.Form().actSetLearning->isEnabled(); }, 5000));
         EXPECT_GE(windowChanges, 2) << "the window still hears of the device";

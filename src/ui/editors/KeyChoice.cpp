@@ -1,12 +1,13 @@
 #include "ui/editors/KeyChoice.h"
 
+#include "codedata/HiddenCodes.h"
 #include "platform/Cp936Text.h"
 
 namespace irt {
 
 std::vector<TKeyChoiceRow> PageKeyRows(const TCurrCodeInfo& Info, int32_t Page) {
     std::vector<TKeyChoiceRow> rows;
-    if (Page < 0 || Page >= Info.PageCount || Page >= MaxCodePages) return rows;
+    if (Page < 0 || Page >= Info.PageCount || Page >= MaxCodePages || PageCodesHidden(Info, Page)) return rows;
     for (size_t i = 0; i < Info.KeySlots[size_t(Page)].size(); ++i)
         if (Info.IsSlotAssigned(Page, int32_t(i)))
             rows.push_back({std::to_string(i + 1), Info.KeySlots[size_t(Page)][i].KeyName.str(), int32_t(i)});

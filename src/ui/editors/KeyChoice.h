@@ -18,6 +18,7 @@ struct TKeyChoiceRow {
     int32_t Index = -1; // slot of the page, or position in the key list
 };
 
+// A page of hidden codes offers none: its keys are not copied to other pages.
 std::vector<TKeyChoiceRow> PageKeyRows(const TCurrCodeInfo& Info, int32_t Page);
 std::vector<TKeyChoiceRow> ListKeyRows(const _TPX_Keys& Keys);
 // "brand / model": the brand part with its separator at most 19 characters, the whole at most 35.

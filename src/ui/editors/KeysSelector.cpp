@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "codedata/HiddenCodes.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtText.h"
 
@@ -11,6 +12,7 @@ TfrmKeysSelector::TfrmKeysSelector(QWidget* Parent) : QDialog(Parent) {
     ui.setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     ApplyLanguage(this);
+    ui.labRemote->setWordWrap(true);
     ui.tsGrid2->verticalHeader()->hide();
     ui.tsGrid2->setColumnHidden(2, true);
     ui.tsGrid2->setColumnWidth(0, 48);
@@ -52,7 +54,10 @@ void TfrmKeysSelector::pageChanged() {
         fillRows({});
         return;
     }
-    ui.labRemote->setText(FromCp936(RemoteLabel(info_->Brand[size_t(page)].view(), info_->Model[size_t(page)].view())));
+    // In place of the remote's name, why a page of hidden codes lists no key.
+    ui.labRemote->setText(PageCodesHidden(*info_, page)
+                              ? LangText(TxtPageCodesHidden)
+                              : FromCp936(RemoteLabel(info_->Brand[size_t(page)].view(), info_->Model[size_t(page)].view())));
     fillRows(PageKeyRows(*info_, page));
 }
 

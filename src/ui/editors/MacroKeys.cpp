@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTimer>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"
 #include "ui/FormTranslator.h"
@@ -68,6 +69,12 @@ void TfrmReKeySet::fillKeyList() {
     sources_ = edit_.Sources(ui.TabControl1->currentIndex());
     ui.ListBox2->clear();
     for (const TMacroSource& s : sources_) ui.ListBox2->addItem(FromCp936(s.Name));
+    // A page of hidden codes lists why it offers no key, as a line that cannot be chosen.
+    if (PageCodesHidden(info_, ui.TabControl1->currentIndex())) {
+        auto* why = new QListWidgetItem(LangText(TxtPageCodesHidden), ui.ListBox2);
+        why->setFlags(Qt::ItemIsEnabled);
+        ui.ListBox2->setWordWrap(true);
+    }
     updateButtons();
 }
 

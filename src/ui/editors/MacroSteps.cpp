@@ -1,5 +1,6 @@
 #include "ui/editors/MacroSteps.h"
 
+#include "codedata/HiddenCodes.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
 
@@ -18,6 +19,8 @@ TMacroEdit::TMacroEdit(const TCurrCodeInfo& Info, int32_t MacroSlot) : info_(Inf
 
 std::vector<TMacroSource> TMacroEdit::Sources(int32_t Page) const {
     std::vector<TMacroSource> list;
+    // A step is a copy of its key on the macro's pages: hidden codes offer none.
+    if (PageCodesHidden(info_, Page)) return list;
     auto hasCode = [&](size_t Slot) {
         return info_.HasSlot(Page, int32_t(Slot)) && info_.KeySlots[size_t(Page)][Slot].ProtocolIndex >= 0;
     };
@@ -32,7 +35,7 @@ std::vector<TMacroSource> TMacroEdit::Sources(int32_t Page) const {
 }
 
 bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
-    if (Step >= stepCount_ || !info_.HasSlot(Page, Slot)) return false;
+    if (Step >= stepCount_ || !info_.HasSlot(Page, Slot) || PageCodesHidden(info_, Page)) return false;
     const TSrcKeyInfo& key = info_.KeySlots[size_t(Page)][size_t(Slot)];
     if (key.ProtocolIndex < 0) return false;
     std::string name = size_t(Slot) < info_.NetKeys.size() ? info_.NetKeys[size_t(Slot)].KeyName.str() : key.KeyName.str();

@@ -36,7 +36,8 @@ public:
 
     // The steps the model has room for: one per page, at most six.
     size_t StepCount() const { return stepCount_; }
-    // The keys of Page with a code, in definition order (second-set keys too).
+    // The keys of Page with a code, in definition order (second-set keys too);
+    // none on a page of hidden codes, whose keys never become steps.
     std::vector<TMacroSource> Sources(int32_t Page) const;
     // Step Step := the key in Slot of Page, named Page\Key; false for no such key.
     bool SetStep(size_t Step, int32_t Page, int32_t Slot);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "codedata/CodeNumbers.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
 #include "codedata/UiTexts.h"
 #include "codedata/WaitWindow.h"
@@ -149,7 +150,9 @@ bool ApplyDatabaseKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TP
 }
 
 bool ApplyPageKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t SourcePage, int32_t SourceSlot) {
-    if (!Info.HasSlot(Page, Slot) || !Info.HasSlot(SourcePage, SourceSlot) || SourcePage >= Info.PageCount) return false;
+    if (!Info.HasSlot(Page, Slot) || !Info.HasSlot(SourcePage, SourceSlot) || SourcePage >= Info.PageCount ||
+        !MayCopyKeyBetween(Info, SourcePage, Page))
+        return false;
     const TSrcKeyInfo source = Info.KeySlots[size_t(SourcePage)][size_t(SourceSlot)];
     TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(Slot)];
     slot.ProtocolIndex = source.ProtocolIndex;

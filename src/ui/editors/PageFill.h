@@ -54,7 +54,8 @@ TTypedCode ApplyTypedCode(TCurrCodeInfo& Info, const TFactoryDatabase& Db, const
 std::string CopiedKeyName(std::string_view Name, std::string_view Label);
 // Slot Slot of Page := Key from a database code set, named after Label.
 bool ApplyDatabaseKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TPX_Key& Key, std::string_view Label);
-// Slot Slot of Page := slot SourceSlot of SourcePage, raw wave included.
+// Slot Slot of Page := slot SourceSlot of SourcePage, raw wave included; never
+// out of a page of hidden codes onto another page.
 bool ApplyPageKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t SourcePage, int32_t SourceSlot);
 
 } // namespace irt

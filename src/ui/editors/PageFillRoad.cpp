@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/KeyIdMap.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/UserDatabase.h"
@@ -186,7 +187,12 @@ void TPageFillRoad::keySelector(int32_t Slot) {
     TCurrCodeInfo& info = CurrCodeInfo;
     if (!dialogs_ || !window_->Table().Commit()) return;
     std::optional<TPageKeyChoice> chosen = dialogs_->ChoosePageKey(window_, info);
-    if (chosen && ApplyPageKey(info, window_->CurrentPage(), Slot, chosen->Page, chosen->Slot)) window_->RefreshTable();
+    if (!chosen) return;
+    if (!MayCopyKeyBetween(info, chosen->Page, window_->CurrentPage())) {
+        RefuseHiddenPage(info, chosen->Page);
+        return;
+    }
+    if (ApplyPageKey(info, window_->CurrentPage(), Slot, chosen->Page, chosen->Slot)) window_->RefreshTable();
 }
 
 } // namespace irt

@@ -2,6 +2,7 @@
 
 
 #include "codedata/DeviceText.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/WaitWindow.h"
@@ -21,6 +22,7 @@ constexpr int32_t TxtNoPageCodes = 20;
 constexpr int32_t TxtTooManyParams = 22;
 constexpr int32_t TxtQuestionCaption = 44;
 constexpr int32_t TxtNoCodesToSave = 122;
+constexpr int32_t TxtNoKeyFits = 324;
 constexpr int32_t TooManyParamsResult = 236;
 constexpr uint8_t EditedPageSource = 2;
 const char* const DeviceFilter = "URC File (*.txt)";
@@ -64,6 +66,10 @@ bool TFileRoad::OpenDeviceFile(const std::string& FileName) {
         ShowMessageBox(GetLangText(TxtTooManyParams), "Error", TMsgButtons::Ok);
         return false;
     }
+    if (r == DeviceTextNoSlot) {
+        Inform(GetLangText(TxtNoKeyFits));
+        return false;
+    }
     if (r != 0) {
         ShowMessageBox("File error code:" + std::to_string(r), "Error", TMsgButtons::Ok);
         return false;
@@ -76,6 +82,7 @@ bool TFileRoad::OpenDeviceFile(const std::string& FileName) {
 bool TFileRoad::SaveDeviceFile(const std::string& FileName) {
     const int32_t page = w_.CurrentPage();
     if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount) return false;
+    if (RefuseHiddenPage(CurrCodeInfo, page)) return false;
     if (CurrCodeInfo.CountAssignedKeys(page) == 0) {
         Inform(GetLangText(TxtNoPageCodes));
         return false;
@@ -102,7 +109,7 @@ bool TFileRoad::OpenProject(const std::string& FileName) {
 }
 
 bool TFileRoad::SaveProject(const std::string& FileName) {
-    if (!w_.Table().Commit()) return false;
+    if (!w_.Table().Commit() || RefuseHiddenProject(CurrCodeInfo)) return false;
     if (CurrCodeInfo.CountAllAssignedKeys() == 0) {
         Inform(GetLangText(TxtNoCodesToSave));
         return false;
@@ -141,10 +148,11 @@ void TFileRoad::OpenDeviceFileClick() {
 
 void TFileRoad::SaveDeviceFileClick() {
     const int32_t page = w_.CurrentPage();
+    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount) return;
     // Owner codes are not saved where the user could read them.
-    if (!w_.Table().Commit() || page < 0 || page >= CurrCodeInfo.PageCount || CurrCodeInfo.CodeHidden[size_t(page)] ||
-        CurrCodeInfo.Source[size_t(page)] == 0)
-        return;
+    if (RefuseHiddenPage(CurrCodeInfo, page)) return;
+    // A factory page is brought back by its code number, not by a file.
+    if (CurrCodeInfo.Source[size_t(page)] == 0) return;
     if (CurrCodeInfo.CountAssignedKeys(page) == 0) {
         Inform(GetLangText(TxtNoPageCodes));
         return;
@@ -162,7 +170,7 @@ void TFileRoad::OpenProjectClick() {
 }
 
 void TFileRoad::SaveProjectClick() {
-    if (!w_.Table().Commit()) return;
+    if (!w_.Table().Commit() || RefuseHiddenProject(CurrCodeInfo)) return;
     const QString file = dialogs_->SaveFile(&w_, ProjectFilter, "irp");
     if (!file.isEmpty()) SaveProject(Local(file));
 }

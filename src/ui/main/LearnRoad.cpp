@@ -10,6 +10,7 @@
 #include "device/HidUsbManager.h"
 #include "device/SingleKeyPacket.h"
 #include "protocol/LearnedProtocol.h"
+#include "ui/QtText.h"
 #include "ui/device/UsbWaitBox.h"
 #include "ui/main/ActionStates.h"
 #include "ui/main/KeySlotMap.h"
@@ -35,6 +36,8 @@ constexpr int32_t TxtCannotLearnFar = 349;
 constexpr int32_t TxtNoWaveProtocol = 105;
 constexpr size_t MaxTestPacket = 561;
 constexpr int MacroStepMs = 100;
+constexpr int32_t TxtSignalNotStored = 323;
+constexpr int SignalNotStoredMs = 15000;
 
 void Error(int32_t Text) { ShowMessageBox(GetLangText(Text), "Error", TMsgButtons::Ok); }
 
@@ -137,6 +140,8 @@ void TLearnRoad::LearnedDataReceived(const UserStrArray& Durations, int32_t Carr
         lastProtocolIndex_ = matches[size_t(chosen)].LibIndex;
         ApplyLearnedMatch(CurrCodeInfo, page, slot, matches[size_t(chosen)], name);
     } else if (!StoreLearnedWave(CurrCodeInfo, page, slot, Durations, Carrier, name)) {
+        // Said without a box: the next key pressed must still reach this row.
+        w_.Form().StatusBar1->showMessage(LangText(TxtSignalNotStored), SignalNotStoredMs);
         return;
     }
     // A learned key makes the page no longer the code it was filled from: its

@@ -1,6 +1,7 @@
 #include "ui/main/LearnedKey.h"
 
 #include "codedata/KeyRecords.h"
+#include "protocol/LearnedProtocol.h"
 #include "protocol/ProtocolLibrary.h"
 
 namespace irt {
@@ -42,9 +43,20 @@ void ApplyLearnedMatch(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const TM
     NameIfEmpty(s, DefaultName + "(learned)");
 }
 
+bool CanLearnAsProtocol(const UserStrArray& Durations, int32_t Carrier) {
+    // The protocol is made in a library of this test only; the shared decoder's repeat setting is kept.
+    TMyClientGsList temp;
+    TInt64Arr values;
+    const int32_t maxRepeat = GlobalDecoder().MaxRepeat;
+    const bool learned = LearnProtocol(Durations, Carrier, temp, values) >= 0 && values.size() <= MaxLearnedValues;
+    GlobalDecoder().MaxRepeat = maxRepeat;
+    FreeProtocolList(temp);
+    return learned;
+}
+
 bool StoreLearnedWave(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const UserStrArray& Durations,
                       int32_t Carrier, const std::string& DefaultName) {
-    if (!Info.HasSlot(Page, Slot) || Durations.size() < 2) return false;
+    if (!Info.HasSlot(Page, Slot) || Durations.size() < 2 || !CanLearnAsProtocol(Durations, Carrier)) return false;
     _TPX_Key key;
     key.RawWave.Carrier = Carrier;
     key.RawWave.Durations = Durations;

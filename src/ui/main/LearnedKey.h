@@ -20,8 +20,13 @@ int32_t ChooseLearnedMatch(const TMyParamsListArr& Matches, int32_t SlotProtocol
 void ApplyLearnedMatch(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const TMyParamsList& Match,
                        const std::string& DefaultName);
 
-// A signal no protocol matched, kept as the slot's raw wave; false when it is too
-// short to be one.
+// A signal no protocol matched can still go to the remote when a protocol of its
+// own, of at most MaxLearnedValues values, can be made for it.
+inline constexpr size_t MaxLearnedValues = 14;
+bool CanLearnAsProtocol(const UserStrArray& Durations, int32_t Carrier);
+
+// A signal no protocol matched, kept as the slot's raw wave; false, the slot
+// untouched, when the remote could not be programmed with it (see above).
 bool StoreLearnedWave(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const UserStrArray& Durations,
                       int32_t Carrier, const std::string& DefaultName);
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "codedata/ConfigIni.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/ProgramGlobals.h"
@@ -593,13 +594,19 @@ void TfrmCat::updateActions() {
     SetActionEnabled(ui.actAudioProgram, CurrCodeInfo.ChipType == 1 && CurrCodeInfo.UsbFamily == 0,
                      model ? TxtNoAudioProgramming : TxtNoModel);
     SetActionEnabled(ui.Paste1, !QGuiApplication::clipboard()->text().isEmpty(), TxtClipboardEmpty);
-    for (QAction* a : {ui.actAddToMyDb, ui.actUpload}) SetActionEnabled(a, model, TxtNoModel);
+    // Owner codes never leave the program: the commands that would hand them on say why.
+    const bool hidden = PageCodesHidden(CurrCodeInfo, currentPage_);
+    for (QAction* a : {ui.actAddToMyDb, ui.actUpload})
+        SetActionEnabled(a, model && !hidden, model ? TxtPageCodesHidden : TxtNoModel);
+    SetActionEnabled(ui.actSaveProject, model && !AnyPageCodesHidden(CurrCodeInfo),
+                     model ? TxtProjectCodesHidden : TxtNoModel);
     if (learnRoad_) learnRoad_->UpdateActions();
     SetActionEnabled(ui.actDeviceInfo, !UsbMode, TxtNoDeviceInfoInUsbMode);
     // A factory page is brought back by its code number, not by a file.
     const bool factoryPage =
         model && currentPage_ < CurrCodeInfo.PageCount && CurrCodeInfo.Source[size_t(currentPage_)] == 0;
-    SetActionEnabled(ui.actSaveIrFile, model && !factoryPage, model ? TxtFactoryPageNotSaved : TxtNoModel);
+    SetActionEnabled(ui.actSaveIrFile, model && !hidden && !factoryPage,
+                     !model ? TxtNoModel : hidden ? TxtPageCodesHidden : TxtFactoryPageNotSaved);
 }
 
 bool TfrmCat::cellEdited(int32_t Row, int32_t Col, const QString& Text) {

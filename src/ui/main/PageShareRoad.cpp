@@ -1,6 +1,7 @@
 #include "ui/main/PageShareRoad.h"
 
 #include "codedata/DeviceText.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/MyDatabaseNotes.h"
 #include "codedata/ProgramGlobals.h"
@@ -55,7 +56,7 @@ bool TPageShareRoad::pageHasKeys(int32_t Page, bool ProtocolKeys) {
 bool TPageShareRoad::AddToMyDatabase() {
     const int32_t page = w_.CurrentPage();
     // Owner codes stay where they are: they never go into a file the user can read.
-    if (!PageInRange(page) || CurrCodeInfo.CodeHidden[size_t(page)] || !pageHasKeys(page, true)) return false;
+    if (!PageInRange(page) || RefuseHiddenPage(CurrCodeInfo, page) || !pageHasKeys(page, true)) return false;
     const size_t p = size_t(page);
     const bool ask = CurrCodeInfo.Source[p] != FactorySource || CurrCodeInfo.DeviceType[p].empty();
     if (ask && !AskPageInfo(&w_, w_.BrowserDialogs(), CurrCodeInfo, page)) return false;
@@ -77,7 +78,8 @@ bool TPageShareRoad::AddToMyDatabase() {
 
 bool TPageShareRoad::Upload() {
     const int32_t page = w_.CurrentPage();
-    if (!pageHasKeys(page, false)) return false;
+    // A key learned into a page of owner codes makes it an edited page; its codes still stay here.
+    if (!PageInRange(page) || RefuseHiddenPage(CurrCodeInfo, page) || !pageHasKeys(page, false)) return false;
     const size_t p = size_t(page);
     if (CurrCodeInfo.Source[p] != EditedSource) {
         Note(GetLangText(TxtNotEdited));

@@ -123,6 +123,10 @@ bool TTransferRoad::BuildImage() {
         WaitMessageScope wait(GetLangText(TxtPleaseWait));
         build = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
     }
+    // An image without some of the keys the table shows is no plain success: the user decides.
+    if (build.ok() && !build.LeftOut.empty())
+        return ShowMessageBox(GetLangText(TxtKeysLeftOut, KeySlotNames(CurrCodeInfo, build.LeftOut)),
+                              GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) == TMsgAnswer::Yes;
     if (build.ok()) return true;
     std::string text = GetLangText(build.MessageNumber);
     if (!build.Reason.empty()) text += "\n" + build.Reason;
