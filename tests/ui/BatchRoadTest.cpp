@@ -15,14 +15,14 @@ namespace {
 QByteArray Ask(const QString& Server, const QByteArray& Line) {
     QLocalSocket s;
     s.connectToServer(Server);
-    if (!s.waitForConnected(2000)) return "no connection";
+    if (!s.waitForConnected(GenerousWaitMs)) return "no connection";
     s.write(Line + "\n");
     s.flush();
     QByteArray got;
     (void)QTest::qWaitFor([&] {
         got += s.readAll();
         return s.state() == QLocalSocket::UnconnectedState;
-    }, 3000);
+    }, GenerousWaitMs);
     return got + s.readAll();
 }
 

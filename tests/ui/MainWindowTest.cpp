@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, TheUpdateCheckAsksAndYesOpensTheUpdate) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->StartUpdateCheck({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, GenerousWaitMs));
     EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
 }
 
