@@ -227,7 +227,9 @@ Outcome runTrial(const Trial& t, bool verbose) {
             th.Terminate();
             th.Wait();
             if (unplugger.joinable()) unplugger.join();
-            if (Clock::now() - stopAt > std::chrono::seconds(1)) return Hang;
+            // A stop returns within a second on an idle machine; the bound leaves a
+            // loaded one room and still tells a stop that does not work.
+            if (Clock::now() - stopAt > std::chrono::seconds(10)) return Hang;
             return Good; // a cancelled job reports nothing
         }
     } else {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "codedata/WaveColor.h"
 #include "platform/AppPaths.h"
@@ -102,17 +100,16 @@ TEST_F(WaveColorFile, DamagedFilesGiveTheBuiltInSchemeAndStayAsTheyAre) {
     }
 }
 
-TEST_F(WaveColorFile, AFolderThatCannotBeMadeStillGivesTheBuiltInScheme) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
-    ::chmod(user.folder().c_str(), 0500);
-    EXPECT_EQ(GetCurrentColorItem(), DefaultColorItem());
-    ::chmod(user.folder().c_str(), 0700);
-}
-
-TEST_F(WaveColorFile, AUserFolderThatIsAFileStillGivesTheBuiltInScheme) {
-    // Works for every user, the superuser too: the folder cannot be made over a file.
-    UserDataPath = user.write("blocker", "x") + "/";
-    EXPECT_EQ(GetCurrentColorItem(), DefaultColorItem());
+// A user folder that cannot be made gives the built-in scheme. The folder stands
+// on or under a regular file, which stops every user, the superuser too (a folder
+// without write permission would not stop the superuser, whom CI runs as).
+TEST_F(WaveColorFile, AUserFolderThatCannotBeMadeStillGivesTheBuiltInScheme) {
+    const std::string blocker = user.write("blocker", "x");
+    for (const std::string& folder : {blocker + "/", blocker + "/deeper/data/"}) {
+        UserDataPath = folder;
+        EXPECT_EQ(GetCurrentColorItem(), DefaultColorItem()) << folder;
+        EXPECT_FALSE(std::filesystem::exists(folder + "Binn")) << folder;
+    }
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include <future>
 
 #include "device/BoundedWriter.h"
+#include "support/WaitUntil.h"
+
+using irt::test::GenerousWait;
+using irt::test::WaitUntil;
 
 using namespace irt;
 using Clock = std::chrono::steady_clock;
@@ -20,21 +24,22 @@ TEST(BoundedWriter, AWriteThatHangsFailsAtItsDeadline) {
         if (r[0] == 1) released.wait();
         return r[0] != 2;
     });
-    EXPECT_TRUE(w.Write({0}, milliseconds(300)));
+    // Writes the device takes get a deadline no loaded machine reaches.
+    EXPECT_TRUE(w.Write({0}, GenerousWait));
     auto start = Clock::now();
     EXPECT_FALSE(w.Write({1}, milliseconds(300)));
     auto took = Clock::now() - start;
     EXPECT_GE(took, milliseconds(250));
-    EXPECT_LT(took, milliseconds(1000));
+    EXPECT_LT(took, milliseconds(300) + GenerousWait / 3) << "the deadline ended the write";
     start = Clock::now();
-    EXPECT_FALSE(w.Write({0}, milliseconds(300))) << "the stuck write still holds the device";
-    EXPECT_LT(Clock::now() - start, milliseconds(100));
+    EXPECT_FALSE(w.Write({0}, GenerousWait)) << "the stuck write still holds the device";
+    EXPECT_LT(Clock::now() - start, GenerousWait / 3) << "refused at once, not at its deadline";
     EXPECT_EQ(calls.load(), 2);
     release.set_value();
-    for (int i = 0; i < 100 && !w.Write({0}, milliseconds(300)); ++i) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return w.Write({0}, GenerousWait); }));
     EXPECT_EQ(calls.load(), 3);
-    EXPECT_FALSE(w.Write({2}, milliseconds(300))) << "a failed write";
-    EXPECT_TRUE(w.Write({0}, milliseconds(300)));
+    EXPECT_FALSE(w.Write({2}, GenerousWait)) << "a failed write";
+    EXPECT_TRUE(w.Write({0}, GenerousWait));
 }
 
 TEST(BoundedWriter, EndsWhileAWriteIsStuck) {

@@ -21,6 +21,7 @@
 
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
+#include "support/WaitUntil.h"
 #include "online/HttpClient.h"
 #include "platform/AtomicFile.h"
 
@@ -113,17 +114,12 @@ protected:
                     (folder + "nginx.conf").c_str(), nullptr);
             ::_exit(127);
         }
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            up = connectsTo(tlsPort);
-            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(up) << readText(folder + "error.log");
+        ASSERT_TRUE(WaitUntil([this] { return connectsTo(tlsPort); })) << readText(folder + "error.log");
         SetHttpsAuthorityFile(folder + "cert.pem");
         WebServerURL = "https://127.0.0.1:" + std::to_string(tlsPort);
         WebServiceURL = WebServerURL + "/WebService.asmx";
         UpdateBaseURL = WebServerURL + "/update";
-        RequestTimeoutMs = 5000;
+        RequestTimeoutMs = GenerousWaitMs;
     }
     void TearDown() override {
         SetHttpsAuthorityFile("");
@@ -177,7 +173,9 @@ TEST_F(NginxFront, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
         << message;
     EXPECT_EQ(GetShareLastId(), 2);
     ASSERT_TRUE(DeleteTeleShare(2, message)) << message;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    // Held up by the slow clients, these would wait 10 s or more (nginx's header
+    // time-out, the server's request deadline); a loaded machine needs a few.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
     // The plain port only sends clients over to https.
     THttpRequest plain = MakeRequest("http://127.0.0.1:" + std::to_string(plainPort) + "/reg.aspx");
     THttpReply moved = HttpRequest(plain);

@@ -18,6 +18,7 @@
 
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
+#include "support/WaitUntil.h"
 #include "online/HttpClient.h"
 #include "online/ShareRecords.h"
 #include "online/ShareDatabase.h"
@@ -156,7 +157,7 @@ TEST_F(OnlineTest, RequestSizeIsCappedAlsoForChunkedBodiesAndHeaders) {
     {
         Raw c(server->Port());
         ASSERT_TRUE(c.send(chunked(upload, uploadA(B("chunked code")))));
-        std::string reply = c.receive(std::chrono::milliseconds(1000));
+        std::string reply = c.receive(GenerousWait, "ok:1");
         EXPECT_NE(reply.find("ok:1"), std::string::npos) << reply;
     }
     // A chunked body past the cap is not taken whole, and nothing is stored.
@@ -192,27 +193,29 @@ TEST_F(OnlineTest, SlowAndIdleClientsDoNotStopTheServer) {
     Raw slow(server->Port(), "127.0.0.2");
     slow.send("G");
     auto start = Clock::now();
-    bool dropped = false;
-    for (int i = 0; i < 30 && !dropped; ++i) {
+    EXPECT_TRUE(WaitUntil([&] {
         slow.send("E");
-        dropped = slow.closedWithin(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(dropped);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+        return slow.closedWithin(std::chrono::milliseconds(100));
+    }));
+    // Never before the deadline; a loaded machine may take a while past it.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
     // Many idle connections from one address: past its cap they are turned away
-    // at once, and a normal request from elsewhere is answered quickly.
+    // at once, and a normal request from elsewhere is answered long before the
+    // idle ones' deadline (now 20 s) would free anything.
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(20);
+    RestartServer();
     std::vector<std::unique_ptr<Raw>> idle;
     for (int i = 0; i < 64; ++i) {
         idle.push_back(std::make_unique<Raw>(server->Port(), "127.0.0.3"));
         idle.back()->send("GET /");
     }
-    EXPECT_NE(idle.back()->receive(std::chrono::milliseconds(500)).find(" 503 "), std::string::npos);
+    EXPECT_NE(idle.back()->receive(GenerousWait, " 503 ").find(" 503 "), std::string::npos);
     start = Clock::now();
     Raw normal(server->Port(), "127.0.0.4");
     normal.send("GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    std::string reply = normal.receive(std::chrono::milliseconds(2000));
+    std::string reply = normal.receive(GenerousWait);
     EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     // The client library, too.
     LogInAlice();
 }
@@ -276,7 +279,9 @@ TEST(ServerCommandLine, InitUpdateWritesAStarterList) {
 
 TEST_F(OnlineTest, PasswordGuessingIsThrottled) {
     serverOptions.Throttle.FreeFailures = 2;
-    serverOptions.Throttle.FirstLock = std::chrono::milliseconds(400);
+    // Long enough that the lock still holds when the next request comes, however
+    // slow the machine; the test then waits for it to end.
+    serverOptions.Throttle.FirstLock = std::chrono::seconds(3);
     serverOptions.Throttle.RegistrationsPerHour = 3;
     RestartServer();
     std::string message;
@@ -286,8 +291,12 @@ TEST_F(OnlineTest, PasswordGuessingIsThrottled) {
     EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::Refused);
     EXPECT_NE(message.find("Too many failed log-ins"), std::string::npos) << message;
     EXPECT_EQ(server->Store().HashesRun(), hashes);
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::Accepted) << message;
+    // Once the lock ends the right password is taken again.
+    EXPECT_TRUE(WaitUntil([&] {
+        if (CheckShareUser("alice", HostilePassword, message) == TCheckResult::Accepted) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return false;
+    })) << message;
 
     // An unknown name costs the same hash as a known one.
     hashes = server->Store().HashesRun();

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <poll.h>
 #include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/OnlineFixture.h"
+#include "support/WaitUntil.h"
 #include "online/HttpClient.h"
 #include "online/SoapEnvelope.h"
 #include "online/WebServiceSoap.h"
@@ -118,6 +124,24 @@ TEST_F(OnlineTest, UpdateSiteServesPlainNamesOnly) {
     EXPECT_FALSE(HttpRequest(MakeRequest(UpdateBaseURL + "/missing")).Ok);
 }
 
+// The port the server program says it serves on (its first line on standard
+// error), read from Fd; 0 when it said none within a generous bound.
+int ServingPort(int Fd) {
+    std::string said;
+    const auto until = std::chrono::steady_clock::now() + GenerousWait;
+    while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{Fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        ssize_t n = read(Fd, buf, sizeof buf);
+        if (n <= 0) break;
+        said.append(buf, size_t(n));
+    }
+    const std::string at = "on http://127.0.0.1:";
+    size_t i = said.find(at);
+    return i == std::string::npos ? 0 : std::atoi(said.c_str() + i + at.size());
+}
+
 TEST(ServerProgram, StartsWithOneCommand) {
     TempDir dir;
     // Accounts are added from the command line, the password read from stdin.
@@ -126,21 +150,29 @@ TEST(ServerProgram, StartsWithOneCommand) {
     ASSERT_TRUE(p);
     fputs("pw&1\n", p);
     ASSERT_EQ(pclose(p), 0);
+    // Port 0: the system picks a free one and the server names it.
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(IRT_SERVER_PROGRAM, IRT_SERVER_PROGRAM, "--port", "18472", "--data", (dir.folder() + "d").c_str(),
+        dup2(said[1], STDERR_FILENO);
+        close(said[0]);
+        close(said[1]);
+        execl(IRT_SERVER_PROGRAM, IRT_SERVER_PROGRAM, "--port", "0", "--data", (dir.folder() + "d").c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    ScopedValue<std::string> web(WebServerURL, "http://127.0.0.1:18472");
+    close(said[1]);
+    const int port = ServingPort(said[0]);
+    close(said[0]);
+    EXPECT_GT(port, 0) << "the server did not say where it listens";
+    ScopedValue<std::string> web(WebServerURL, "http://127.0.0.1:" + std::to_string(port));
+    RequestTimeoutMs = GenerousWaitMs; // the default; a loaded machine may need it
     std::string message;
-    TCheckResult result = TCheckResult::TransportError;
-    for (int i = 0; i < 50 && result == TCheckResult::TransportError; ++i) {
-        result = CheckShareUser("dave", "pw&1", message);
-        if (result == TCheckResult::TransportError) usleep(50000);
+    if (port > 0) {
+        EXPECT_EQ(CheckShareUser("dave", "pw&1", message), TCheckResult::Accepted) << message;
     }
-    EXPECT_EQ(result, TCheckResult::Accepted) << message;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include "support/OnlineFixture.h"
+#include "support/WaitUntil.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/FactoryDatabase.h"
 #include "codedata/UiTexts.h"
@@ -345,7 +346,7 @@ TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(reports, 0); // held back while the main window is inactive
     inactive = false;
-    for (int i = 0; i < 100 && reports == 0; ++i) std::this_thread::sleep_for(10ms);
+    (void)WaitUntil([&] { return reports != 0; });
     ASSERT_EQ(reports, 1);
     EXPECT_TRUE(seen.UpdateAvailable);
     EXPECT_EQ(seen.Msg, "Version 2");
@@ -356,7 +357,7 @@ TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
     TIRAutoUpdate again([&](const TAutoUpdateResult& r) { std::lock_guard l(m); seen = r; ++reports; }, nullptr,
                         {1ms, 10ms});
     again.Start();
-    for (int i = 0; i < 100 && reports == 1; ++i) std::this_thread::sleep_for(10ms);
+    (void)WaitUntil([&] { return reports != 1; });
     ASSERT_EQ(reports, 2);
     EXPECT_FALSE(seen.UpdateAvailable);
     EXPECT_EQ(seen.LastShareId, 0);

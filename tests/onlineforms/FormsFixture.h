@@ -32,8 +32,8 @@ protected:
         OnlineTest::TearDown();
     }
     // Pumps events until Done holds; false when it never did.
-    static bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) { return QTest::qWaitFor(Done, Ms); }
-    static bool WaitClosed(QDialog& Dialog, int Ms = 5000) {
+    static bool WaitFor(const std::function<bool()>& Done, int Ms = GenerousWaitMs) { return QTest::qWaitFor(Done, Ms); }
+    static bool WaitClosed(QDialog& Dialog, int Ms = GenerousWaitMs) {
         return WaitFor([&] { return !Dialog.isVisible(); }, Ms);
     }
     // Shows the dialog against a body that stalls after its first bytes, waits for

@@ -19,6 +19,7 @@
 #include "platform/UserRegistry.h"
 #include "server/ShareServer.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace irt::test {
 
@@ -55,7 +56,7 @@ protected:
         ReleaseLangTexts();
         secrets = std::make_shared<MemorySecretStore>();
         SetSecretStore(secrets);
-        RequestTimeoutMs = 1000;
+        RequestTimeoutMs = GenerousWaitMs; // tests of a stall set their own
         StartServer();
         aliceId = *server->Store().AddAccount("alice", HostilePassword, false, 0);
         server->Store().AddAccount("admin7", "s3cret&gtype=0", true, 7);
@@ -74,7 +75,7 @@ protected:
         ReleaseLangTexts();
         SetSecretStore(nullptr);
         SetRegistryFile("");
-        RequestTimeoutMs = 30000;
+        RequestTimeoutMs = GenerousWaitMs;
         InstallInfo = TInstallInfo{};
         AdminLoggedIn = false;
     }

@@ -46,6 +46,10 @@ public:
     std::string receive(std::chrono::milliseconds wait = std::chrono::milliseconds(3000)) {
         return receiveUntil(wait, [](const std::string&) { return false; });
     }
+    // What arrives until the server closes, Enough has arrived or Wait passes.
+    std::string receive(std::chrono::milliseconds wait, std::string_view Enough) {
+        return receiveUntil(wait, [Enough](const std::string& got) { return got.find(Enough) != std::string::npos; });
+    }
     // What arrives until Enough says so, the server closes or Wait passes.
     template <class Enough>
     std::string receiveUntil(std::chrono::milliseconds wait, Enough enough) {

@@ -58,7 +58,7 @@ TEST_F(DeviceWindowTest, AudioProgrammingPlaysAndSavesTheSignal) {
         shown = d->Wav();
         SaveScreenshot(*d, "audio-dialog");
         d->Form().act1->click();
-        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->Playing() && d->Form().act1->isEnabled(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->Playing() && d->Form().act1->isEnabled(); }, GenerousWaitMs));
         d->Form().btnSave->click();
         d->Form().btn1->click();
     });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <filesystem>
 
@@ -81,9 +82,14 @@ protected:
         HidUsbManager->SelectDeviceSet(Usb ? 1 : 0);
         ASSERT_TRUE(HidUsbManager->IsOpen());
     }
-    // Closes the transfer dialog after Ms, as a user pressing Cancel would.
-    void cancelAfter(int Ms) {
-        QTimer::singleShot(Ms, window.get(), [this] { window->findChild<TfrmDownProc*>("frmDownProc")->reject(); });
+    // Closes the transfer dialog once it shows, as a user pressing Cancel would;
+    // At gets the time of the cancel.
+    void cancelWhenShown(QElapsedTimer& At) {
+        WhenShown<TfrmDownProc>(window.get(), [this] { return window->findChild<TfrmDownProc*>("frmDownProc"); },
+                                [&At](TfrmDownProc* d) {
+                                    At.start();
+                                    d->reject();
+                                });
     }
 
     ProgramFolder folder;

@@ -582,9 +582,9 @@ TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
     bool answered = false;
     std::thread second([&] {
         TSingleInstance other(folder, "ir");
-        answered = !other.Acquire() && other.ActivateRunning(3000, &family);
+        answered = !other.Acquire() && other.ActivateRunning(GenerousWaitMs, &family);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0; }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations > 0; }, GenerousWaitMs));
     second.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(family, "usb");

@@ -80,11 +80,11 @@ TEST_F(LearnRoadTest, LearnNearFillsTheCurrentRowAndMovesOn) {
     ASSERT_TRUE(window->Form().actLearnNear->isChecked());
     ASSERT_TRUE(HidUsbManager->Learning());
     // The adapter's acknowledgement arms it once more before the key is pressed.
-    auto armed = [this](int n) { return QTest::qWaitFor([this, n] { return dev->LearnStarts() >= n; }, 5000); };
+    auto armed = [this](int n) { return QTest::qWaitFor([this, n] { return dev->LearnStarts() >= n; }, GenerousWaitMs); };
     ASSERT_TRUE(armed(2));
     SaveScreenshot(*window, "main-window-learning");
     dev->Learn(NecFrame(), 38000, false);
-    ASSERT_TRUE(QTest::qWaitFor([] { return CurrCodeInfo.KeySlots[0][0].ProtocolIndex >= 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return CurrCodeInfo.KeySlots[0][0].ProtocolIndex >= 0; }, GenerousWaitMs));
     const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[0][0];
     EXPECT_EQ(s.Params[0], 0x04);
     EXPECT_EQ(s.Params[1], 0x08);
@@ -192,7 +192,7 @@ TEST_F(LearnRoadTest, UnpluggingWhileLearningSwitchesLearningOff) {
     EXPECT_EQ(HidUsbManager->LearnMode(), 1);
     sim->Unplug(dev);
     HidUsbManager->DeviceChanged();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Form().actLearnNear->isChecked(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->Form().actLearnNear->isChecked(); }, GenerousWaitMs));
     EXPECT_FALSE(HidUsbManager->Learning());
     EXPECT_EQ(HidUsbManager->OnData, nullptr);
 }
@@ -244,25 +244,29 @@ TEST_F(LearnRoadTest, UsbWaitBoxEndsOnADeviceChangeAndGivesTheHandlerBack) {
     plugAdapter(2); // cannot be told to stop learning
     int changes = 0;
     HidUsbManager->OnChange = [&](bool) { ++changes; };
-    TfrmUSBMsg::SetLimits(5000, 50);
+    // The box's own limit lies far beyond any wait here, so only the change ends it.
+    constexpr int limitMs = 10 * GenerousWaitMs;
+    TfrmUSBMsg::SetLimits(limitMs, 50);
     QObject scope; // the unplug never outlives the test
-    QTimer::singleShot(200, &scope, [&] {
-        auto* box = window->findChild<TfrmUSBMsg*>("frmUSBMsg");
-        if (box) SaveScreenshot(*box, "usb-wait-box");
-        sim->Unplug(dev);
-        HidUsbManager->DeviceChanged();
-    });
+    bool unplugged = false;
+    WhenShown<TfrmUSBMsg>(&scope, [this] { return window->findChild<TfrmUSBMsg*>("frmUSBMsg"); },
+                          [&](TfrmUSBMsg* box) {
+                              SaveScreenshot(*box, "usb-wait-box");
+                              sim->Unplug(dev);
+                              HidUsbManager->DeviceChanged();
+                              unplugged = true;
+                          });
     QElapsedTimer t;
     t.start();
     window->Form().actLearnNear->trigger(); // on
     window->Form().actLearnNear->trigger(); // off: the box waits
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(unplugged) << "the box was shown";
+    EXPECT_LT(t.elapsed(), limitMs) << "the change ended the box, not its limit";
     EXPECT_EQ(changes, 0) << "the box took the change";
     HidUsbManager->DeviceChanged();
     sim->Plug(sim::Product(2));
     HidUsbManager->DeviceChanged();
-    (void)QTest::qWaitFor([&] { return changes >= 1; }, 2000);
-    EXPECT_GE(changes, 1) << "the window's handler is back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes >= 1; }, GenerousWaitMs)) << "the window's handler is back";
     TfrmUSBMsg::SetLimits(30000, 1000);
 }
 

@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, TheUpdateCheckAsksInABarThatTypingCannotAnswer) {
     window->StartUpdateCheck({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});
     QWidget* bar = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (bar = window->findChild<QWidget*>("UpdateBar")) && bar->isVisible(); },
-                                20000));
+                                GenerousWaitMs));
     EXPECT_TRUE(boxes->Shown.empty());
     EXPECT_EQ(QApplication::focusWidget(), grid);
 
@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, TheUpdateCheckAsksInABarThatTypingCannotAnswer) {
     window->UpdateCheckResult(TAutoUpdateResult{true, "", -1});
     ASSERT_TRUE(bar->isVisible());
     QTest::mouseClick(yes, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->Updates == 1; }, GenerousWaitMs));
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(boxes->Shown.empty());
 }

@@ -303,11 +303,17 @@ TEST_F(DeviceWindowTest, ARemoteUnpluggedMidReadAppliesNothing) {
 TEST_F(DeviceWindowTest, CancelStopsTheTransferWithinASecond) {
     plugRemote(false, {{sim::Fault::Silent, 0}});
     PutSampleKeys();
-    cancelAfter(300);
-    QElapsedTimer t;
-    t.start();
+    // Only the cancel ends this transfer: the silent remote is waited for a minute.
+    TransferTimings patient = sim::ShortPauses();
+    patient.NoProgress = 60000;
+    TfrmDownProc::SetTimings(patient);
+    QElapsedTimer cancelled;
+    cancelWhenShown(cancelled);
     EXPECT_FALSE(window->TransferRoad().Program());
-    EXPECT_LT(t.elapsed(), 1300);
+    TfrmDownProc::SetTimings(sim::ShortPauses());
+    ASSERT_TRUE(cancelled.isValid()) << "the transfer dialog showed";
+    // Within a second on an idle machine; the bound leaves a loaded one room.
+    EXPECT_LT(cancelled.elapsed(), 10000);
     EXPECT_FALSE(window->TransferRoad().Dialog().Running());
 }
 

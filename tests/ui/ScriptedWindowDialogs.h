@@ -8,6 +8,7 @@
 
 #include "ui/editors/EditorDialogs.h"
 #include "ui/main/FileRoad.h"
+#include "support/WaitUntil.h"
 
 namespace irt::test {
 
@@ -40,14 +41,14 @@ public:
 inline QByteArray AskBatchCompanion(const QString& Server, const QByteArray& Line) {
     QLocalSocket s;
     s.connectToServer(Server);
-    if (!s.waitForConnected(2000)) return "no connection";
+    if (!s.waitForConnected(GenerousWaitMs)) return "no connection";
     s.write(Line + "\n");
     s.flush();
     QByteArray got;
     (void)QTest::qWaitFor([&] {
         got += s.readAll();
         return s.state() == QLocalSocket::UnconnectedState;
-    }, 3000);
+    }, GenerousWaitMs);
     return got + s.readAll();
 }
 

@@ -135,7 +135,7 @@ protected:
         o.Product = AcceptedProductNames().at(4);
         remote = sim->Plug(o);
         manager->SelectDeviceSet(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return manager->IsOpen(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager->IsOpen(); }, GenerousWaitMs));
         browser->SetDevice(manager.get());
     }
     void TearDown() override {
@@ -173,7 +173,7 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     EXPECT_TRUE(search->Form().Button3->isEnabled());
     browser->show();
     SaveScreenshot(*browser, "search-sending");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->AutoRunning(); }, 5000 + lines * 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->AutoRunning(); }, GenerousWaitMs + lines * 300));
     EXPECT_EQ(search->ResultList()->currentRow(), lines - 1);
     EXPECT_GT(search->SentCount(), 0);
     EXPECT_GT(remote->RepliesSent(), before);
@@ -187,7 +187,7 @@ TEST_F(DeviceSearchTest, SendingSearchStepsThroughTheCandidates) {
     // Without a device the stepping does not start.
     sim->Unplug(remote);
     manager->DeviceChanged();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->IsOpen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->IsOpen(); }, GenerousWaitMs));
     boxes->Shown.clear();
     search->actAuroRushExecute();
     EXPECT_FALSE(search->AutoRunning());
@@ -288,7 +288,7 @@ TEST_F(DeviceSearchTest, LearningSearchNarrowsByALearnedKey) {
     search->Form().SpeedButton1->click();
     ASSERT_TRUE(manager->Learning());
     // The device acknowledges and is armed again before it learns.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remote->LearnStarts() >= 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote->LearnStarts() >= 2; }, GenerousWaitMs));
     const TBtnCodeRec code = powerCode();
     TInt64Arr values;
     for (int32_t i = 0; i < code.ValueCount; ++i) values.push_back(int64_t(uint32_t(code.Values[size_t(i)])));
@@ -296,7 +296,7 @@ TEST_F(DeviceSearchTest, LearningSearchNarrowsByALearnedKey) {
     ASSERT_FALSE(wave.empty());
     const int32_t carrier = ProtocolLibrary[size_t(code.GroupIndex)].View->RootRec()->Carrier;
     remote->Learn(wave, carrier > 1000 ? carrier : 38000, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->Picture()->Keys.GetKeyChecked(0); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->Picture()->Keys.GetKeyChecked(0); }, GenerousWaitMs));
     SaveScreenshot(*browser, "search-learning");
     EXPECT_TRUE(search->Form().CheckBox1->isChecked());
     const int narrowed = search->ResultList()->count();
@@ -314,7 +314,7 @@ TEST_F(DeviceSearchTest, LearningSearchNarrowsByALearnedKey) {
     ASSERT_TRUE(manager->Learning());
     sim->Replug(remote);
     manager->DeviceChanged();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->Form().SpeedButton1->isChecked(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->Form().SpeedButton1->isChecked(); }, GenerousWaitMs));
     EXPECT_FALSE(manager->Learning());
     // Closing the browser switches learning off.
     search->Form().SpeedButton1->click();

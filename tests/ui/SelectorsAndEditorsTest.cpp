@@ -667,7 +667,7 @@ TEST_F(Forms, CodeEditorShowsTheUsbWaitBoxWhenLearningStops) {
 TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
     SimulatedAdapter adapter(4);
     auto& remote = adapter.Remote;
-    ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, GenerousWaitMs));
     int32_t windowSignals = 0;
     HidUsbManager->OnData = [&](const UserStrArray&, int32_t) { ++windowSignals; }; // the main window's handler
     {
@@ -680,12 +680,12 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
         form.Form().actSetLearning->trigger();
         ASSERT_TRUE(HidUsbManager->Learning());
         // The acknowledgement makes the manager arm the device once more.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return remote->LearnStarts() >= 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return remote->LearnStarts() >= 2; }, GenerousWaitMs));
         GlobalDecoder().MaxRepeat = 3;
         TMyTeeView nec(*ProtocolLibrary[size_t(FindProtocolIndex("PID0001"))].View);
         remote->Learn(encodeWave(nec, {0x10, 0x22}), 38000, false);
         QTableWidget* grid = form.Form().tsGrid3;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->item(0, 3)->text().isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->item(0, 3)->text().isEmpty(); }, GenerousWaitMs));
         EXPECT_EQ(grid->item(0, 3)->text(), "PID0001");
         EXPECT_EQ(grid->item(0, 5)->text(), "22");
         EXPECT_EQ(grid->currentRow(), 1);

@@ -18,6 +18,7 @@
 #include "codedata/CodedataFixtures.h"
 #include "controls/ControlsTestApp.h"
 #include "support/ScriptedBoxes.h"
+#include "support/WaitUntil.h"
 #include "protocol/ProtocolLibrary.h"
 #include "protocol/ProtocolTree.h"
 #include "codedata/MessageBoxes.h"
@@ -53,7 +54,7 @@ void WhenShown(QObject* Owner, std::function<T*()> Find, std::function<void(T*)>
     QObject::connect(poll, &QTimer::timeout, Owner, [=] {
         T* found = Find();
         const bool shown = found && found->isVisible();
-        if (!shown && since->elapsed() < 30000) return;
+        if (!shown && since->elapsed() < GenerousWaitMs) return;
         poll->stop();
         poll->deleteLater();
         if (shown) return Act(found);
