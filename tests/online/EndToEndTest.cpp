@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/OnlineFixture.h"
+#include "codedata/CodedataFixtures.h"
 #include "codedata/CodeSet.h"
 #include "codedata/DeviceText.h"
 #include "codedata/MessageBoxes.h"
@@ -45,6 +46,7 @@ TEST_F(OnlineTest, ShareListDownloadAndDelete) {
     ASSERT_TRUE(one.Done());
     EXPECT_EQ(one.Result(), deviceText);
     TCurrCodeInfo info;
+    info.ApplyModelFrame(MakeNumberedModel(1, 0, 10));
     EXPECT_EQ(LoadDeviceText(info, SplitTextLines(text), 0), DeviceTextOk);
 
     AdminLoginLogic admin;

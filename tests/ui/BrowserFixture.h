@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "codedata/WaitWindow.h"
 #include "codedata/DeviceText.h"
 #include "codedata/FactoryDatabase.h"
 #include "codedata/ProgramGlobals.h"
@@ -77,6 +78,8 @@ protected:
     void TearDown() override {
         window.reset();
         SetMessageBoxes(nullptr);
+        // The wait window goes with the window, before the GUI it needs.
+        SetWaitWindow(nullptr);
         ReleaseLangTexts();
         ShareLogOut();
         AdminLoggedIn = false;

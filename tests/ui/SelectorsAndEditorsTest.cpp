@@ -236,6 +236,7 @@ protected:
     void TearDown() override {
         window.reset();
         SetMessageBoxes(nullptr);
+        SetWaitWindow(nullptr);
         ReleaseLangTexts();
     }
     QLineEdit* codeEdit(int Page) {
