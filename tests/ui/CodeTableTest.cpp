@@ -138,6 +138,20 @@ TEST_F(CodeTableTest, StoredValueIsShownAgainAndEmptyingThePidFreesTheSlot) {
     EXPECT_TRUE(table.Cell(2, ColProtocolName).empty());
 }
 
+// A typed slot name longer than the slot holds is cut between double-byte
+// characters, never inside one.
+TEST_F(CodeTableTest, ATypedSlotNameIsCutBetweenCharacters) {
+    apply(OwnKeyModel(0x10, 0, 2, {"TV"}));
+    table.Fill(0);
+    const std::string zhong = "\xD6\xD0"; // one character, two bytes
+    std::string typed = "a";
+    for (int i = 0; i < 20; ++i) typed += zhong;
+    ASSERT_TRUE(table.SetCellText(2, ColSlotName, typed).Accepted);
+    const std::string kept = "a" + typed.substr(1, 30);
+    EXPECT_EQ(table.Cell(2, ColSlotName), kept);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][1].KeyName.str(), kept);
+}
+
 TEST_F(CodeTableTest, CommitRefusesANonHexParameterAndWritesNothing) {
     apply(OwnKeyModel(0x10, 0, 2, {"TV"}));
     table.Fill(0);

@@ -1,6 +1,7 @@
 #include "ui/editors/MacroSteps.h"
 
 #include "codedata/HiddenCodes.h"
+#include "platform/Cp936Text.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
 
@@ -40,7 +41,7 @@ bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
     if (key.ProtocolIndex < 0) return false;
     std::string name = size_t(Slot) < info_.NetKeys.size() ? info_.NetKeys[size_t(Slot)].KeyName.str() : key.KeyName.str();
     Steps[Step] = key;
-    Steps[Step].KeyName = (info_.PageNames[size_t(Page)].str() + "\\" + name).substr(0, 32);
+    Steps[Step].KeyName = std::string(Cp936Prefix(info_.PageNames[size_t(Page)].str() + "\\" + name, 32));
     Steps[Step].MacroDelay = DefaultMacroDelay;
     Steps[Step].IsMacro = false;
     return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codedata/KeyPlacement.h"
+#include "platform/Cp936Text.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
 #include "protocol/ProtocolTree.h"
@@ -253,7 +254,7 @@ TCellResult TCodeTable::SetCellText(int32_t Row, int32_t Col, std::string_view T
         return commitResult(result);
     }
     if (Col == ColSlotName) {
-        std::string name(Text.substr(0, SlotKeyNameLength));
+        std::string name(Cp936Prefix(Text, SlotKeyNameLength));
         r.Cells[ColSlotName] = name;
         info_.KeySlots[size_t(page_)][size_t(r.Map.Slot)].KeyName = name;
         markEdited();
@@ -289,7 +290,7 @@ bool TCodeTable::Commit(std::string* BadText) {
     for (const TGridRow& r : rows_) {
         const int32_t s = r.Map.Slot;
         if (s < 0 || size_t(s) >= work.size()) continue;
-        work[size_t(s)].KeyName = r.Cells[ColSlotName].substr(0, SlotKeyNameLength);
+        work[size_t(s)].KeyName = std::string(Cp936Prefix(r.Cells[ColSlotName], SlotKeyNameLength));
         const int32_t index = r.Cells[ColPid].empty() ? -1 : FindProtocolIndexIn(library_, r.Cells[ColPid]);
         if (index < 0) continue;
         work[size_t(s)].ProtocolIndex = index;
@@ -410,7 +411,7 @@ bool TCodeTable::pasteCell(int32_t Row, int32_t Col, std::string_view Text) {
     if (!r || r->Map.Slot < 0 || r->Map.IsMacro || hidden()) return false;
     if (Col == ColPid) return !CompletePidText(Text).empty() && takePid(Row, Text);
     if (Col == ColSlotName) {
-        row(Row)->Cells[ColSlotName] = std::string(Text.substr(0, SlotKeyNameLength));
+        row(Row)->Cells[ColSlotName] = std::string(Cp936Prefix(Text, SlotKeyNameLength));
         return true;
     }
     return Col >= ColParam1 && Col < ColParam1 + GridParamCount && CanEditCell(Row, Col) &&

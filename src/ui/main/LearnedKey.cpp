@@ -1,6 +1,7 @@
 #include "ui/main/LearnedKey.h"
 
 #include "codedata/KeyRecords.h"
+#include "platform/Cp936Text.h"
 #include "protocol/LearnedProtocol.h"
 #include "protocol/ProtocolLibrary.h"
 
@@ -13,7 +14,7 @@ constexpr uint8_t EditedPageSource = 2;
 
 void NameIfEmpty(TSrcKeyInfo& Slot, const std::string& Name) {
     if (!Slot.KeyName.view().empty()) return;
-    Slot.KeyName = Name.substr(0, KeyNameLimit);
+    Slot.KeyName = std::string(Cp936Prefix(Name, KeyNameLimit));
 }
 
 } // namespace
