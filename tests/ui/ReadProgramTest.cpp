@@ -237,11 +237,23 @@ TEST_F(DeviceWindowTest, ReadAsksAboutEditedPagesFirstAndCancelKeepsThem) {
     EXPECT_TRUE(dev->Frames().empty()) << "nothing was started";
 }
 
-// The automatic read takes the user's road: edited pages are asked about first,
-// and it starts nothing without a remote.
+// The automatic read takes the user's road: edited pages are asked about first.
+// Without a remote it starts nothing where the window tests run; the program's
+// read waits for an IR-family remote, with Cancel.
 TEST_F(DeviceWindowTest, TheAutomaticReadAsksAboutEditedPagesFirst) {
     window->StartAutomaticRead();
     EXPECT_TRUE(boxes->Shown.empty()) << "no remote, no read";
+    {
+        ScopedValue<bool> program{ReadAtStartWaitsForRemote, true};
+        UsbMode = false;
+        ASSERT_TRUE(window->SelectModelById(sim::kIrModel, false));
+        QElapsedTimer cancelled;
+        cancelWhenShown(cancelled);
+        window->StartAutomaticRead();
+        EXPECT_TRUE(cancelled.isValid()) << "the read waited for a remote";
+        EXPECT_FALSE(window->TransferRoad().Dialog().Running());
+        EXPECT_TRUE(boxes->Shown.empty());
+    }
     plugRemote(false);
     PutSampleKeys();
     const auto edited = Slots();

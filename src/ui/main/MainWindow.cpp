@@ -346,9 +346,11 @@ void TfrmCat::FirstShow() {
     QMetaObject::invokeMethod(this, &TfrmCat::StartAutomaticRead, Qt::QueuedConnection);
 }
 
+bool ReadAtStartWaitsForRemote = false;
+
 void TfrmCat::StartAutomaticRead() {
-    // Only with a remote there: a fresh start without one opens no waiting dialog.
-    if (HidUsbManager && HidUsbManager->IsOpen()) transferRoad_->Read();
+    if (!HidUsbManager) return;
+    if (HidUsbManager->IsOpen() || (ReadAtStartWaitsForRemote && CurrCodeInfo.UsbFamily == 0)) transferRoad_->Read();
 }
 
 void TfrmCat::restoreGeometrySetting() {

@@ -23,6 +23,11 @@ namespace irt {
 
 class TPageFillRoad;
 
+// Whether the read after start-up also runs for an IR-family model with no remote
+// connected yet (its dialog then waits for one, with Cancel). The program sets it;
+// window tests leave it off so that no waiting dialog opens under them.
+extern bool ReadAtStartWaitsForRemote;
+
 class TfrmCat : public QMainWindow {
     Q_OBJECT
 public:

@@ -101,6 +101,7 @@ int RunProgram(int argc, char** argv) {
     });
 
     std::string error;
+    ReadAtStartWaitsForRemote = true;
     std::unique_ptr<TfrmCat> window = StartMainWindow(arguments, MakeQtMainDialogs(), error);
     if (!window) {
         QMessageBox box(QMessageBox::Critical, "File Error", QString::fromStdString(error), QMessageBox::Ok);
