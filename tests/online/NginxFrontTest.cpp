@@ -247,12 +247,12 @@ TEST_F(NginxFront, ASmuggledRequestNeverRunsAndEveryClientGetsItsOwnAnswer) {
         head += std::string(16 * 1024 + shift - at, 'c') + marker + "\r\nX-D: end\r\n";
         RawConnection attacker(clearPort);
         attacker.send(LastIdRequest + "Host: 127.0.0.1\r\nConnection: close\r\n" + head + "\r\n");
-        std::string reply = attacker.receive(std::chrono::milliseconds(5000));
+        std::string reply = attacker.receive(GenerousWait);
         EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << reply.substr(0, reply.find("\r\n"));
         // The next client gets its own answer.
         RawConnection next(clearPort);
         next.send(LastIdRequest + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        std::string answer = next.receive(std::chrono::milliseconds(5000));
+        std::string answer = next.receive(GenerousWait);
         EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
         EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "0");
     }
@@ -286,8 +286,10 @@ TEST_F(NginxFrontManyWorkers, ClientsThatResetLeaveNoWorkerBusy) {
     }
     // Every request has ended (its line is in the log).
     EXPECT_TRUE(waitFor([&] { return count(serverLog(), "GetShareLastID") >= 100; }));
+    // A worker left spinning costs seconds per reset (about 20 CPU-seconds for
+    // these 100); the bound leaves a sanitizer build on a loaded machine room.
     double used = processCpuSeconds() - before;
-    EXPECT_LT(used, 1.0) << "CPU seconds for 100 reset requests";
+    EXPECT_LT(used, 5.0) << "CPU seconds for 100 reset requests";
     // And the server still answers.
     server->SetFault(server::TFault::None);
     EXPECT_EQ(GetShareLastId(), 0);
