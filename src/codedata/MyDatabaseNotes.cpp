@@ -2,7 +2,6 @@
 
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"
-#include "platform/AtomicFile.h"
 
 namespace irt {
 
@@ -16,9 +15,8 @@ void showError(const std::string& Text) { ShowMessageBox(Text, GetLangText(TxtEr
 
 bool OfferSetAsideDamagedMyDatabase() {
     const std::string path = MyDatabaseWritePath();
-    TFileMyDataItems items;
     // Only the user's own copy is set aside; a damaged shipped file is simply not used once a save happens.
-    const bool own = IsRegularFile(path) && LoadMyDatabase(path, items) != MyDbOk;
+    const bool own = MyDatabaseWritePathDamaged();
     const std::string damaged = GetLangText(MyDatabaseDamagedText, own ? path : MyDatabaseReadPath());
     if (!own) {
         showError(damaged);

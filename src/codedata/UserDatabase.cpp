@@ -186,6 +186,8 @@ TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items, size_t MaxBytes) {
                                                                                 : TMyDbSave::WriteFailed;
 }
 
+bool MyDatabaseWritePathDamaged() { return writePathHoldsDamagedFile(MyDatabaseWritePath()); }
+
 bool SetAsideDamagedMyDatabase() {
     const std::string path = ResolvePathIn(UserDataPath, MyDatabaseFile);
     if (!writePathHoldsDamagedFile(path)) return false;
@@ -220,7 +222,7 @@ TMyDbStore AddKeysToMyDatabase(int32_t Index, const _TPX_Keys& Keys, std::string
     d.Model = Model;
     d.Saved = NowAsDateTime();
     for (size_t i = 0; i < Keys.size() && i < 255; ++i)
-        d.Keys.push_back(protocolKey(Keys[i].KeyId, Cp936Prefix(Keys[i].KeyName.view(), 12), Keys[i].ProtocolIndex,
+        d.Keys.push_back(protocolKey(Keys[i].KeyId, Keys[i].KeyName.view(), Keys[i].ProtocolIndex,
                                      Keys[i].Params));
     return store(placeRecord(Index, std::move(d), Items), Items);
 }

@@ -78,6 +78,8 @@ TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items, size_t MaxBytes = MaxMyD
 // name is replaced), so that the next save starts a new file. False when there is
 // nothing to set aside or the rename fails.
 bool SetAsideDamagedMyDatabase();
+// Whether the user's own copy (at the write path) exists and does not load.
+bool MyDatabaseWritePathDamaged();
 
 // The greatest record number + 1 (1 for an empty list); a record whose number is
 // not an integer is renumbered 1 on the way. Past the 5 digits a number holds, the

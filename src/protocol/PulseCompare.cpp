@@ -483,12 +483,8 @@ double logDistance(double value, double reference, int32_t resolution) {
 }
 
 // Where the capture puts each symbol duration: the median of the values read
-// as it, when there are enough of them to say (else 0), and the shortest and
-// longest of them.
-struct SymbolReach {
-    double centre = 0, lo = 0, hi = 0;
-};
-std::vector<SymbolReach> symbolReaches(PulseSpan G, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols) {
+// as it, when there are enough of them to say (else 0).
+std::vector<double> symbolCentres(PulseSpan G, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols) {
     constexpr size_t enough = 3;
     std::vector<std::vector<double>> read(Symbols.size());
     for (size_t i = 0; i < n; ++i) {
@@ -496,15 +492,14 @@ std::vector<SymbolReach> symbolReaches(PulseSpan G, PulseSpan C, size_t n, int32
         if (const int32_t* own = symbolOf(G[i], Symbols))
             read[size_t(own - Symbols.data())].push_back(double(std::llabs(C[i])));
     }
-    std::vector<SymbolReach> reach(Symbols.size());
+    std::vector<double> centre(Symbols.size(), 0.0);
     for (size_t k = 0; k < Symbols.size(); ++k) {
         std::vector<double>& v = read[k];
         if (v.size() < enough) continue;
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-        reach[k] = {v[v.size() / 2], *lo, *hi};
+        centre[k] = v[v.size() / 2];
     }
-    return reach;
+    return centre;
 }
 
 // How far apart two symbols (a the shorter) lie in the capture: their medians'
@@ -512,11 +507,11 @@ std::vector<SymbolReach> symbolReaches(PulseSpan G, PulseSpan C, size_t n, int32
 // the ranges that jitter gives each (a duration's spread, once a typical half
 // sample of it is taken out, about each median) stay apart by two samples:
 // else one sample of jitter could have moved a value across.
-double separation(const SymbolReach& a, const SymbolReach& b, const TReceiverFit& fit, double jitterSpread) {
-    double apart = b.centre / a.centre / std::max(double(fit.RecordedSpread), 1.0);
+double separation(double a, double b, const TReceiverFit& fit, double jitterSpread) {
+    double apart = b / a / std::max(double(fit.RecordedSpread), 1.0);
     if (fit.Resolution > 0) {
         const double half = std::sqrt(std::max(jitterSpread, 1.0));
-        apart = std::min(apart, (b.centre / half - fit.Resolution) / (a.centre * half + fit.Resolution));
+        apart = std::min(apart, (b / half - fit.Resolution) / (a * half + fit.Resolution));
     }
     return apart;
 }
@@ -526,7 +521,7 @@ double separation(const SymbolReach& a, const SymbolReach& b, const TReceiverFit
 TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
     auto moved = [&](int32_t d) { return Fit.Scale * double(std::llabs(d)) + (d > 0 ? Fit.MarkSkew : Fit.SpaceSkew); };
     const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
-    const std::vector<SymbolReach> reach = symbolReaches(G, C, n, GapAbove, Symbols);
+    const std::vector<double> reach = symbolCentres(G, C, n, GapAbove, Symbols);
     double worst = 0;
     for (size_t i = 0; i < n; ++i) {
         if (G[i] == 0 || std::llabs(G[i]) > GapAbove || C[i] == 0) continue;
@@ -538,7 +533,7 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
             if (!distinctSymbols(*own, Symbols[k])) continue;
             // Where the fit moves the two symbols (a fit can lean towards one
             // stray value), and where the capture's other values put them.
-            const double refs[2][2] = {{moved(*own), moved(Symbols[k])}, {reach[o].centre, reach[k].centre}};
+            const double refs[2][2] = {{moved(*own), moved(Symbols[k])}, {reach[o], reach[k]}};
             for (const auto& r : refs) {
                 if (r[0] <= 0 || r[1] <= 0) continue;
                 // Jitter grows with the duration: distances are compared as ratios.
@@ -548,12 +543,15 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
             }
         }
     }
-    const double jitterSpread = Fit.Resolution > 0 ? classSpread(G, C, n, GapAbove, Fit.Resolution / 2) : 1.0;
+    double jitterSpread = 0; // worked out only once a pair of symbols needs it
     double least = NoFitDeviation;
     for (size_t a = 0; a < Symbols.size(); ++a)
-        for (size_t b = 0; b < Symbols.size(); ++b)
-            if (reach[a].centre > 0 && reach[b].centre > reach[a].centre && distinctSymbols(Symbols[a], Symbols[b]))
-                least = std::min(least, separation(reach[a], reach[b], Fit, jitterSpread));
+        for (size_t b = 0; b < Symbols.size(); ++b) {
+            if (reach[a] <= 0 || reach[b] <= reach[a] || !distinctSymbols(Symbols[a], Symbols[b])) continue;
+            if (jitterSpread == 0)
+                jitterSpread = Fit.Resolution > 0 ? classSpread(G, C, n, GapAbove, Fit.Resolution / 2) : 1.0;
+            least = std::min(least, separation(reach[a], reach[b], Fit, jitterSpread));
+        }
     return {float(worst), float(least)};
 }
 

@@ -152,7 +152,6 @@ public:
         ++server_.taken_;
         return true;
     }
-    bool Broken() const { return broken_; }
 
     bool is_readable() const override { return start_ < end_ || poll(POLLIN) > 0; }
     bool is_writable() const override { return poll(POLLOUT) > 0; }

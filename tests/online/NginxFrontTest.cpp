@@ -220,16 +220,6 @@ double processCpuSeconds() {
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-template <class Condition>
-bool waitFor(Condition condition, std::chrono::seconds bound = std::chrono::seconds(40)) {
-    auto until = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 const std::string LastIdRequest = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\n";
 
 } // namespace
@@ -281,11 +271,11 @@ TEST_F(NginxFrontManyWorkers, ClientsThatResetLeaveNoWorkerBusy) {
             clients.push_back(std::make_unique<RawConnection>(clearPort));
             clients.back()->send(LastIdRequest + "Host: 127.0.0.1\r\n\r\n");
         }
-        ASSERT_TRUE(waitFor([&] { return server->RequestsTaken() >= taken + 25; }));
+        ASSERT_TRUE(WaitUntil([&] { return server->RequestsTaken() >= taken + 25; }));
         for (auto& c : clients) c->reset();
     }
     // Every request has ended (its line is in the log).
-    EXPECT_TRUE(waitFor([&] { return count(serverLog(), "GetShareLastID") >= 100; }));
+    EXPECT_TRUE(WaitUntil([&] { return count(serverLog(), "GetShareLastID") >= 100; }));
     // A worker left spinning costs seconds per reset (about 20 CPU-seconds for
     // these 100); the bound leaves a sanitizer build on a loaded machine room.
     double used = processCpuSeconds() - before;
@@ -306,7 +296,7 @@ TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
     RawConnection plain(plainPort);
     plain.send("GET /sharesvr/newKVTServer.dll/NewChkUser?code=757365723d616c69636526707377643d736563726574 "
                "HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-    std::string moved = plain.receive(std::chrono::milliseconds(5000));
+    std::string moved = plain.receive(GenerousWait);
     EXPECT_EQ(moved.rfind("HTTP/1.1 301", 0), 0u) << moved;
     EXPECT_NE(moved.find("Location: https://127.0.0.1/sharesvr/newKVTServer.dll/NewChkUser\r\n"), std::string::npos)
         << moved;

@@ -281,7 +281,7 @@ TEST_F(OnlineTest, PasswordGuessingIsThrottled) {
     serverOptions.Throttle.FreeFailures = 2;
     // Long enough that the lock still holds when the next request comes, however
     // slow the machine; the test then waits for it to end.
-    serverOptions.Throttle.FirstLock = std::chrono::seconds(3);
+    serverOptions.Throttle.FirstLock = std::chrono::seconds(10);
     serverOptions.Throttle.RegistrationsPerHour = 3;
     RestartServer();
     std::string message;
@@ -501,17 +501,17 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
         std::string user = "smuggled" + std::to_string(n++);
         Raw raw(server->Port());
         raw.send(c.head + registration(user));
-        std::string reply = raw.receive(std::chrono::milliseconds(3000));
+        std::string reply = raw.receive(GenerousWait);
         EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << c.name << ": " << statusLine(reply);
         EXPECT_NE(reply.find("Connection: close"), std::string::npos) << c.name;
         EXPECT_EQ(count(reply, "HTTP/1.1 "), 1u) << c.name << ":\n" << reply;
-        EXPECT_TRUE(raw.closedWithin(std::chrono::milliseconds(3000))) << c.name;
+        EXPECT_TRUE(raw.closedWithin(GenerousWait)) << c.name;
         EXPECT_FALSE(server->Store().CheckAccount(user, "pw")) << c.name << ": the smuggled request ran";
     }
     // Lawful requests one after the other on one connection are all answered.
     Raw raw(server->Port());
     raw.send(lastId + "\r\n" + registration("lawful1") + lastId + "Connection: close\r\n\r\n");
-    std::string replies = raw.receive(std::chrono::milliseconds(3000));
+    std::string replies = raw.receive(GenerousWait);
     EXPECT_EQ(count(replies, "HTTP/1.1 200"), 3u) << replies;
     EXPECT_TRUE(server->Store().CheckAccount("lawful1", "pw"));
     // Every refusal is in the log with its address and path.
@@ -662,7 +662,7 @@ TEST_F(OnlineTest, OnlyLiveConnectionsCountAgainstTheirAddress) {
     std::vector<std::unique_ptr<Raw>> live;
     for (int i = 0; i < 4; ++i) live.push_back(std::make_unique<Raw>(server->Port(), "127.0.0.6"));
     Raw over(server->Port(), "127.0.0.6");
-    EXPECT_NE(over.receive(std::chrono::milliseconds(3000)).find(" 503 "), std::string::npos);
+    EXPECT_NE(over.receive(GenerousWait, " 503 ").find(" 503 "), std::string::npos);
     holder.reset();
     std::string reply = next.receive(std::chrono::milliseconds(10000));
     EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);

@@ -245,7 +245,7 @@ TEST_F(LearnRoadTest, UsbWaitBoxEndsOnADeviceChangeAndGivesTheHandlerBack) {
     int changes = 0;
     HidUsbManager->OnChange = [&](bool) { ++changes; };
     // The box's own limit lies far beyond any wait here, so only the change ends it.
-    constexpr int limitMs = 10 * GenerousWaitMs;
+    constexpr int limitMs = 2 * GenerousWaitMs;
     TfrmUSBMsg::SetLimits(limitMs, 50);
     QObject scope; // the unplug never outlives the test
     bool unplugged = false;

@@ -216,9 +216,24 @@ TEST_F(MainWindowTest, TheEditionSwitchStartsTheRestartCompanion) {
 
     std::ofstream(program) << "#!/bin/sh\nexit 0\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    // Edited pages are asked about before the companion starts: keeping them
+    // starts nothing.
+    _TPX_Key key;
+    key.ProtocolIndex = 0;
+    CurrCodeInfo.StoreKeyInSlot(0, 0, key);
+    CurrCodeInfo.Source[0] = 2;
+    ASSERT_TRUE(HasEditedPages(CurrCodeInfo));
     boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Cancel};
     f.Lite1->trigger();
-    EXPECT_TRUE(boxes->Shown.empty());
+    EXPECT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(ini)) << "nothing was started";
+    EXPECT_TRUE(window->isVisible());
+    // Discarding them restarts, and the close asks nothing more.
+    boxes->Shown.clear();
+    boxes->Answers = {TMsgAnswer::Discard};
+    f.Lite1->trigger();
+    EXPECT_EQ(boxes->Shown.size(), 1u);
     IniFile written(ini);
     EXPECT_EQ(written.ReadInteger("option", "bVersion", 0), 1);
     EXPECT_FALSE(written.ReadBool("option", "USB", true));

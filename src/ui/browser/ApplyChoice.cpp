@@ -31,9 +31,8 @@ bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TB
     if (!ValidPage(Info, Page)) return false;
     Bytes payload;
     ExtractTeleShare(payload, ShareId);
-    if (payload.empty()) return false;
     _TPX_Keys keys;
-    if (!ReadDeviceTextKeys(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), keys) ||
+    if (payload.empty() || !ReadDeviceTextKeys(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), keys) ||
         keys.empty()) {
         ShowMessageBox("File error code:1", "Error", TMsgButtons::Ok);
         return false;

@@ -251,8 +251,12 @@ void TfrmCat::disableLaterCommands() {
     // The edition in use is the one checked; only "Lite" switches, through the
     // restart companion, and this window then closes.
     connect(ui.Professional1, &QAction::triggered, this, [this] { ui.Professional1->setChecked(true); });
+    // The edited pages are asked about before the companion starts: once it
+    // runs, the restart follows whatever the close question gets.
     connect(ui.Lite1, &QAction::triggered, this, [this] {
-        if (StartEditionRestart(CurrCodeInfo.UsbFamily != 0)) close();
+        if (AskEditedPages() || !StartEditionRestart(CurrCodeInfo.UsbFamily != 0)) return;
+        editsSettled_ = true;
+        close();
     });
 }
 
@@ -810,7 +814,7 @@ void TfrmCat::ActivateFromOtherStart() {
 }
 
 void TfrmCat::closeEvent(QCloseEvent* Event) {
-    if (AskEditedPages()) {
+    if (!editsSettled_ && AskEditedPages()) {
         Event->ignore();
         return;
     }

@@ -142,6 +142,8 @@ private:
     std::shared_ptr<IMainDialogs> dialogs_;
     TCodeTable table_;
     int32_t currentPage_ = 0;
+    // The Lite switch asked about edited pages already: its close asks nothing more.
+    bool editsSettled_ = false;
     bool suppressRowUpdate_ = false;
     bool filling_ = false;
     bool closing_ = false;

@@ -62,8 +62,9 @@ bool TPageShareRoad::AddToMyDatabase() {
     if (ask && !AskPageInfo(&w_, w_.BrowserDialogs(), CurrCodeInfo, page)) return false;
     w_.RefreshPageTexts();
     TFileMyDataItems items;
-    if (LoadMyDatabase(items) != MyDbOk) {
-        Note(GetLangText(MyDatabaseDamagedText, MyDatabaseReadPath()));
+    // A damaged file is said, with the offer to set it aside, as on every other road.
+    if (const int32_t loaded = LoadMyDatabaseTelling(items); loaded != MyDbOk) {
+        if (loaded != MyDbDamaged) Note(GetLangText(MyDatabaseDamagedText, MyDatabaseReadPath()));
         return false;
     }
     const int32_t found = FindMyRecordOfPage(CurrCodeInfo, page, items);
