@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "CodedataFixtures.h"
 #include "support/SearchFixtures.h"
+#include "support/TempDir.h"
 #include "codedata/DeviceText.h"
 #include "codedata/History.h"
 #include "platform/AtomicFile.h"
@@ -209,24 +211,27 @@ TEST_F(History, EntriesBeyondTheBytesAreKeptEmpty) {
     EXPECT_EQ(titles(), (std::vector<std::string>{"0 C |NULL |NULL |", "1 B |NULL |NULL |", "NULL"}));
 }
 
+// The user's folder cannot be written: it stands under a regular file, which
+// stops every user, the superuser too (CI runs as root, who writes into a
+// folder without write permission).
 TEST_F(History, AFailedWriteKeepsTheOldFileAndDoesNotMarkTheSet) {
     mark("A", 1);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
     const Bytes before = file();
-    // The user's folder cannot be written: the save fails and says so.
-    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_read |
-                                                                                       std::filesystem::perms::owner_exec);
+    const std::string blocker = folder.root() + "blocker";
+    std::ofstream(blocker) << "a file where a folder should go";
     mark("B", 2);
-    const THistorySaveResult r = SaveToHistory(info);
-    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_all);
-    if (geteuid() != 0) { // root writes anyway
-        EXPECT_EQ(r, THistorySaveResult::Failed);
-        EXPECT_EQ(file(), before);
-        TCurrCodeInfo gui = info;
-        EXPECT_TRUE(ApplyHistorySaved(gui, r));
-        EXPECT_EQ(gui.HistoryIndex, -1);
+    THistorySaveResult r;
+    {
+        ScopedValue<std::string> user(UserDataPath, blocker + "/user/");
+        r = SaveToHistory(info);
     }
+    EXPECT_EQ(r, THistorySaveResult::Failed);
+    EXPECT_EQ(file(), before);
     TCurrCodeInfo gui = info;
+    EXPECT_TRUE(ApplyHistorySaved(gui, r));
+    EXPECT_EQ(gui.HistoryIndex, -1);
+    gui = info;
     ApplyHistorySaved(gui, THistorySaveResult::Saved);
     EXPECT_EQ(gui.HistoryIndex, 0);
 }
