@@ -435,7 +435,7 @@ TEST_F(OnlineTest, RepeatedRequestsAreCheapButNeverStale) {
 }
 
 TEST_F(OnlineTest, TheListenQueueIsDeep) {
-    if (::access("/usr/bin/ss", X_OK) != 0) GTEST_SKIP() << "ss is not installed";
+    if (::access("/usr/bin/ss", X_OK) != 0) GTEST_SKIP() << "ss is not installed (scripts/setup installs it)";
     std::string cmd = "ss -ltnH 'sport = :" + std::to_string(server->Port()) + "'";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
@@ -742,7 +742,7 @@ TEST_F(OnlineTest, ParallelRequestsOfOneUserHashHisPasswordOnce) {
 }
 
 TEST(ServerUnit, IsHardenedAndValid) {
-    if (::access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    if (::access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed (scripts/setup installs it)";
     // The shipped unit, pointed at the program this build made.
     TempDir dir;
     Bytes unit;
