@@ -212,6 +212,41 @@ TEST_F(LearnRoadTest, TestSendReportsAFailure) {
     EXPECT_EQ(boxes->Shown[0], GetLangText(202));
 }
 
+// A single-key packet of Size bytes: its header gives the body length.
+TSSByteArray TestPacket(size_t Size) {
+    TSSByteArray p(Size, 0x5A);
+    p[0] = 0xAA, p[1] = 0xF1, p[2] = 0xFF;
+    p[3] = uint8_t((Size - 8) & 0xFF), p[4] = uint8_t((Size - 8) >> 8);
+    p[5] = 2;
+    return p;
+}
+
+// A test packet of 561 bytes is sent; one of 562 is refused with its message and
+// never reaches the adapter. (The builder's packets stay far below; the limit
+// guards what the remote takes.)
+TEST_F(LearnRoadTest, TestSendRefusesAPacketOverTheLimit) {
+    plugAdapter(4);
+    struct Case {
+        size_t Size;
+        bool Sent;
+    } cases[] = {{562, false}, {40000, false}, {561, true}};
+    for (const Case& c : cases) {
+        const TSSByteArray packet = TestPacket(c.Size);
+        boxes->Shown.clear();
+        boxes->Captions.clear();
+        EXPECT_EQ(window->LearnRoad().SendTestPacket(packet), c.Sent) << c.Size;
+        if (c.Sent) {
+            EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+            EXPECT_EQ(dev->LastPacket(), packet);
+        } else {
+            ASSERT_EQ(boxes->Shown.size(), 1u) << c.Size;
+            EXPECT_EQ(boxes->Shown[0], GetLangText(61));
+            EXPECT_EQ(boxes->Captions[0], GetLangText(9));
+            EXPECT_TRUE(dev->LastPacket().empty()) << "nothing went to the adapter";
+        }
+    }
+}
+
 // A raw wave is sent through a protocol made for it; a wave no protocol fits and
 // a send the adapter does not answer are each said, never silent.
 TEST_F(LearnRoadTest, TestSendingARawWaveReportsEveryFailure) {

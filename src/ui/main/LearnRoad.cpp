@@ -34,7 +34,6 @@ constexpr int32_t TxtNoRemote = 264;
 constexpr int32_t TxtOtherLearningOn = 348;
 constexpr int32_t TxtCannotLearnFar = 349;
 constexpr int32_t TxtNoWaveProtocol = 105;
-constexpr size_t MaxTestPacket = 561;
 constexpr int MacroStepMs = 100;
 constexpr int32_t TxtSignalNotStored = 323;
 constexpr int SignalNotStoredMs = 15000;
@@ -210,15 +209,20 @@ bool TLearnRoad::sendRawWave(int32_t Page, int32_t Slot) {
 }
 
 bool TLearnRoad::sendKey(const TMyClientGsList& Library, TUsbAKeyEx& Key) {
-    const bool built = BuildSingleKeyPacket(Library, Key);
-    if (built && Key.Packet.size() > MaxTestPacket) {
+    if (BuildSingleKeyPacket(Library, Key)) return SendTestPacket(Key.Packet);
+    HideWaitMessage();
+    ShowMessageBox(GetLangText(TxtNotSent), GetLangText(TxtSendCaption), TMsgButtons::Ok);
+    return false;
+}
+
+bool TLearnRoad::SendTestPacket(const TSSByteArray& Packet) {
+    if (!FitsSearchPacket(Packet)) {
         HideWaitMessage();
         ShowMessageBox(GetLangText(TxtTooLargeToSend), GetLangText(TxtSendCaption), TMsgButtons::Ok);
         return false;
     }
-    if (built && HidUsbManager->SendPacket(Key.Packet)) return true;
-    // No packet could be built, or the adapter took it without an answer: say so
-    // rather than look sent.
+    if (HidUsbManager && HidUsbManager->SendPacket(Packet)) return true;
+    // The adapter took it without an answer: say so rather than look sent.
     HideWaitMessage();
     ShowMessageBox(GetLangText(TxtNotSent), GetLangText(TxtSendCaption), TMsgButtons::Ok);
     return false;

@@ -33,6 +33,9 @@ public:
     void LearnedDataReceived(const UserStrArray& Durations, int32_t Carrier);
     // The test button of a row's slot; true when the device took the packet.
     bool TestSendKey(int32_t Slot);
+    // A built test packet to the open device: one over the size the remote takes
+    // is refused with its message, and a packet the device does not answer is said.
+    bool SendTestPacket(const TSSByteArray& Packet);
     void DeviceChanged(bool Connected);
     // Near learning needs an open device, a model with pages and far learning off;
     // far learning also a device that learns at a distance. A switched-on learning
