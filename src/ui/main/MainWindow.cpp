@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "codedata/CodeNumbers.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
@@ -541,7 +542,7 @@ void TfrmCat::updateKeyMarks() {
 void TfrmCat::showPageTexts() {
     for (int i = 0; i < CurrCodeInfo.PageCount; ++i) {
         const size_t p = size_t(i);
-        ui.IRDeviceTab1->SetPageTexts(FromCp936(TrimBlanks(CurrCodeInfo.CodeText[p].view())),
+        ui.IRDeviceTab1->SetPageTexts(FromCp936(ShownCodeText(TrimBlanks(CurrCodeInfo.CodeText[p].view()))),
                                       FromCp936(CurrCodeInfo.Brand[p].view()), FromCp936(CurrCodeInfo.Model[p].view()), i);
         ui.IRDeviceTab1->SetCodeColor(i, palette::Green);
     }
