@@ -248,7 +248,10 @@ TEST_F(LearnRoadTest, AMacroTestSendKeepsTheWindowFreeAndCanBeCancelled) {
     window->resize(1100, 760);
     SaveScreenshot(*window, "main-window-macro-sending");
     for (int32_t slot : {macro, 0}) EXPECT_FALSE(window->LearnRoad().TestSendKey(slot)) << slot;
-    EXPECT_EQ(boxes->Shown, (std::vector<std::string>{GetLangText(412), GetLangText(412)}));
+    window->Form().actLearnNear->trigger();
+    EXPECT_FALSE(window->Form().actLearnNear->isChecked());
+    EXPECT_FALSE(HidUsbManager->Learning());
+    EXPECT_EQ(boxes->Shown, (std::vector<std::string>(3, GetLangText(412))));
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->LearnRoad().MacroSending(); }, GenerousWaitMs));
     EXPECT_FALSE(cancel->isVisible());
@@ -263,7 +266,7 @@ TEST_F(LearnRoadTest, AMacroTestSendKeepsTheWindowFreeAndCanBeCancelled) {
     EXPECT_EQ(window->Form().StatusBar1->currentMessage(), LangText(414));
     const std::vector<uint8_t> last = dev->LastPacket();
     ASSERT_TRUE(window->LearnRoad().TestSendKey(0)) << "free again";
-    EXPECT_EQ(boxes->Shown.size(), 2u);
+    EXPECT_EQ(boxes->Shown.size(), 3u);
     CurrCodeInfo.KeySlots[0][0].Params = CurrCodeInfo.KeySlots[2][size_t(macro)].Params;
     ASSERT_TRUE(window->LearnRoad().TestSendKey(0));
     EXPECT_EQ(dev->LastPacket(), last) << "the macro's last step was its third";

@@ -87,6 +87,13 @@ void TLearnRoad::ToggleLearning(int Mode) {
         Error(CurrCodeInfo.UsbFamily != 0 ? TxtUsbNoDevice : TxtIrNoDevice);
         return;
     }
+    if (action->isChecked() && macroSend_->Running()) {
+        // The learn command would go out between the macro's steps.
+        action->setChecked(false);
+        UpdateActions();
+        ShowMessageBox(GetLangText(TxtMacroBusyText), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        return;
+    }
     if (action->isChecked()) {
         // One learning at a time: the other one is switched over, not left on.
         (Mode == 1 ? w_.Form().actLearnFar : w_.Form().actLearnNear)->setChecked(false);
