@@ -88,8 +88,8 @@ TEST_F(History, EleventhSaveDropsTheOldest) {
     }
     const auto t = titles();
     ASSERT_EQ(t.size(), 10u);
-    EXPECT_EQ(t[0], "0 M10 |NULL |NULL |");
-    EXPECT_EQ(t[9], "9 M1 |NULL |NULL |");
+    EXPECT_EQ(t[0], "0 M10 | | |");
+    EXPECT_EQ(t[9], "9 M1 | | |");
     THistoryEntry e;
     ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 9, e));
     EXPECT_FALSE(ReadHistoryEntry(folder.userData("History0.dat"), 10, e));
@@ -110,8 +110,8 @@ TEST_F(History, FamiliesHaveTheirOwnFiles) {
     info.UsbFamily = 1;
     mark("USB", 2);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
-    EXPECT_EQ(FillHistoryMenu(true)[0].Caption, "0 USB |NULL |NULL |");
-    EXPECT_EQ(FillHistoryMenu(false)[0].Caption, "0 IR |NULL |NULL |");
+    EXPECT_EQ(FillHistoryMenu(true)[0].Caption, "0 USB | | |");
+    EXPECT_EQ(FillHistoryMenu(false)[0].Caption, "0 IR | | |");
     EXPECT_EQ(FillHistoryMenu(false).size(), 1u);
 }
 
@@ -149,7 +149,10 @@ TEST_F(History, EntryLoadsBackWithItsHiddenFlagsButNoHiddenCodes) {
 }
 
 TEST_F(History, MenuItems) {
-    EXPECT_EQ(AddHistoryMenuItem("", 3), (THistoryMenuItem{"NULL", 3, true}));
+    // The placeholders a title keeps for pages without a code are shown empty.
+    EXPECT_EQ(AddHistoryMenuItem("", 3), (THistoryMenuItem{"3", 3, true}));
+    EXPECT_EQ(AddHistoryMenuItem("A |NULL |null |NULLX |", 4), (THistoryMenuItem{"4 A | | |NULLX |", 4, true}));
+    EXPECT_EQ(AddHistoryMenuItem("NULL |", -1), (THistoryMenuItem{" |", -1, false}));
     EXPECT_EQ(AddHistoryMenuItem("T", -1), (THistoryMenuItem{"T", -1, false}));
     EXPECT_EQ(AddHistoryMenuItem("T", 2), (THistoryMenuItem{"2 T", 2, true}));
     EXPECT_EQ(FillHistoryMenu(false), (std::vector<THistoryMenuItem>{{"None", -1, false}}));
@@ -186,7 +189,7 @@ TEST_F(History, DamagedFilesReadAsNoHistoryAndAreReplacedByOneEntry) {
         EXPECT_FALSE(LoadHistoryEntry(info, 0)) << c.what;
         mark("C", 3);
         ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved) << c.what;
-        EXPECT_EQ(titles(), std::vector<std::string>{"0 C |NULL |NULL |"}) << c.what;
+        EXPECT_EQ(titles(), std::vector<std::string>{"0 C | | |"}) << c.what;
     }
 }
 
@@ -208,7 +211,7 @@ TEST_F(History, EntriesBeyondTheBytesAreKeptEmpty) {
     ASSERT_TRUE(WriteFileAtomic(folder.userData("History0.dat"), b));
     mark("C", 3);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"0 C |NULL |NULL |", "1 B |NULL |NULL |", "NULL"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"0 C | | |", "1 B | | |", "2"}));
 }
 
 // The user's folder cannot be written: it stands under a regular file, which
@@ -252,7 +255,7 @@ TEST_F(History, OverlappingBackgroundSavesKeepEveryEntryInOrder) {
     for (auto r : results) EXPECT_EQ(r, THistorySaveResult::Saved);
     const auto t = titles();
     ASSERT_EQ(t.size(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(t[size_t(i)], std::to_string(i) + " S" + std::to_string(5 - i) + " |NULL |NULL |");
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(t[size_t(i)], std::to_string(i) + " S" + std::to_string(5 - i) + " | | |");
     THistoryEntry e;
     ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 5, e));
     TCurrCodeInfo back = info;

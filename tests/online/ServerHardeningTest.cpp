@@ -273,8 +273,7 @@ TEST(ServerCommandLine, InitUpdateWritesAStarterList) {
     EXPECT_FALSE(plan.NoUpdateInfo);
     EXPECT_FALSE(plan.ProgramUpdate);
     EXPECT_TRUE(plan.Files.empty());
-    std::string msg;
-    EXPECT_FALSE(UpdateAvailable(text, [](const std::string&) { return std::string(); }, msg));
+    EXPECT_FALSE(CheckUpdateOffer(text, [](const std::string&) { return std::string(); }).Available);
 }
 
 TEST_F(OnlineTest, PasswordGuessingIsThrottled) {

@@ -232,7 +232,8 @@ TEST_F(PageFillHooks, OnlyATextTheUserChangedIsLookedUpWhenTheFieldIsLeft) {
         ASSERT_GT(keys, 0);
         CurrCodeInfo.CodeText[0] = own;
         window->RefreshPageTexts();
-        ASSERT_EQ(codeEdit(0)->text().toStdString(), own);
+        // A page read back keeps "null" for its code; the box shows nothing.
+        ASSERT_EQ(codeEdit(0)->text().toStdString(), own == std::string("null") ? "" : own);
         boxes->Shown.clear();
         boxes->Answers = {TMsgAnswer::Yes, TMsgAnswer::Yes};
         codeEdit(0)->setFocus();

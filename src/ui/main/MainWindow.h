@@ -110,6 +110,9 @@ private:
     void saveGeometrySetting();
     void languageItemClick(int32_t Index);
     void rebuildLanguageMenu();
+    // The bar Bar, made on first use with its Yes connected to Accepted.
+    class TUpdateBar* offerBar(class TUpdateBar*& Bar, const QString& Name, void (TfrmCat::*Accepted)());
+    void downloadOwnerUpdate();
 
     void fillGrid();
     void fitColumns();
@@ -163,8 +166,10 @@ private:
     class TLearnRoad* learnRoad_ = nullptr;
     class TPrintRoad* printRoad_ = nullptr;
     class TBatchRoad* batchRoad_ = nullptr;
-    // The update question, once an update was found.
+    // The update questions, once an update of the program or its data, or of the
+    // owner code database, was found.
     class TUpdateBar* updateBar_ = nullptr;
+    class TUpdateBar* ownerUpdateBar_ = nullptr;
 };
 
 } // namespace irt
