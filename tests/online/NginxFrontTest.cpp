@@ -16,13 +16,17 @@
 #include <filesystem>
 #include <sstream>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
 #include "support/WaitUntil.h"
 #include "online/HttpClient.h"
+#include "online/ShareRecords.h"
+#include "online/SoapEnvelope.h"
 #include "platform/AtomicFile.h"
 
 using namespace irt;
@@ -98,6 +102,7 @@ protected:
         replaceAll(site, "/etc/ssl/private/irshare.key", folder + "key.pem");
         replaceAll(site, "/var/log/nginx/irshare.access.log", folder + "access.log");
         replaceAll(site, "/var/log/nginx/irshare/error.log", folder + "site-error.log");
+        editSite(site);
         std::string format = readText(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-log-format.nginx.conf");
         std::string temp = folder + "temp/";
         std::string conf = "daemon off;\nmaster_process on;\nworker_processes 1;\n" +
@@ -132,6 +137,8 @@ protected:
     }
     // Changes the server's options before it starts.
     virtual void configure() {}
+    // Changes the site before nginx starts.
+    virtual void editSite(std::string&) {}
 
     // Every log file nginx wrote, as one text.
     std::string nginxLogs() {
@@ -300,6 +307,18 @@ TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
     EXPECT_EQ(moved.rfind("HTTP/1.1 301", 0), 0u) << moved;
     EXPECT_NE(moved.find("Location: https://127.0.0.1/sharesvr/newKVTServer.dll/NewChkUser\r\n"), std::string::npos)
         << moved;
+    // With the server down (or restarting) every request fails at nginx, which
+    // would name each one's request line in its error log.
+    server.reset();
+    for (const std::string& path : {std::string("/sharesvr/newKVTServer.dll/NewChkUser?code=757365723d616c69636526707377643d736563726574"),
+                                    std::string("/sharesvr/newKVTServer.dll/GetShareFile?aid=1&user=alice&pswd=secret"),
+                                    std::string("/teleShare/otherShare.dll/GetShareLastID?guestType=7")}) {
+        // From an address of its own: the log-ins above used the rate limit up.
+        RawConnection down(clearPort, "127.0.3.1");
+        down.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        std::string reply = down.receive(GenerousWait);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 502", 0), 0u) << reply.substr(0, reply.find("\r\n"));
+    }
     // nginx writes its logs on its own time: stop it so that all are written.
     ::kill(nginx, SIGQUIT);
     int status = 0;
@@ -307,6 +326,105 @@ TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
     nginx = -1;
     std::string logs = nginxLogs();
     EXPECT_NE(logs.find("NewChkUser"), std::string::npos); // the logs are there
+    EXPECT_NE(logs.find("GetShareFile\" 502"), std::string::npos) << logs; // and the failures in them
     for (const char* secret : {"code=", "?", "pswd", "707377643d", "707377643D", "736563726574"})
         EXPECT_EQ(logs.find(secret), std::string::npos) << secret << " in\n" << logs;
+}
+
+namespace {
+
+// Many clients at once through the site, more than the server has workers. The
+// site's error log is kept at its shipped folder but at error level, so that a
+// failed request towards the server shows there.
+class NginxFrontBusy : public NginxFront {
+protected:
+    void configure() override {
+        // As the shipped unit runs it: every connection comes from nginx.
+        serverOptions.Limits.Workers = 64;
+        serverOptions.Limits.PerAddress = 512;
+    }
+    void editSite(std::string& site) override { replaceAll(site, "error.log crit;", "error.log error;"); }
+};
+
+// One client of the site on a kept-alive connection from its own address.
+class SiteClient {
+public:
+    SiteClient(int port, std::string from) : port_(port), from_(std::move(from)) {}
+    // The status of the answer; 0 when none came.
+    int Ask(const std::string& request) {
+        if (!conn_ || !conn_->ok()) conn_ = std::make_unique<RawConnection>(port_, from_.c_str());
+        if (!conn_->send(request)) return dropped();
+        std::string head = conn_->receive(GenerousWait, "\r\n\r\n");
+        size_t end = head.find("\r\n\r\n");
+        if (end == std::string::npos || head.rfind("HTTP/1.1 ", 0) != 0) return dropped();
+        int status = std::atoi(head.c_str() + 9);
+        size_t lengthAt = head.find("Content-Length: ");
+        if (lengthAt == std::string::npos || lengthAt > end) return dropped(status);
+        size_t whole = end + 4 + size_t(std::atoll(head.c_str() + lengthAt + 16));
+        if (head.size() < whole) head += conn_->receiveUntil(GenerousWait, [&](const std::string& more) {
+            return head.size() + more.size() >= whole;
+        });
+        if (head.size() != whole || head.find("Connection: close") < end) conn_.reset();
+        return status;
+    }
+
+private:
+    int dropped(int status = 0) {
+        conn_.reset();
+        return status;
+    }
+    int port_;
+    std::string from_;
+    std::unique_ptr<RawConnection> conn_;
+};
+
+std::string post(const std::string& path, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+TEST_F(NginxFrontBusy, ManyClientsAtOnceGetNoBadGatewayAndNewClientsAreServed) {
+    // Uploads (which nginx does not retry on another connection) and web-service
+    // calls from 120 clients at once, each from its own address, for a few seconds.
+    Bytes upload = BuildShareAUpload(MakeUploadHeader("alice", HostilePassword, "TV", "Sony", "RM-1", 1, ""), B("code"));
+    const std::string uploadRequest =
+        post("/sharesvr/newKVTServer.dll/UploadIRData", std::string(upload.begin(), upload.end()));
+    const std::string soapRequest =
+        post("/WebService.asmx", BuildSoapRequest(DefaultSoapNamespace, "DownFileKF", {{"user_id", "1"}, {"db_id", "1"}}));
+    constexpr int Clients = 120;
+    const auto until = Clock::now() + std::chrono::seconds(6);
+    std::mutex m;
+    std::map<int, int> statuses;
+    std::atomic<int> running{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Clients; ++i)
+        threads.emplace_back([&, i] {
+            SiteClient client(clearPort, "127.0.1." + std::to_string(i + 1));
+            std::map<int, int> mine;
+            ++running;
+            for (int n = 0; Clock::now() < until; ++n) ++mine[client.Ask(n % 8 ? soapRequest : uploadRequest)];
+            std::lock_guard lock(m);
+            for (auto [status, times] : mine) statuses[status] += times;
+        });
+    // A new client, while all of them are busy, is served.
+    ASSERT_TRUE(WaitUntil([&] { return running == Clients; }));
+    SiteClient newcomer(clearPort, "127.0.2.1");
+    EXPECT_EQ(newcomer.Ask(LastIdRequest + "Host: 127.0.0.1\r\n\r\n"), 200);
+    for (std::thread& t : threads) t.join();
+    std::string summary;
+    for (auto [status, times] : statuses) summary += " " + std::to_string(status) + ":" + std::to_string(times);
+    EXPECT_EQ(statuses.count(502), 0u) << summary;
+    EXPECT_EQ(statuses.count(0), 0u) << summary;
+    EXPECT_GT(statuses[200], Clients) << summary;
+    // And after them.
+    SiteClient later(clearPort, "127.0.2.2");
+    EXPECT_EQ(later.Ask(LastIdRequest + "Host: 127.0.0.1\r\n\r\n"), 200);
+    ::kill(nginx, SIGQUIT);
+    int status = 0;
+    ::waitpid(nginx, &status, 0);
+    nginx = -1;
+    std::string errors = readText(dir.folder() + "nginx/site-error.log");
+    EXPECT_TRUE(errors.empty()) << errors.substr(0, 2000);
 }

@@ -519,8 +519,9 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
     Bytes bytes;
     ASSERT_TRUE(ReadWholeFile(dir.folder() + "server.log", bytes, 1 << 20));
     std::string log(bytes.begin(), bytes.end());
-    EXPECT_NE(log.find("127.0.0.1 event: refused 400 (unusable Content-Length) /reg.aspx"), std::string::npos) << log;
-    EXPECT_NE(log.find("refused 400 (head too large) /teleShare/otherShare.dll/GetShareLastID"), std::string::npos);
+    EXPECT_NE(log.find("127.0.0.1 event: refused 400 (unusable Content-Length) POST /reg.aspx"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("refused 400 (head too large) GET /teleShare/otherShare.dll/GetShareLastID"), std::string::npos);
 }
 
 namespace {
@@ -718,7 +719,7 @@ TEST_F(OnlineTest, RegistrationsAreLimitedOverAllAddressesAndComeFromTheSite) {
     for (int i = 3; i <= 4; ++i)
         EXPECT_NE(reg("own" + std::to_string(i), "198.51.100." + std::to_string(i), self).find("created"),
                   std::string::npos);
-    EXPECT_NE(reg("own5", "203.0.113.5", self).find("Too many registrations"), std::string::npos);
+    EXPECT_NE(reg("own5", "203.0.113.5", self).find("Registration is closed for now"), std::string::npos);
     EXPECT_FALSE(server->Store().CheckAccount("own5", "pw"));
 }
 
