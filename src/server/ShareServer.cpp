@@ -593,7 +593,10 @@ std::string ShareServer::registration(const httplib::Request& Req, const std::st
     case TRegistrationLimit::Closed:
         log_.Event(address, "registration refused (closed for the hour): " + User);
         return "Registration is closed for now; please try again later.";
-    default:
+    case TRegistrationLimit::Network:
+        log_.Event(address, "registration refused (too many from the network): " + User);
+        return "Too many registrations from your network; please try again later.";
+    case TRegistrationLimit::Address:
         log_.Event(address, "registration refused (too many from the address): " + User);
         return "Too many registrations from your address; please try again later.";
     }
