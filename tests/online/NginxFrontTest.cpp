@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/NginxSite.h"
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
 #include "support/WaitUntil.h"
@@ -35,92 +36,24 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* Nginx = "/usr/sbin/nginx";
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-bool connectsTo(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 class NginxFront : public OnlineTest {
 protected:
     void SetUp() override {
-        if (::access(Nginx, X_OK) != 0) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
+        if (::access(NginxProgram, X_OK) != 0) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
         serverOptions.BehindProxy = true;
         serverOptions.Limits.Workers = 4; // slow clients must not reach these
         serverOptions.LogFile = dir.folder() + "server.log";
         configure();
         OnlineTest::SetUp();
-        std::string folder = dir.folder() + "nginx/";
-        std::filesystem::create_directories(folder + "temp");
-        std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
-                          "subjectAltName=IP:127.0.0.1 -keyout " + folder + "key.pem -out " + folder +
-                          "cert.pem >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        tlsPort = freePort();
-        plainPort = freePort();
-        clearPort = freePort();
-        // The shipped site, pointed at this test's ports, certificate and folders.
-        std::string site = readText(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-server.nginx.conf");
-        ASSERT_FALSE(site.empty());
-        replaceAll(site, "listen [::]:80;", "");
-        replaceAll(site, "listen [::]:443 ssl http2;", "");
-        // The https site also on a cleartext port, so that tests can send it any bytes.
-        replaceAll(site, "listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(tlsPort) +
-                                                      " ssl http2;\nlisten 127.0.0.1:" + std::to_string(clearPort) + ";");
-        replaceAll(site, "listen 80;", "listen 127.0.0.1:" + std::to_string(plainPort) + ";");
-        replaceAll(site, "server 127.0.0.1:8080;", "server 127.0.0.1:" + std::to_string(server->Port()) + ";");
-        replaceAll(site, "/etc/ssl/certs/irshare.pem", folder + "cert.pem");
-        replaceAll(site, "/etc/ssl/private/irshare.key", folder + "key.pem");
-        replaceAll(site, "/var/log/nginx/irshare.access.log", folder + "access.log");
-        replaceAll(site, "/var/log/nginx/irshare/error.log", folder + "site-error.log");
-        editSite(site);
-        std::string format = readText(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-log-format.nginx.conf");
-        std::string temp = folder + "temp/";
-        std::string conf = "daemon off;\nmaster_process on;\nworker_processes 1;\n" +
-                           std::string(::getuid() == 0 ? "user root;\n" : "") + "pid " + folder +
-                           "nginx.pid;\nerror_log " + folder + "error.log;\nevents { worker_connections 512; }\n"
-                           "http {\naccess_log " + folder + "default-access.log;\nclient_body_temp_path " + temp + "body;\nproxy_temp_path " +
-                           temp + "proxy;\nfastcgi_temp_path " + temp + "fastcgi;\nuwsgi_temp_path " + temp +
-                           "uwsgi;\nscgi_temp_path " + temp + "scgi;\n" + format + "\n" + site + "\n}\n";
-        ASSERT_TRUE(WriteFileAtomic(folder + "nginx.conf", Bytes(conf.begin(), conf.end())));
-        nginx = ::fork();
-        ASSERT_GE(nginx, 0);
-        if (nginx == 0) {
-            ::execl(Nginx, Nginx, "-p", folder.c_str(), "-e", (folder + "error.log").c_str(), "-c",
-                    (folder + "nginx.conf").c_str(), nullptr);
-            ::_exit(127);
-        }
-        ASSERT_TRUE(WaitUntil([this] { return connectsTo(tlsPort); })) << readText(folder + "error.log");
-        SetHttpsAuthorityFile(folder + "cert.pem");
+        std::string deploy = std::string(IRT_TESTS_DIR) + "/../deploy/", error;
+        ASSERT_TRUE(site.Start(dir.folder() + "nginx/", deploy + "irshare-server.nginx.conf",
+                               deploy + "irshare-log-format.nginx.conf", server->Port(),
+                               [this](std::string& text) { editSite(text); }, error))
+            << error;
+        tlsPort = site.tlsPort;
+        plainPort = site.plainPort;
+        clearPort = site.clearPort;
+        SetHttpsAuthorityFile(site.folder + "cert.pem");
         WebServerURL = "https://127.0.0.1:" + std::to_string(tlsPort);
         WebServiceURL = WebServerURL + "/WebService.asmx";
         UpdateBaseURL = WebServerURL + "/update";
@@ -128,13 +61,11 @@ protected:
     }
     void TearDown() override {
         SetHttpsAuthorityFile("");
-        if (nginx > 0) {
-            ::kill(nginx, SIGQUIT);
-            int status = 0;
-            ::waitpid(nginx, &status, 0);
-        }
+        site.Stop();
         OnlineTest::TearDown();
     }
+    // nginx writes its logs on its own time: stopping it writes them all.
+    void stopSite() { site.Stop(); }
     // Changes the server's options before it starts.
     virtual void configure() {}
     // Changes the site before nginx starts.
@@ -144,12 +75,12 @@ protected:
     std::string nginxLogs() {
         std::string all;
         for (const auto& entry : std::filesystem::directory_iterator(dir.folder() + "nginx"))
-            if (entry.path().extension() == ".log") all += readText(entry.path().string());
+            if (entry.path().extension() == ".log") all += ReadText(entry.path().string());
         return all;
     }
-    std::string serverLog() { return readText(dir.folder() + "server.log"); }
+    std::string serverLog() { return ReadText(dir.folder() + "server.log"); }
 
-    pid_t nginx = -1;
+    NginxSite site;
     int tlsPort = 0, plainPort = 0, clearPort = 0;
 };
 
@@ -190,7 +121,7 @@ TEST_F(NginxFront, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
     for (int fd : slow) ::close(fd);
 
     // The server saw the client's own address, and nginx's log keeps no query.
-    std::string access = readText(dir.folder() + "nginx/access.log");
+    std::string access = ReadText(dir.folder() + "nginx/access.log");
     EXPECT_NE(access.find("/sharesvr/newKVTServer.dll/NewChkUser"), std::string::npos) << access;
     EXPECT_EQ(access.find("code="), std::string::npos);
     EXPECT_EQ(access.find("pswd"), std::string::npos);
@@ -216,7 +147,7 @@ size_t count(const std::string& text, const std::string& what) {
 
 // The CPU time this process has used, the server's threads included.
 double processCpuSeconds() {
-    std::string stat = readText("/proc/self/stat");
+    std::string stat = ReadText("/proc/self/stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     unsigned long long utime = 0, stime = 0;
@@ -320,10 +251,7 @@ TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
         EXPECT_EQ(reply.rfind("HTTP/1.1 502", 0), 0u) << reply.substr(0, reply.find("\r\n"));
     }
     // nginx writes its logs on its own time: stop it so that all are written.
-    ::kill(nginx, SIGQUIT);
-    int status = 0;
-    ::waitpid(nginx, &status, 0);
-    nginx = -1;
+    stopSite();
     std::string logs = nginxLogs();
     EXPECT_NE(logs.find("NewChkUser"), std::string::npos); // the logs are there
     EXPECT_NE(logs.find("GetShareFile\" 502"), std::string::npos) << logs; // and the failures in them
@@ -343,39 +271,7 @@ protected:
         serverOptions.Limits.Workers = 64;
         serverOptions.Limits.PerAddress = 512;
     }
-    void editSite(std::string& site) override { replaceAll(site, "error.log crit;", "error.log error;"); }
-};
-
-// One client of the site on a kept-alive connection from its own address.
-class SiteClient {
-public:
-    SiteClient(int port, std::string from) : port_(port), from_(std::move(from)) {}
-    // The status of the answer; 0 when none came.
-    int Ask(const std::string& request) {
-        if (!conn_ || !conn_->ok()) conn_ = std::make_unique<RawConnection>(port_, from_.c_str());
-        if (!conn_->send(request)) return dropped();
-        std::string head = conn_->receive(GenerousWait, "\r\n\r\n");
-        size_t end = head.find("\r\n\r\n");
-        if (end == std::string::npos || head.rfind("HTTP/1.1 ", 0) != 0) return dropped();
-        int status = std::atoi(head.c_str() + 9);
-        size_t lengthAt = head.find("Content-Length: ");
-        if (lengthAt == std::string::npos || lengthAt > end) return dropped(status);
-        size_t whole = end + 4 + size_t(std::atoll(head.c_str() + lengthAt + 16));
-        if (head.size() < whole) head += conn_->receiveUntil(GenerousWait, [&](const std::string& more) {
-            return head.size() + more.size() >= whole;
-        });
-        if (head.size() != whole || head.find("Connection: close") < end) conn_.reset();
-        return status;
-    }
-
-private:
-    int dropped(int status = 0) {
-        conn_.reset();
-        return status;
-    }
-    int port_;
-    std::string from_;
-    std::unique_ptr<RawConnection> conn_;
+    void editSite(std::string& site) override { ReplaceAll(site, "error.log crit;", "error.log error;"); }
 };
 
 std::string post(const std::string& path, const std::string& body) {
@@ -421,10 +317,7 @@ TEST_F(NginxFrontBusy, ManyClientsAtOnceGetNoBadGatewayAndNewClientsAreServed) {
     // And after them.
     SiteClient later(clearPort, "127.0.2.2");
     EXPECT_EQ(later.Ask(LastIdRequest + "Host: 127.0.0.1\r\n\r\n"), 200);
-    ::kill(nginx, SIGQUIT);
-    int status = 0;
-    ::waitpid(nginx, &status, 0);
-    nginx = -1;
-    std::string errors = readText(dir.folder() + "nginx/site-error.log");
+    stopSite();
+    std::string errors = ReadText(dir.folder() + "nginx/site-error.log");
     EXPECT_TRUE(errors.empty()) << errors.substr(0, 2000);
 }
