@@ -532,11 +532,6 @@ void GuardedServer::closeAll() {
     }
 }
 
-size_t GuardedServer::IdleConnections() {
-    std::lock_guard lock(mutex_);
-    return idle_.size();
-}
-
 void GuardedServer::onIdleEvent(int Fd, uint32_t Events) {
     std::lock_guard lock(mutex_);
     auto found = idleIndex_.find(Fd);

@@ -95,8 +95,6 @@ public:
     // showed them (for a request the HTTP layer refused before reading them;
     // Status and Reason unused).
     static const TRefusal& RequestSeen();
-    // Connections waiting for their next request.
-    size_t IdleConnections();
 
 private:
     friend class ConnectionStream;
