@@ -628,17 +628,21 @@ void ShareServer::sendUpdateFile(httplib::Response& Res, const std::string& Path
         Res.set_header("Retry-After", "10");
         return;
     }
-    auto file = std::shared_ptr<int>(new int(fd), [this](int* f) {
-        ::close(*f);
+    // Read from the file as the answer goes out, through one buffer per answer.
+    struct Streamed {
+        int Fd;
+        std::vector<char> Buffer = std::vector<char>(UpdateChunk);
+    };
+    auto file = std::shared_ptr<Streamed>(new Streamed{fd}, [this](Streamed* f) {
+        ::close(f->Fd);
         --updateDownloads_;
         delete f;
     });
-    // Read from the file as the answer goes out: one buffer per answer.
     Res.set_content_provider(size_t(st.st_size), "application/octet-stream",
                              [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 std::vector<char> buffer(std::min(length, UpdateChunk));
-                                 ssize_t n = ::pread(*file, buffer.data(), buffer.size(), off_t(offset));
-                                 return n > 0 && sink.write(buffer.data(), size_t(n));
+                                 size_t want = std::min(length, file->Buffer.size());
+                                 ssize_t n = ::pread(file->Fd, file->Buffer.data(), want, off_t(offset));
+                                 return n > 0 && sink.write(file->Buffer.data(), size_t(n));
                              });
 }
 
