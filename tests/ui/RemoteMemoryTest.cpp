@@ -1,0 +1,252 @@
+// The remote's memory through the window's roads: macro keys of the shipped
+// macro model, reads in sequence, images too long for a product, and a read
+// that leaves the key data on the remote.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+
+#include "codedata/CodedataFixtures.h"
+#include "device/DeviceRecords.h"
+#include "device/ProgramImage.h"
+#include "device/UsbImageLayout.h"
+#include "protocol/ProtocolLibrary.h"
+#include "ui/DeviceWindowFixture.h"
+#include "ui/QtText.h"
+#include "ui/main/TransferRoad.h"
+
+namespace irt::test {
+namespace {
+
+constexpr uint16_t MacroModel = 0x0202; // "USB-4 Macro" of the shipped model file
+
+// The remote's own device header names Model (a programming keeps its words).
+void SetUsbRemoteModel(sim::SimulatedRemote& Dev, uint16_t Model) {
+    uint8_t* h = Dev.UsbMemory().data() + Dev.UsbHeaderAddress();
+    h[0] = uint8_t(Model), h[1] = uint8_t(Model >> 8);
+    h[6] = uint8_t(~h[0]), h[7] = uint8_t(~h[1]);
+    SetTrailerSum(std::span<uint8_t>(h, 16));
+}
+
+void PutKey(int32_t Page, int32_t Slot, int32_t LibIndex, int64_t A, int64_t B) {
+    TSrcKeyInfo& s = CurrCodeInfo.KeySlots[size_t(Page)][size_t(Slot)];
+    s.ProtocolIndex = LibIndex;
+    s.PID = ProtocolLibrary[size_t(LibIndex)].View->RootRec()->PID.view();
+    s.Params = {};
+    s.Params[0] = A;
+    s.Params[1] = B;
+}
+
+std::vector<int32_t> MacroDefinitions() {
+    std::vector<int32_t> out;
+    for (size_t d = 0; d < CurrCodeInfo.NetKeys.size(); ++d)
+        if (CurrCodeInfo.NetKeys[d].KeyType == MacroKeyType) out.push_back(int32_t(d));
+    return out;
+}
+
+struct SlotState {
+    int32_t ProtocolIndex;
+    TKeyParams Params;
+    bool IsMacro;
+    uint16_t MacroDelay;
+    bool operator==(const SlotState&) const = default;
+};
+
+std::vector<SlotState> SlotStates() {
+    std::vector<SlotState> out;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p)
+        for (const TSrcKeyInfo& s : CurrCodeInfo.KeySlots[size_t(p)])
+            out.push_back({s.ProtocolIndex, s.ProtocolIndex >= 0 ? s.Params : TKeyParams{}, s.IsMacro, s.MacroDelay});
+    return out;
+}
+
+class RemoteMemory : public DeviceWindowTest {
+protected:
+    // A USB remote of Product that names the macro model, the model shown.
+    void plugMacroRemote(int Product) {
+        UsbMode = true;
+        dev = sim->Plug(sim::Product(Product));
+        sim::PrepareUsbRemote(*dev);
+        SetUsbRemoteModel(*dev, MacroModel);
+        ASSERT_TRUE(window->SelectModelById(MacroModel, false));
+        ASSERT_TRUE(CurrCodeInfo.HasMacroKeys);
+        HidUsbManager->SelectDeviceSet(1);
+        ASSERT_TRUE(HidUsbManager->IsOpen());
+    }
+};
+
+// Plain keys on every page and both macro keys switched on, with their steps:
+// after Program and Read every slot holds what was programmed, its macro flag
+// and delay too, and the image rebuilt from the read is the one programmed.
+TEST_F(RemoteMemory, TheShippedMacroModelsMacrosSurviveProgramAndRead) {
+    plugMacroRemote(3);
+    const int32_t nec = FindProtocolIndex("PID0051");
+    ASSERT_GE(nec, 0);
+    const std::vector<int32_t> macros = MacroDefinitions();
+    ASSERT_EQ(macros.size(), 2u);
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
+        for (int32_t k = 0; k < CurrCodeInfo.PageKeyCount; ++k)
+            if (CurrCodeInfo.NetKeys[size_t(k)].KeyType != MacroKeyType) PutKey(p, k, nec, p + 1, k);
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    // F1 sends a key of every page, F2 of the first two; the steps keep their delays.
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) PutKey(p, macros[0], nec, p + 1, 0);
+    for (int32_t p = 0; p < 2; ++p) PutKey(p, macros[1], nec, p + 1, 1);
+    CurrCodeInfo.KeySlots[0][size_t(macros[0])].IsMacro = true;
+    CurrCodeInfo.KeySlots[0][size_t(macros[1])].IsMacro = true;
+    window->ShowCodeSet();
+    const auto programmed = SlotStates();
+
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    const TSSByteArray image = CurrCodeInfo.Image;
+
+    CurrCodeInfo.ClearAllPages();
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Read());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    EXPECT_EQ(CurrCodeInfo.ModelId, MacroModel);
+    const auto read = SlotStates();
+    ASSERT_EQ(read.size(), programmed.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        const size_t keys = CurrCodeInfo.KeySlots[0].size();
+        const std::string where = "page " + std::to_string(i / keys) + " slot " + std::to_string(i % keys);
+        EXPECT_EQ(read[i].ProtocolIndex, programmed[i].ProtocolIndex) << where;
+        EXPECT_EQ(read[i].Params, programmed[i].Params) << where;
+        EXPECT_EQ(read[i].IsMacro, programmed[i].IsMacro) << where;
+        EXPECT_EQ(read[i].MacroDelay, programmed[i].MacroDelay) << where;
+    }
+
+    TProgramBuild again = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
+    ASSERT_TRUE(again.ok()) << again.Reason;
+    EXPECT_EQ(CurrCodeInfo.Image, image) << "the read rebuilds the image programmed";
+}
+
+// A read of a remote that holds the test image after a read that fetched key
+// data applies the test image's pages, without a word about damaged data; in
+// the USB family a read without key data follows one with them.
+TEST_F(RemoteMemory, EachReadStartsFromItsOwnKeyDataPosition) {
+    plugRemote(false);
+    PutKey(1, 0, FindProtocolIndex("PID0051"), 4, 8);
+    CurrCodeInfo.Source[1] = 2;
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    CurrCodeInfo.ClearAllPages();
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    ASSERT_GT(KeyDataOffset.load(), 0u) << "the first read fetches key data";
+    // The remote now holds the test image.
+    dev->Memory()[16 + 24] = 1;
+    SetHeaderSum(std::span<uint8_t>(dev->Memory().data() + 16, 32));
+    EXPECT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+
+    sim->Unplug(dev);
+    plugRemote(true);
+    PutKey(0, 0, FindProtocolIndex("PID0051"), 4, 8);
+    CurrCodeInfo.Source[0] = 2;
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    ASSERT_GT(KeyDataOffset.load(), 0u);
+    IgnoreKey = true;
+    EXPECT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].ProtocolIndex, -1);
+}
+
+// Copies of a protocol under PIDs of their own: each is a group of the image
+// with its own function block.
+std::vector<int32_t> DistinctProtocols(size_t Count) {
+    const int32_t nec = FindProtocolIndex("PID0051");
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < Count; ++i) {
+        TProtocolEntry e;
+        CopyProtocolEntry(ProtocolLibrary[size_t(nec)], e);
+        e.View->RootRec()->PID = "PID" + std::to_string(5000 + i);
+        out.push_back(ProtocolLibrary.Append(std::move(e)));
+    }
+    return out;
+}
+
+// Every key of every page on a protocol of its own: an image of the macro model
+// past 8,176 bytes that still passes the size limit of a model with macro keys.
+size_t FillLongImage() {
+    size_t n = 0;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) n += CurrCodeInfo.KeySlots[size_t(p)].size();
+    const std::vector<int32_t> protocols = DistinctProtocols(n);
+    size_t next = 0;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
+        for (int32_t k = 0; k < int32_t(CurrCodeInfo.KeySlots[size_t(p)].size()); ++k)
+            PutKey(p, k, protocols[next++], p + 1, k);
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    for (int32_t m : MacroDefinitions()) CurrCodeInfo.KeySlots[0][size_t(m)].IsMacro = true;
+    TCurrCodeInfo probe = CurrCodeInfo;
+    TProgramBuild build = BuildProgramImage(probe, ProtocolLibrary);
+    EXPECT_TRUE(build.ok()) << build.Reason;
+    return probe.Image.size();
+}
+
+// Where the device header lies at 8,176 a long image is refused before the
+// remote is touched; where it lies at 0 the image lands at 768 and a read says
+// it cannot take it all back instead of applying a part.
+TEST_F(RemoteMemory, AnImagePastTheHeaderAddressOnEachProduct) {
+    plugMacroRemote(3);
+    const size_t length = FillLongImage();
+    ASSERT_GT(length - 8 - 16, 8176u);
+    ASSERT_LE(length, 15617u);
+    window->ShowCodeSet();
+    const auto before = dev->UsbMemory();
+    EXPECT_FALSE(window->TransferRoad().Program());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(16));
+    EXPECT_EQ(dev->UsbMemory(), before) << "the remote keeps its header and its codes";
+
+    boxes->Shown.clear();
+    sim->Unplug(dev);
+    dev = sim->Plug(sim::Product(5));
+    sim::PrepareUsbRemote(*dev);
+    SetUsbRemoteModel(*dev, MacroModel);
+    HidUsbManager->SelectDeviceSet(1);
+    ASSERT_TRUE(HidUsbManager->IsOpen());
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    const TSSByteArray image = CurrCodeInfo.Image;
+    EXPECT_TRUE(std::equal(image.begin() + 8, image.end() - 16, dev->UsbMemory().begin() + 768));
+
+    const auto programmed = SlotStates();
+    EXPECT_FALSE(window->TransferRoad().Read(false));
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(390, std::to_string(image.size() - 8 - 16 + 1)));
+    EXPECT_EQ(SlotStates(), programmed) << "nothing of the read is applied";
+}
+
+// With the key data skipped (the settings' default) a read after a Program
+// brings the pages back without their keys: the status bar says why and where
+// to change it; a read that fetched the keys says nothing of the kind.
+TEST_F(RemoteMemory, AReadWithoutKeyDataSaysSoInTheStatusBar) {
+    auto* hint = window->findChild<QLabel*>("StatusPanel0");
+    ASSERT_TRUE(hint);
+    plugRemote(true);
+    PutKey(0, 0, FindProtocolIndex("PID0051"), 4, 8);
+    CurrCodeInfo.Source[0] = 2;
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program()) << (boxes->Shown.empty() ? "" : boxes->Shown.front());
+
+    IgnoreKey = true;
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].ProtocolIndex, -1);
+    EXPECT_EQ(hint->text(), LangText(391));
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-keys-not-read");
+
+    IgnoreKey = false;
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].ProtocolIndex, FindProtocolIndex("PID0051"));
+    EXPECT_TRUE(hint->text().isEmpty());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+}
+
+} // namespace
+} // namespace irt::test
