@@ -79,6 +79,8 @@ protected:
 // Plain keys on every page and both macro keys switched on, with their steps:
 // after Program and Read every slot holds what was programmed, its macro flag
 // and delay too, and the image rebuilt from the read is the one programmed.
+// (A model with one key set has no second-set pages, whose records alone carry
+// the delays: the steps keep the delays of the code set.)
 TEST_F(RemoteMemory, TheShippedMacroModelsMacrosSurviveProgramAndRead) {
     plugMacroRemote(3);
     const int32_t nec = FindProtocolIndex("PID0051");
