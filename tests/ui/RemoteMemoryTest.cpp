@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include "codedata/CodedataFixtures.h"
 #include "device/DeviceRecords.h"
@@ -14,6 +16,7 @@
 #include "protocol/ProtocolLibrary.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/QtText.h"
+#include "ui/editors/MacroKeys.h"
 #include "ui/main/TransferRoad.h"
 
 namespace irt::test {
@@ -59,6 +62,24 @@ std::vector<SlotState> SlotStates() {
         for (const TSrcKeyInfo& s : CurrCodeInfo.KeySlots[size_t(p)])
             out.push_back({s.ProtocolIndex, s.ProtocolIndex >= 0 ? s.Params : TKeyParams{}, s.IsMacro, s.MacroDelay});
     return out;
+}
+
+// After a read, every slot holds what was programmed, its macro flag and delay
+// too, and the image rebuilt from the read is the one programmed.
+void ExpectSlotsAsProgrammed(const std::vector<SlotState>& Programmed, const TSSByteArray& Image) {
+    const auto read = SlotStates();
+    ASSERT_EQ(read.size(), Programmed.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        const size_t keys = CurrCodeInfo.KeySlots[0].size();
+        const std::string where = "page " + std::to_string(i / keys) + " slot " + std::to_string(i % keys);
+        EXPECT_EQ(read[i].ProtocolIndex, Programmed[i].ProtocolIndex) << where;
+        EXPECT_EQ(read[i].Params, Programmed[i].Params) << where;
+        EXPECT_EQ(read[i].IsMacro, Programmed[i].IsMacro) << where;
+        EXPECT_EQ(read[i].MacroDelay, Programmed[i].MacroDelay) << where;
+    }
+    TProgramBuild again = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
+    ASSERT_TRUE(again.ok()) << again.Reason;
+    EXPECT_EQ(CurrCodeInfo.Image, Image) << "the read rebuilds the image programmed";
 }
 
 class RemoteMemory : public DeviceWindowTest {
@@ -109,20 +130,167 @@ TEST_F(RemoteMemory, TheShippedMacroModelsMacrosSurviveProgramAndRead) {
     ASSERT_TRUE(window->TransferRoad().Read());
     EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
     EXPECT_EQ(CurrCodeInfo.ModelId, MacroModel);
-    const auto read = SlotStates();
-    ASSERT_EQ(read.size(), programmed.size());
-    for (size_t i = 0; i < read.size(); ++i) {
-        const size_t keys = CurrCodeInfo.KeySlots[0].size();
-        const std::string where = "page " + std::to_string(i / keys) + " slot " + std::to_string(i % keys);
-        EXPECT_EQ(read[i].ProtocolIndex, programmed[i].ProtocolIndex) << where;
-        EXPECT_EQ(read[i].Params, programmed[i].Params) << where;
-        EXPECT_EQ(read[i].IsMacro, programmed[i].IsMacro) << where;
-        EXPECT_EQ(read[i].MacroDelay, programmed[i].MacroDelay) << where;
-    }
+    ExpectSlotsAsProgrammed(programmed, image);
+}
 
-    TProgramBuild again = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
-    ASSERT_TRUE(again.ok()) << again.Reason;
-    EXPECT_EQ(CurrCodeInfo.Image, image) << "the read rebuilds the image programmed";
+// The macro model with its keys in two sets: F1 and F2 among the first set's
+// keys and every key again in the second set, whose pages keep macro delays.
+TMyModelRecord TwoSetMacroModel(int32_t& Index) {
+    TMyModelRecords records;
+    LoadModelRecords(records, true);
+    const std::vector<TModelRow> rows = ModelListRows(records, true, {MacroModel});
+    Index = rows.empty() ? -1 : rows.front().Index;
+    if (Index < 0) return {};
+    TMyModelRecord m = records[size_t(Index)];
+    std::vector<TModelKey> first(m.Keys.begin(), m.Keys.begin() + 25);
+    for (size_t k = 25; k < m.KeyCount; ++k)
+        if (m.Keys[k].KeyType == MacroKeyType) first.push_back(m.Keys[k]);
+    for (size_t k = 0; k < first.size(); ++k) m.Keys[k] = m.Keys[first.size() + k] = first[k];
+    m.KeyCount = uint8_t(2 * first.size());
+    m.DoublePages = true;
+    return m;
+}
+
+// Types Text into the delay cell of Row as a user does; false when the cell
+// opens no editor.
+bool TypeDelay(QTableWidget& Grid, int Row, const QString& Text) {
+    auto openEditor = [&Grid]() -> QLineEdit* {
+        for (QLineEdit* e : Grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    // Moving to the cell opens its editor (every edit trigger is on); a click would too.
+    Grid.setCurrentCell(Row, 2);
+    QApplication::processEvents();
+    if (!openEditor()) Grid.editItem(Grid.item(Row, 2));
+    QLineEdit* editor = openEditor();
+    if (!editor) return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    return true;
+}
+
+// Each step of Macro takes the key of its page on the key list's row of that
+// page, and its delay typed into the dialog.
+void DefineMacro(TfrmReKeySet& Dialog, const std::vector<QString>& Delays) {
+    Ui::TfrmReKeySet& f = Dialog.Form();
+    f.CheckBox1->setChecked(true);
+    f.SpeedButton5->click();
+    for (int step = 0; step < int(Delays.size()); ++step) {
+        f.TabControl1->setCurrentIndex(step);
+        f.ListBox2->setCurrentRow(step);
+        f.tsGrid1->setCurrentCell(step, 1);
+        Dialog.AddSelected();
+        if (Delays[size_t(step)] != "500") {
+            EXPECT_TRUE(TypeDelay(*f.tsGrid1, step, Delays[size_t(step)])) << step;
+        }
+    }
+}
+
+// On a model whose image keeps macro delays, the delays typed into the macro
+// dialog reach the remote: after Program and a Read into a fresh code set every
+// slot holds what was programmed, and the image rebuilt from the read is the one
+// programmed. A delay the remote cannot keep exactly is refused with a sentence.
+TEST_F(RemoteMemory, MacroDelaysSetInTheDialogComeBackFromTheRemote) {
+    plugMacroRemote(3);
+    int32_t index = -1;
+    const TMyModelRecord twoSets = TwoSetMacroModel(index);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(CurrCodeInfo.DoublePages);
+    const int32_t nec = FindProtocolIndex("PID0051");
+    std::vector<int32_t> macros;
+    for (int32_t d : MacroDefinitions())
+        if (d < CurrCodeInfo.PageKeyCount) macros.push_back(d);
+    ASSERT_EQ(macros.size(), 2u);
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
+        for (int32_t k = 0; k < CurrCodeInfo.PageKeyCount; ++k)
+            if (!CurrCodeInfo.IsMacroDefinition(k)) PutKey(p, k, nec, p + 1, k);
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    window->ShowCodeSet();
+
+    {
+        TfrmReKeySet f1(CurrCodeInfo, macros[0], window.get());
+        f1.show();
+        EXPECT_EQ(f1.Form().DelayNote->text(), LangText(TxtMacroDelayRange));
+        DefineMacro(f1, {"250", "1000", "50", "12750"});
+        EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+        // 260 ms would reach the remote as 250: refused, the cell keeps 1000.
+        EXPECT_TRUE(TypeDelay(*f1.Form().tsGrid1, 1, "260"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes->Shown.empty(); }, GenerousWaitMs));
+        ASSERT_EQ(boxes->Shown.size(), 1u);
+        EXPECT_EQ(boxes->Shown[0], GetLangText(TxtMacroBadDelay));
+        EXPECT_EQ(f1.Form().tsGrid1->item(1, 2)->text(), "1000");
+        EXPECT_EQ(f1.Form().tsGrid1->item(1, 2)->toolTip(), LangText(TxtMacroDelayRange));
+        boxes->Shown.clear();
+        SaveScreenshot(f1, "macro-keys-delays");
+        f1.Button3Click();
+        ASSERT_EQ(f1.result(), QDialog::Accepted);
+    }
+    {
+        TfrmReKeySet f2(CurrCodeInfo, macros[1], window.get());
+        f2.show();
+        DefineMacro(f2, {"300", "500"});
+        f2.Button3Click();
+        ASSERT_EQ(f2.result(), QDialog::Accepted);
+    }
+    window->RefreshTable();
+    for (int32_t p = 0; p < 4; ++p)
+        EXPECT_EQ(CurrCodeInfo.KeySlots[size_t(p)][size_t(CurrCodeInfo.PageKeyCount + macros[0])].MacroDelay,
+                  (std::array<uint16_t, 4>{250, 1000, 50, 12750}[size_t(p)]));
+    const auto programmed = SlotStates();
+
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    const TSSByteArray image = CurrCodeInfo.Image;
+
+    // A fresh code set, as after a restart: every delay is the default again.
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(window->TransferRoad().Read());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    ASSERT_TRUE(CurrCodeInfo.DoublePages);
+    ExpectSlotsAsProgrammed(programmed, image);
+}
+
+// The shipped macro model has one key set: its image keeps no delays, so the
+// dialog's delay column cannot be changed, says why in both languages, and every
+// delay stays 500, also one a file brought in.
+TEST_F(RemoteMemory, AModelWithoutRoomForDelaysKeepsThemAt500) {
+    plugMacroRemote(3);
+    const int32_t macro = MacroDefinitions().front();
+    const int32_t nec = FindProtocolIndex("PID0051");
+    PutKey(0, 0, nec, 1, 0);
+    PutKey(0, macro, nec, 1, 0);
+    CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro = true;
+    CurrCodeInfo.KeySlots[0][size_t(macro)].MacroDelay = 250;
+    window->ShowCodeSet();
+
+    for (uint8_t language : {1, 2}) {
+        LanguageNumber = language;
+        TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
+        dialog.show();
+        QTableWidget& grid = *dialog.Form().tsGrid1;
+        EXPECT_EQ(dialog.Form().DelayNote->text(), LangText(TxtMacroDelaysFixed));
+        EXPECT_TRUE(dialog.Form().DelayNote->isVisible());
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            EXPECT_EQ(grid.item(r, 2)->text(), "500") << r;
+            EXPECT_FALSE(grid.item(r, 2)->flags() & Qt::ItemIsEditable) << r;
+            EXPECT_EQ(grid.item(r, 2)->toolTip(), LangText(TxtMacroDelaysFixed)) << r;
+        }
+        EXPECT_FALSE(TypeDelay(grid, 0, "1000"));
+        EXPECT_EQ(grid.item(0, 2)->text(), "500");
+        SaveScreenshot(dialog, language == 1 ? "macro-keys-fixed-delays" : "macro-keys-fixed-delays-zh");
+        if (language == 2) continue;
+        dialog.Button3Click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(macro)].MacroDelay, DefaultMacroDelay);
+        EXPECT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro);
+    }
+    LanguageNumber = 1;
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
 }
 
 // A read of a remote that holds the test image after a read that fetched key
