@@ -74,7 +74,8 @@ bool Layout::record(int32_t p, uint8_t code, const TUsbVantorKey& key) {
     bool macro = info_.HasMacroKeys && p >= info_.PageCount && code >= UsbMacroDelayCodeFirst &&
                  code <= UsbMacroDelayCodeLast;
     if (macro) {
-        if (key.Delay > 0xFF) return fail("a macro delay of " + std::to_string(key.Delay * UsbMacroDelayUnit) + " ms is too long");
+        if (key.Delay > 0xFF)
+            return fail("a macro delay of " + std::to_string(key.Delay * UsbMacroDelayUnit) + " ms is too long");
         body_.push_back(uint8_t(key.Delay));
         body_.push_back(0);
     } else {

@@ -283,8 +283,9 @@ bool ImageReader::readKey(int32_t p, int32_t modelPage, size_t def, size_t table
 bool ImageReader::readMacroStep(int32_t p, uint8_t code, size_t e, TSrcKeyInfo& slot) {
     uint16_t table, first;
     uint8_t I, L;
-    if (!body_.u16(1 + 2 * size_t(p - set_.PageCount), table) || !body_.u16(table + 1 + 2 * (size_t(code) - 1), first) ||
-        first == 0 || !body_.at(first, I) || !body_.at(size_t(first) + 1, L))
+    if (!body_.u16(1 + 2 * size_t(p - set_.PageCount), table) ||
+        !body_.u16(table + 1 + 2 * (size_t(code) - 1), first) || first == 0 || !body_.at(first, I) ||
+        !body_.at(size_t(first) + 1, L))
         return true;
     const size_t group = size_t(I) - 1;
     if (I == 0 || L == 0 || group >= libIndex_.size() || libIndex_[group] < 0 || e + 2 + L > body_.b.size())
