@@ -207,8 +207,12 @@ TEST_F(Forms, KeySelectorPagesAndLists) {
 }
 
 TEST_F(Forms, MacroDialogOffersOneStepPerPageAndCanBeEmptied) {
-    TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV", "DVD", "SAT"});
+    // Two key sets of four on the USB family, the macro key on a macro code: the
+    // image keeps the delays typed here.
+    TMyModelRecord m = OwnKeyModel(1, 1, 8, {"TV", "DVD", "SAT"});
+    m.DoublePages = true;
     m.Keys[3].KeyType = MacroKeyType;
+    m.Keys[3].KeyCode = 20;
     TCurrCodeInfo info;
     info.ApplyModelFrame(m);
     info.StoreKeyInSlot(0, 0, NecKey(0, "POWER", 0x0C));

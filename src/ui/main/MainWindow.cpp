@@ -315,6 +315,8 @@ void TfrmCat::ShowPageStatus() {
 
 void TfrmCat::SetPageStatus(const QString& Text) { panelPage_->setText(Text); }
 
+void TfrmCat::ShowStatusHint(const QString& Text) { panelHint_->setText(Text); }
+
 bool TfrmCat::ChooseModelWithoutAsking() {
     std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
     if (!index) return false;

@@ -72,6 +72,8 @@ public:
     void SetPageStatus(const QString& Text);
     // The status bar's page panel shows the current page's name again.
     void ShowPageStatus();
+    // A sentence in the status bar's wide panel (the next action hint replaces it).
+    void ShowStatusHint(const QString& Text);
     // The model choice without the edited-pages question; true when a model was applied.
     bool ChooseModelWithoutAsking();
     // The selector listing only the models of ModelId; cancel takes the first of them.
