@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     irt::TUpdatePlan plan = irt::PlanUpdate(text, recorded);
     for (const irt::TUpdateFile& f : plan.Files)
         if (!irt::IsPlainFileName(f.Name) || f.Date.size() > 64) std::abort();
-    std::string msg;
-    irt::UpdateAvailable(text, recorded, msg);
+    const irt::TUpdateOffer offer = irt::CheckUpdateOffer(text, recorded);
+    if (offer.ProgramUpdate && !offer.Available) std::abort();
     return 0;
 }
