@@ -285,9 +285,10 @@ void TCurrCodeInfo::ParseBrandModelText(std::string_view Text) {
     }
     for (int32_t p = 0; p < std::min<int32_t>(PageCount, MaxCodePages); ++p) {
         size_t b = 2 * static_cast<size_t>(p);
-        if (b < parts.size()) Brand[p] = parts[b];
+        // Trimmed after the cut, as the writer trims: a rebuild gives the same text.
+        if (b < parts.size()) Brand[p] = TrimBlanks(Cp936Prefix(parts[b], Brand[p].Capacity));
         if (b + 1 >= parts.size()) return;
-        Model[p] = parts[b + 1];
+        Model[p] = TrimBlanks(Cp936Prefix(parts[b + 1], Model[p].Capacity));
     }
 }
 
