@@ -61,6 +61,9 @@ struct TSrcKeyInfo {
     TKeyParams Params{};
     uint16_t MacroDelay = DefaultMacroDelay;
     bool IsMacro = false;
+    // The user typed or pasted this key: on a page of hidden codes it is no owner
+    // code and shows. Any other filling of the slot clears it.
+    bool OwnCode = false;
 };
 using TSrcKeyInfoItems = std::vector<TSrcKeyInfo>;
 

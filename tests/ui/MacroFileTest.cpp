@@ -55,6 +55,8 @@ TEST_F(MacroFile, TheSwitchAndDelaysSurviveAProjectFile) {
     const std::string file = folder.root() + "macro.irp";
     ASSERT_TRUE(window->FileRoad().SaveProject(file));
     CurrCodeInfo.ClearAllPages();
+    for (TSrcKeyInfoItems& page : CurrCodeInfo.KeySlots)
+        for (TSrcKeyInfo& slot : page) slot.MacroDelay = DefaultMacroDelay;
     ASSERT_TRUE(window->FileRoad().OpenProject(file));
     EXPECT_TRUE(step(0).IsMacro) << "Enable mac function";
     EXPECT_EQ(step(0).Params[1], 0x10);
