@@ -78,6 +78,9 @@ TfrmCodeEditor::TfrmCodeEditor(std::shared_ptr<IEditorDialogs> Dialogs, QWidget*
         {ui.edtEdtBrand, decltype(TFileMyData::Brand)::Capacity},
         {ui.edtEdtModel, decltype(TFileMyData::Model)::Capacity}};
     for (const auto& [edit, bytes] : fields) LimitCp936Bytes(edit, bytes);
+    // Wide enough to show a device type whole.
+    ui.cmbEditDev->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui.cmbEditDev->setMinimumContentsLength(12);
     ui.tsGrid3->verticalHeader()->hide();
     ui.tsGrid3->setColumnWidth(0, 36);
     ui.tsGrid3->setColumnWidth(ColKeyId, 50);
