@@ -6,10 +6,19 @@
 // 100 ms at 64 clients for lists and downloads. And 16 clients from one address
 // against the shipped connection limits (32 per address): "failed" must stay 0,
 // none of them is ever refused.
+//
+// Then the server as the shipped unit runs it (64 workers, 512 connections per
+// address, behind a proxy), alone and through the shipped nginx site (its rate
+// limits taken out, which would measure only themselves): uploads, downloads and
+// log-ins at 16 and 64 clients, each client on a kept-alive connection from an
+// address of its own. Counters: requests a second, p99, and "bad_gateway", the
+// answers 502 from the site, which must stay 0.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,6 +27,7 @@
 #include "online/HttpClient.h"
 #include "online/ShareRecords.h"
 #include "server/ShareServer.h"
+#include "support/NginxSite.h"
 #include "support/TempDir.h"
 
 using namespace irt;
@@ -25,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-enum class Op { List, Download, NewestId, Upload };
+enum class Op { List, Download, NewestId, Upload, LogIn };
 
 struct Rig {
     irt::test::TempDir dir;
@@ -65,6 +75,7 @@ THttpRequest requestFor(Op op, bool shipped = false) {
     case Op::List: r.Url = base + "/sharesvr/newKVTServer.dll/GetShareList"; break;
     case Op::Download: r.Url = base + "/sharesvr/newKVTServer.dll/GetShareFile?aid=1&user=alice&pswd=pw"; break;
     case Op::NewestId: r.Url = base + "/teleShare/otherShare.dll/GetShareLastID?guestType=7"; break;
+    case Op::LogIn: r.Url = base + "/sharesvr/newKVTServer.dll/NewChkUser?code=" + HexEncodeText("user=alice&pswd=pw"); break;
     case Op::Upload:
         r.Url = base + "/sharesvr/newKVTServer.dll/UploadIRData";
         r.Post = true;
@@ -108,6 +119,94 @@ void loadWith(benchmark::State& state, Op op, bool shipped) {
 void load(benchmark::State& state, Op op) { loadWith(state, op, false); }
 void loadShippedLimits(benchmark::State& state, Op op) { loadWith(state, op, true); }
 
+// The server as the shipped unit runs it, and the shipped site in front of it.
+struct SiteRig {
+    irt::test::TempDir dir;
+    std::unique_ptr<server::ShareServer> server;
+    irt::test::NginxSite site;
+    bool up = false;
+    SiteRig() {
+        server::TServerOptions o(dir.folder() + "server", server::THashCost::Interactive);
+        o.Limits.PerAddress = 512;
+        o.BehindProxy = true;
+        o.LogFile = dir.folder() + "server.log";
+        server = std::make_unique<server::ShareServer>(o);
+        server->Store().AddAccount("alice", "pw", false, 0);
+        server->Store().AddShare(server::TShare{0, 'A', 0, "TV", "SONY", "RM-1", "", "alice", 12, Bytes(2048, 1)});
+        int port = server->Start("127.0.0.1", 0);
+        std::string deploy = std::string(IRT_BENCH_SOURCE_DIR) + "/../deploy/", error;
+        up = port > 0 && ::access(irt::test::NginxProgram, X_OK) == 0 &&
+             site.Start(dir.folder() + "nginx/", deploy + "irshare-server.nginx.conf",
+                        deploy + "irshare-log-format.nginx.conf", port,
+                        [](std::string& text) {
+                            irt::test::ReplaceAll(text, "limit_req zone=irshare_login burst=10 nodelay;", "");
+                        },
+                        error);
+    }
+};
+
+SiteRig& siteRig() {
+    static SiteRig r;
+    return r;
+}
+
+std::string rawRequest(Op op) {
+    switch (op) {
+    case Op::Upload: {
+        Bytes body = BuildShareAUpload(MakeUploadHeader("alice", "pw", "TV", "Sony", "RM-9", 12, ""), Bytes(2048, 7));
+        return "POST /sharesvr/newKVTServer.dll/UploadIRData HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + std::string(body.begin(), body.end());
+    }
+    case Op::Download:
+        return "GET /sharesvr/newKVTServer.dll/GetShareFile?aid=1&user=alice&pswd=pw HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    default: // a log-in
+        return "GET /sharesvr/newKVTServer.dll/NewChkUser?code=" + HexEncodeText("user=alice&pswd=pw") +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    }
+}
+
+// Op from each of state.range(0) clients, to the server alone or through the site.
+void siteLoad(benchmark::State& state, Op op, bool throughSite) {
+    SiteRig& r = siteRig();
+    if (!r.up) return state.SkipWithError("nginx did not start");
+    const int clients = int(state.range(0));
+    const int perClient = std::max(8, 640 / clients);
+    const int port = throughSite ? r.site.clearPort : r.server->Port();
+    const std::string request = rawRequest(op);
+    for (auto _ : state) {
+        std::vector<std::vector<double>> times(static_cast<size_t>(clients));
+        std::mutex m;
+        std::map<int, int> statuses;
+        auto start = Clock::now();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                irt::test::SiteClient client(port, "127.0.4." + std::to_string(c + 1));
+                std::map<int, int> mine;
+                for (int i = 0; i < perClient; ++i) {
+                    auto t0 = Clock::now();
+                    ++mine[client.Ask(request)];
+                    times[size_t(c)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                }
+                std::lock_guard lock(m);
+                for (auto [status, n] : mine) statuses[status] += n;
+            });
+        for (std::thread& t : threads) t.join();
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::vector<double> all;
+        for (const auto& t : times) all.insert(all.end(), t.begin(), t.end());
+        std::sort(all.begin(), all.end());
+        state.SetIterationTime(seconds);
+        state.counters["requests_per_s"] = double(all.size()) / seconds;
+        state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+        state.counters["bad_gateway"] = double(statuses[502]);
+        state.counters["failed"] = double(int(all.size()) - statuses[200]);
+    }
+}
+
+void alone(benchmark::State& state, Op op) { siteLoad(state, op, false); }
+void throughSite(benchmark::State& state, Op op) { siteLoad(state, op, true); }
+
 } // namespace
 
 BENCHMARK_CAPTURE(load, list, Op::List)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
@@ -115,3 +214,9 @@ BENCHMARK_CAPTURE(load, download, Op::Download)->Arg(1)->Arg(16)->Arg(64)->Itera
 BENCHMARK_CAPTURE(load, newest_id, Op::NewestId)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(load, upload, Op::Upload)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(loadShippedLimits, one_address, Op::NewestId)->Arg(16)->Iterations(3)->UseManualTime();
+BENCHMARK_CAPTURE(alone, upload, Op::Upload)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(throughSite, upload, Op::Upload)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(alone, download, Op::Download)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(throughSite, download, Op::Download)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(alone, log_in, Op::LogIn)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(throughSite, log_in, Op::LogIn)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime();

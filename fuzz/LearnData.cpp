@@ -2,8 +2,10 @@
 // manager in front of the decoders. Byte 0 picks the adapter (modulo 12) and the
 // report length (bits 4-5: 9, 17, 33 or 65 bytes), byte 1 bit 0 whether learning
 // is on; the rest are the collected bytes. Any bytes are understood or refused
-// without a crash or an over-read, and a delivered signal is a plausible pulse list.
+// without a crash or an over-read, and a delivered signal is a plausible pulse list
+// (it holds at least one mark).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     manager.OnData = [&](const UserStrArray& Durations, int32_t Carrier) {
         ++delivered;
         FUZZ_CHECK(Carrier >= 0);
-        FUZZ_CHECK(!Durations.empty());
+        FUZZ_CHECK(std::any_of(Durations.begin(), Durations.end(), [](int32_t d) { return d > 0; }));
     };
     manager.SetLearning(learning);
     const Bytes collected(Data + 2, Data + Size);

@@ -17,7 +17,9 @@ irt::server::ShareServer& server() {
         o.BusyTimeoutMs = 10;
         o.LogFile = irt::fuzz::ScratchFolder() + "server.log";
         o.Throttle.FreeFailures = 1 << 30; // every input may log in
+        o.Throttle.AccountFreeFailures = 1 << 30;
         o.Throttle.RegistrationsPerHour = 1 << 30;
+        o.Throttle.RegistrationsPerHourPerNetwork = 1 << 30;
         o.Throttle.RegistrationsPerHourInAll = 1 << 30;
         auto made = std::make_unique<irt::server::ShareServer>(o);
         made->Store().AddAccount("alice", "pw", false, 0);

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "platform/AsciiCase.h"
+#include "protocol/DurationText.h"
+
 namespace irt {
 
 namespace {
@@ -27,5 +30,9 @@ char DeviceTypeCodeChar(int32_t TypeIndex) {
     if (TypeIndex < 0) return 'X';
     return TypeIndex > 9 ? '9' : char('0' + TypeIndex);
 }
+
+bool IsNullPlaceholder(std::string_view Text) { return EqualsNoCaseAscii(TrimBlanks(Text), "NULL"); }
+
+std::string ShownCodeText(std::string_view Text) { return IsNullPlaceholder(Text) ? std::string() : std::string(Text); }
 
 } // namespace irt

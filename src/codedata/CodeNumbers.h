@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace irt {
 
@@ -16,5 +18,12 @@ int32_t CodeIdToDisplayNumber(int32_t Id);
 int32_t DisplayNumberToCodeId(int32_t Number);
 // 'X' for a negative index, else its digit, '9' for any index above 9.
 char DeviceTypeCodeChar(int32_t TypeIndex);
+
+// The "NULL" or "null" the program keeps for a page without a code (a page read
+// back from a remote, an empty page of a history title): stored as it is, shown
+// as an empty text.
+bool IsNullPlaceholder(std::string_view Text);
+// Text as the user sees it: empty for the placeholder, else unchanged.
+std::string ShownCodeText(std::string_view Text);
 
 } // namespace irt

@@ -10,6 +10,7 @@
 
 #include "codedata/DeviceText.h"
 #include "platform/AppPaths.h"
+#include "codedata/CodeNumbers.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/ShortString.h"
@@ -117,7 +118,7 @@ std::string MakeHistoryTitle(const TCurrCodeInfo& Info) {
             title += Info.CodeText[p].str();
         else
             title += "NULL";
-        title += " |";
+        title += HistoryPageEnd;
     }
     return std::string(Cp936Prefix(title, HistoryTitleLength));
 }
@@ -260,10 +261,23 @@ bool LoadHistoryEntry(int32_t Index) { return LoadHistoryEntry(CurrCodeInfo, Ind
 
 int32_t ReadHistoryEntryModelId(int32_t, bool) { return 0; }
 
+std::string ShownHistoryTitle(std::string_view Title) {
+    std::string shown;
+    for (size_t at = 0; at <= Title.size();) {
+        size_t end = Title.find(HistoryPageEnd, at);
+        if (end == std::string_view::npos) end = Title.size();
+        shown += ShownCodeText(Title.substr(at, end - at));
+        if (end == Title.size()) break;
+        shown += HistoryPageEnd;
+        at = end + HistoryPageEnd.size();
+    }
+    return shown;
+}
+
 THistoryMenuItem AddHistoryMenuItem(std::string_view Title, int32_t Number) {
-    if (Title.empty()) return {"NULL", Number, true};
-    if (Number < 0) return {std::string(Title), Number, false};
-    return {std::to_string(Number) + " " + std::string(Title), Number, true};
+    const std::string shown = ShownHistoryTitle(Title);
+    if (Number < 0) return {shown, Number, false};
+    return {shown.empty() ? std::to_string(Number) : std::to_string(Number) + " " + shown, Number, true};
 }
 
 std::vector<THistoryMenuItem> FillHistoryMenu(bool UsbFamily) {

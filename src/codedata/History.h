@@ -31,6 +31,8 @@ using THistoryFlags = std::array<uint8_t, HistoryFlagPages>;
 // "data\History0.dat" for the IR family, "data\History1.dat" for the USB family.
 std::string GetHistoryFileName(uint8_t UsbFamily);
 
+// What ends each page's part of a title.
+inline constexpr std::string_view HistoryPageEnd = " |";
 // Each page's model, else its code text, else "NULL", each followed by " |"; cut to 125.
 std::string MakeHistoryTitle(const TCurrCodeInfo& Info);
 
@@ -92,8 +94,10 @@ struct THistoryMenuItem {
     bool operator==(const THistoryMenuItem&) const = default;
 };
 std::vector<THistoryMenuItem> FillHistoryMenu(bool UsbFamily);
-// "NULL" for an empty title; the title alone, disabled, for a number below 0; else
-// the number, a space and the title.
+// The title as shown (ShownHistoryTitle): alone and disabled for a number below 0;
+// else the number, a space and the title, or the number alone for an empty title.
 THistoryMenuItem AddHistoryMenuItem(std::string_view Title, int32_t Number);
+// A stored title with each page's "NULL" shown as an empty text.
+std::string ShownHistoryTitle(std::string_view Title);
 
 } // namespace irt

@@ -22,7 +22,7 @@ bool OfferSetAsideDamagedMyDatabase() {
         showError(damaged);
         return false;
     }
-    const std::string ask = damaged + "\n\n" + GetLangText(MyDatabaseSetAsideText, path + ".damaged");
+    const std::string ask = damaged + "\n\n" + GetLangText(MyDatabaseSetAsideText, DamagedMyDatabaseAsideName());
     if (ShowMessageBox(ask, GetLangText(TxtQuestion), TMsgButtons::YesNo) != TMsgAnswer::Yes) return false;
     if (SetAsideDamagedMyDatabase()) return true;
     showError(GetLangText(MyDatabaseNotSetAsideText, path));

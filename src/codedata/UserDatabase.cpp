@@ -188,11 +188,30 @@ TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items, size_t MaxBytes) {
 
 bool MyDatabaseWritePathDamaged() { return writePathHoldsDamagedFile(MyDatabaseWritePath()); }
 
+namespace {
+constexpr int MaxAsideCopies = 999;
+
+// The first of "<file>.damaged", "<file>.damaged-2", ... that is not taken; empty
+// when all are.
+std::string freeAsideName(const std::string& Path) {
+    std::error_code ec;
+    for (int n = 1; n <= MaxAsideCopies; ++n) {
+        std::string name = Path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
+    }
+    return {};
+}
+} // namespace
+
+std::string DamagedMyDatabaseAsideName() { return freeAsideName(ResolvePathIn(UserDataPath, MyDatabaseFile)); }
+
 bool SetAsideDamagedMyDatabase() {
     const std::string path = ResolvePathIn(UserDataPath, MyDatabaseFile);
     if (!writePathHoldsDamagedFile(path)) return false;
+    const std::string aside = freeAsideName(path);
+    if (aside.empty()) return false;
     std::error_code ec;
-    std::filesystem::rename(path, path + ".damaged", ec);
+    std::filesystem::rename(path, aside, ec);
     return !ec;
 }
 

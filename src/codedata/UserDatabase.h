@@ -74,10 +74,12 @@ Bytes WriteMyDatabaseBytes(const TFileMyDataItems& Items, double SaveTime);
 int32_t LoadMyDatabase(const std::string& FileName, TFileMyDataItems& Items, size_t MaxBytes = MaxMyDatabaseBytes);
 int32_t LoadMyDatabase(TFileMyDataItems& Items);
 TMyDbSave SaveMyDatabase(const TFileMyDataItems& Items, size_t MaxBytes = MaxMyDatabaseBytes);
-// Renames a damaged user copy to "MyDatabase.dat.damaged" (an older one of that
-// name is replaced), so that the next save starts a new file. False when there is
-// nothing to set aside or the rename fails.
+// Renames a damaged user copy to the name DamagedMyDatabaseAsideName gives, so that
+// the next save starts a new file and every copy set aside earlier stays. False
+// when there is nothing to set aside or the rename fails.
 bool SetAsideDamagedMyDatabase();
+// The first free name of "MyDatabase.dat.damaged", "MyDatabase.dat.damaged-2", ...
+std::string DamagedMyDatabaseAsideName();
 // Whether the user's own copy (at the write path) exists and does not load.
 bool MyDatabaseWritePathDamaged();
 

@@ -14,6 +14,7 @@
 #include "controls/ControlPalette.h"
 #include "controls/TreeWave.h"
 #include "protocol/DurationText.h"
+#include "protocol/PartNames.h"
 #include "protocol/RadixDigits.h"
 
 namespace irt {
@@ -32,6 +33,8 @@ enum : int32_t {
     TxtScrolling = 360,
     TxtFixed = 361
 };
+// The locale of the English part names.
+constexpr uint32_t EnglishLangId = 1033;
 // The caption the fixed columns were measured for.
 const char* const ChineseProtocolCaption = "格式:";
 
@@ -219,6 +222,21 @@ void TWaveShow::drawPulses(QPainter& p) {
     }
 }
 
+QString TWaveShow::SpanCaption(const TWaveSpitItem& Span) const {
+    // The part names follow the captions of the information line.
+    const bool chinese = waveText(TxtProtocol) == QString::fromUtf8(ChineseProtocolCaption);
+    std::string caption = TranslateSpanName(Span.Name, chinese ? LocaleLangId : EnglishLangId);
+    if (Span.Kind != TWaveSpitItem::KindDigit) {
+        caption += ":";
+        if (Span.BitCount != 0) {
+            std::string hex;
+            IntToHexBits(Span.BitCount, false, hex, Span.Value);
+            caption += hex;
+        }
+    }
+    return FromCp936(caption);
+}
+
 void TWaveShow::drawSpans(QPainter& p) {
     QFont normal = font(), small = font();
     small.setPointSize(8);
@@ -234,17 +252,8 @@ void TWaveShow::drawSpans(QPainter& p) {
         p.setPen(color(s.Kind == TWaveSpitItem::KindFrame ? 16 : (digit ? 18 : 17)));
         p.drawRect(x1, top, x2 - x1, bottom - top);
         if (s.Kind == TWaveSpitItem::KindFrame) continue;
-        std::string caption = s.Name;
-        if (!digit) {
-            caption += ":";
-            if (s.BitCount != 0) {
-                std::string hex;
-                IntToHexBits(s.BitCount, false, hex, s.Value);
-                caption += hex;
-            }
-        }
         p.setFont(digit ? small : normal);
-        QString text = FromCp936(caption);
+        const QString text = SpanCaption(s);
         int w = p.fontMetrics().horizontalAdvance(text);
         if (w < x2 - x1) {
             p.setPen(color(15));

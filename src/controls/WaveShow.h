@@ -49,6 +49,10 @@ public:
     // Asks the user for a value (caption, prompt, text in and out); false: cancelled.
     std::function<bool(const QString&, const QString&, QString&)> AskValue;
 
+    // A span's caption as drawn: its name in the program's language (the names the
+    // protocols store follow the library's fixed locale), then ":" and the hex
+    // value for frames and elements.
+    QString SpanCaption(const TWaveSpitItem& Span) const;
     void SetScrollBarCtl(TMoveWaveHandle* Bar);
     TMoveWaveHandle* ScrollBarCtl() const { return bar_; }
     void AddLevel(int64_t DurationUs) { Wave.AddLevel(DurationUs); }

@@ -1,5 +1,8 @@
 #include "device/HidUsbManager.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "codedata/UiTexts.h"
 #include "codedata/WaitWindow.h"
 #include "protocol/IrPub.h"
@@ -52,7 +55,27 @@ bool TMyHIDUSBMange::SendPacket(const Bytes& Packet) {
     // Refused while a transfer owns the device: a packet between its frames would
     // corrupt what it writes.
     const std::unique_lock<std::mutex> claim = TryClaim();
-    if (!claim.owns_lock() || !IsOpen() || WriteLength() < 2) return false;
+    return claim.owns_lock() && sendClaimed(Packet);
+}
+
+size_t TMyHIDUSBMange::SendPackets(const std::vector<Bytes>& Packets, std::chrono::milliseconds Gap,
+                                   const std::atomic<bool>& Stop) {
+    const std::unique_lock<std::mutex> claim = TryClaim();
+    if (!claim.owns_lock()) return 0;
+    constexpr auto slice = std::chrono::milliseconds(10);
+    size_t sent = 0;
+    for (const Bytes& packet : Packets) {
+        // The pause in short slices, so that a stop is seen at once.
+        for (auto waited = std::chrono::milliseconds(0); waited < Gap && !Stop; waited += slice)
+            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(slice, Gap - waited));
+        if (Stop || !sendClaimed(packet)) break;
+        ++sent;
+    }
+    return sent;
+}
+
+bool TMyHIDUSBMange::sendClaimed(const Bytes& Packet) {
+    if (!IsOpen() || WriteLength() < 2) return false;
     Bytes all = UsesCommandHeader() ? CommandHeader() : Bytes{};
     all.insert(all.end(), Packet.begin(), Packet.end());
     CancelPending();

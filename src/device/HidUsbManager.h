@@ -4,6 +4,8 @@
 // learned-signal reports into pulse lists and sends packets (test codes).
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +38,12 @@ public:
     // chunks filled with FF and waits 300 ms for one reply. One packet at a time;
     // false at once while a transfer runs.
     bool SendPacket(const Bytes& Packet);
+    // Sends Packets in order, each after a pause of Gap, with the device claimed
+    // for the whole run: no other packet or transfer comes between them. Stops
+    // before the next packet once Stop is set, and at the first packet the device
+    // does not answer. The number sent and answered; 0 at once while a transfer
+    // or another send holds the device. Safe from a worker thread.
+    size_t SendPackets(const std::vector<Bytes>& Packets, std::chrono::milliseconds Gap, const std::atomic<bool>& Stop);
     using THIDWRClass::ReadReport;
     bool ReadReport(Bytes& Data) { return THIDWRClass::ReadReport(Data, 300); }
 
@@ -47,6 +55,8 @@ protected:
     void HandleInput(const Bytes& Data, bool& Handled) override;
 
 private:
+    // One packet, the device already claimed by the caller.
+    bool sendClaimed(const Bytes& Packet);
     void deliver(LearnedSignal Signal, bool Forward);
     bool learning_ = false;
     LearnedSignal last_;

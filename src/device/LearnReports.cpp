@@ -1,5 +1,6 @@
 #include "device/LearnReports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,11 @@ bool readGroups(const uint8_t* Data, size_t& Pos, size_t End, uint64_t& Value) {
     return false;
 }
 
+// A report without a mark of any length carries no signal: a damaged one.
+bool holdsMark(const UserStrArray& v) {
+    return std::any_of(v.begin(), v.end(), [](int32_t d) { return d > 0; });
+}
+
 int32_t packedCarrier(const UserStrArray& v) {
     if (v.size() <= 8) return 0;
     int64_t s = 0;
@@ -82,6 +88,7 @@ bool DecodeTimingReport(const uint8_t* Data, size_t Count, LearnedSignal& Out) {
     uint32_t cycles = le(Data + 4, 2);
     int32_t carrier = cycles == 0 || v[0] == 0 ? 0 : roundDiv(cycles * 1000000.0L, v[0]);
     if (carrier < 1000) v.back() = v[v.size() - 3];
+    if (!holdsMark(v)) return false;
     for (int32_t& d : v) d *= 10;
     Out.Durations = std::move(v);
     Out.Carrier = carrier;
@@ -106,6 +113,9 @@ bool DecodePackedReport(const uint8_t* Data, size_t Count, LearnedSignal& Out) {
     int32_t carrier = kind == 2 ? 38000 : packedCarrier(raw);
     UserStrArray folded;
     FoldCarrierGaps(raw, 18, folded);
+    // The pair count held before the fold; zero-length pulses fold away, so what is
+    // left must still hold a mark.
+    if (!holdsMark(folded)) return false;
     for (int32_t& d : folded) d = roundDiv(d * 10.0L, 18);
     Out.Durations = std::move(folded);
     Out.Carrier = carrier;

@@ -39,6 +39,8 @@ bool SplitIr(std::span<const uint8_t> Data, uint32_t KeyDataOffset, TReadData& O
     Out.Block = Data.subspan(4, IrHeaderSize);
     Out.KeyLength = U16(Out.Block, 30);
     Out.KeysUsable = Data[23] < 5 && VerifyHeaderSum(Out.Block) && Data[28] == 0;
+    // A remote holding the test image gives its block alone, and nothing after it is applied.
+    if (!Out.KeysUsable) return true;
     if (!TakeTextAndPids(Data, IrReadBlockSize, Data[18], Data[33], Out)) return false;
     if (KeyDataOffset == 0) return true;
     if (KeyDataOffset > Data.size()) return false;
@@ -97,9 +99,20 @@ TModelStep DecideModelStep(bool AutoIdentify, const TReadData& Read, int32_t Mod
     return TModelStep::ChooseAmong;
 }
 
+bool KeysLeftUnread(const TReadData& Read) {
+    if (Read.HasKeyData || !Read.KeysUsable) return false;
+    for (size_t p = 0; p < Read.KeyCounts.size(); ++p) {
+        const bool factory = Read.Kinds[p] == 0 && Read.CodeIds[p] != NoCodeId;
+        if (!factory && Read.KeyCounts[p] > 0) return true;
+    }
+    return false;
+}
+
 TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const TFactoryPageFill& Factory,
                               TMyClientGsList& Library) {
     Info.ClearAllPages();
+    // An IR-family block that does not allow the read-back leaves the pages cleared.
+    if (!Read.Usb && !Read.KeysUsable) return TReadBackResult::KeysNotRead;
     const size_t pages = std::min<size_t>(std::min<size_t>(Info.PageCount, MaxCodePages), Read.CodeIds.size());
     for (size_t p = 0; p < pages; ++p) {
         const bool filled = Read.Kinds[p] == 0 && Read.CodeIds[p] != NoCodeId && Factory &&

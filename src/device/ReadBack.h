@@ -61,6 +61,10 @@ enum class TReadBackResult {
                    // pages keep what the read gives without them (factory pages, texts)
 };
 
+// The remote holds keys that only its key data bring back, and they were not
+// read (a read that skips the key data): the pages come back without them.
+bool KeysLeftUnread(const TReadData& Read);
+
 // Clears the pages of Info and applies Read to them.
 TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const TFactoryPageFill& Factory,
                               TMyClientGsList& Library);

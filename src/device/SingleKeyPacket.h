@@ -18,7 +18,9 @@ struct TUsbAKeyEx {
     uint8_t Mode = 2;
 };
 
-// The largest packet the sending search sends.
+// The largest packet sent, by the sending search and by the window's test send.
+// The builder stays below it (the function block and the key data each have a
+// length byte); the check guards what the remote takes.
 inline constexpr size_t MaxSearchPacketSize = 561;
 
 // True with Key.Packet filled. False, Key.Packet untouched, when LibIndex is
@@ -29,6 +31,6 @@ bool BuildSingleKeyPacket(const TMyClientGsList& Library, TUsbAKeyEx& Key);
 } // namespace irt
 
 namespace irt {
-// Whether the sending search may send this packet.
+// Whether a packet may be sent to the remote.
 inline bool FitsSearchPacket(const TSSByteArray& Packet) { return Packet.size() <= MaxSearchPacketSize; }
 } // namespace irt

@@ -17,6 +17,10 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kNotIdentified = "Cannt be Identified!";
 const char* const kNoReply = "The remote does not answer.";
+// "%s": the bytes the remote's areas span.
+constexpr int32_t TxtReadTooLong = 390;
+// Area addresses a USB-family read takes back on products with the device header at 0.
+constexpr size_t UsbReadLimit = 8192;
 
 Bytes summed(Bytes f) {
     f[7] = ByteSum({f.data(), 7});
@@ -181,6 +185,9 @@ void TDownUSBThread::showNotIdentified(int StatusText) {
 void TDownUSBThread::execute() {
     const std::unique_lock<std::mutex> claim = device_.ClaimForTransfer();
     skipModelQuestion_ = ReadSetting(CfgNoModelQuestion);
+    // Every job starts without key data: whatever road it ends on, an earlier
+    // read's position never describes these bytes.
+    KeyDataOffset = 0;
     while (!stop_ && !device_.IsOpen()) sleepFor(t_.DevicePoll);
     if (stop_) return;
     status(GetLangText(usb_ ? 15 : 5));
@@ -515,7 +522,6 @@ void TDownUSBThread::readImage() {
         size_t w = (textLen + 2 * protocols + 3) / 4;
         std::vector<Bytes> frames;
         for (size_t j = 0; j < w; ++j) frames.push_back(readWordFrame(textOffset + 16 + 4 * j));
-        KeyDataOffset = 0;
         if (protocols > 0 && !IgnoreKey && keyEnd > 32) {
             for (size_t j = 0; j < (keyEnd - 32 + 3) / 4; ++j) frames.push_back(readWordFrame(48 + 4 * j));
             KeyDataOffset = static_cast<uint32_t>(36 + 4 * w);
@@ -555,6 +561,19 @@ size_t TDownUSBThread::usbHeaderAddress() const {
 size_t TDownUSBThread::usbAreaOffset() const {
     int p = device_.ProductIndex();
     return p == 5 || p == 6 || p == 8 ? 768 : 0;
+}
+
+// The last area address a read takes back: the device header ends the areas
+// where it lies above them; elsewhere a read ends at 8,192.
+size_t TDownUSBThread::usbReadEnd() const { return usbHeaderAddress() > 0 ? usbHeaderAddress() : UsbReadLimit; }
+
+// The data frames store the body without its trailer from the first area
+// address on; where the device header lies above that, they must end below it.
+bool TDownUSBThread::usbImageFits() const {
+    if (image_.size() < 8 + TrailerSize) return true; // refused as too short when written
+    const size_t from = usbAreaOffset(), stored = image_.size() - 8 - TrailerSize;
+    const size_t header = usbHeaderAddress();
+    return header < from || from + stored <= header;
 }
 
 // Drops whatever input is queued; true when there was some.
@@ -619,6 +638,11 @@ void TDownUSBThread::writeUsbImage() {
     progressMade();
     while (!stop_) {
         if (readUsbHeader()) {
+            if (!usbImageFits()) {
+                if (ev_.Inform) ev_.Inform(GetLangText(16));
+                finish(0);
+                return;
+            }
             // The trailer takes the remote's words from this header: only when its sum holds.
             finish(VerifyTrailerSum(usbHeader_) ? usbWrite() : 0);
             return;
@@ -676,8 +700,12 @@ void TDownUSBThread::readUsbImage() {
 bool TDownUSBThread::readUsbArea(Bytes& Out) {
     KeyDataOffset = 0;
     size_t start = u16(usbHeader_, 2), end = u16(usbHeader_, 4);
-    // Header, main area and key data all go into the 8,192-byte buffer.
-    if (start > 8192 || end > 8192 || end + 17 > 8192 || start > end) return false;
+    if (start > end) return false;
+    if (end > usbReadEnd()) {
+        // Areas past what a read takes back: a part of them is no image at all.
+        if (ev_.Inform) ev_.Inform(GetLangText(TxtReadTooLong, std::to_string(end + 1)));
+        return false;
+    }
     Bytes main;
     if (!readUsbBlock(start, end, main)) return false;
     if (main.size() < InfoBlockSize) return false;

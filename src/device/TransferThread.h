@@ -103,6 +103,8 @@ private:
     bool drainInput();
     size_t usbHeaderAddress() const;
     size_t usbAreaOffset() const;
+    size_t usbReadEnd() const;
+    bool usbImageFits() const;
 
     enum class SendStep { Sent, Again, Restart, Stalled };
     SendStep sendFrame(const Bytes& Frame, int NoDevicePause);

@@ -260,7 +260,7 @@ bool ImageBuilder::collectKeys() {
                 continue;
             }
             TUsbVantorKey& key = src.Pages[size_t(page)][size_t(index)];
-            key.Delay = slots[size_t(k)].MacroDelay / 50;
+            key.Delay = slots[size_t(k)].MacroDelay / UsbMacroDelayUnit;
             bool macroDef = size_t(k) < info_.NetKeys.size() && info_.NetKeys[size_t(k)].KeyType == MacroKeyType;
             const TSrcKeyInfoItems& first = info_.KeySlots[0];
             if (info_.HasMacroKeys && macroDef && !(size_t(index) < first.size() && first[size_t(index)].IsMacro))

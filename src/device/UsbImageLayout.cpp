@@ -74,7 +74,8 @@ bool Layout::record(int32_t p, uint8_t code, const TUsbVantorKey& key) {
     bool macro = info_.HasMacroKeys && p >= info_.PageCount && code >= UsbMacroDelayCodeFirst &&
                  code <= UsbMacroDelayCodeLast;
     if (macro) {
-        if (key.Delay > 0xFF) return fail("a macro delay of " + std::to_string(key.Delay * 50) + " ms is too long");
+        if (key.Delay > 0xFF)
+            return fail("a macro delay of " + std::to_string(key.Delay * UsbMacroDelayUnit) + " ms is too long");
         body_.push_back(uint8_t(key.Delay));
         body_.push_back(0);
     } else {
@@ -191,6 +192,23 @@ bool Layout::Run(TSSByteArray& Image, size_t& BodyLength) {
 bool AssembleRemoteImage(const TCurrCodeInfo& Info, TUsbImageParts& Parts, TSSByteArray& Image,
                          size_t& BodyLength, std::string& Error) {
     return Layout(Info, Parts, Error).Run(Image, BodyLength);
+}
+
+bool UsbImageKeepsMacroDelays(const TCurrCodeInfo& Info, int32_t MacroSlot) {
+    if (Info.UsbFamily != 1 || !Info.HasMacroKeys || !Info.DoublePages || !Info.IsMacroDefinition(MacroSlot) ||
+        MacroSlot >= Info.PageKeyCount || !Info.HasSlot(0, Info.PageKeyCount + MacroSlot))
+        return false;
+    const uint8_t code = Info.NetKeys[size_t(MacroSlot)].KeyCode;
+    if (code < UsbMacroDelayCodeFirst || code > UsbMacroDelayCodeLast) return false;
+    // The code map sends a code to the first key that has it.
+    for (int32_t i = 0; i < MacroSlot; ++i)
+        if (Info.NetKeys[size_t(i)].KeyCode == code) return false;
+    return true;
+}
+
+bool UsbMacroDelayFits(uint32_t Milliseconds) {
+    return Milliseconds >= UsbMacroDelayUnit && Milliseconds <= UsbMacroDelayMax &&
+           Milliseconds % UsbMacroDelayUnit == 0;
 }
 
 } // namespace irt

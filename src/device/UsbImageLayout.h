@@ -30,6 +30,16 @@ inline constexpr size_t ModelId = 0, InfoPos = 2, OwnPos = 4, ModelIdInverse = 6
 }
 
 inline constexpr uint8_t UsbMacroDelayCodeFirst = 20, UsbMacroDelayCodeLast = 23;
+// A macro delay is kept in one byte of 50 ms units; 0 is read as no delay.
+inline constexpr uint16_t UsbMacroDelayUnit = 50, UsbMacroDelayMax = 255 * UsbMacroDelayUnit;
+
+// Whether the image keeps the delays of the steps of macro key MacroSlot: only
+// the records of a second key set's pages on the macro codes carry them, so a
+// model of one key set, an IR-family model or a macro key off those codes
+// leaves every delay to the remote.
+bool UsbImageKeepsMacroDelays(const TCurrCodeInfo& Info, int32_t MacroSlot);
+// A delay such an image keeps exactly: a whole number of units, not 0.
+bool UsbMacroDelayFits(uint32_t Milliseconds);
 
 // Everything the layout needs besides the code set.
 struct TUsbImageParts {

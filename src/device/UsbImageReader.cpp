@@ -203,6 +203,7 @@ public:
 private:
     bool readPage(int32_t p, size_t table);
     bool readKey(int32_t p, int32_t modelPage, size_t def, size_t table, bool& decoded);
+    bool readMacroStep(int32_t p, uint8_t code, size_t e, TSrcKeyInfo& slot);
     // False for a malformed block; Matched tells whether the wave decoded.
     bool decodeKey(size_t group, std::span<const uint8_t> data, TSrcKeyInfo& slot, bool& Matched);
 
@@ -261,9 +262,9 @@ bool ImageReader::readKey(int32_t p, int32_t modelPage, size_t def, size_t table
     bool macro = set_.HasMacroKeys && p >= set_.PageCount && code >= UsbMacroDelayCodeFirst &&
                  code <= UsbMacroDelayCodeLast;
     if (macro) {
-        slots[target].MacroDelay = uint16_t(I * 50);
-        if (def < slots.size()) slots[def].MacroDelay = uint16_t(I * 50);
-        return true;
+        slots[target].MacroDelay = uint16_t(I * UsbMacroDelayUnit);
+        if (def < slots.size()) slots[def].MacroDelay = uint16_t(I * UsbMacroDelayUnit);
+        return readMacroStep(p, code, e, slots[target]);
     }
     size_t group = size_t(I) - 1;
     if (L == 0 || group >= libIndex_.size() || libIndex_[group] < 0) return true;
@@ -272,6 +273,28 @@ bool ImageReader::readKey(int32_t p, int32_t modelPage, size_t def, size_t table
     if (decoded && set_.HasMacroKeys && code >= UsbMacroDelayCodeFirst && code <= UsbMacroDelayCodeLast &&
         def < set_.KeySlots[0].size())
         set_.KeySlots[0][def].IsMacro = true;
+    return true;
+}
+
+// A second-set record of a macro code holds the step's key data with the delay
+// in place of its group: the step has the group of the first set's record on
+// that code (the macro dialog writes one step into both). Without it the next
+// image would leave the record, and with it the delay, out.
+bool ImageReader::readMacroStep(int32_t p, uint8_t code, size_t e, TSrcKeyInfo& slot) {
+    uint16_t table, first;
+    uint8_t I, L;
+    if (!body_.u16(1 + 2 * size_t(p - set_.PageCount), table) ||
+        !body_.u16(table + 1 + 2 * (size_t(code) - 1), first) || first == 0 || !body_.at(first, I) ||
+        !body_.at(size_t(first) + 1, L))
+        return true;
+    const size_t group = size_t(I) - 1;
+    if (I == 0 || L == 0 || group >= libIndex_.size() || libIndex_[group] < 0 || e + 2 + L > body_.b.size())
+        return true;
+    // A step that does not decode stays empty; the read is not damaged by it.
+    const bool result = result_;
+    bool decoded;
+    if (!decodeKey(group, body_.b.subspan(e + 2, L), slot, decoded)) return false;
+    result_ = result;
     return true;
 }
 

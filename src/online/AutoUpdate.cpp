@@ -45,7 +45,12 @@ void TIRAutoUpdate::run() {
     request.MaxReplyBytes = size_t(1) << 20;
     THttpReply reply = HttpRequest(request);
     if (cancel_) return;
-    if (reply.Ok) result.UpdateAvailable = UpdateAvailable(reply.Text(), RecordedUpdateDate, result.Msg);
+    if (reply.Ok) {
+        TUpdateOffer offer = CheckUpdateOffer(reply.Text(), RecordedUpdateDate);
+        result.UpdateAvailable = offer.Available;
+        result.ProgramUpdate = offer.ProgramUpdate;
+        result.Msg = std::move(offer.Msg);
+    }
     result.LastShareId = GetShareLastId(&cancel_);
     if (cancel_) return;
     while (result.UpdateAvailable && inactive_ && inactive_())

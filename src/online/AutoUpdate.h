@@ -19,6 +19,8 @@ struct TAutoUpdateResult {
     bool UpdateAvailable = false;
     std::string Msg;
     int32_t LastShareId = -1;
+    // The offer is a new program (not data files).
+    bool ProgramUpdate = false;
 };
 
 class TIRAutoUpdate {

@@ -102,15 +102,18 @@ TUpdatePlan PlanUpdate(std::string_view ListText, const TRecordedDate& RecordedD
     return plan;
 }
 
-bool UpdateAvailable(std::string_view ListText, const TRecordedDate& RecordedDate, std::string& Msg) {
-    if (TrimBlanks(ListText).empty()) return false;
+TUpdateOffer CheckUpdateOffer(std::string_view ListText, const TRecordedDate& RecordedDate) {
+    TUpdateOffer offer;
+    if (TrimBlanks(ListText).empty()) return offer;
     UpdateListFile list(ListText);
-    if (TrimBlanks(list.ValueOr("softid")).empty()) return false;
-    Msg = list.ValueOr("msg");
+    if (TrimBlanks(list.ValueOr("softid")).empty()) return offer;
+    offer.Msg = list.ValueOr("msg");
     // Only what the dialog would fetch and install, or the question would come
     // back at every start.
     TUpdatePlan plan = PlanUpdate(ListText, RecordedDate);
-    return plan.ProgramUpdate || !plan.Files.empty();
+    offer.ProgramUpdate = plan.ProgramUpdate;
+    offer.Available = plan.ProgramUpdate || !plan.Files.empty();
+    return offer;
 }
 
 std::string RecordedUpdateDate(const std::string& Name) {

@@ -65,8 +65,14 @@ struct TUpdatePlan {
 using TRecordedDate = std::function<std::string(const std::string& Name)>;
 TUpdatePlan PlanUpdate(std::string_view ListText, const TRecordedDate& RecordedDate);
 
-// The background check: whether anything is new, and the list's message.
-bool UpdateAvailable(std::string_view ListText, const TRecordedDate& RecordedDate, std::string& Msg);
+// The background check: whether anything is new, whether that is a new program
+// rather than data files, and the list's message (what is offered).
+struct TUpdateOffer {
+    bool Available = false;
+    bool ProgramUpdate = false;
+    std::string Msg;
+};
+TUpdateOffer CheckUpdateOffer(std::string_view ListText, const TRecordedDate& RecordedDate);
 
 // The date config.ini records for a file.
 std::string RecordedUpdateDate(const std::string& Name);

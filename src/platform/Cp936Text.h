@@ -31,6 +31,20 @@ constexpr std::string_view Cp936Prefix(std::string_view Text, size_t MaxBytes) {
     return Text.substr(0, end);
 }
 
+// Where Part first occurs in Text as whole characters: starting and ending on
+// character boundaries of Text, so that a double-byte Part never matches the
+// trail byte of one character and the lead byte of the next. npos when nowhere;
+// an empty Part is found at 0.
+constexpr size_t Cp936Find(std::string_view Text, std::string_view Part) {
+    for (size_t at = 0; at + Part.size() <= Text.size(); at += Cp936CharLength(Text, at)) {
+        if (Text.substr(at, Part.size()) != Part) continue;
+        size_t end = at;
+        while (end < at + Part.size()) end += Cp936CharLength(Text, end);
+        if (end == at + Part.size()) return at;
+    }
+    return std::string_view::npos;
+}
+
 // Nothing when Text is not valid code page 936.
 std::optional<std::string> Cp936ToUtf8(std::string_view Text);
 // Nothing when Text is not valid UTF-8 or holds a character code page 936 lacks.

@@ -7,17 +7,13 @@
 
 #include "protocol/DurationText.h"
 #include "protocol/MyParser.h"
+#include "protocol/PartNames.h"
 #include "protocol/PulseShape.h"
 #include "protocol/RadixDigits.h"
 
 namespace irt {
 
 namespace {
-
-const char* const SameFrameSuffix = "-\xCF\xE0\xCD\xAC\xD6\xA1";    // "-same frame"
-const char* const InverseFrameSuffix = "-\xB7\xB4\xC2\xEB\xD6\xA1"; // "-inverse frame"
-const char* const InverseElementSuffix = "@\xB7\xB4\xC2\xEB";       // "@inverse"
-const char* const SameElementSuffix = "@\xCD\xAC\xC2\xEB";          // "@same"
 
 bool parseInt(std::string_view s, int32_t& v) {
     std::string t = TrimBlanks(s);
@@ -242,7 +238,7 @@ TIRDecoding::EncodeResult TIRDecoding::setupFrame(TMyTeeMode* frame, FrameSetup&
         fs.Invert = rec->SameAsFrame < 0;
         fs.Source = FrameById(fs.Invert ? rec->InverseOfFrame : rec->SameAsFrame);
         if (!fs.Source) return EncodeResult::BrokenReference;
-        fs.Label += fs.Invert ? InverseFrameSuffix : SameFrameSuffix;
+        fs.Label += SpanSuffixesChinese[fs.Invert ? 1 : 0];
     }
     return EncodeResult::Ok;
 }
@@ -305,7 +301,7 @@ TIRDecoding::EncodeResult TIRDecoding::EncodeElement(const ElementContext& Ctx, 
     TProtocolElementRec* e = Ctx.Element->ElementRec();
     TProtocolElementRec& c = Ctx.Source ? *Ctx.Source : *e;
     std::string label = c.Name.str();
-    if (Ctx.Source) label += e->SameAsElement == -1 ? InverseElementSuffix : SameElementSuffix;
+    if (Ctx.Source) label += SpanSuffixesChinese[e->SameAsElement == -1 ? 2 : 3];
     uint8_t number = uint8_t(e->Id & 0xFF);
     int32_t start = PulseCount;
     Emitted = 0;

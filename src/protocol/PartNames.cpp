@@ -33,6 +33,15 @@ const std::array<const char*, PartNameCount> PartNamesEnglish = {
     "Data Frame",  "Repeat Frame", "End Frame",
 };
 
+const std::array<const char*, SpanSuffixCount> SpanSuffixesChinese = {
+    "-\xCF\xE0\xCD\xAC\xD6\xA1", // "-same frame"
+    "-\xB7\xB4\xC2\xEB\xD6\xA1", // "-inverse frame"
+    "@\xB7\xB4\xC2\xEB",         // "@inverse"
+    "@\xCD\xAC\xC2\xEB",         // "@same"
+};
+
+const std::array<const char*, SpanSuffixCount> SpanSuffixesEnglish = {"-SF", "-RF", "@R", "@S"};
+
 std::string TranslatePartNameFor(std::string_view Name, uint32_t LangId) {
     std::string s(Name);
     if (LangId == 2052) return s;
@@ -45,5 +54,31 @@ std::string TranslatePartNameFor(std::string_view Name, uint32_t LangId) {
 }
 
 std::string TranslatePartName(std::string_view Name) { return TranslatePartNameFor(Name, LocaleLangId); }
+
+namespace {
+
+// Name with its suffix in English: a whole suffix wherever it stands, or, at the
+// end, the start of one that a span name's length cut off (at least its sign and
+// first character).
+std::string englishSuffix(std::string Name) {
+    for (size_t i = 0; i < SpanSuffixCount; ++i) {
+        const std::string_view zh = SpanSuffixesChinese[i];
+        if (size_t at = Name.find(zh); at != std::string::npos) return Name.replace(at, zh.size(), SpanSuffixesEnglish[i]);
+    }
+    for (size_t i = 0; i < SpanSuffixCount; ++i) {
+        const std::string_view zh = SpanSuffixesChinese[i];
+        for (size_t n = zh.size() - 1; n >= 3; --n)
+            if (Name.size() >= n && std::string_view(Name).substr(Name.size() - n) == zh.substr(0, n))
+                return Name.replace(Name.size() - n, n, SpanSuffixesEnglish[i]);
+    }
+    return Name;
+}
+
+} // namespace
+
+std::string TranslateSpanName(std::string_view Name, uint32_t LangId) {
+    if (LangId == LocaleLangId) return std::string(Name);
+    return TranslatePartNameFor(englishSuffix(std::string(Name)), LangId);
+}
 
 } // namespace irt

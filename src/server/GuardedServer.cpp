@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <fcntl.h>
@@ -9,9 +10,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "server/ChunkedBody.h"
 #include "server/RequestHead.h"
 
 namespace irt::server {
@@ -46,19 +49,38 @@ int msUntil(Clock::time_point t) {
     return left <= 0 ? 0 : int(std::min<long long>(left, SliceMs));
 }
 
-// The peer closed or reset the connection.
+// The client hung up or the connection failed. A client that only ended its
+// sending side (allowed after its request) still reads the answer.
 bool peerGone(int fd) {
-    pollfd p{fd, short(POLLIN | POLLRDHUP), 0};
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+enum class Peek { Bytes, None, Gone };
+
+// What waits on a connection between requests: bytes, nothing yet, or its
+// end (nothing more will come, so there is nothing to answer).
+Peek peek(int fd) {
+    char byte;
+    ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return Peek::Bytes;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Peek::None;
+    return Peek::Gone;
+}
+
+bool hasBytes(int fd) { return peek(fd) == Peek::Bytes; }
+
+// The client will send nothing more on this connection (it may still read).
+bool doneSending(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
-bool hasBytes(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-}
-
 std::string refusalText(int status) {
-    const char* name = status == 503 ? "Service Unavailable" : "Bad Request";
+    const char* name = status == 503   ? "Service Unavailable"
+                       : status == 414 ? "URI Too Long"
+                       : status == 501 ? "Not Implemented"
+                                       : "Bad Request";
     return "HTTP/1.1 " + std::to_string(status) + " " + name +
            "\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
@@ -85,6 +107,7 @@ struct RequestState {
     Clock::duration Margin{};
     bool WriteFailed = false;
     bool CloseAfter = false; // an error answer or a broken request: no next request
+    TRefusal Seen;           // address, method and path as the head showed them
 };
 thread_local RequestState current;
 
@@ -107,13 +130,20 @@ bool RequestMeter::Take(size_t Size) {
 // checked whole before the HTTP layer takes it, and its body metered.
 class ConnectionStream : public httplib::Stream {
 public:
-    ConnectionStream(GuardedServer& Server, int Fd, std::string Ip, int Port)
+    ConnectionStream(GuardedServer& Server, int Fd, std::string Ip, int Port, std::string_view Leftover)
         : server_(Server), fd_(Fd), ip_(std::move(Ip)), port_(Port), meter_(Server.limits_.Request.MaxBodyBytes),
-          buffer_(Server.limits_.Request.MaxHeadBytes + 4096) {}
+          buffer_(std::max(Server.limits_.Request.MaxHeadBytes + 4096, Leftover.size())) {
+        std::memcpy(buffer_.data(), Leftover.data(), Leftover.size());
+        end_ = Leftover.size();
+    }
 
-    // Waits for the next request and reads its head; false when the connection
-    // should close (Refusal set when the head was refused).
-    bool NextRequest(Clock::time_point IdleUntil, bool First, TRefusal& Refusal) {
+    // The bytes read past the request served.
+    std::string Leftover() const { return std::string(buffered()); }
+
+    // Waits for the next request and reads its head (and a chunked body);
+    // false when the connection should close (Refusal set when the request was
+    // refused).
+    bool NextRequest(Clock::time_point IdleUntil, TRefusal& Refusal) {
         while (start_ == end_) {
             if (server_.stopping_) return false;
             // Past its idle time only a connection whose bytes have come is served.
@@ -121,8 +151,6 @@ public:
                 if (!hasBytes(fd_)) return false;
                 IdleUntil = Clock::now() + std::chrono::milliseconds(SliceMs);
             }
-            // A kept-alive connection gives its worker up to those waiting.
-            if (!First && server_.othersWaiting()) return false;
             if (!more(IdleUntil)) return false;
         }
         current = RequestState{};
@@ -144,19 +172,28 @@ public:
             if (!more(headUntil)) return false;
         }
         TRequestHead checked = CheckRequestHead(buffered().substr(0, head), limits);
+        current.Seen = TRefusal{ip_, checked.RealIp, 0, checked.Path, "", checked.Method};
         if (!checked.Ok) {
             Refusal = refusal(checked, checked.Reason);
             return false;
         }
         meter_.Reset(head);
+        if (checked.Chunked && !readChunked(head, checked, Refusal)) return false;
         ++server_.taken_;
         return true;
     }
 
-    bool is_readable() const override { return start_ < end_ || poll(POLLIN) > 0; }
+    bool is_readable() const override { return unchunked_.size() > unchunkedAt_ || start_ < end_ || poll(POLLIN) > 0; }
     bool is_writable() const override { return poll(POLLOUT) > 0; }
 
     ssize_t read(char* Ptr, size_t Size) override {
+        if (unchunkedAt_ < unchunked_.size()) {
+            size_t n = std::min(Size, unchunked_.size() - unchunkedAt_);
+            if (!meter_.Take(n)) return fail();
+            std::memcpy(Ptr, unchunked_.data() + unchunkedAt_, n);
+            unchunkedAt_ += n;
+            return ssize_t(n);
+        }
         if (broken_ || (start_ == end_ && !more(deadline_))) return fail();
         size_t n = std::min(Size, end_ - start_);
         if (!meter_.Take(n)) return fail();
@@ -196,7 +233,7 @@ private:
     bool expired() const { return server_.stopping_ || Clock::now() >= deadline_; }
 
     TRefusal refusal(const TRequestHead& h, const std::string& why) const {
-        return TRefusal{ip_, h.RealIp, 400, h.Path, why};
+        return TRefusal{ip_, h.RealIp, h.Ok ? 400 : h.Status, h.Path, why, h.Method};
     }
     ssize_t fail() {
         broken_ = true;
@@ -206,6 +243,28 @@ private:
     ssize_t writeFailed() {
         current.WriteFailed = true;
         return fail();
+    }
+
+    // Reads the chunked body after the head (Head bytes) within the deadline,
+    // and hands the HTTP layer the head with a plain length and the body.
+    bool readChunked(size_t Head, const TRequestHead& Checked, TRefusal& Refusal) {
+        std::string head(buffered().substr(0, Head));
+        start_ += Head;
+        ChunkedBody body(server_.limits_.Request.MaxBodyBytes);
+        for (;;) {
+            start_ += body.Feed(buffered());
+            if (body.Done()) break;
+            if (body.Failed()) {
+                Refusal = refusal(Checked, body.Why());
+                return false;
+            }
+            if (!more(deadline_)) return false;
+        }
+        unchunked_ = HeadWithLength(head, body.Body().size());
+        meter_.Reset(unchunked_.size());
+        unchunked_ += body.Body();
+        unchunkedAt_ = 0;
+        return true;
     }
 
     // One slice of waiting for Events; 0 when the slice passed, -1 when the
@@ -250,6 +309,8 @@ private:
     Clock::time_point deadline_ = Clock::now();
     std::vector<char> buffer_;
     size_t start_ = 0, end_ = 0;
+    std::string unchunked_; // a chunked request as the HTTP layer takes it
+    size_t unchunkedAt_ = 0;
     bool broken_ = false;
 };
 
@@ -259,30 +320,38 @@ namespace {
 class MemoryStream : public httplib::Stream {
 public:
     MemoryStream(std::string_view In, const TRequestLimits& Limits) : in_(In), limits_(Limits), meter_(Limits.MaxBodyBytes) {}
-    // Checks the next request's head as a connection does; false when it is
-    // refused (and the refusal written) or there is none.
+    // Checks the next request's head (and reads a chunked body) as a connection
+    // does; false when it is refused (and the refusal written) or there is none.
     bool Next() {
         if (in_.empty()) return false;
         size_t head = HeadLength(in_.substr(0, limits_.MaxHeadBytes));
         TRequestHead checked;
         if (head > 0) checked = CheckRequestHead(in_.substr(0, head), limits_);
-        if (!checked.Ok) {
-            out_ += refusalText(400);
-            return false;
-        }
+        if (!checked.Ok) return refused(checked.Status);
         meter_.Reset(head);
+        if (!checked.Chunked) return true;
+        ChunkedBody body(limits_.MaxBodyBytes);
+        size_t used = body.Feed(in_.substr(head));
+        if (!body.Done()) return refused(400);
+        unchunked_ = HeadWithLength(in_.substr(0, head), body.Body().size());
+        meter_.Reset(unchunked_.size());
+        unchunked_ += body.Body();
+        unchunkedAt_ = 0;
+        in_.remove_prefix(head + used);
         return true;
     }
-    bool is_readable() const override { return !in_.empty(); }
+    bool is_readable() const override { return unchunkedAt_ < unchunked_.size() || !in_.empty(); }
     bool is_writable() const override { return out_.size() < MaxOut; }
     ssize_t read(char* Ptr, size_t Size) override {
-        size_t n = std::min(Size, in_.size());
+        std::string_view from = unchunkedAt_ < unchunked_.size() ? std::string_view(unchunked_).substr(unchunkedAt_) : in_;
+        size_t n = std::min(Size, from.size());
         if (n == 0 || !meter_.Take(n)) {
             current.CloseAfter = true;
             return -1;
         }
-        std::memcpy(Ptr, in_.data(), n);
-        in_.remove_prefix(n);
+        std::memcpy(Ptr, from.data(), n);
+        if (unchunkedAt_ < unchunked_.size()) unchunkedAt_ += n;
+        else in_.remove_prefix(n);
         return ssize_t(n);
     }
     ssize_t write(const char* Ptr, size_t Size) override {
@@ -302,10 +371,16 @@ public:
     std::string Out() const { return out_; }
 
 private:
+    bool refused(int Status) {
+        out_ += refusalText(Status);
+        return false;
+    }
     static constexpr size_t MaxOut = size_t(64) << 20;
     std::string_view in_;
     TRequestLimits limits_;
     RequestMeter meter_;
+    std::string unchunked_;
+    size_t unchunkedAt_ = 0;
     std::string out_;
 };
 
@@ -324,6 +399,8 @@ Clock::time_point GuardedServer::AnswerDeadline() {
 
 bool GuardedServer::AnswerDelivered() { return !current.WriteFailed; }
 
+const TRefusal& GuardedServer::RequestSeen() { return current.Seen; }
+
 GuardedServer::GuardedServer(TConnectionLimits Limits) : limits_(Limits) {
     set_payload_max_length(limits_.Request.MaxBodyBytes);
     // An error answer, or a request whose bytes could not all be read, ends
@@ -340,6 +417,7 @@ GuardedServer::GuardedServer(TConnectionLimits Limits) : limits_(Limits) {
 GuardedServer::~GuardedServer() {
     Shutdown();
     if (int fd = listenFd_.exchange(-1); fd >= 0) ::close(fd);
+    if (epollFd_ >= 0) ::close(epollFd_);
 }
 
 int GuardedServer::Bind(const std::string& Host, int Port) {
@@ -351,7 +429,7 @@ int GuardedServer::Bind(const std::string& Host, int Port) {
     if (::getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &hints, &found) != 0) return -1;
     int fd = -1;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
         int yes = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -370,6 +448,14 @@ int GuardedServer::Bind(const std::string& Host, int Port) {
         return -1;
     }
     addressText(a, port);
+    if (epollFd_ < 0) epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e) != 0) {
+        ::close(fd);
+        return -1;
+    }
     stopping_ = false;
     listenFd_ = fd;
     // The HTTP layer takes a missing socket of its own for a server shutting down
@@ -381,13 +467,14 @@ int GuardedServer::Bind(const std::string& Host, int Port) {
 bool GuardedServer::Serve() {
     if (listenFd_ < 0) return false;
     for (size_t i = 0; i < limits_.Workers; ++i) workers_.emplace_back([this] { worker(); });
+    epoll_event events[64];
     while (!stopping_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        int ready = ::poll(&p, 1, SliceMs);
+        int ready = ::epoll_wait(epollFd_, events, 64, SliceMs);
+        for (int i = 0; i < ready; ++i) {
+            if (events[i].data.fd == listenFd_) acceptAll();
+            else onIdleEvent(events[i].data.fd, events[i].events);
+        }
         reapIdle();
-        if (ready <= 0) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) admit(fd);
     }
     {
         std::lock_guard lock(mutex_);
@@ -395,10 +482,7 @@ bool GuardedServer::Serve() {
     }
     for (std::thread& t : workers_) t.join();
     workers_.clear();
-    {
-        std::lock_guard lock(mutex_);
-        while (!queue_.empty()) dropWaiting(queue_.begin());
-    }
+    closeAll();
     svr_sock_ = INVALID_SOCKET;
     if (int fd = listenFd_.exchange(-1); fd >= 0) ::close(fd);
     return true;
@@ -415,55 +499,88 @@ void GuardedServer::refuse(const TRefusal& R) {
 void GuardedServer::forget(int Fd) {
     auto it = open_.find(Fd);
     if (it == open_.end()) return;
-    if (--perAddress_[it->second.Ip] == 0) perAddress_.erase(it->second.Ip);
+    if (--perAddress_[it->second] == 0) perAddress_.erase(it->second);
     open_.erase(it);
     ::close(Fd);
 }
 
-void GuardedServer::dropWaiting(std::deque<Pending>::iterator It) {
+void GuardedServer::makeIdle(Pending P) {
+    int fd = P.Fd;
+    idle_.push_back(std::move(P));
+    idleIndex_[fd] = std::prev(idle_.end());
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP;
+    e.data.fd = fd;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e);
+}
+
+void GuardedServer::dropIdle(IdleList::iterator It) {
     int fd = It->Fd;
-    queue_.erase(It);
+    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+    idleIndex_.erase(fd);
+    idle_.erase(It);
     forget(fd);
 }
 
-size_t GuardedServer::pruneAndCount(const std::string* Ip) {
-    for (auto it = queue_.begin(); it != queue_.end();) {
-        bool mine = !Ip || it->Ip == *Ip;
-        if (mine && peerGone(it->Fd)) {
-            int fd = it->Fd;
-            it = queue_.erase(it);
-            forget(fd);
-        } else {
-            ++it;
-        }
+void GuardedServer::closeAll() {
+    std::lock_guard lock(mutex_);
+    while (!idle_.empty()) dropIdle(idle_.begin());
+    while (!queue_.empty()) {
+        int fd = queue_.front().Fd;
+        queue_.pop_front();
+        forget(fd);
     }
+}
+
+void GuardedServer::onIdleEvent(int Fd, uint32_t Events) {
+    std::lock_guard lock(mutex_);
+    auto found = idleIndex_.find(Fd);
+    if (found == idleIndex_.end()) return;
+    Peek p = peek(Fd);
+    if (p == Peek::Bytes) {
+        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, Fd, nullptr);
+        queue_.push_back(std::move(*found->second));
+        idle_.erase(found->second);
+        idleIndex_.erase(found);
+        wake_.notify_one();
+    } else if (p == Peek::Gone || (Events & (EPOLLHUP | EPOLLERR))) {
+        dropIdle(found->second);
+    }
+}
+
+size_t GuardedServer::sweepGone(const std::string& Ip) {
+    for (auto it = idle_.begin(); it != idle_.end();) {
+        auto next = std::next(it);
+        if (it->Ip == Ip && peek(it->Fd) == Peek::Gone) dropIdle(it);
+        it = next;
+    }
+    // One whose client has sent all it will send waits only for its answer: it
+    // brings no further request.
     size_t live = 0;
-    for (const auto& [fd, c] : open_)
-        if ((!Ip || c.Ip == *Ip) && !peerGone(fd)) ++live;
+    for (const auto& [fd, ip] : open_)
+        if (ip == Ip && !doneSending(fd)) ++live;
     return live;
 }
 
 bool GuardedServer::dropOldestIdle() {
-    // The queue is in order of accept: the first idle one is the oldest.
-    for (auto it = queue_.begin(); it != queue_.end(); ++it)
-        if (!hasBytes(it->Fd)) {
-            dropWaiting(it);
-            return true;
-        }
-    return false;
+    if (idle_.empty()) return false;
+    dropIdle(idle_.begin());
+    return true;
 }
 
 void GuardedServer::reapIdle() {
     std::lock_guard lock(mutex_);
     auto idleSince = Clock::now() - limits_.IdleTimeout;
-    for (auto it = queue_.begin(); it != queue_.end() && it->Accepted < idleSince;) {
-        if (!hasBytes(it->Fd) || peerGone(it->Fd)) {
-            int fd = it->Fd;
-            it = queue_.erase(it);
-            forget(fd);
-        } else {
-            ++it;
-        }
+    // In the order they went idle: only the expired ones are looked at.
+    while (!idle_.empty() && idle_.front().Since <= idleSince) dropIdle(idle_.begin());
+}
+
+void GuardedServer::acceptAll() {
+    // A bounded batch, so that idle connections' events are not starved.
+    for (int i = 0; i < 64 && !stopping_; ++i) {
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        admit(fd);
     }
 }
 
@@ -477,33 +594,34 @@ void GuardedServer::admit(int Fd) {
     const char* refused = nullptr;
     {
         std::lock_guard lock(mutex_);
-        // Only live connections count; when all places are taken the oldest
-        // idle connection makes room before a new client is refused.
-        if (open_.size() >= limits_.MaxConnections && pruneAndCount(nullptr) >= limits_.MaxConnections &&
-            !dropOldestIdle())
-            refused = "too many connections";
-        else if (perAddress_[ip] >= limits_.PerAddress && pruneAndCount(&ip) >= limits_.PerAddress)
+        // When all places are taken the oldest idle connection makes room before
+        // a new client is refused; only a client at its address's cap costs a
+        // look at that address's idle connections.
+        if (open_.size() >= limits_.MaxConnections && !dropOldestIdle()) refused = "too many connections";
+        else if (perAddress_.count(ip) && perAddress_[ip] >= limits_.PerAddress && sweepGone(ip) >= limits_.PerAddress)
             refused = "too many connections from this address";
         if (!refused) {
-            auto now = Clock::now();
-            open_[Fd] = Connection{ip, now};
+            open_[Fd] = ip;
             ++perAddress_[ip];
-            queue_.push_back({Fd, ip, port, now});
-            wake_.notify_one();
-        } else if (perAddress_[ip] == 0) {
-            perAddress_.erase(ip);
+            makeIdle(Pending{Fd, ip, port, Clock::now(), 0, {}});
         }
     }
     if (!refused) return;
     std::string busy = refusalText(503);
     ::send(Fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(Fd);
-    refuse(TRefusal{ip, "", 503, "", refused});
+    refuse(TRefusal{ip, "", 503, "", refused, ""});
 }
 
-bool GuardedServer::othersWaiting() {
+void GuardedServer::handBack(Pending P) {
+    Peek next = P.Leftover.empty() ? peek(P.Fd) : Peek::Bytes;
     std::lock_guard lock(mutex_);
-    return !queue_.empty();
+    if (stopping_ || next == Peek::Gone) return forget(P.Fd);
+    P.Since = Clock::now();
+    if (next == Peek::None) return makeIdle(std::move(P));
+    // Behind those already waiting: a busy connection takes its turn.
+    queue_.push_back(std::move(P));
+    wake_.notify_one();
 }
 
 void GuardedServer::worker() {
@@ -513,36 +631,38 @@ void GuardedServer::worker() {
             std::unique_lock lock(mutex_);
             while (!stopping_ && queue_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(SliceMs));
             if (stopping_) return;
-            p = queue_.front();
+            p = std::move(queue_.front());
             queue_.pop_front();
         }
-        serveConnection(p);
-        std::lock_guard lock(mutex_);
-        forget(p.Fd);
+        if (serveConnection(p)) {
+            handBack(std::move(p));
+        } else {
+            std::lock_guard lock(mutex_);
+            forget(p.Fd);
+        }
     }
 }
 
-void GuardedServer::serveConnection(const Pending& P) {
-    ConnectionStream stream(*this, P.Fd, P.Ip, P.Port);
-    for (size_t n = 0; n < limits_.RequestsPerConnection; ++n) {
-        // The first request's idle time counts from accept, time spent waiting
-        // for a worker included.
-        auto idleUntil = (n == 0 ? P.Accepted : Clock::now()) + limits_.IdleTimeout;
-        TRefusal refusal;
-        if (!stream.NextRequest(idleUntil, n == 0, refusal)) {
-            if (refusal.Status == 0) return;
-            std::string text = refusalText(refusal.Status);
-            stream.write(text.data(), text.size());
-            closeGently(P.Fd);
-            refuse(refusal);
-            return;
-        }
-        bool closed = false;
-        bool last = n + 1 == limits_.RequestsPerConnection || stopping_;
-        bool written = process_request(stream, last, closed, nullptr);
-        if (current.CloseAfter && written) closeGently(P.Fd);
-        if (!written || closed || current.CloseAfter) return;
+bool GuardedServer::serveConnection(Pending& P) {
+    ConnectionStream stream(*this, P.Fd, P.Ip, P.Port, P.Leftover);
+    // The idle time counts from accept or from the last answer, time spent
+    // waiting for a worker included.
+    TRefusal refusal;
+    if (!stream.NextRequest(P.Since + limits_.IdleTimeout, refusal)) {
+        if (refusal.Status == 0) return false;
+        std::string text = refusalText(refusal.Status);
+        stream.write(text.data(), text.size());
+        closeGently(P.Fd);
+        refuse(refusal);
+        return false;
     }
+    bool closed = false;
+    bool last = ++P.Served >= limits_.RequestsPerConnection || stopping_;
+    bool written = process_request(stream, last, closed, nullptr);
+    if (current.CloseAfter && written) closeGently(P.Fd);
+    if (!written || closed || current.CloseAfter || last) return false;
+    P.Leftover = stream.Leftover();
+    return true;
 }
 
 std::string GuardedServer::HandleRaw(std::string_view Bytes) {

@@ -1,12 +1,21 @@
 #pragma once
 // The HTTP server's connections, held to bounds that an abusive or slow client
 // cannot stretch: a request's head is read whole and checked (RequestHead) before
-// the HTTP layer sees it, its body is capped (chunked or not), each request has
-// an overall deadline, connections are capped per address and in all (counting
-// only live ones, the oldest idle ones dropped first), a deep listen backlog and
-// TCP_NODELAY. After any refusal or error answer the connection is closed, so
-// that no leftover byte is ever read as a request of its own. The HTTP parsing
-// and routing stay cpp-httplib's; only the sockets and the worker threads are ours.
+// the HTTP layer sees it, a chunked body is read out of its chunks strictly
+// (ChunkedBody), bodies are capped, each request has an overall deadline,
+// connections are capped per address and in all (counting only live ones, the
+// oldest idle ones dropped first), a deep listen backlog and TCP_NODELAY. After
+// any refusal or error answer the connection is closed, so that no leftover byte
+// is ever read as a request of its own.
+//
+// Workers only serve connections whose bytes have come. A connection waiting
+// for its first or next request is idle: the accepting thread watches the idle
+// ones (epoll) and queues one for the workers when its bytes arrive, closes it
+// when its client hangs up, and after the idle time-out. A kept-alive connection
+// goes back to the idle set after each answer, so it never holds a worker while
+// others wait, and it is never closed between a proxy's choice of it and the
+// request the proxy sends on it. The HTTP parsing and routing stay cpp-httplib's;
+// only the sockets and the worker threads are ours.
 
 #include <atomic>
 #include <chrono>
@@ -14,11 +23,13 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <httplib.h>
@@ -47,6 +58,7 @@ struct TRefusal {
     int Status = 0;
     std::string Path;   // "" when none was seen
     std::string Reason;
+    std::string Method; // "" when none was seen
 };
 
 class GuardedServer : public httplib::Server {
@@ -79,44 +91,55 @@ public:
     static std::chrono::steady_clock::time_point AnswerDeadline();
     // Whether everything this thread's request wrote reached the socket.
     static bool AnswerDelivered();
+    // The connection's address and the request's method and path as the head
+    // showed them (for a request the HTTP layer refused before reading them;
+    // Status and Reason unused).
+    static const TRefusal& RequestSeen();
 
 private:
     friend class ConnectionStream;
-    struct Connection {
-        std::string Ip;
-        std::chrono::steady_clock::time_point Accepted;
-    };
     struct Pending {
         int Fd = -1;
         std::string Ip;
         int Port = 0;
-        std::chrono::steady_clock::time_point Accepted;
+        std::chrono::steady_clock::time_point Since; // accepted, or idle since its last answer
+        size_t Served = 0;                           // requests answered on it
+        std::string Leftover;                        // bytes read past the last request
     };
+    using IdleList = std::list<Pending>;
     void worker();
-    void serveConnection(const Pending& P);
+    // Serves one request; false when the connection is to close.
+    bool serveConnection(Pending& P);
+    // A connection between requests: to the workers when its bytes are here,
+    // else idle.
+    void handBack(Pending P);
     void admit(int Fd);
-    bool othersWaiting();
+    void acceptAll();
+    void onIdleEvent(int Fd, uint32_t Events);
     void refuse(const TRefusal& R);
-    // With the lock held: closes a waiting connection and forgets it.
-    void dropWaiting(std::deque<Pending>::iterator It);
+    // With the lock held:
+    void makeIdle(Pending P);
+    void dropIdle(IdleList::iterator It);
     void forget(int Fd);
-    // With the lock held: drops waiting connections whose client left, and
-    // those idle since accept for longer than the idle time-out (or, when
-    // Oldest, the oldest idle one); counts the live connections (from Ip only,
-    // when given).
-    size_t pruneAndCount(const std::string* Ip);
+    // Closes the idle connections from Ip whose client has gone; how many
+    // connections from Ip may still bring requests.
+    size_t sweepGone(const std::string& Ip);
     bool dropOldestIdle();
     void reapIdle();
+    void closeAll();
 
     TConnectionLimits limits_;
     std::function<void(const TRefusal&)> refusalLog_;
     std::atomic<int> listenFd_{-1};
+    int epollFd_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> taken_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Pending> queue_;
-    std::map<int, Connection> open_; // every accepted connection, by socket
+    std::deque<Pending> queue_; // connections whose bytes have come, for the workers
+    IdleList idle_;             // in the order they went idle
+    std::unordered_map<int, IdleList::iterator> idleIndex_;
+    std::map<int, std::string> open_; // every accepted connection's address, by socket
     std::map<std::string, size_t> perAddress_;
     std::vector<std::thread> workers_;
 };

@@ -1,6 +1,8 @@
 #include "server/LoginGuard.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
 
 #include "platform/AsciiCase.h"
 
@@ -9,73 +11,130 @@ namespace irt::server {
 namespace {
 
 constexpr auto Quiet = std::chrono::hours(1);
-constexpr size_t MaxRecords = 100000;
+// A proven address keeps its way in for longer than any lock lasts.
+constexpr auto ProvenFor = std::chrono::hours(24 * 30);
+
+std::string accountKey(const std::string& Account) { return ToLowerAscii(std::string_view(Account).substr(0, 64)); }
 
 // Names match in any case.
 std::string pairKey(const std::string& Account, const std::string& Address) {
-    return ToLowerAscii(std::string_view(Account).substr(0, 64)) + '\n' + Address;
+    return accountKey(Account) + '\n' + LoginGuard::AddressKey(Address);
 }
 
-template <class Map, class Last>
-void dropQuiet(Map& map, LoginGuard::Clock::time_point now, Last last) {
-    for (auto it = map.begin(); it != map.end();) it = now - last(it->second) > Quiet ? map.erase(it) : std::next(it);
-    if (map.size() > MaxRecords) map.clear(); // a flood of names must not grow without end
+template <class R>
+bool locked(const R& r, LoginGuard::Clock::time_point now) {
+    return r.LockedUntil > now;
+}
+template <class V>
+bool never(const V&, LoginGuard::Clock::time_point) {
+    return false;
+}
+
+std::string prefixText(int family, unsigned char* bytes, int size, int prefix) {
+    for (int bit = prefix; bit < size * 8; ++bit) bytes[bit / 8] &= (unsigned char)~(0x80 >> (bit % 8));
+    char out[INET6_ADDRSTRLEN] = "";
+    ::inet_ntop(family, bytes, out, sizeof out);
+    return std::string(out) + "/" + std::to_string(prefix);
+}
+
+// Address with the bits past its prefix cleared, as "address/prefix"; an IPv4
+// address at a prefix of 32 as it is; text that is no address as it is.
+std::string masked(const std::string& Address, int V6Prefix, int V4Prefix) {
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    unsigned char bytes[16];
+    std::string v4 = Address;
+    if (::inet_pton(AF_INET6, Address.c_str(), bytes) == 1) {
+        if (std::memcmp(bytes, mapped, 12) != 0) return prefixText(AF_INET6, bytes, 16, V6Prefix);
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, bytes + 12, text, sizeof text);
+        v4 = text;
+    }
+    if (::inet_pton(AF_INET, v4.c_str(), bytes) != 1 || V4Prefix >= 32) return v4;
+    return prefixText(AF_INET, bytes, 4, V4Prefix);
 }
 
 } // namespace
 
+LoginGuard::LoginGuard(TThrottleLimits Limits)
+    : limits_(Limits), pairs_(Limits.MaxRecords, locked<Record>), addresses_(Limits.MaxRecords, locked<Record>),
+      accounts_(Limits.MaxRecords, locked<Record>), proven_(Limits.MaxRecords, never<bool>),
+      registrations_(Limits.MaxRecords, never<Window>), networks_(Limits.MaxRecords, never<Window>) {}
+
+std::string LoginGuard::AddressKey(const std::string& Address) { return masked(Address, 64, 32); }
+
+std::string LoginGuard::NetworkKey(const std::string& Address) { return masked(Address, 48, 24); }
+
 std::chrono::milliseconds LoginGuard::WaitAt(const std::string& Account, const std::string& Address,
                                               Clock::time_point Now) {
     std::lock_guard lock(mutex_);
-    Clock::time_point now = Now, until = now;
-    if (auto it = pairs_.find(pairKey(Account, Address)); it != pairs_.end())
-        until = std::max(until, it->second.LockedUntil);
-    if (auto it = addresses_.find(Address); it != addresses_.end()) until = std::max(until, it->second.LockedUntil);
-    return std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    Clock::time_point until = Now;
+    std::string pair = pairKey(Account, Address);
+    if (Record* r = pairs_.Find(pair)) until = std::max(until, r->LockedUntil);
+    if (Record* r = addresses_.Find(AddressKey(Address))) until = std::max(until, r->LockedUntil);
+    // The brake over all addresses slows only those that never got in.
+    if (Record* r = accounts_.Find(accountKey(Account)); r && !proven_.Find(pair)) until = std::max(until, r->LockedUntil);
+    return std::chrono::ceil<std::chrono::milliseconds>(until - Now);
 }
 
-void LoginGuard::fail(Record& R, Clock::time_point Now) {
-    R.Last = Now;
-    if (++R.Failures <= limits_.FreeFailures) return;
-    int doublings = std::min(R.Failures - limits_.FreeFailures - 1, 20);
+void LoginGuard::fail(Record& R, int Free, Clock::time_point Now) {
+    if (++R.Failures <= Free) return;
+    int doublings = std::min(R.Failures - Free - 1, 20);
     auto lock = std::min<std::chrono::milliseconds>(limits_.FirstLock * (1LL << doublings), limits_.MaxLock);
-    R.LockedUntil = Now + lock;
+    R.LockedUntil = std::max(R.LockedUntil, Now + lock);
 }
 
 void LoginGuard::FailedAt(const std::string& Account, const std::string& Address, Clock::time_point Now) {
     std::lock_guard lock(mutex_);
-    forgetOld(Now);
-    fail(pairs_[pairKey(Account, Address)], Now);
-    fail(addresses_[Address], Now);
+    forgetQuiet(Now);
+    fail(pairs_.Touch(pairKey(Account, Address), Now), limits_.FreeFailures, Now);
+    fail(addresses_.Touch(AddressKey(Address), Now), limits_.FreeFailures, Now);
+    fail(accounts_.Touch(accountKey(Account), Now), limits_.AccountFreeFailures, Now);
 }
 
-void LoginGuard::Succeeded(const std::string& Account, const std::string& Address) {
+void LoginGuard::SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now) {
     std::lock_guard lock(mutex_);
-    pairs_.erase(pairKey(Account, Address));
+    forgetQuiet(Now);
+    std::string pair = pairKey(Account, Address);
+    pairs_.Erase(pair);
+    proven_.Touch(pair, Now) = true;
 }
 
-bool LoginGuard::MayRegister(const std::string& Address) {
+TRegistrationLimit LoginGuard::ReserveAt(const std::string& Address, Clock::time_point Now) {
     std::lock_guard lock(mutex_);
-    Clock::time_point now = Clock::now();
-    forgetOld(now);
-    // Counts within an hour from the first; a refused one counts too.
-    auto take = [now](std::pair<int, Clock::time_point>& window, int limit) {
-        auto& [count, since] = window;
-        if (count == 0 || now - since > Quiet) {
-            count = 0;
-            since = now;
-        }
-        return ++count <= limit;
+    forgetQuiet(Now);
+    auto open = [Now](Window& w, int limit) {
+        if (w.Count == 0 || Now - w.Since > Quiet) w = Window{0, Now};
+        return w.Count < limit;
     };
-    if (!take(registrations_[Address], limits_.RegistrationsPerHour)) return false;
-    return take(allRegistrations_, limits_.RegistrationsPerHourInAll);
+    Window& address = registrations_.Touch(AddressKey(Address), Now);
+    Window& network = networks_.Touch(NetworkKey(Address), Now);
+    if (!open(address, limits_.RegistrationsPerHour)) return TRegistrationLimit::Address;
+    if (!open(network, limits_.RegistrationsPerHourPerNetwork)) return TRegistrationLimit::Network;
+    if (!open(allRegistrations_, limits_.RegistrationsPerHourInAll)) return TRegistrationLimit::Closed;
+    ++address.Count;
+    ++network.Count;
+    ++allRegistrations_.Count;
+    return TRegistrationLimit::Open;
 }
 
-void LoginGuard::forgetOld(Clock::time_point Now) {
-    auto last = [](const Record& r) { return r.Last; };
-    dropQuiet(pairs_, Now, last);
-    dropQuiet(addresses_, Now, last);
-    dropQuiet(registrations_, Now, [](const std::pair<int, Clock::time_point>& r) { return r.second; });
+void LoginGuard::ReleaseRegistration(const std::string& Address) {
+    std::lock_guard lock(mutex_);
+    auto give = [](Window* w) {
+        if (w && w->Count > 0) --w->Count;
+    };
+    give(registrations_.Find(AddressKey(Address)));
+    give(networks_.Find(NetworkKey(Address)));
+    give(&allRegistrations_);
+}
+
+void LoginGuard::forgetQuiet(Clock::time_point Now) {
+    // Only the oldest records are looked at: those quiet for an hour.
+    pairs_.ForgetQuiet(Now, Quiet);
+    addresses_.ForgetQuiet(Now, Quiet);
+    accounts_.ForgetQuiet(Now, Quiet);
+    proven_.ForgetQuiet(Now, ProvenFor);
+    registrations_.ForgetQuiet(Now, Quiet);
+    networks_.ForgetQuiet(Now, Quiet);
 }
 
 } // namespace irt::server

@@ -1,32 +1,44 @@
 #pragma once
 // Throttles password guessing and mass registration. Failed log-ins are counted
-// per address and per account and address together; past a few free ones each
-// further failure locks that address (for every account), and that account from
-// that address, for a time that doubles up to a cap. An account is never locked
-// for everyone: its owner, from an address that has not failed, still gets in.
-// Registrations are counted per address and over all addresses within an hour.
-// Records are forgotten after a quiet hour.
+// per address, per account and address together, and per account over all
+// addresses; past a few free ones each further failure locks that address (for
+// every account), that account from that address, and that account from every
+// address that has never logged in as it, for a time that doubles up to a cap.
+// An account is never locked for its owner: an address that logged in as it
+// before keeps its way in, and so does any address while only others guess.
+// An IPv6 client is counted by its /64, which it usually holds whole.
+// Registrations are counted per address, per network (IPv4 /24, IPv6 /48) and
+// over all addresses within an hour; only those that cost count (an account
+// made or a password hash computed). Records are forgotten after a quiet hour,
+// and each table is bounded by dropping its oldest record that holds no lock.
 
 #include <chrono>
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <string>
+
+#include "server/RecentTable.h"
 
 namespace irt::server {
 
 struct TThrottleLimits {
-    int FreeFailures = 5;
+    int FreeFailures = 5;          // per address, and per account from one address
+    int AccountFreeFailures = 10;  // per account from all addresses together
     std::chrono::milliseconds FirstLock{1000};
     std::chrono::milliseconds MaxLock{15 * 60 * 1000};
-    int RegistrationsPerHour = 5;         // from one address
-    int RegistrationsPerHourInAll = 100; // from all addresses together
+    int RegistrationsPerHour = 5;            // from one address
+    int RegistrationsPerHourPerNetwork = 20; // from one network
+    int RegistrationsPerHourInAll = 100;     // from all addresses together
+    size_t MaxRecords = 100000;              // per table
 };
+
+// Why a registration may not go ahead now.
+enum class TRegistrationLimit { Open, Address, Network, Closed /* the limit over all addresses */ };
 
 class LoginGuard {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit LoginGuard(TThrottleLimits Limits) : limits_(Limits) {}
+    explicit LoginGuard(TThrottleLimits Limits);
 
     // How long a log-in to Account from Address must still wait; zero when it
     // may be tried now.
@@ -35,28 +47,44 @@ public:
     }
     void Failed(const std::string& Account, const std::string& Address) { FailedAt(Account, Address, Clock::now()); }
     // A success clears the failures of the account from that address (the
-    // address keeps its own).
-    void Succeeded(const std::string& Account, const std::string& Address);
-    // Counts a registration from Address; false when the hour's share of the
-    // address, or of all addresses, is used.
-    bool MayRegister(const std::string& Address);
+    // address keeps its own) and proves the address for the account.
+    void Succeeded(const std::string& Account, const std::string& Address) {
+        SucceededAt(Account, Address, Clock::now());
+    }
+    // Takes a registration's place for Address, or says which limit is reached.
+    TRegistrationLimit ReserveRegistration(const std::string& Address) { return ReserveAt(Address, Clock::now()); }
+    // Gives a reserved place back: the registration cost nothing.
+    void ReleaseRegistration(const std::string& Address);
 
     // The same at a given time.
     std::chrono::milliseconds WaitAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
     void FailedAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
+    void SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
+    TRegistrationLimit ReserveAt(const std::string& Address, Clock::time_point Now);
+
+    // The key an address is counted by: an IPv4 address as it is (also when
+    // written as IPv4-mapped IPv6), an IPv6 address by its /64.
+    static std::string AddressKey(const std::string& Address);
+    // The network it belongs to: an IPv4 /24, an IPv6 /48.
+    static std::string NetworkKey(const std::string& Address);
 
 private:
     struct Record {
         int Failures = 0;
-        Clock::time_point LockedUntil{}, Last{};
+        Clock::time_point LockedUntil{};
     };
-    void fail(Record& R, Clock::time_point Now);
-    void forgetOld(Clock::time_point Now);
+    struct Window {
+        int Count = 0;
+        Clock::time_point Since{};
+    };
+    void fail(Record& R, int Free, Clock::time_point Now);
+    void forgetQuiet(Clock::time_point Now);
     TThrottleLimits limits_;
     std::mutex mutex_;
-    std::map<std::string, Record> pairs_, addresses_;
-    std::map<std::string, std::pair<int, Clock::time_point>> registrations_;
-    std::pair<int, Clock::time_point> allRegistrations_{0, {}};
+    RecentTable<Record> pairs_, addresses_, accounts_;
+    RecentTable<bool> proven_; // account and address pairs that logged in
+    RecentTable<Window> registrations_, networks_;
+    Window allRegistrations_;
 };
 
 } // namespace irt::server

@@ -1,5 +1,6 @@
 #include "server/RequestHead.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,11 @@
 namespace irt::server {
 
 namespace {
+
+// What the HTTP layer takes: a longer target it answers 414, a longer header
+// line 400, both without the client's address; refused here first.
+constexpr size_t MaxTargetBytes = 8192;
+constexpr size_t MaxFieldBytes = 8192;
 
 bool isToken(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -42,23 +48,74 @@ std::optional<std::vector<std::string_view>> lines(std::string_view head) {
     return out;
 }
 
-bool parseRequestLine(std::string_view line, TRequestHead& h) {
-    size_t sp1 = line.find(' ');
-    size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-    if (sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos) return false;
-    std::string_view method = line.substr(0, sp1), target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    std::string_view version = line.substr(sp2 + 1);
-    if (method.empty() || target.empty() || target[0] != '/') return false;
-    for (char c : method)
-        if (c < 'A' || c > 'Z') return false;
-    h.Method = method;
-    h.Path = target.substr(0, target.find('?'));
-    return version == "HTTP/1.1" || version == "HTTP/1.0";
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// An origin-form target: "/" path ["?" query] of pchar, "/" and "?", with every
+// "%" followed by two hexadecimal digits.
+bool lawfulTarget(std::string_view t) {
+    static constexpr std::string_view others = "-._~!$&'()*+,;=:@/?";
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     others.find(c) != std::string_view::npos;
+        if (plain) continue;
+        if (c != '%' || i + 2 >= t.size() || !isHex(t[i + 1]) || !isHex(t[i + 2])) return false;
+        i += 2;
+    }
+    return true;
 }
 
-TRequestHead refused(TRequestHead h, const char* why) {
+// A Host value: a name, an address or a bracketed IPv6 literal, with a port.
+bool lawfulHost(std::string_view v) {
+    static constexpr std::string_view others = "-._~!$&'()*+,;=:[]%";
+    for (char c : v)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              others.find(c) != std::string_view::npos))
+            return false;
+    return true;
+}
+
+bool knownMethod(std::string_view m) {
+    for (std::string_view known : {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"})
+        if (m == known) return true;
+    return false;
+}
+
+TRequestHead refused(TRequestHead h, const char* why, int status = 400) {
     h.Ok = false;
+    h.Status = status;
     h.Reason = why;
+    return h;
+}
+
+// The request line; Why set when it is refused.
+TRequestHead parseRequestLine(std::string_view line, bool& http10, const char*& why, int& status) {
+    TRequestHead h;
+    why = "malformed request line";
+    status = 400;
+    size_t sp1 = line.find(' ');
+    size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos) return h;
+    std::string_view method = line.substr(0, sp1), target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::string_view version = line.substr(sp2 + 1);
+    if (method.empty() || target.empty() || target[0] != '/') return h;
+    for (char c : method)
+        if (c < 'A' || c > 'Z') return h;
+    h.Method = method;
+    h.Path = target.substr(0, std::min(target.find('?'), MaxTargetBytes));
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return h;
+    http10 = version == "HTTP/1.0";
+    if (!lawfulTarget(target)) {
+        why = "bad byte in the request target";
+    } else if (target.size() > MaxTargetBytes) {
+        why = "request target too long";
+        status = 414;
+    } else if (!knownMethod(method)) {
+        why = "unknown method";
+        status = 501;
+    } else {
+        why = nullptr;
+    }
     return h;
 }
 
@@ -70,16 +127,20 @@ size_t HeadLength(std::string_view Bytes) {
 }
 
 TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limits) {
-    TRequestHead h;
     // The request line first, so that a refusal can name the path.
     size_t first = Head.find("\r\n");
-    bool lineOk = first != std::string_view::npos && parseRequestLine(Head.substr(0, first), h);
+    bool http10 = false;
+    const char* why = "malformed request line";
+    int status = 400;
+    TRequestHead h = first == std::string_view::npos ? TRequestHead{}
+                                                      : parseRequestLine(Head.substr(0, first), http10, why, status);
     if (Head.size() > Limits.MaxHeadBytes) return refused(h, "head too large");
-    if (!lineOk) return refused(h, "malformed request line");
+    if (why) return refused(h, why, status);
     auto all = lines(Head);
     if (!all || all->size() < 2 || !all->back().empty()) return refused(h, "malformed head");
-    if (all->size() - 1 > Limits.MaxHeadLines) return refused(h, "too many header lines");
-    int lengths = 0, encodings = 0;
+    // The request line and the closing blank line are not header lines.
+    if (all->size() - 2 > Limits.MaxHeadLines) return refused(h, "too many header lines");
+    int lengths = 0, encodings = 0, hosts = 0;
     unsigned long long length = 0;
     bool chunked = false;
     for (size_t i = 1; i + 1 < all->size(); ++i) {
@@ -90,25 +151,46 @@ TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limit
         for (char c : name)
             if (!isToken(c)) return refused(h, "malformed header name");
         std::string_view value = trimmed(line.substr(colon + 1));
+        if (line.size() > MaxFieldBytes) return refused(h, "header line too long");
         for (char c : value)
-            if ((unsigned char)c < 0x20 && c != '\t') return refused(h, "control byte in a header");
+            if (((unsigned char)c < 0x20 && c != '\t') || c == 0x7F) return refused(h, "control byte in a header");
         if (EqualsNoCaseAscii(name, "Content-Length")) {
             if (++lengths > 1 || !isDigits(value)) return refused(h, "unusable Content-Length");
             length = std::stoull(std::string(value));
         } else if (EqualsNoCaseAscii(name, "Transfer-Encoding")) {
             if (++encodings > 1 || !EqualsNoCaseAscii(value, "chunked")) return refused(h, "unusable Transfer-Encoding");
             chunked = true;
+        } else if (EqualsNoCaseAscii(name, "Host")) {
+            if (++hosts > 1 || !lawfulHost(value)) return refused(h, "unusable Host");
         } else if (EqualsNoCaseAscii(name, "X-Real-IP")) {
             h.RealIp = value;
         }
     }
+    if (!hosts && !http10) return refused(h, "no Host");
+    if (encodings && http10) return refused(h, "Transfer-Encoding in HTTP/1.0");
     if (lengths && encodings) return refused(h, "both Content-Length and Transfer-Encoding");
     bool post = h.Method == "POST";
     if (!post && (length > 0 || chunked)) return refused(h, "a body on a method that takes none");
     if (post && !lengths && !encodings) return refused(h, "POST without a length");
     if (length > Limits.MaxBodyBytes) return refused(h, "body too large");
     h.Ok = true;
+    h.Chunked = chunked;
     return h;
+}
+
+std::string HeadWithLength(std::string_view Head, size_t Length) {
+    std::string out;
+    while (!Head.empty()) {
+        size_t end = Head.find("\r\n");
+        if (end == std::string_view::npos) break;
+        std::string_view line = Head.substr(0, end + 2);
+        Head.remove_prefix(end + 2);
+        if (line == "\r\n") out += "Content-Length: " + std::to_string(Length) + "\r\n";
+        size_t colon = line.find(':');
+        if (colon != std::string_view::npos && EqualsNoCaseAscii(line.substr(0, colon), "Transfer-Encoding")) continue;
+        out += line;
+    }
+    return out;
 }
 
 } // namespace irt::server

@@ -2,11 +2,14 @@
 // The head of a request checked before the HTTP layer reads any of it: a head
 // that two readers could frame differently (a proxy in front and this server)
 // is refused, so that no bytes of one request are ever taken for another.
-// Refused: a head past its byte or line cap, a line not ending in CRLF, a folded
-// or malformed header line, a Content-Length that is not plain digits or comes
-// twice, a Transfer-Encoding other than one plain "chunked" or beside a
-// Content-Length, a body on a method that takes none, a POST without a length,
-// and a body past the cap.
+// Refused: a head past its byte cap or with more header lines than its cap (the
+// request line and the closing blank line not counted), a line not ending in
+// CRLF, a folded or malformed header line, a request target with bytes RFC 9112
+// does not allow (414 when it is longer than the HTTP layer takes), a method the
+// HTTP layer does not know (501), a missing (HTTP/1.1) or doubled Host, a
+// Content-Length that is not plain digits or comes twice, a Transfer-Encoding
+// other than one plain "chunked", beside a Content-Length or in HTTP/1.0, a body
+// on a method that takes none, a POST without a length, and a body past the cap.
 
 #include <cstddef>
 #include <string>
@@ -18,14 +21,20 @@ namespace irt::server {
 
 struct TRequestHead {
     bool Ok = false;
+    int Status = 400;          // the refusal's status
     std::string Reason;        // why it was refused
     std::string Method, Path;  // as far as they could be read (Path without its query)
     std::string RealIp;        // the "X-Real-IP" header, when there is one
+    bool Chunked = false;      // the body comes in chunks
 };
 
 // The length of the head in Bytes with its blank line; 0 while it is not whole.
 size_t HeadLength(std::string_view Bytes);
 
 TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limits);
+
+// An accepted chunked request's head with its Transfer-Encoding line replaced by
+// a Content-Length of Length (for the body read out of its chunks).
+std::string HeadWithLength(std::string_view Head, size_t Length);
 
 } // namespace irt::server

@@ -8,7 +8,7 @@ namespace irt::server {
 
 struct TRequestLimits {
     size_t MaxHeadBytes = 16 * 1024; // request line and header lines
-    size_t MaxHeadLines = 64;
+    size_t MaxHeadLines = 64;        // header lines, besides the request line
     size_t MaxBodyBytes = size_t(2) << 20; // as sent, chunk framing included
 };
 
@@ -17,7 +17,9 @@ struct TConnectionLimits {
     size_t PerAddress = 32;       // open connections from one address
     size_t MaxConnections = 1024; // open or waiting connections in all
     std::chrono::milliseconds RequestDeadline{15000};
-    std::chrono::milliseconds IdleTimeout{5000}; // between requests of one connection
+    // Before a connection's first request and between its requests; a proxy in
+    // front must give up its kept-alive connections sooner.
+    std::chrono::milliseconds IdleTimeout{5000};
     size_t RequestsPerConnection = 100;
     int Backlog = 1024;
     TRequestLimits Request;

@@ -1,6 +1,9 @@
 #include "server/ShareServer.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <httplib.h>
 #include <sodium.h>
@@ -27,6 +30,7 @@ constexpr const char* ServiceB = "/teleShare/otherShare.dll/";
 constexpr const char* WrongAccount = "Wrong user name or password";
 constexpr size_t ShortLength = 100;
 constexpr size_t UpdateFileCap = size_t(256) << 20;
+constexpr size_t UpdateChunk = size_t(64) << 10;
 // What the clients show when the storage failed: nothing was stored or deleted.
 constexpr const char* StorageFailed = "The server could not store this now; please try again later";
 constexpr const char* DeleteFailed = "The server could not delete this now; please try again later";
@@ -212,6 +216,10 @@ std::string ShareServer::clientAddress(const httplib::Request& Req) const {
     return Req.remote_addr;
 }
 
+std::string ShareServer::refusalAddress(const TRefusal& R) const {
+    return options_.BehindProxy && isLoopback(R.Peer) && !R.RealIp.empty() ? R.RealIp : R.Peer;
+}
+
 std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const std::string& User,
                                            const std::string& Password, std::string& Refusal) {
     std::string address = clientAddress(Req);
@@ -356,13 +364,16 @@ void ShareServer::routes() {
     // The path only: queries carry passwords.
     http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - GuardedServer::RequestStarted()).count();
-        log_.Access(clientAddress(req), req.method, req.path, res.status, res.body.size(), ms,
-                    GuardedServer::AnswerDelivered());
+        // A request the HTTP layer refused before reading its line: as the head showed it.
+        const TRefusal& seen = GuardedServer::RequestSeen();
+        bool unread = req.method.empty();
+        log_.Access(unread ? refusalAddress(seen) : clientAddress(req), unread ? seen.Method : req.method,
+                    unread ? seen.Path : req.path, res.status, res.body.size(), ms, GuardedServer::AnswerDelivered());
     });
     http_->SetRefusalLog([this](const TRefusal& r) {
-        bool proxied = options_.BehindProxy && isLoopback(r.Peer) && !r.RealIp.empty();
-        log_.Event(proxied ? r.RealIp : r.Peer, "refused " + std::to_string(r.Status) + " (" + r.Reason + ") " +
-                                                    (r.Path.empty() ? std::string("-") : r.Path));
+        log_.Event(refusalAddress(r), "refused " + std::to_string(r.Status) + " (" + r.Reason + ") " +
+                                          (r.Method.empty() ? std::string() : r.Method + " ") +
+                                          (r.Path.empty() ? std::string("-") : r.Path));
     });
     http_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
         for (int i = 0; fault_ == TFault::SlowStart && i < 20 && !stopping_; ++i)
@@ -552,36 +563,87 @@ void ShareServer::pages() {
             log_.Event(address, "registration refused (foreign Origin " + req.get_header_value("Origin") + ")");
         } else if (!ValidAccountName(user)) message = "A user name is 1 to 31 letters, digits, '.', '-' or '_'.";
         else if (!ValidPassword(password)) message = "A password is 1 to 31 characters.";
-        else if (!guard_.MayRegister(address)) {
-            message = "Too many registrations from your address; please try again later.";
-            log_.Event(address, "registration refused (too many): " + user);
-        } else {
-            switch (store_->Register(user, password, hashWaitUntil(), stillWanted)) {
-            case TRegistration::Added:
-                message = "Account " + user + " created.";
-                log_.Event(address, "registration: " + user);
-                break;
-            case TRegistration::Refused: message = "That user name is taken."; break;
-            case TRegistration::Busy: message = Busy; break;
-            case TRegistration::Abandoned: message = abandoned(req, "registration of " + user); break;
-            }
-        }
+        else message = registration(req, user, password);
         sendBytes(res, ToBytes(RegistrationPage(message)), "text/html; charset=utf-8");
     });
     http_->Get(R"(/update/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
         std::string name = req.matches[1];
-        Bytes data;
         // Plain names only, no dot-files, and no link that leads out of the folder.
+        if (!IsPlainFileName(name) || name[0] == '.') {
+            res.status = 404;
+            return;
+        }
+        if (fault_ == TFault::None) return sendUpdateFile(res, updateFolder_ + name);
+        Bytes data;
         std::error_code ec;
-        bool plain = IsPlainFileName(name) && name[0] != '.' &&
-                     std::filesystem::symlink_status(updateFolder_ + name, ec).type() ==
-                         std::filesystem::file_type::regular;
-        if (!plain || !ReadWholeFile(updateFolder_ + name, data, UpdateFileCap)) {
+        if (std::filesystem::symlink_status(updateFolder_ + name, ec).type() != std::filesystem::file_type::regular ||
+            !ReadWholeFile(updateFolder_ + name, data, UpdateFileCap)) {
             res.status = 404;
             return;
         }
         sendBytes(res, std::move(data), "application/octet-stream");
     });
+}
+
+std::string ShareServer::registration(const httplib::Request& Req, const std::string& User,
+                                      const std::string& Password) {
+    std::string address = clientAddress(Req);
+    switch (guard_.ReserveRegistration(address)) {
+    case TRegistrationLimit::Open: break;
+    case TRegistrationLimit::Closed:
+        log_.Event(address, "registration refused (closed for the hour): " + User);
+        return "Registration is closed for now; please try again later.";
+    case TRegistrationLimit::Network:
+        log_.Event(address, "registration refused (too many from the network): " + User);
+        return "Too many registrations from your network; please try again later.";
+    case TRegistrationLimit::Address:
+        log_.Event(address, "registration refused (too many from the address): " + User);
+        return "Too many registrations from your address; please try again later.";
+    }
+    // Only what costs keeps its place: an account made or a hash computed.
+    TRegistration result = store_->Register(User, Password, hashWaitUntil(), stillWanted);
+    if (result == TRegistration::Refused || result == TRegistration::Busy) guard_.ReleaseRegistration(address);
+    switch (result) {
+    case TRegistration::Added: log_.Event(address, "registration: " + User); return "Account " + User + " created.";
+    case TRegistration::Refused: return "That user name is taken.";
+    case TRegistration::Busy: return Busy;
+    case TRegistration::Abandoned: return abandoned(Req, "registration of " + User);
+    }
+    return Busy;
+}
+
+void ShareServer::sendUpdateFile(httplib::Response& Res, const std::string& Path) {
+    int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > UpdateFileCap) {
+        if (fd >= 0) ::close(fd);
+        Res.status = 404;
+        return;
+    }
+    // A few downloads at a time: each holds a worker for as long as it lasts.
+    if (++updateDownloads_ > options_.UpdateDownloads) {
+        --updateDownloads_;
+        ::close(fd);
+        Res.status = 503;
+        Res.set_header("Retry-After", "10");
+        return;
+    }
+    // Read from the file as the answer goes out, through one buffer per answer.
+    struct Streamed {
+        int Fd;
+        std::vector<char> Buffer = std::vector<char>(UpdateChunk);
+    };
+    auto file = std::shared_ptr<Streamed>(new Streamed{fd}, [this](Streamed* f) {
+        ::close(f->Fd);
+        --updateDownloads_;
+        delete f;
+    });
+    Res.set_content_provider(size_t(st.st_size), "application/octet-stream",
+                             [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 size_t want = std::min(length, file->Buffer.size());
+                                 ssize_t n = ::pread(file->Fd, file->Buffer.data(), want, off_t(offset));
+                                 return n > 0 && sink.write(file->Buffer.data(), size_t(n));
+                             });
 }
 
 } // namespace irt::server

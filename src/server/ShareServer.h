@@ -56,6 +56,7 @@ struct TServerOptions {
     // "busy" (never past what its deadline leaves to send the answer).
     std::chrono::milliseconds HashWait{5000};
     TConnectionLimits Limits;
+    int UpdateDownloads = 16;           // update files sent at once; more are answered 503
     std::string LogFile;                // access and event log; empty: standard error
     TThrottleLimits Throttle;
     // Behind a proxy on this machine: the client's address is the proxy's
@@ -64,6 +65,7 @@ struct TServerOptions {
 };
 
 class GuardedServer;
+struct TRefusal;
 
 class ShareServer {
 public:
@@ -96,8 +98,11 @@ private:
     void sendPacked(httplib::Response& Res, Bytes Content);
     void sendText(httplib::Response& Res, const std::string& Text);
     void sendBytes(httplib::Response& Res, Bytes Body, const char* Type);
+    // A file of the update folder, streamed from disk.
+    void sendUpdateFile(httplib::Response& Res, const std::string& Path);
     // The address a request came from (see BehindProxy).
     std::string clientAddress(const httplib::Request& Req) const;
+    std::string refusalAddress(const TRefusal& R) const;
     // A log-in through the throttle: the account, or nullopt with Refusal set.
     std::optional<TAccount> logIn(const httplib::Request& Req, const std::string& User, const std::string& Password,
                                   std::string& Refusal);
@@ -106,6 +111,8 @@ private:
     // What an upload or registration answers when its answer could no longer
     // be sent by the time it was to be stored (and so it was not stored).
     std::string abandoned(const httplib::Request& Req, const std::string& What);
+    // A registration within the limits; the page's message.
+    std::string registration(const httplib::Request& Req, const std::string& User, const std::string& Password);
     Bytes shareListA();
     Bytes ownerDatabase(int32_t Guest);
     // A compressed list answer, built anew only after the store changed.
@@ -123,6 +130,7 @@ private:
     std::string updateFolder_;
     std::atomic<TFault> fault_{TFault::None};
     std::atomic<bool> stopping_{false};
+    std::atomic<int> updateDownloads_{0};
     std::thread thread_;
     int port_ = -1;
 };

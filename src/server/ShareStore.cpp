@@ -200,6 +200,13 @@ std::optional<int64_t> ShareStore::AddAccount(const std::string& Name, const std
 TRegistration ShareStore::Register(const std::string& Name, const std::string& Password, Clock::time_point WaitUntil,
                                    const StillWanted& Wanted) {
     if (!ValidAccountName(Name) || !ValidPassword(Password)) return TRegistration::Refused;
+    {
+        // A taken name costs no hash.
+        std::lock_guard lock(mutex_);
+        Statement s(db_, "SELECT 1 FROM accounts WHERE name = ?");
+        s.bind(1, Name);
+        if (s.step()) return TRegistration::Refused;
+    }
     auto hashed = throttled([&] { return HashPassword(Password, cost_); }, WaitUntil);
     if (!hashed) return TRegistration::Busy;
     if (hashed->empty()) return TRegistration::Refused;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "codedata/MessageBoxes.h"
+#include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
 #include "protocol/DurationText.h"
@@ -49,6 +51,14 @@ std::optional<std::string> MailLink(std::string_view Address) {
     if (StartsWithNoCase(a, "mailto:")) a = a.substr(7);
     if (a.empty()) return std::nullopt;
     return "mailto:" + a;
+}
+
+bool OpenLinkOrSay(const std::optional<std::string>& Link, std::string_view Address, int32_t FailText,
+                   const std::function<bool(const std::string&)>& Open) {
+    constexpr int32_t TxtMessageCaption = 10;
+    if (Link && Open && Open(*Link)) return true;
+    ShowMessageBox(GetLangText(FailText, TrimBlanks(Address)), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+    return false;
 }
 
 } // namespace irt

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "CodedataFixtures.h"
 #include "support/SearchFixtures.h"
+#include "support/TempDir.h"
 #include "codedata/DeviceText.h"
 #include "codedata/History.h"
 #include "platform/AtomicFile.h"
@@ -86,8 +88,8 @@ TEST_F(History, EleventhSaveDropsTheOldest) {
     }
     const auto t = titles();
     ASSERT_EQ(t.size(), 10u);
-    EXPECT_EQ(t[0], "0 M10 |NULL |NULL |");
-    EXPECT_EQ(t[9], "9 M1 |NULL |NULL |");
+    EXPECT_EQ(t[0], "0 M10 | | |");
+    EXPECT_EQ(t[9], "9 M1 | | |");
     THistoryEntry e;
     ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 9, e));
     EXPECT_FALSE(ReadHistoryEntry(folder.userData("History0.dat"), 10, e));
@@ -108,8 +110,8 @@ TEST_F(History, FamiliesHaveTheirOwnFiles) {
     info.UsbFamily = 1;
     mark("USB", 2);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
-    EXPECT_EQ(FillHistoryMenu(true)[0].Caption, "0 USB |NULL |NULL |");
-    EXPECT_EQ(FillHistoryMenu(false)[0].Caption, "0 IR |NULL |NULL |");
+    EXPECT_EQ(FillHistoryMenu(true)[0].Caption, "0 USB | | |");
+    EXPECT_EQ(FillHistoryMenu(false)[0].Caption, "0 IR | | |");
     EXPECT_EQ(FillHistoryMenu(false).size(), 1u);
 }
 
@@ -151,7 +153,10 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
 }
 
 TEST_F(History, MenuItems) {
-    EXPECT_EQ(AddHistoryMenuItem("", 3), (THistoryMenuItem{"NULL", 3, true}));
+    // The placeholders a title keeps for pages without a code are shown empty.
+    EXPECT_EQ(AddHistoryMenuItem("", 3), (THistoryMenuItem{"3", 3, true}));
+    EXPECT_EQ(AddHistoryMenuItem("A |NULL |null |NULLX |", 4), (THistoryMenuItem{"4 A | | |NULLX |", 4, true}));
+    EXPECT_EQ(AddHistoryMenuItem("NULL |", -1), (THistoryMenuItem{" |", -1, false}));
     EXPECT_EQ(AddHistoryMenuItem("T", -1), (THistoryMenuItem{"T", -1, false}));
     EXPECT_EQ(AddHistoryMenuItem("T", 2), (THistoryMenuItem{"2 T", 2, true}));
     EXPECT_EQ(FillHistoryMenu(false), (std::vector<THistoryMenuItem>{{"None", -1, false}}));
@@ -188,7 +193,7 @@ TEST_F(History, DamagedFilesReadAsNoHistoryAndAreReplacedByOneEntry) {
         EXPECT_FALSE(LoadHistoryEntry(info, 0)) << c.what;
         mark("C", 3);
         ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved) << c.what;
-        EXPECT_EQ(titles(), std::vector<std::string>{"0 C |NULL |NULL |"}) << c.what;
+        EXPECT_EQ(titles(), std::vector<std::string>{"0 C | | |"}) << c.what;
     }
 }
 
@@ -210,27 +215,30 @@ TEST_F(History, EntriesBeyondTheBytesAreKeptEmpty) {
     ASSERT_TRUE(WriteFileAtomic(folder.userData("History0.dat"), b));
     mark("C", 3);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"0 C |NULL |NULL |", "1 B |NULL |NULL |", "NULL"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"0 C | | |", "1 B | | |", "2"}));
 }
 
+// The user's folder cannot be written: it stands under a regular file, which
+// stops every user, the superuser too (CI runs as root, who writes into a
+// folder without write permission).
 TEST_F(History, AFailedWriteKeepsTheOldFileAndDoesNotMarkTheSet) {
     mark("A", 1);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
     const Bytes before = file();
-    // The user's folder cannot be written: the save fails and says so.
-    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_read |
-                                                                                       std::filesystem::perms::owner_exec);
+    const std::string blocker = folder.root() + "blocker";
+    std::ofstream(blocker) << "a file where a folder should go";
     mark("B", 2);
-    const THistorySaveResult r = SaveToHistory(info);
-    std::filesystem::permissions(std::filesystem::path(folder.userData("x")).parent_path(), std::filesystem::perms::owner_all);
-    if (geteuid() != 0) { // root writes anyway
-        EXPECT_EQ(r, THistorySaveResult::Failed);
-        EXPECT_EQ(file(), before);
-        TCurrCodeInfo gui = info;
-        EXPECT_TRUE(ApplyHistorySaved(gui, r));
-        EXPECT_EQ(gui.HistoryIndex, -1);
+    THistorySaveResult r;
+    {
+        ScopedValue<std::string> user(UserDataPath, blocker + "/user/");
+        r = SaveToHistory(info);
     }
+    EXPECT_EQ(r, THistorySaveResult::Failed);
+    EXPECT_EQ(file(), before);
     TCurrCodeInfo gui = info;
+    EXPECT_TRUE(ApplyHistorySaved(gui, r));
+    EXPECT_EQ(gui.HistoryIndex, -1);
+    gui = info;
     ApplyHistorySaved(gui, THistorySaveResult::Saved);
     EXPECT_EQ(gui.HistoryIndex, 0);
 }
@@ -251,7 +259,7 @@ TEST_F(History, OverlappingBackgroundSavesKeepEveryEntryInOrder) {
     for (auto r : results) EXPECT_EQ(r, THistorySaveResult::Saved);
     const auto t = titles();
     ASSERT_EQ(t.size(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(t[size_t(i)], std::to_string(i) + " S" + std::to_string(5 - i) + " |NULL |NULL |");
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(t[size_t(i)], std::to_string(i) + " S" + std::to_string(5 - i) + " | | |");
     THistoryEntry e;
     ASSERT_TRUE(ReadHistoryEntry(folder.userData("History0.dat"), 5, e));
     TCurrCodeInfo back = info;

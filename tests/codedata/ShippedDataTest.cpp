@@ -195,6 +195,11 @@ TEST(ModelsText, RefusesWhatTheBuildersCannotUse) {
         // An alias item keeps the key id in one byte: 300 would take the aliases of 44.
         {"key id above one byte", head + "key=1,300,A\n", "line 6: key id must be a number from 0 to 255"},
         {"key id 256", head + "key=1,256,A\n", "line 6"},
+        // The image marks a macro by its key code, whatever the key.
+        {"USB macro key off the macro codes",
+         "[model]\nid=1\nname=X\nfamily=USB\npages=TV\nkey=1,0,A\nkey=53,1,F1,macro\n", "20..23"},
+        {"USB plain key on a macro code",
+         "[model]\nid=1\nname=X\nfamily=USB\npages=TV\nkey=20,0,A\nkey=21,1,F1,macro\n", "20..23"},
         {"model id twice", head + "[model]\nname=Y\nfamily=USB\nid = 0x1\npages=TV\n",
          "line 9: model id 1 already given at line 2"},
     };

@@ -174,6 +174,29 @@ TEST_F(UserDatabase, DamagedFileIsKeptUntilTheUserSetsItAside) {
     EXPECT_EQ(items.size(), 1u);
 }
 
+// Every damaged copy set aside stays: a second one takes the next free name and
+// the offer names it.
+TEST_F(UserDatabase, EachDamagedCopySetAsideIsKept) {
+    std::vector<Bytes> damaged;
+    std::vector<std::string> names;
+    for (const char* model : {"X1", "X2", "X3"}) {
+        Bytes b = WriteMyDatabaseBytes({record("1", "TV", "Acme", model)}, 1.0);
+        b.push_back(0);
+        writeUserFile(b);
+        damaged.push_back(b);
+        names.push_back(DamagedMyDatabaseAsideName());
+        ASSERT_TRUE(SetAsideDamagedMyDatabase()) << model;
+    }
+    EXPECT_EQ(names[0], folder.userData("MyDatabase.dat.damaged"));
+    EXPECT_NE(names[1], names[0]);
+    EXPECT_NE(names[2], names[1]);
+    for (size_t i = 0; i < names.size(); ++i) {
+        Bytes kept;
+        ASSERT_TRUE(ReadWholeFile(names[i], kept, MaxMyDatabaseBytes)) << names[i];
+        EXPECT_EQ(kept, damaged[i]) << names[i];
+    }
+}
+
 // What the writer writes the loader reads: a database that would pass the
 // loader's limit is refused, the file keeps its records and the user is told.
 TEST_F(UserDatabase, NeverWritesWhatItCannotReadBack) {

@@ -160,6 +160,35 @@ TEST(LearnReports, BothLayoutsRefuseFewerThanThreePairs) {
     }
 }
 
+// A report whose durations are all zero, or whose marks all are, holds no signal:
+// in the packed layout the zero-length pulses fold away to nothing after the
+// pair count has passed. Both layouts refuse it as damaged.
+TEST(LearnReports, BothLayoutsRefuseAReportWithoutAMark) {
+    LearnedSignal s;
+    struct Case {
+        const char* what;
+        Bytes report;
+        bool packed;
+    } cases[] = {
+        {"packed kind 4, six zero durations", {0xAA, 4, 6, 0, 12, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"packed kind 2, all zero", packedReport(2, std::vector<uint32_t>(8, 0)), true},
+        {"packed, only spaces", packedReport(4, {0, 9000, 0, 9000, 0, 9000}), true},
+        {"timing, all zero", timingReport({{0, 0}, {0, 0}}, {0, 1, 0, 1}, 0, 0), false},
+        {"timing, only spaces", timingReport({{0, 1680}, {0, 5070}}, {0, 1, 0, 1}, 21, 0), false},
+    };
+    for (const Case& c : cases) {
+        s = {};
+        const bool decoded = c.packed ? DecodePackedReport(c.report.data(), c.report.size(), s)
+                                      : DecodeTimingReport(c.report.data(), c.report.size(), s);
+        EXPECT_FALSE(decoded) << c.what;
+        EXPECT_TRUE(s.Durations.empty()) << c.what;
+    }
+    // One mark is enough, however short the rest.
+    Bytes oneMark = packedReport(4, {0, 0, 0, 0, 1800, 9000});
+    ASSERT_TRUE(DecodePackedReport(oneMark.data(), oneMark.size(), s));
+    EXPECT_EQ(s.Durations, (UserStrArray{1000, -5000}));
+}
+
 TEST(LearnReports, AcknowledgementOnlyAlone) {
     Bytes ack{0xAA, 0xF0, 0x00, 0, 0, 0, 0, 0};
     EXPECT_TRUE(IsLearnAcknowledgement(ack.data(), ack.size(), 8));

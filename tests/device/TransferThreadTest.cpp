@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "codedata/CodedataFixtures.h"
+#include "codedata/UiTexts.h"
 #include "device/DeviceRecords.h"
 #include "device/HidUsbManager.h"
 #include "device/TransferThread.h"
@@ -599,4 +600,78 @@ TEST(TransferThread, CancelReturnsWithinASecondInEveryState) {
         }));
     }
     for (auto& j : jobs) EXPECT_EQ(j.get(), "");
+}
+
+// A read that does not fetch key data leaves no key-data position behind from an
+// earlier read in the same run: the next read of the window would take it for
+// its own and find its data damaged.
+TEST(TransferThread, EveryReadStartsFromItsOwnKeyDataPosition) {
+    {
+        IrRig rig;
+        Owner w;
+        rig.run(TransferMode::Write, MakeIrImage(), w);
+        Owner keys;
+        rig.run(TransferMode::Read, {}, keys);
+        ASSERT_GT(KeyDataOffset.load(), 0u);
+        rig.dev->Memory()[16 + 24] = 1; // the test image
+        rig.setCounter(3);
+        Owner test;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, test), 36u);
+        EXPECT_EQ(KeyDataOffset.load(), 0u) << "IR test image";
+    }
+    {
+        UsbRig rig(3);
+        LoadUsbImage(rig, MakeUsbImage());
+        Owner keys;
+        ASSERT_GT(rig.run(TransferMode::Read, {}, keys), 0u);
+        ASSERT_GT(KeyDataOffset.load(), 0u);
+        rig.dev->UsbMemory()[8176 + 15] ^= 0x01; // a device header that does not add up
+        Owner broken;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, broken), 0u);
+        EXPECT_EQ(KeyDataOffset.load(), 0u) << "USB read that failed";
+    }
+}
+
+// A long image of a model with macro keys (up to 15,617 bytes) on each product:
+// where the device header lies at 8,176 its main area would run into the header,
+// so it is refused before a byte is sent; where the header lies at 0 the areas
+// begin at 768 and it is written, but a read ends at address 8,192 and says it
+// cannot take back all the remote holds instead of handing on a part.
+TEST(TransferThread, AnImagePastTheHeaderAddressOnEachProduct) {
+    const Bytes img = MakeUsbImage(8300);
+    ASSERT_GT(img.size() - 8 - 16, 8176u);
+    {
+        UsbRig rig(3);
+        const Bytes before = rig.dev->UsbMemory();
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, img, w), 0u);
+        ASSERT_EQ(w.informs.size(), 1u);
+        EXPECT_EQ(w.informs[0], GetLangText(16));
+        EXPECT_EQ(rig.dev->UsbMemory(), before) << "nothing written, the device header least of all";
+    }
+    {
+        // The largest image that stays below the header is written and read whole.
+        const Bytes fits = MakeUsbImage(8176 - 47 - 20);
+        ASSERT_EQ(fits.size() - 8 - 16, 8176u);
+        UsbRig rig(3);
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, fits, w), fits.size() - 16);
+        EXPECT_TRUE(w.informs.empty());
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r), ExpectedUsbRead(rig, fits).size());
+        EXPECT_EQ(r.data, ExpectedUsbRead(rig, fits));
+    }
+    {
+        UsbRig rig(5);
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, img, w), img.size() - 16);
+        const auto& m = rig.dev->UsbMemory();
+        EXPECT_TRUE(std::equal(img.begin() + 8, img.end() - 16, m.begin() + 768)) << "the image lands whole at 768";
+        EXPECT_TRUE(VerifyTrailerSum(std::span<const uint8_t>(m.data(), 16)));
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 0u);
+        ASSERT_EQ(r.informs.size(), 1u) << "the read says why it applies nothing";
+        EXPECT_EQ(r.informs[0], GetLangText(390, std::to_string(img.size() - 8 - 16 + 1)));
+        EXPECT_EQ(KeyDataOffset.load(), 0u);
+    }
 }

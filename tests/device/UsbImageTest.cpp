@@ -201,6 +201,8 @@ TEST(UsbImage, LearnedRawWaveBecomesAGroup) {
     EXPECT_EQ(FindProtocolIndexIn(ShippedLibrary(), "PID5000"), -1); // the library is not changed
 }
 
+// The second set's record of a macro code keeps the step's delay in place of
+// its group: both come back, so the image rebuilt from the read is the one built.
 TEST(UsbImage, MacroDelaysComeBack) {
     TMyModelRecord m = test::ShippedModel("USB-6 Universal");
     m.DoublePages = true;
@@ -210,13 +212,15 @@ TEST(UsbImage, MacroDelaysComeBack) {
     info.ApplyModelFrame(m);
     ASSERT_TRUE(info.HasMacroKeys);
     int32_t k = info.PageKeyCount;
+    ASSERT_TRUE(UsbImageKeepsMacroDelays(info, 19));
     info.KeySlots[0][19].IsMacro = true;
+    const uint16_t delays[] = {250, 1000};
     for (int32_t p = 0; p < 2; ++p) {
         info.CodeId[size_t(p)] = -1;
         info.Source[size_t(p)] = 2;
         PutKey(info, ShippedLibrary(), p, 19, libIndex("PID0001"), {1, 2});
-        PutKey(info, ShippedLibrary(), p, k + 19, libIndex("PID0001"), {3, 4});
-        info.KeySlots[size_t(p)][size_t(k + 19)].MacroDelay = 750;
+        PutKey(info, ShippedLibrary(), p, k + 19, libIndex("PID0001"), {3, 4 + p});
+        info.KeySlots[size_t(p)][size_t(k + 19)].MacroDelay = delays[p];
     }
     TUsbBuildError error;
     ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
@@ -224,10 +228,45 @@ TEST(UsbImage, MacroDelaysComeBack) {
     out.ApplyModelFrame(m);
     for (int32_t p = 0; p < 2; ++p) out.CodeId[size_t(p)] = -1;
     ASSERT_TRUE(ReadUsbRemoteImage(info.Image, out, ShippedLibrary(), {}));
-    EXPECT_EQ(out.KeySlots[1][size_t(k + 19)].MacroDelay, 750);
-    EXPECT_EQ(out.KeySlots[1][19].MacroDelay, 750);
+    for (int32_t p = 0; p < 2; ++p) {
+        EXPECT_EQ(out.KeySlots[size_t(p)][size_t(k + 19)].MacroDelay, delays[p]) << p;
+        EXPECT_EQ(out.KeySlots[size_t(p)][19].MacroDelay, delays[p]) << p;
+        EXPECT_EQ(out.KeySlots[size_t(p)][19].Params[1], 2) << p;
+        EXPECT_EQ(out.KeySlots[size_t(p)][size_t(k + 19)].ProtocolIndex, libIndex("PID0001")) << p;
+        EXPECT_EQ(out.KeySlots[size_t(p)][size_t(k + 19)].Params[1], 4 + p) << p;
+    }
     EXPECT_TRUE(out.KeySlots[0][19].IsMacro);
-    EXPECT_EQ(out.KeySlots[0][19].Params[1], 2);
+    EXPECT_FALSE(out.KeySlots[0][size_t(k + 19)].IsMacro);
+    ASSERT_TRUE(BuildUsbRemoteImage(out, ShippedLibrary(), error)) << error.Text;
+    EXPECT_EQ(out.Image, info.Image);
+}
+
+// Which models' images keep macro delays: a USB-family model of two key sets
+// whose macro key is the first on a macro code.
+TEST(UsbImage, OnlyASecondKeySetKeepsMacroDelays) {
+    struct Case {
+        const char* what;
+        std::function<void(TMyModelRecord&)> edit;
+        bool kept;
+    } cases[] = {
+        {"two key sets", [](TMyModelRecord&) {}, true},
+        {"one key set", [](TMyModelRecord& m) { m.DoublePages = false; }, false},
+        {"IR family", [](TMyModelRecord& m) { m.UsbFamily = 0; }, false},
+        {"off the macro codes", [](TMyModelRecord& m) { m.Keys[19].KeyCode = 24; }, false},
+        {"code taken by an earlier key", [](TMyModelRecord& m) { m.Keys[3].KeyCode = 20; }, false},
+        {"not a macro key", [](TMyModelRecord& m) { m.Keys[19].KeyType = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        TMyModelRecord m = test::ShippedModel("USB-6 Universal");
+        m.DoublePages = true;
+        m.Keys[19].KeyType = MacroKeyType; // key code 20
+        c.edit(m);
+        TCurrCodeInfo info;
+        info.ApplyModelFrame(m);
+        EXPECT_EQ(UsbImageKeepsMacroDelays(info, 19), c.kept) << c.what;
+    }
+    for (uint32_t ms : {50u, 250u, 1000u, 12750u}) EXPECT_TRUE(UsbMacroDelayFits(ms)) << ms;
+    for (uint32_t ms : {0u, 49u, 260u, 12800u, 65535u}) EXPECT_FALSE(UsbMacroDelayFits(ms)) << ms;
 }
 
 // A key of codes 20 to 23 whose wave does not decode leaves page 0's macro mark alone.

@@ -16,13 +16,18 @@
 #include <filesystem>
 #include <sstream>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "support/NginxSite.h"
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
 #include "support/WaitUntil.h"
 #include "online/HttpClient.h"
+#include "online/ShareRecords.h"
+#include "online/SoapEnvelope.h"
 #include "platform/AtomicFile.h"
 
 using namespace irt;
@@ -31,91 +36,24 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* Nginx = "/usr/sbin/nginx";
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-bool connectsTo(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 class NginxFront : public OnlineTest {
 protected:
     void SetUp() override {
-        if (::access(Nginx, X_OK) != 0) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
+        if (::access(NginxProgram, X_OK) != 0) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
         serverOptions.BehindProxy = true;
         serverOptions.Limits.Workers = 4; // slow clients must not reach these
         serverOptions.LogFile = dir.folder() + "server.log";
         configure();
         OnlineTest::SetUp();
-        std::string folder = dir.folder() + "nginx/";
-        std::filesystem::create_directories(folder + "temp");
-        std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
-                          "subjectAltName=IP:127.0.0.1 -keyout " + folder + "key.pem -out " + folder +
-                          "cert.pem >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        tlsPort = freePort();
-        plainPort = freePort();
-        clearPort = freePort();
-        // The shipped site, pointed at this test's ports, certificate and folders.
-        std::string site = readText(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-server.nginx.conf");
-        ASSERT_FALSE(site.empty());
-        replaceAll(site, "listen [::]:80;", "");
-        replaceAll(site, "listen [::]:443 ssl http2;", "");
-        // The https site also on a cleartext port, so that tests can send it any bytes.
-        replaceAll(site, "listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(tlsPort) +
-                                                      " ssl http2;\nlisten 127.0.0.1:" + std::to_string(clearPort) + ";");
-        replaceAll(site, "listen 80;", "listen 127.0.0.1:" + std::to_string(plainPort) + ";");
-        replaceAll(site, "server 127.0.0.1:8080;", "server 127.0.0.1:" + std::to_string(server->Port()) + ";");
-        replaceAll(site, "/etc/ssl/certs/irshare.pem", folder + "cert.pem");
-        replaceAll(site, "/etc/ssl/private/irshare.key", folder + "key.pem");
-        replaceAll(site, "/var/log/nginx/irshare.access.log", folder + "access.log");
-        replaceAll(site, "/var/log/nginx/irshare/error.log", folder + "site-error.log");
-        std::string format = readText(std::string(IRT_TESTS_DIR) + "/../deploy/irshare-log-format.nginx.conf");
-        std::string temp = folder + "temp/";
-        std::string conf = "daemon off;\nmaster_process on;\nworker_processes 1;\n" +
-                           std::string(::getuid() == 0 ? "user root;\n" : "") + "pid " + folder +
-                           "nginx.pid;\nerror_log " + folder + "error.log;\nevents { worker_connections 512; }\n"
-                           "http {\naccess_log " + folder + "default-access.log;\nclient_body_temp_path " + temp + "body;\nproxy_temp_path " +
-                           temp + "proxy;\nfastcgi_temp_path " + temp + "fastcgi;\nuwsgi_temp_path " + temp +
-                           "uwsgi;\nscgi_temp_path " + temp + "scgi;\n" + format + "\n" + site + "\n}\n";
-        ASSERT_TRUE(WriteFileAtomic(folder + "nginx.conf", Bytes(conf.begin(), conf.end())));
-        nginx = ::fork();
-        ASSERT_GE(nginx, 0);
-        if (nginx == 0) {
-            ::execl(Nginx, Nginx, "-p", folder.c_str(), "-e", (folder + "error.log").c_str(), "-c",
-                    (folder + "nginx.conf").c_str(), nullptr);
-            ::_exit(127);
-        }
-        ASSERT_TRUE(WaitUntil([this] { return connectsTo(tlsPort); })) << readText(folder + "error.log");
-        SetHttpsAuthorityFile(folder + "cert.pem");
+        std::string deploy = std::string(IRT_TESTS_DIR) + "/../deploy/", error;
+        ASSERT_TRUE(site.Start(dir.folder() + "nginx/", deploy + "irshare-server.nginx.conf",
+                               deploy + "irshare-log-format.nginx.conf", server->Port(),
+                               [this](std::string& text) { editSite(text); }, error))
+            << error;
+        tlsPort = site.tlsPort;
+        plainPort = site.plainPort;
+        clearPort = site.clearPort;
+        SetHttpsAuthorityFile(site.folder + "cert.pem");
         WebServerURL = "https://127.0.0.1:" + std::to_string(tlsPort);
         WebServiceURL = WebServerURL + "/WebService.asmx";
         UpdateBaseURL = WebServerURL + "/update";
@@ -123,26 +61,26 @@ protected:
     }
     void TearDown() override {
         SetHttpsAuthorityFile("");
-        if (nginx > 0) {
-            ::kill(nginx, SIGQUIT);
-            int status = 0;
-            ::waitpid(nginx, &status, 0);
-        }
+        site.Stop();
         OnlineTest::TearDown();
     }
+    // nginx writes its logs on its own time: stopping it writes them all.
+    void stopSite() { site.Stop(); }
     // Changes the server's options before it starts.
     virtual void configure() {}
+    // Changes the site before nginx starts.
+    virtual void editSite(std::string&) {}
 
     // Every log file nginx wrote, as one text.
     std::string nginxLogs() {
         std::string all;
         for (const auto& entry : std::filesystem::directory_iterator(dir.folder() + "nginx"))
-            if (entry.path().extension() == ".log") all += readText(entry.path().string());
+            if (entry.path().extension() == ".log") all += ReadText(entry.path().string());
         return all;
     }
-    std::string serverLog() { return readText(dir.folder() + "server.log"); }
+    std::string serverLog() { return ReadText(dir.folder() + "server.log"); }
 
-    pid_t nginx = -1;
+    NginxSite site;
     int tlsPort = 0, plainPort = 0, clearPort = 0;
 };
 
@@ -183,7 +121,7 @@ TEST_F(NginxFront, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
     for (int fd : slow) ::close(fd);
 
     // The server saw the client's own address, and nginx's log keeps no query.
-    std::string access = readText(dir.folder() + "nginx/access.log");
+    std::string access = ReadText(dir.folder() + "nginx/access.log");
     EXPECT_NE(access.find("/sharesvr/newKVTServer.dll/NewChkUser"), std::string::npos) << access;
     EXPECT_EQ(access.find("code="), std::string::npos);
     EXPECT_EQ(access.find("pswd"), std::string::npos);
@@ -209,7 +147,7 @@ size_t count(const std::string& text, const std::string& what) {
 
 // The CPU time this process has used, the server's threads included.
 double processCpuSeconds() {
-    std::string stat = readText("/proc/self/stat");
+    std::string stat = ReadText("/proc/self/stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     unsigned long long utime = 0, stime = 0;
@@ -300,13 +238,86 @@ TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
     EXPECT_EQ(moved.rfind("HTTP/1.1 301", 0), 0u) << moved;
     EXPECT_NE(moved.find("Location: https://127.0.0.1/sharesvr/newKVTServer.dll/NewChkUser\r\n"), std::string::npos)
         << moved;
+    // With the server down (or restarting) every request fails at nginx, which
+    // would name each one's request line in its error log.
+    server.reset();
+    for (const std::string& path : {std::string("/sharesvr/newKVTServer.dll/NewChkUser?code=757365723d616c69636526707377643d736563726574"),
+                                    std::string("/sharesvr/newKVTServer.dll/GetShareFile?aid=1&user=alice&pswd=secret"),
+                                    std::string("/teleShare/otherShare.dll/GetShareLastID?guestType=7")}) {
+        // From an address of its own: the log-ins above used the rate limit up.
+        RawConnection down(clearPort, "127.0.3.1");
+        down.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        std::string reply = down.receive(GenerousWait);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 502", 0), 0u) << reply.substr(0, reply.find("\r\n"));
+    }
     // nginx writes its logs on its own time: stop it so that all are written.
-    ::kill(nginx, SIGQUIT);
-    int status = 0;
-    ::waitpid(nginx, &status, 0);
-    nginx = -1;
+    stopSite();
     std::string logs = nginxLogs();
     EXPECT_NE(logs.find("NewChkUser"), std::string::npos); // the logs are there
+    EXPECT_NE(logs.find("GetShareFile\" 502"), std::string::npos) << logs; // and the failures in them
     for (const char* secret : {"code=", "?", "pswd", "707377643d", "707377643D", "736563726574"})
         EXPECT_EQ(logs.find(secret), std::string::npos) << secret << " in\n" << logs;
+}
+
+namespace {
+
+// Many clients at once through the site, more than the server has workers. The
+// site's error log is kept at its shipped folder but at error level, so that a
+// failed request towards the server shows there.
+class NginxFrontBusy : public NginxFront {
+protected:
+    void configure() override {
+        // As the shipped unit runs it: every connection comes from nginx.
+        serverOptions.Limits.Workers = 64;
+        serverOptions.Limits.PerAddress = 512;
+    }
+    void editSite(std::string& site) override { ReplaceAll(site, "error.log crit;", "error.log error;"); }
+};
+
+std::string post(const std::string& path, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+TEST_F(NginxFrontBusy, ManyClientsAtOnceGetNoBadGatewayAndNewClientsAreServed) {
+    // Uploads (which nginx does not retry on another connection) and web-service
+    // calls from 120 clients at once, each from its own address, for a few seconds.
+    Bytes upload = BuildShareAUpload(MakeUploadHeader("alice", HostilePassword, "TV", "Sony", "RM-1", 1, ""), B("code"));
+    const std::string uploadRequest =
+        post("/sharesvr/newKVTServer.dll/UploadIRData", std::string(upload.begin(), upload.end()));
+    const std::string soapRequest =
+        post("/WebService.asmx", BuildSoapRequest(DefaultSoapNamespace, "DownFileKF", {{"user_id", "1"}, {"db_id", "1"}}));
+    constexpr int Clients = 120;
+    const auto until = Clock::now() + std::chrono::seconds(6);
+    std::mutex m;
+    std::map<int, int> statuses;
+    std::atomic<int> running{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Clients; ++i)
+        threads.emplace_back([&, i] {
+            SiteClient client(clearPort, "127.0.1." + std::to_string(i + 1));
+            std::map<int, int> mine;
+            ++running;
+            for (int n = 0; Clock::now() < until; ++n) ++mine[client.Ask(n % 8 ? soapRequest : uploadRequest)];
+            std::lock_guard lock(m);
+            for (auto [status, times] : mine) statuses[status] += times;
+        });
+    // A new client, while all of them are busy, is served.
+    ASSERT_TRUE(WaitUntil([&] { return running == Clients; }));
+    SiteClient newcomer(clearPort, "127.0.2.1");
+    EXPECT_EQ(newcomer.Ask(LastIdRequest + "Host: 127.0.0.1\r\n\r\n"), 200);
+    for (std::thread& t : threads) t.join();
+    std::string summary;
+    for (auto [status, times] : statuses) summary += " " + std::to_string(status) + ":" + std::to_string(times);
+    EXPECT_EQ(statuses.count(502), 0u) << summary;
+    EXPECT_EQ(statuses.count(0), 0u) << summary;
+    EXPECT_GT(statuses[200], Clients) << summary;
+    // And after them.
+    SiteClient later(clearPort, "127.0.2.2");
+    EXPECT_EQ(later.Ask(LastIdRequest + "Host: 127.0.0.1\r\n\r\n"), 200);
+    stopSite();
+    std::string errors = ReadText(dir.folder() + "nginx/site-error.log");
+    EXPECT_TRUE(errors.empty()) << errors.substr(0, 2000);
 }

@@ -273,8 +273,7 @@ TEST(ServerCommandLine, InitUpdateWritesAStarterList) {
     EXPECT_FALSE(plan.NoUpdateInfo);
     EXPECT_FALSE(plan.ProgramUpdate);
     EXPECT_TRUE(plan.Files.empty());
-    std::string msg;
-    EXPECT_FALSE(UpdateAvailable(text, [](const std::string&) { return std::string(); }, msg));
+    EXPECT_FALSE(CheckUpdateOffer(text, [](const std::string&) { return std::string(); }).Available);
 }
 
 TEST_F(OnlineTest, PasswordGuessingIsThrottled) {
@@ -435,7 +434,7 @@ TEST_F(OnlineTest, RepeatedRequestsAreCheapButNeverStale) {
 }
 
 TEST_F(OnlineTest, TheListenQueueIsDeep) {
-    if (::access("/usr/bin/ss", X_OK) != 0) GTEST_SKIP() << "ss is not installed";
+    if (::access("/usr/bin/ss", X_OK) != 0) GTEST_SKIP() << "ss is not installed (scripts/setup installs it)";
     std::string cmd = "ss -ltnH 'sport = :" + std::to_string(server->Port()) + "'";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
@@ -472,8 +471,11 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
     // A head that reaches past the cap exactly where a request of its own begins.
     std::string longHead = lastId + "X-A: " + std::string(8000, 'a') + "\r\nX-B: ";
     longHead += std::string(16 * 1024 - longHead.size() - 2, 'b') + "\r\n";
+    // 65 header lines: Host and 64 more.
     std::string manyLines = lastId;
-    for (int i = 0; i < 63; ++i) manyLines += "X-" + std::to_string(i) + ": v\r\n";
+    for (int i = 0; i < 64; ++i) manyLines += "X-" + std::to_string(i) + ": v\r\n";
+    const std::string chunkedReg = "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string lastIdPath = "/teleShare/otherShare.dll/GetShareLastID?guestType=7";
     const std::string smuggled = registration("smuggledX");
     struct Case {
         const char* name;
@@ -495,6 +497,23 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
         {"folded line", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n X: 1\r\n\r\n"},
         {"POST without a length", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\n\r\n"},
         {"body past its cap", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n"},
+        // Chunk framing that a lenient reader takes, the smuggled request then
+        // being read as one of its own.
+        {"chunk size 0x3", chunkedReg + "0x3\r\nu=a\r\n0\r\n\r\n"},
+        {"chunk size +3", chunkedReg + "+3\r\nu=a\r\n0\r\n\r\n"},
+        {"chunk size with a space", chunkedReg + " 3\r\nu=a\r\n0\r\n\r\n"},
+        {"chunk size 3zz", chunkedReg + "3zz\r\nu=a\r\n0\r\n\r\n"},
+        {"chunk data without CRLF", chunkedReg + "3\r\nu=a"},
+        {"last chunk without its blank line", chunkedReg + "0\r\n"},
+        // What RFC 9112 has a server refuse.
+        {"chunked in HTTP/1.0", "POST /reg.aspx HTTP/1.0\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+        {"no Host", "GET " + lastIdPath + " HTTP/1.1\r\n\r\n"},
+        {"two Hosts", "GET " + lastIdPath + " HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n"},
+        {"bad Host", "GET " + lastIdPath + " HTTP/1.1\r\nHost: x/y\r\n\r\n"},
+        {"quote in the target", "GET " + lastIdPath + "\" HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"brace in the target", "GET /update/{x} HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"bad escape in the target", "GET /update/%zz HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"high byte in the target", "GET /update/\xC3\xA9 HTTP/1.1\r\nHost: x\r\n\r\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -519,8 +538,9 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
     Bytes bytes;
     ASSERT_TRUE(ReadWholeFile(dir.folder() + "server.log", bytes, 1 << 20));
     std::string log(bytes.begin(), bytes.end());
-    EXPECT_NE(log.find("127.0.0.1 event: refused 400 (unusable Content-Length) /reg.aspx"), std::string::npos) << log;
-    EXPECT_NE(log.find("refused 400 (head too large) /teleShare/otherShare.dll/GetShareLastID"), std::string::npos);
+    EXPECT_NE(log.find("127.0.0.1 event: refused 400 (unusable Content-Length) POST /reg.aspx"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("refused 400 (head too large) GET /teleShare/otherShare.dll/GetShareLastID"), std::string::npos);
 }
 
 namespace {
@@ -718,7 +738,7 @@ TEST_F(OnlineTest, RegistrationsAreLimitedOverAllAddressesAndComeFromTheSite) {
     for (int i = 3; i <= 4; ++i)
         EXPECT_NE(reg("own" + std::to_string(i), "198.51.100." + std::to_string(i), self).find("created"),
                   std::string::npos);
-    EXPECT_NE(reg("own5", "203.0.113.5", self).find("Too many registrations"), std::string::npos);
+    EXPECT_NE(reg("own5", "203.0.113.5", self).find("Registration is closed for now"), std::string::npos);
     EXPECT_FALSE(server->Store().CheckAccount("own5", "pw"));
 }
 
@@ -742,7 +762,7 @@ TEST_F(OnlineTest, ParallelRequestsOfOneUserHashHisPasswordOnce) {
 }
 
 TEST(ServerUnit, IsHardenedAndValid) {
-    if (::access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    if (::access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed (scripts/setup installs it)";
     // The shipped unit, pointed at the program this build made.
     TempDir dir;
     Bytes unit;

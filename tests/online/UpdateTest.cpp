@@ -97,13 +97,17 @@ TEST(UpdateList, BackgroundCheck) {
         {"remoteCount=1\nsoftid=\nfilecount=1\nfiledate0=d\nfilename0=sys02.lib\n", false},
         {"remoteCount=1\nsoftid= \nmsg=x\n", false},
     };
-    for (const Case& c : cases) {
-        std::string msg;
-        EXPECT_EQ(UpdateAvailable(c.list, recordedNone, msg), c.available) << c.list;
-    }
-    std::string msg;
-    UpdateAvailable("remoteCount=1\nsoftid=75\nmsg=hello\n", recordedNone, msg);
-    EXPECT_EQ(msg, "hello");
+    for (const Case& c : cases) EXPECT_EQ(CheckUpdateOffer(c.list, recordedNone).Available, c.available) << c.list;
+    // The offer says what it is: a program (softid 75 and up) or data files, and its message.
+    TUpdateOffer program = CheckUpdateOffer("remoteCount=1\nsoftid=75\nmsg=hello\n", recordedNone);
+    EXPECT_TRUE(program.ProgramUpdate);
+    EXPECT_EQ(program.Msg, "hello");
+    TUpdateOffer data =
+        CheckUpdateOffer("remoteCount=1\nsoftid=74\nmsg=Codes 2026\nfilecount=1\nfiledate0=d\nfilename0=sys02.lib\n",
+                         recordedNone);
+    EXPECT_TRUE(data.Available);
+    EXPECT_FALSE(data.ProgramUpdate);
+    EXPECT_EQ(data.Msg, "Codes 2026");
 }
 
 namespace {

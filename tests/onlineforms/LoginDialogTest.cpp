@@ -25,8 +25,8 @@ protected:
         QTest::keyClicks(Dialog.Form().edtPasswd, Password);
     }
     std::vector<QString> opened;
-    std::function<void(const QString&)> opener() {
-        return [this](const QString& Url) { opened.push_back(Url); };
+    std::function<bool(const QString&)> opener() {
+        return [this](const QString& Url) { return opened.push_back(Url), true; };
     }
 };
 

@@ -112,12 +112,14 @@ TEST(UserPaths, WritingFailsVisiblyWhereNoFolderCanBeMade) {
     EXPECT_FALSE(MakeUserFolders(""));
     EXPECT_TRUE(MakeUserFolders(dir.folder() + "a/b/c/"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "c"));
-    if (::geteuid() != 0) { // root may write anywhere
-        fs::create_directories(dir.path() / "ro");
-        ::chmod(dir.file("ro").c_str(), 0555);
-        EXPECT_FALSE(MakeUserFolders(dir.file("ro/sub")));
-        ::chmod(dir.file("ro").c_str(), 0755);
-    }
+    // A folder that exists but refuses the one below it. A name longer than any
+    // file system takes stops the superuser too, where a folder without write
+    // permission would not (CI runs as root).
+    fs::create_directories(dir.path() / "refusing");
+    EXPECT_FALSE(MakeUserFolders(dir.file("refusing/" + std::string(300, 'n') + "/sub")));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "refusing"));
+    dir.write("blocker-deeper", "x");
+    EXPECT_FALSE(MakeUserFolders(dir.file("blocker-deeper/a/b")));
 }
 
 // However a test program is started, the user's folders it starts with lie in the

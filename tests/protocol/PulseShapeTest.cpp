@@ -88,6 +88,32 @@ TEST(PartNames, TranslationFollowsTheLocale) {
     EXPECT_EQ(TranslatePartNameFor(two, 1033), std::string("R.") + PartNamesChinese[9]); // first only
 }
 
+// Span names are translated for display only, suffixes first (also one cut off by
+// the 12-byte span name), then the part words; the Chinese locale keeps them.
+TEST(PartNames, SpanNamesShownInEnglish) {
+    const std::string leader = PartNamesChinese[0], inverse = PartNamesChinese[9], frame = PartNamesChinese[16];
+    const std::string sameFrame = SpanSuffixesChinese[0], inverseElement = SpanSuffixesChinese[2];
+    struct Case {
+        std::string name, shown;
+    } cases[] = {
+        {leader + "1", "Leader code1"},
+        {"D" + inverseElement, "D@R"},
+        {inverse + inverseElement, "R.@R"},
+        {"F" + std::string(SpanSuffixesChinese[3]), "F@S"},
+        {frame + sameFrame, "Leader Frame-SF"},
+        {"D" + std::string(SpanSuffixesChinese[1]), "D-RF"},
+        // "Leader frame-same fr": the 12-byte cut leaves half of the last character.
+        {(frame + sameFrame).substr(0, 12), "Leader Frame-SF"},
+        {(frame + sameFrame).substr(0, 11), "Leader Frame-SF"},
+        {"Data", "Data"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TranslateSpanName(c.name, 1033), c.shown) << c.shown;
+        EXPECT_EQ(TranslateSpanName(c.name, LocaleLangId), c.name) << c.shown;
+    }
+}
+
 TEST(IrPub, PidToNumber) {
     EXPECT_EQ(PidToNumber("pid0019"), 19);
     EXPECT_EQ(PidToNumber("PID9999"), 9999);

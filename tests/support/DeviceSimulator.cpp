@@ -91,7 +91,8 @@ private:
 } // namespace
 
 SimulatedRemote::SimulatedRemote(RemoteOptions Options)
-    : opt_(std::move(Options)), memory_(65536 + 8, 0xFF), command_(96, 0), usbMemory_(8192 + 768, 0xFF) {
+    : opt_(std::move(Options)), memory_(65536 + 8, 0xFF), command_(96, 0),
+      usbMemory_(opt_.LowHeader ? 16384 : 8192, 0xFF) {
     command_[0] = opt_.SizeCode;
 }
 
@@ -314,9 +315,11 @@ void SimulatedRemote::usbFrame(const std::vector<uint8_t>& f) {
     // The first data frame is the 8-byte wrapper that gives the body length.
     if (usbExpected_ == 0 && usbData_.size() >= 8) usbExpected_ = 8 + static_cast<size_t>(u16(usbData_, 2));
     if (usbExpected_ == 0 || usbData_.size() < usbExpected_) return;
+    // The trailer is stored first, as it came; a body that reaches the device
+    // header then writes over it, as the remote's memory would.
+    std::copy(usbTrailer_.begin(), usbTrailer_.end(), usbMemory_.begin() + UsbHeaderAddress());
     size_t area = UsbAreaOffset();
     for (size_t i = 8; i < usbExpected_ && area + i - 8 < usbMemory_.size(); ++i) usbMemory_[area + i - 8] = usbData_[i];
-    std::copy(usbTrailer_.begin(), usbTrailer_.end(), usbMemory_.begin() + UsbHeaderAddress());
     usbTrailer_.clear();
     usbStage_ = 0;
     reply({0xAA});

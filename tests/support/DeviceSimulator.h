@@ -47,7 +47,9 @@ struct RemoteOptions {
     uint8_t Signature[2] = {0x08, 0x08};
     uint8_t SizeCode = 0x08; // 4096 bytes
     uint32_t DeviceId = 0x00C0FFEE;
-    // USB family: products 5, 6 and 8 keep their device header at 0 and areas at +768.
+    // USB family: products 5, 6 and 8 keep their device header at 0 and areas at
+    // +768 in 16 KB (room for the largest image of a model with macro keys);
+    // the others keep it at 8,176, the end of their 8 KB.
     bool LowHeader = false;
     std::vector<FaultAt> Faults;
     // How long a late reply is held back (past the host's read time-out).

@@ -79,6 +79,8 @@ public:
         }
         return closed_;
     }
+    // Ends the sending side only: the answer may still be read.
+    void shutdownSending() { ::shutdown(fd_, SHUT_WR); }
     // Ends the connection with a reset rather than a close.
     void reset() {
         linger l{1, 0};

@@ -55,7 +55,8 @@ public:
         return ShareFile;
     }
     std::optional<Bytes> DownloadShareList(QWidget*) override { return ShareList; }
-    bool DownloadOwnerDatabase(QWidget*) override { return false; }
+    int32_t OwnerDownloads = 0;
+    bool DownloadOwnerDatabase(QWidget*) override { return ++OwnerDownloads, false; }
     bool CanEditCode() const override { return true; }
     void EditCode(QWidget*, int32_t) override { ++Edits; }
     bool SearchOptions(QWidget*, TBrowserOptions&) override { return false; }

@@ -67,6 +67,35 @@ TEST(BrowserRulesTest, FilterTextsAndMatchingRules) {
     EXPECT_FALSE(SharedBrandPasses("SONY", PrepareFilter("on"), true));
 }
 
+// A double-byte filter matches whole characters only: "\xA1\xB0" is a character of
+// its own, and also the trail byte of one character with the lead byte of the next.
+TEST(BrowserRulesTest, FiltersMatchWholeCharacters) {
+    const std::string two = "\xB0\xA1\xB0\xA1", across = "\xA1\xB0", whole = "\xB0\xA1";
+    const std::string named = "AB" + across + "CD";
+    struct Case {
+        const char* what;
+        bool got, expected;
+    } cases[] = {
+        {"brand, anywhere, across", BrandPasses(two, across, false), false},
+        {"brand, anywhere, whole", BrandPasses(two, whole, false), true},
+        {"brand, own character", BrandPasses(named, across, false), true},
+        {"shared brand, across", SharedBrandPasses(two, across, false), false},
+        {"factory model, across", MatchFactoryModel(two, "", across), false},
+        {"factory search key, across", MatchFactoryModel("X", two, across), false},
+        {"factory model, whole", MatchFactoryModel(two, "", whole + whole), true},
+        {"name, across", MatchNameIgnoring(two, across, ""), false},
+        {"name ignoring, across", MatchNameIgnoring("-" + two, across, "-"), false},
+        {"name, own character", MatchNameIgnoring(named, across, ""), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    TTypeChecks types;
+    types.Reset({across});
+    types.SelectByPageName(two);
+    EXPECT_FALSE(types.Checked(1)) << "a page name does not hold the type across two characters";
+    types.SelectByPageName(named);
+    EXPECT_TRUE(types.Checked(1));
+}
+
 TEST(BrowserRulesTest, TypeCheckListToggles) {
     TTypeChecks t;
     t.Reset({"TV", "DVD"});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
@@ -343,15 +345,47 @@ TEST_F(BrowserTest, LogInLabel) {
 namespace irt::test {
 namespace {
 
-// With no owner items any positive newest share id asks about the update; an id
-// of 0 (an empty database on the server) does not.
-TEST_F(BrowserTest, OwnerUpdateQuestion) {
+// The owner code database is offered in a bar of the main window that takes no
+// focus and has no default: keys typed for the window never download it. Any
+// positive newest share id beyond the owner items offers it; 0 (an empty database
+// on the server) does not. The data update's bar says what it offers.
+TEST_F(BrowserTest, UpdatesAreOfferedInBarsThatTypingCannotAnswer) {
     boxes->Shown.clear();
-    browser->AskOwnerUpdate(0);
-    EXPECT_TRUE(boxes->Shown.empty());
-    boxes->Answers = {TMsgAnswer::No};
-    browser->AskOwnerUpdate(5);
-    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(27)});
+    EXPECT_FALSE(browser->OwnerUpdateOffered(0));
+    EXPECT_TRUE(browser->OwnerUpdateOffered(5));
+    window->UpdateCheckResult(TAutoUpdateResult{false, "", 0});
+    EXPECT_FALSE(window->findChild<QWidget*>("OwnerUpdateBar"));
+    window->resize(1100, 760);
+    window->activateWindow();
+    window->Form().MyGrid->setFocus();
+    window->UpdateCheckResult(TAutoUpdateResult{true, "Code library of December", 5});
+    auto* owner = window->findChild<QWidget*>("OwnerUpdateBar");
+    auto* data = window->findChild<QWidget*>("UpdateBar");
+    ASSERT_TRUE(owner && data);
+    ASSERT_TRUE(owner->isVisible() && data->isVisible());
+    EXPECT_TRUE(boxes->Shown.empty()) << "no modal box";
+    EXPECT_EQ(owner->findChild<QLabel*>("OwnerUpdateBarText")->text(), LangText(408));
+    const QString offered = data->findChild<QLabel*>("UpdateBarText")->text();
+    EXPECT_EQ(offered, LangText(409, "Code library of December"));
+    EXPECT_NE(offered, LangText(27));
+    SaveScreenshot(*window, "main-window-owner-update-bar");
+    for (Qt::Key key : {Qt::Key_Y, Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), key);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->OwnerDownloads, 0);
+    EXPECT_TRUE(owner->isVisible());
+    auto* yes = owner->findChild<QPushButton*>("OwnerUpdateBarYes");
+    ASSERT_TRUE(yes);
+    EXPECT_FALSE(yes->autoDefault() || yes->isDefault());
+    QTest::mouseClick(yes, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->OwnerDownloads == 1; }, GenerousWaitMs));
+    EXPECT_FALSE(owner->isVisible());
+    EXPECT_TRUE(data->isVisible()) << "each offer is answered on its own";
+    // A program update says so; a data update without a message line says data.
+    window->UpdateCheckResult(TAutoUpdateResult{true, "ignored", -1, true});
+    EXPECT_EQ(data->findChild<QLabel*>("UpdateBarText")->text(), LangText(27));
+    window->UpdateCheckResult(TAutoUpdateResult{true, "  \x01 ", -1});
+    EXPECT_EQ(data->findChild<QLabel*>("UpdateBarText")->text(), LangText(410));
 }
 
 } // namespace

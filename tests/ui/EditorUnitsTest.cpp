@@ -246,19 +246,40 @@ TEST_F(MacroUnits, StepsOnlyAsManyAsPages) {
     EXPECT_EQ(TMacroEdit(info, 3).StepCount(), 6u);
 }
 
-TEST_F(MacroUnits, DelayMustBeAWholeNumberOfSixteenBits) {
+// A delay is typed only where the model's image keeps it, and only one that it
+// keeps exactly (whole 50 ms units from 50 ms); elsewhere every delay stays the
+// default, also one the code set brought in.
+TEST_F(MacroUnits, DelaysAreTypedOnlyWhereTheImageKeepsThem) {
+    TMyModelRecord m = MakeNumberedModel(1, 1, 8, {"TV", "DVD"});
+    m.DoublePages = true;
+    m.Keys[3].KeyType = MacroKeyType;
+    m.Keys[3].KeyCode = 20;
+    TCurrCodeInfo kept;
+    kept.ApplyModelFrame(m);
+    kept.StoreKeyInSlot(0, 0, Key(0, "POWER", "PID0001", {0, 1}));
     struct Case {
         const char* text;
         bool ok;
         uint16_t value;
-    } cases[] = {{"250", true, 250}, {" 0 ", true, 0}, {"65535", true, 65535}, {"65536", false, 500},
-                 {"1.5", false, 500}, {"abc", false, 500}, {"-1", false, 500}, {"", false, 500}, {"$10", false, 500}};
+    } cases[] = {{"250", true, 250},    {" 50 ", true, 50},   {"12750", true, 12750}, {"0", false, 500},
+                 {"260", false, 500},   {"12800", false, 500}, {"65536", false, 500}, {"1.5", false, 500},
+                 {"abc", false, 500},   {"-1", false, 500},    {"", false, 500},      {"$10", false, 500}};
     for (const Case& c : cases) {
-        TMacroEdit edit(info, 3);
+        TMacroEdit edit(kept, 3);
+        ASSERT_TRUE(edit.DelaysKept);
         ASSERT_TRUE(edit.SetStep(0, 0, 0));
         EXPECT_EQ(edit.SetDelay(0, c.text), c.ok) << c.text;
         EXPECT_EQ(edit.StepDelay(0), c.value) << c.text;
     }
+
+    info.KeySlots[0][3] = info.KeySlots[0][0];
+    info.KeySlots[0][3].MacroDelay = 250;
+    TMacroEdit fixed(info, 3);
+    EXPECT_FALSE(fixed.DelaysKept);
+    EXPECT_EQ(fixed.StepDelay(0), 500);
+    EXPECT_FALSE(fixed.SetDelay(0, "1000"));
+    fixed.Apply(info);
+    EXPECT_EQ(info.KeySlots[0][3].MacroDelay, 500);
 }
 
 TEST_F(MacroUnits, MovesFollowTheStep) {

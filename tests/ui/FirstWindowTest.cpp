@@ -33,6 +33,7 @@
 #include "codedata/WaitWindow.h"
 #include "platform/ProgramInfo.h"
 #include "codedata/SharedRoutines.h"
+#include "online/LoginLogic.h"
 #include "ui/QtMessageBoxes.h"
 #include "ui/QtText.h"
 #include "support/TempDir.h"
@@ -351,7 +352,7 @@ TEST_F(FirstWindowTest, AboutShowsTheRealVersionDataAndCount) {
     EXPECT_EQ(v.CodeSets, int32_t(FactoryDb.RemoteIds().size()));
     EXPECT_GT(v.CodeSets, 0);
     EXPECT_EQ(v.DataDate, DashDateToSlashDate(FileDateText(folder.root() + "data/keysData.rif")));
-    TFrmAbout about([](const QString&) {});
+    TFrmAbout about([](const QString&) { return true; });
     about.show();
     QApplication::processEvents();
     const QString versions = about.Form().labVersions->text(), update = about.Form().labUpdate->text();
@@ -364,6 +365,40 @@ TEST_F(FirstWindowTest, AboutShowsTheRealVersionDataAndCount) {
     about.grab().save(ScreenshotPath("about"));
     QTest::mouseClick(about.Form().btnOk, Qt::LeftButton);
     EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+// An address no program opens is named, so that the user can open it by hand:
+// the About box's web and mail links and the log-in's "Register new".
+TEST_F(FirstWindowTest, LinksThatNothingOpensAreNamed) {
+    ScopedValue<TInstallInfo> install{InstallInfo, InstallInfo};
+    ScopedValue<std::string> server{WebServerURL, "https://share.example"};
+    InstallInfo.WebAddress = " https://remotes.example/ir ";
+    InstallInfo.EMail = "help@remotes.example";
+    std::vector<QString> opened;
+    bool opens = false;
+    auto open = [&](const QString& Url) { return opened.push_back(Url), opens; };
+    TFrmAbout about(open);
+    about.show();
+    QApplication::processEvents();
+    boxes->Shown.clear();
+    QTest::mouseClick(about.Form().labNetAddress, Qt::LeftButton);
+    QTest::mouseClick(about.Form().labemail, Qt::LeftButton);
+    ASSERT_EQ(opened, (std::vector<QString>{"https://remotes.example/ir", "mailto:help@remotes.example"}));
+    EXPECT_EQ(boxes->Shown, (std::vector<std::string>{GetLangText(402, "https://remotes.example/ir"),
+                                                      GetLangText(403, "help@remotes.example")}));
+    TfrmInputWebInfo login(open);
+    login.show();
+    QApplication::processEvents();
+    QTest::mouseClick(login.findChild<QLabel*>("Label3"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_EQ(boxes->Shown.size(), 3u);
+    EXPECT_EQ(boxes->Shown[2], GetLangText(402, RegisterPageUrl()));
+    // Opened: nothing to say.
+    opens = true;
+    QTest::mouseClick(about.Form().labNetAddress, Qt::LeftButton);
+    QTest::mouseClick(login.findChild<QLabel*>("Label3"), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 5u);
+    EXPECT_EQ(boxes->Shown.size(), 3u);
 }
 
 TEST_F(FirstWindowTest, SplashShowsTheDrawnPicture) {
@@ -439,8 +474,8 @@ TEST_F(FirstWindowTest, TheSecondLanguageCoversEveryForm) {
              form->ShowSearchOptionsOnly();
              return form;
          }},
-        {"about", [] { return std::make_unique<TFrmAbout>([](const QString&) {}); }},
-        {"login", [] { return std::make_unique<TfrmInputWebInfo>([](const QString&) {}); }},
+        {"about", [] { return std::make_unique<TFrmAbout>([](const QString&) { return true; }); }},
+        {"login", [] { return std::make_unique<TfrmInputWebInfo>([](const QString&) { return true; }); }},
         {"admin-login", [] { return std::make_unique<TfrmTeleInputWebInfo>(); }},
         {"download", [] { return std::make_unique<TfrmDownShare>(ShareDownload::Mode::ShareList, std::string()); }},
         {"update", [] { return std::make_unique<TfrmUpdate>([](const std::string&) { return false; }); }},

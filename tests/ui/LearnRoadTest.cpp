@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include "ui/main/MacroSend.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -210,6 +214,97 @@ TEST_F(LearnRoadTest, TestSendReportsAFailure) {
     EXPECT_FALSE(window->LearnRoad().TestSendKey(0));
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(boxes->Shown[0], GetLangText(202));
+}
+
+// A single-key packet of Size bytes: its header gives the body length.
+TSSByteArray TestPacket(size_t Size) {
+    TSSByteArray p(Size, 0x5A);
+    p[0] = 0xAA, p[1] = 0xF1, p[2] = 0xFF;
+    p[3] = uint8_t((Size - 8) & 0xFF), p[4] = uint8_t((Size - 8) >> 8);
+    p[5] = 2;
+    return p;
+}
+
+// A test packet of 561 bytes is sent; one of 562 is refused with its message and
+// never reaches the adapter. (The builder's packets stay far below; the limit
+// guards what the remote takes.)
+TEST_F(LearnRoadTest, TestSendRefusesAPacketOverTheLimit) {
+    plugAdapter(4);
+    struct Case {
+        size_t Size;
+        bool Sent;
+    } cases[] = {{562, false}, {40000, false}, {561, true}};
+    for (const Case& c : cases) {
+        const TSSByteArray packet = TestPacket(c.Size);
+        boxes->Shown.clear();
+        boxes->Captions.clear();
+        EXPECT_EQ(window->LearnRoad().SendTestPacket(packet), c.Sent) << c.Size;
+        if (c.Sent) {
+            EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+            EXPECT_EQ(dev->LastPacket(), packet);
+        } else {
+            ASSERT_EQ(boxes->Shown.size(), 1u) << c.Size;
+            EXPECT_EQ(boxes->Shown[0], GetLangText(61));
+            EXPECT_EQ(boxes->Captions[0], GetLangText(9));
+            EXPECT_TRUE(dev->LastPacket().empty()) << "nothing went to the adapter";
+        }
+    }
+}
+
+// A macro's test send leaves the window free: its steps go out on a worker, Cancel
+// in the status bar stops them, and no other test send comes between them.
+TEST_F(LearnRoadTest, AMacroTestSendKeepsTheWindowFreeAndCanBeCancelled) {
+    plugAdapter(4);
+    const int32_t macro = 3, nec = FindProtocolIndex("PID0051");
+    ASSERT_GE(CurrCodeInfo.PageCount, 3);
+    CurrCodeInfo.NetKeys[size_t(macro)].KeyType = MacroKeyType;
+    CurrCodeInfo.HasMacroKeys = true;
+    for (int32_t p = 0; p < 3; ++p) {
+        CurrCodeInfo.KeySlots[size_t(p)][size_t(macro)].ProtocolIndex = nec;
+        CurrCodeInfo.KeySlots[size_t(p)][size_t(macro)].Params[0] = 0x10 + p;
+    }
+    CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro = true;
+    CurrCodeInfo.KeySlots[0][0].ProtocolIndex = nec;
+    auto* cancel = window->Form().StatusBar1->findChild<QPushButton*>("MacroSendCancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_FALSE(cancel->isVisible());
+
+    // A pause longer than any test: the steps wait while the window answers.
+    struct Pause {
+        Pause() { TMacroSend::SetPause(std::chrono::milliseconds(10 * GenerousWaitMs)); }
+        ~Pause() { TMacroSend::SetPause(std::chrono::milliseconds(100)); }
+    } longPause;
+    const int replies = dev->RepliesSent();
+    boxes->Shown.clear();
+    ASSERT_TRUE(window->LearnRoad().TestSendKey(macro));
+    EXPECT_TRUE(window->LearnRoad().MacroSending());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(window->Form().StatusBar1->currentMessage(), LangText(411));
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-macro-sending");
+    for (int32_t slot : {macro, 0}) EXPECT_FALSE(window->LearnRoad().TestSendKey(slot)) << slot;
+    window->Form().actLearnNear->trigger();
+    EXPECT_FALSE(window->Form().actLearnNear->isChecked());
+    EXPECT_FALSE(HidUsbManager->Learning());
+    EXPECT_EQ(boxes->Shown, (std::vector<std::string>(3, GetLangText(412))));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->LearnRoad().MacroSending(); }, GenerousWaitMs));
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(window->Form().StatusBar1->currentMessage(), LangText(413));
+    EXPECT_EQ(dev->RepliesSent(), replies) << "nothing was sent";
+
+    // The usual pause: every step goes out, each answered, the last one last.
+    TMacroSend::SetPause(std::chrono::milliseconds(100));
+    ASSERT_TRUE(window->LearnRoad().TestSendKey(macro));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->LearnRoad().MacroSending(); }, GenerousWaitMs));
+    EXPECT_EQ(dev->RepliesSent(), replies + 3);
+    EXPECT_EQ(window->Form().StatusBar1->currentMessage(), LangText(414));
+    const std::vector<uint8_t> last = dev->LastPacket();
+    ASSERT_TRUE(window->LearnRoad().TestSendKey(0)) << "free again";
+    EXPECT_EQ(boxes->Shown.size(), 3u);
+    CurrCodeInfo.KeySlots[0][0].Params = CurrCodeInfo.KeySlots[2][size_t(macro)].Params;
+    ASSERT_TRUE(window->LearnRoad().TestSendKey(0));
+    EXPECT_EQ(dev->LastPacket(), last) << "the macro's last step was its third";
 }
 
 // A raw wave is sent through a protocol made for it; a wave no protocol fits and

@@ -199,6 +199,35 @@ TEST_F(MainWindowTest, UpdateAndAdminLoginOpenTheirDialogs) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// The edition items show only when RestartApp.ini says [option] VersionChanged;
+// a missing file, key or section leaves them hidden.
+TEST(EditionItems, StayHiddenWithoutVersionChanged) {
+    struct Case {
+        const char* what;
+        const char* ini; // nullptr: no file
+        bool shown;
+    } cases[] = {
+        {"no RestartApp.ini", nullptr, false},
+        {"no VersionChanged", "[option]\nbVersion=1\nUSB=0\n", false},
+        {"VersionChanged off", "[option]\nVersionChanged=0\n", false},
+        {"VersionChanged in another section", "[restart]\nVersionChanged=1\n", false},
+        {"VersionChanged on", "[option]\nVersionChanged=1\n", true},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder folder;
+        if (c.ini) std::ofstream(folder.root() + "RestartApp.ini") << c.ini;
+        std::string error;
+        std::unique_ptr<TfrmCat> window =
+            StartOnShippedCopy(folder.root(), std::make_shared<ScriptedDialogs>(), std::make_shared<ScriptedBoxes>(), error);
+        ASSERT_TRUE(window) << error;
+        EXPECT_EQ(window->Form().Professional1->isVisible(), c.shown) << c.what;
+        EXPECT_EQ(window->Form().Lite1->isVisible(), c.shown) << c.what;
+        window.reset();
+        SetMessageBoxes(nullptr);
+        ReleaseLangTexts();
+    }
+}
+
 // "Lite" writes the restart settings and hands over to the restart companion;
 // without the companion it says so and writes nothing.
 TEST_F(MainWindowTest, TheEditionSwitchStartsTheRestartCompanion) {

@@ -117,6 +117,37 @@ TEST_F(PrintRoadTest, ThePluginGetsItsFieldsAndNoTemplateIsSaid) {
     EXPECT_EQ(boxes->Shown[0], GetLangText(100));
 }
 
+// A plug-in that is installed but does not load, or that fails to print, is
+// said; the first still leaves the PDF sheet.
+TEST_F(PrintRoadTest, APluginThatDoesNotLoadOrPrintIsSaid) {
+    std::filesystem::create_directories(AppPath + "/plugins");
+    const std::string plugin = TPrintRoad::PluginPath().toStdString();
+    std::ofstream(plugin) << "not a shared library";
+    const QString pdf = QString::fromStdString(folder.root() + "sheet.pdf");
+    window->PrintRoad().AskPdfPath = [pdf](QWidget*) { return pdf; };
+    boxes->Shown.clear();
+    EXPECT_TRUE(window->PrintRoad().Print());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(404, plugin) + "\n" + GetLangText(405));
+    EXPECT_TRUE(std::filesystem::exists(pdf.toStdString()));
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->PrintRoad().EditTemplate());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(404, plugin));
+
+    // The test plug-in fails when it cannot write beside the template.
+    installPlugin();
+    std::filesystem::create_directories(std::filesystem::path(ResolveUserWritePath("data\\pm4.frf")).parent_path());
+    std::ofstream(ResolveUserWritePath("data\\pm4.frf")) << "template";
+    const std::string own = std::filesystem::path(ResolveUserWritePath("data\\pm4.frf")).parent_path().string() +
+                            "/pm" + TemplateNamePart(CurrCodeInfo.ModelName) + ".frf";
+    std::filesystem::create_directories(own + ".out");
+    boxes->Shown.clear();
+    EXPECT_FALSE(window->PrintRoad().Print());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(406));
+}
+
 TEST_F(PrintRoadTest, WithoutAPluginTheSheetBecomesAPdf) {
     std::filesystem::remove(TPrintRoad::PluginPath().toStdString());
     const QString pdf = QString::fromStdString(folder.root() + "sheet.pdf");

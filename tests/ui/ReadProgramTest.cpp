@@ -271,6 +271,53 @@ TEST_F(DeviceWindowTest, TheAutomaticReadAsksAboutEditedPagesFirst) {
     EXPECT_FALSE(dev->Frames().empty());
 }
 
+// The program's read after start-up: with no remote yet, the dialog waits for an
+// IR-family one and reads it as soon as it is plugged in; a USB-family model
+// starts nothing without its remote.
+TEST_F(DeviceWindowTest, TheReadAtStartWaitsForARemoteAndReadsItWhenPlugged) {
+    plugRemote(false);
+    PutSampleKeys();
+    window->ShowCodeSet();
+    const auto programmed = Slots();
+    window->Form().actProgram->trigger();
+    ASSERT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    WaitForHistorySaves();
+    sim->Unplug(dev);
+    HidUsbManager->SelectDeviceSet(0);
+    ASSERT_FALSE(HidUsbManager->IsOpen());
+    CurrCodeInfo.ClearAllPages();
+    window->ShowCodeSet();
+
+    ScopedValue<bool> program{ReadAtStartWaitsForRemote, true};
+    bool waited = false;
+    WhenShown<TfrmDownProc>(window.get(), [this] { return window->findChild<TfrmDownProc*>("frmDownProc"); },
+                            [&](TfrmDownProc*) {
+                                waited = !HidUsbManager->IsOpen();
+                                sim->Replug(dev);
+                            });
+    window->StartAutomaticRead();
+    EXPECT_TRUE(waited) << "the dialog was waiting for the remote";
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    EXPECT_FALSE(window->TransferRoad().Dialog().Running());
+    EXPECT_EQ(CurrCodeInfo.ModelId, sim::kIrModel);
+    EXPECT_EQ(Slots(), programmed) << "the remote was read";
+
+    sim->Unplug(dev);
+    HidUsbManager->SelectDeviceSet(1);
+    UsbMode = true;
+    ASSERT_TRUE(window->SelectModelById(sim::kUsbModel, false));
+    QObject scope; // a dialog that shows is closed at once, so a wait cannot hang the test
+    bool shown = false;
+    QTimer::singleShot(0, &scope, [&] {
+        TfrmDownProc* d = window->findChild<TfrmDownProc*>("frmDownProc");
+        if (d && d->isVisible()) shown = true, d->reject();
+    });
+    window->StartAutomaticRead();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown) << "no waiting for a USB-family remote";
+    EXPECT_TRUE(boxes->Shown.empty());
+}
+
 // Several models sharing the read id: the selector lists only those; its choice
 // is applied, and a cancel takes the first model of the id.
 TEST_F(DeviceWindowTest, ModelsSharingTheReadIdAreChosenAmong) {

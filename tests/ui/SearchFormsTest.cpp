@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -121,6 +122,43 @@ TEST_F(SearchFormsTest, KeySearchNarrowsByPower) {
     // Unmarking lists every candidate again.
     search->Form().CheckBox1->click();
     EXPECT_EQ(search->ResultList()->count(), all);
+}
+
+// The learning search says what a signal did when the list does not change the
+// way a user expects: a signal it cannot use, and one no code set sends.
+TEST_F(SearchFormsTest, LearningSearchSaysWhatASignalDid) {
+    chooseModelRow();
+    browser->Form().tcCodeSearch->setCurrentIndex(2);
+    browser->ShowSearchPanel(true);
+    auto* search = qobject_cast<TfrmLearSearch*>(browser->SearchForm());
+    ASSERT_TRUE(search);
+    browser->show();
+    QLabel* note = search->Form().labSignalNote;
+    EXPECT_FALSE(note->isVisible());
+    const int all = search->ResultList()->count();
+    ASSERT_GT(all, 0);
+    UserStrArray flat;
+    for (int i = 0; i < 12; ++i) flat.insert(flat.end(), {5600, -5600});
+    search->LearnedSignal(flat, 38000);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), LangText(400));
+    EXPECT_EQ(search->ResultList()->count(), all);
+    EXPECT_FALSE(search->Picture()->Keys.GetKeyChecked(0));
+    // A code of the right protocol with a value no code set has.
+    TBtnCodeRec code = powerCode();
+    code.Values[0] = 0x7FFFFFFF;
+    search->ApplyLearnedCode(code);
+    EXPECT_EQ(search->ResultList()->count(), 0);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), LangText(401));
+    SaveScreenshot(*browser, "search-learning-no-code-set");
+    // Cancelling the key's filter lists them again, and the note goes.
+    search->Form().CheckBox1->click();
+    EXPECT_EQ(search->ResultList()->count(), all);
+    EXPECT_FALSE(note->isVisible());
+    search->ApplyLearnedCode(powerCode());
+    EXPECT_GT(search->ResultList()->count(), 0);
+    EXPECT_FALSE(note->isVisible());
 }
 
 class DeviceSearchTest : public SearchFormsTest {

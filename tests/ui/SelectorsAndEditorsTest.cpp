@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/PartNames.h"
+
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
@@ -90,6 +92,46 @@ protected:
     std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
 };
 
+// The waveform names its spans in the program's language; the protocol records
+// keep their stored (Chinese) names.
+TEST_F(Forms, ProtocolSelectorNamesTheSpansInTheProgramsLanguage) {
+    struct English {
+        English() { LanguageNumber = 1; }
+        ~English() { LanguageNumber = 1; }
+    } english_;
+    const int32_t nec = FindProtocolIndex("PID0001");
+    ASSERT_GE(nec, 0);
+    const std::string storedLeader = PartNamesChinese[0];
+    auto captions = [&](TfrmGeShiSelect& Form) {
+        QStringList all;
+        for (const TWaveSpitItem& span : Form.Form().WaveShow1->Wave.Spans) all << Form.Form().WaveShow1->SpanCaption(span);
+        return all.join(' ');
+    };
+    auto preview = [&](TfrmGeShiSelect& Form) {
+        Form.resize(640, 520);
+        Form.show();
+        QTest::keyClicks(Form.Form().LabeledEdit1, "PID0001");
+        Form.Form().tsGrid1->selectRow(0);
+        QApplication::processEvents();
+        return Form.PreviewIndex() == nec;
+    };
+    TfrmGeShiSelect english;
+    ASSERT_TRUE(preview(english));
+    const QString shown = captions(english);
+    EXPECT_TRUE(shown.contains("Leader code")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("@R")) << shown.toStdString();
+    for (QChar c : shown) EXPECT_LT(c.unicode(), 128) << shown.toStdString();
+    SaveScreenshot(english, "protocol-selector-spans");
+    LanguageNumber = 2;
+    TfrmGeShiSelect chinese;
+    ASSERT_TRUE(preview(chinese));
+    EXPECT_TRUE(captions(chinese).contains(FromCp936(storedLeader))) << captions(chinese).toStdString();
+    // Stored names stay as the library has them.
+    bool stored = false;
+    for (const TWaveSpitItem& span : english.Form().WaveShow1->Wave.Spans) stored |= span.Name.find(storedLeader) == 0;
+    EXPECT_TRUE(stored);
+}
+
 TEST_F(Forms, ProtocolSelectorListsFiltersAndPreviewsWhatTheEngineEncodes) {
     TfrmGeShiSelect form;
     form.resize(640, 520);
@@ -165,8 +207,12 @@ TEST_F(Forms, KeySelectorPagesAndLists) {
 }
 
 TEST_F(Forms, MacroDialogOffersOneStepPerPageAndCanBeEmptied) {
-    TMyModelRecord m = OwnKeyModel(1, 0, 4, {"TV", "DVD", "SAT"});
+    // Two key sets of four on the USB family, the macro key on a macro code: the
+    // image keeps the delays typed here.
+    TMyModelRecord m = OwnKeyModel(1, 1, 8, {"TV", "DVD", "SAT"});
+    m.DoublePages = true;
     m.Keys[3].KeyType = MacroKeyType;
+    m.Keys[3].KeyCode = 20;
     TCurrCodeInfo info;
     info.ApplyModelFrame(m);
     info.StoreKeyInSlot(0, 0, NecKey(0, "POWER", 0x0C));

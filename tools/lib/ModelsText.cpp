@@ -16,6 +16,8 @@ namespace {
 
 constexpr size_t MaxKeyNameLength = 14; // the alias tables hold 14 characters
 constexpr int64_t IrMaxKeyCode = 56;     // the second key set adds 56; bitmaps hold 112 codes
+// A USB-family image of a model with macro keys keeps macros on these key codes.
+constexpr int UsbMacroCodeFirst = 20, UsbMacroCodeLast = 23;
 constexpr size_t IrMaxPages = 4;
 // Alias items keep a key's id in one byte.
 constexpr int64_t MaxKeyId = 255;
@@ -163,7 +165,23 @@ private:
             if (current_.UsbFamily == 0 && (k.KeyCode < 1 || k.KeyCode > IrMaxKeyCode))
                 return fail("IR-family key codes must lie in 1..56");
         }
+        if (!checkMacroCodes(firstSet)) return false;
         if (current_.UsbFamily == 0 && current_.PageCount > IrMaxPages) return fail("IR-family models have at most 4 pages");
+        return true;
+    }
+
+    // A macro key of a USB-family model takes a macro code, and no other key does:
+    // the image marks every key on those codes as a macro.
+    bool checkMacroCodes(size_t firstSet) {
+        bool macros = false;
+        for (size_t i = 0; i < current_.KeyCount; ++i) macros = macros || current_.Keys[i].KeyType == MacroKeyType;
+        if (current_.UsbFamily == 0 || !macros) return true;
+        for (size_t i = 0; i < firstSet; ++i) {
+            const TModelKey& k = current_.Keys[i];
+            const bool macroCode = k.KeyCode >= UsbMacroCodeFirst && k.KeyCode <= UsbMacroCodeLast;
+            if (macroCode != (k.KeyType == MacroKeyType))
+                return fail("in a USB-family model with macro keys, exactly the macro keys take key codes 20..23");
+        }
         return true;
     }
 

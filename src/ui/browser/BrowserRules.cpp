@@ -15,7 +15,7 @@ std::string PrepareOwnerFilter(std::string_view Text) { return ToUpperAscii(Text
 
 namespace {
 
-bool Contains(std::string_view Text, std::string_view Part) { return Text.find(Part) != std::string_view::npos; }
+bool Contains(std::string_view Text, std::string_view Part) { return Cp936Find(Text, Part) != std::string_view::npos; }
 
 bool StartsOrContains(std::string_view Text, std::string_view Part, bool Left) {
     return Left ? Text.substr(0, Part.size()) == Part : Contains(Text, Part);

@@ -595,13 +595,15 @@ void TfrmCodeList::labLoginClick() {
     if (dialogs_->UserLogin(this)) UpdateLoginLabel();
 }
 
-void TfrmCodeList::AskOwnerUpdate(int32_t NewestShareId) {
+bool TfrmCodeList::OwnerUpdateOffered(int32_t NewestShareId) const {
     // An id of 0 or less names no share: the server's database is empty.
-    if (NewestShareId <= 0) return;
+    if (NewestShareId <= 0) return false;
     int32_t highest = -2;
     for (const TShareFileCtrlItem& it : pages_.OwnerItems) highest = std::max(highest, it.ShareId);
-    if (highest >= NewestShareId) return;
-    if (ShowMessageBox(GetLangText(27), GetLangText(TxtQuestion), TMsgButtons::YesNo) != TMsgAnswer::Yes) return;
+    return highest < NewestShareId;
+}
+
+void TfrmCodeList::DownloadOwnerUpdate() {
     if (dialogs_->DownloadOwnerDatabase(this)) LoadOwnerPage();
 }
 

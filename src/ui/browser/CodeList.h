@@ -42,7 +42,11 @@ public:
     // record was loaded.
     bool LoadSharedPage(const Bytes* Reply);
     void UpdateLoginLabel();
-    void AskOwnerUpdate(int32_t NewestShareId);
+    // Whether the server's newest owner share (from the update check) is newer
+    // than every item of the owner page: then the main window offers it.
+    bool OwnerUpdateOffered(int32_t NewestShareId) const;
+    // The offer taken: downloads the owner database and shows it.
+    void DownloadOwnerUpdate();
     void SetOptions(const TBrowserOptions& Options) { pages_.Options = Options; }
     // The device the searches send and learn through.
     void SetDevice(TMyHIDUSBMange* Device) { device_ = Device; }

@@ -22,7 +22,7 @@ public:
         return true;
     }
     bool UserLogin(QWidget* Parent) override {
-        TfrmInputWebInfo dialog([](const QString& Url) { QDesktopServices::openUrl(QUrl(Url)); }, Parent);
+        TfrmInputWebInfo dialog([](const QString& Url) { return QDesktopServices::openUrl(QUrl(Url)); }, Parent);
         return dialog.exec() == QDialog::Accepted;
     }
     std::optional<Bytes> DownloadShareFile(QWidget* Parent, const std::string& ShareId) override {

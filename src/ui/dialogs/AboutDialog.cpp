@@ -27,7 +27,7 @@ void ShowIfText(QLabel* Label, const std::string& Text) {
 }
 } // namespace
 
-TFrmAbout::TFrmAbout(std::function<void(const QString&)> OpenUrl, QWidget* Parent)
+TFrmAbout::TFrmAbout(std::function<bool(const QString&)> OpenUrl, QWidget* Parent)
     : QDialog(Parent), openUrl_(std::move(OpenUrl)) {
     ui.setupUi(this);
     ApplyLanguage(this);
@@ -54,12 +54,16 @@ TFrmAbout::TFrmAbout(std::function<void(const QString&)> OpenUrl, QWidget* Paren
     setFixedSize(sizeHint());
 }
 
+bool TFrmAbout::open(const std::string& Link) const { return openUrl_ && openUrl_(QString::fromStdString(Link)); }
+
 void TFrmAbout::labNetAddressClick() {
-    if (auto link = WebLink(ToCp936(ui.labNetAddress->text()))) openUrl_(QString::fromStdString(*link));
+    const std::string address = ToCp936(ui.labNetAddress->text());
+    OpenLinkOrSay(WebLink(address), address, NoBrowserForLinkText, [this](const std::string& L) { return open(L); });
 }
 
 void TFrmAbout::labemailClick() {
-    if (auto link = MailLink(ToCp936(ui.labemail->text()))) openUrl_(QString::fromStdString(*link));
+    const std::string address = ToCp936(ui.labemail->text());
+    OpenLinkOrSay(MailLink(address), address, NoMailProgramText, [this](const std::string& L) { return open(L); });
 }
 
 bool TFrmAbout::eventFilter(QObject* Watched, QEvent* Event) {

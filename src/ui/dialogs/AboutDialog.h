@@ -12,8 +12,8 @@ namespace irt {
 class TFrmAbout : public QDialog {
     Q_OBJECT
 public:
-    // OpenUrl opens a checked address with the desktop.
-    explicit TFrmAbout(std::function<void(const QString&)> OpenUrl, QWidget* Parent = nullptr);
+    // OpenUrl opens a checked address with the desktop; false when nothing opened it.
+    explicit TFrmAbout(std::function<bool(const QString&)> OpenUrl, QWidget* Parent = nullptr);
     Ui::TFrmAbout& Form() { return ui; }
     void labNetAddressClick();
     void labemailClick();
@@ -23,7 +23,8 @@ protected:
 
 private:
     Ui::TFrmAbout ui;
-    std::function<void(const QString&)> openUrl_;
+    bool open(const std::string& Link) const;
+    std::function<bool(const QString&)> openUrl_;
 };
 
 } // namespace irt

@@ -23,7 +23,7 @@ TfrmReKeySet::TfrmReKeySet(TCurrCodeInfo& Info, int32_t MacroSlot, QWidget* Pare
     ApplyLanguage(this);
     ui.tsGrid1->verticalHeader()->hide();
     ui.tsGrid1->setColumnWidth(0, 36);
-    ui.tsGrid1->setColumnWidth(1, 150);
+    ui.tsGrid1->setColumnWidth(1, 130); // with the delay column, fits the grid without scrolling
     ui.tsGrid1->horizontalHeader()->setStretchLastSection(true);
     ui.tsGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     ui.CheckBox1->setChecked(edit_.Enabled);
@@ -51,6 +51,10 @@ TfrmReKeySet::TfrmReKeySet(TCurrCodeInfo& Info, int32_t MacroSlot, QWidget* Pare
     });
     connect(ui.Button3, &QPushButton::clicked, this, &TfrmReKeySet::Button3Click);
     connect(ui.Button4, &QPushButton::clicked, this, &QDialog::reject);
+    // Where the remote keeps no delays the column cannot be changed: the line under it says why.
+    const QString delayNote = LangText(edit_.DelaysKept ? TxtMacroDelayRange : TxtMacroDelaysFixed);
+    ui.DelayNote->setText(delayNote);
+    if (QTableWidgetItem* head = ui.tsGrid1->horizontalHeaderItem(DelayColumn)) head->setToolTip(delayNote);
     fillKeyList();
     showSteps();
     ui.tsGrid1->setCurrentCell(0, 1);
@@ -88,7 +92,10 @@ void TfrmReKeySet::showSteps() {
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (c == DelayColumn) flags |= Qt::ItemIsEditable;
+            if (c == DelayColumn) {
+                if (edit_.DelaysKept) flags |= Qt::ItemIsEditable;
+                item->setToolTip(ui.DelayNote->text());
+            }
             item->setFlags(flags);
             ui.tsGrid1->setItem(r, c, item);
         }
@@ -99,7 +106,7 @@ void TfrmReKeySet::showSteps() {
 void TfrmReKeySet::delayEdited(QTableWidgetItem* Item) {
     if (showing_ || !Item || Item->column() != DelayColumn) return;
     const size_t step = size_t(Item->row());
-    if (!edit_.SetDelay(step, ToCp936(Item->text()))) {
+    if (!edit_.SetDelay(step, ToCp936(Item->text())) && edit_.DelaysKept) {
         // Shown after the cell editor has closed; the cell shows the kept delay.
         QTimer::singleShot(0, this, [] {
             ShowMessageBox(GetLangText(TxtMacroBadDelay), GetLangText(TxtMessageCaption), TMsgButtons::Ok);

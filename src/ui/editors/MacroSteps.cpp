@@ -1,6 +1,7 @@
 #include "ui/editors/MacroSteps.h"
 
 #include "codedata/HiddenCodes.h"
+#include "device/UsbImageLayout.h"
 #include "platform/Cp936Text.h"
 #include "platform/IntText.h"
 #include "protocol/DurationText.h"
@@ -16,6 +17,9 @@ TMacroEdit::TMacroEdit(const TCurrCodeInfo& Info, int32_t MacroSlot) : info_(Inf
         Steps[k] = Info.KeySlots[k][size_t(MacroSlot)];
         stepCount_ = k + 1;
     }
+    DelaysKept = UsbImageKeepsMacroDelays(Info, MacroSlot);
+    if (!DelaysKept)
+        for (TSrcKeyInfo& s : Steps) s.MacroDelay = DefaultMacroDelay;
 }
 
 std::vector<TMacroSource> TMacroEdit::Sources(int32_t Page) const {
@@ -64,8 +68,8 @@ void TMacroEdit::ClearSteps() {
 bool TMacroEdit::SetDelay(size_t Step, std::string_view Text) {
     int32_t v = 0;
     const std::string t = TrimBlanks(Text);
-    if (Step >= MacroStepCount || t.empty() || t.find_first_not_of("0123456789") != std::string::npos ||
-        !TryStrToInt(t, v) || v > 0xFFFF)
+    if (!DelaysKept || Step >= MacroStepCount || t.empty() || t.find_first_not_of("0123456789") != std::string::npos ||
+        !TryStrToInt(t, v) || !UsbMacroDelayFits(uint32_t(v)))
         return false;
     Steps[Step].MacroDelay = uint16_t(v);
     return true;

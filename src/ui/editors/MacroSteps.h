@@ -16,8 +16,11 @@ namespace irt {
 constexpr size_t MacroStepCount = 6;
 // Shown for a step with a protocol but no name.
 inline constexpr std::string_view MacroUnnamedStep = "Unkonw";
-// UI text asking for a whole number: a delay must be 0..65535 milliseconds.
-constexpr int32_t TxtMacroBadDelay = 123;
+// UI texts: the delays the remote keeps (50 ms steps), and why a model's delays
+// cannot be changed.
+constexpr int32_t TxtMacroBadDelay = 393;
+constexpr int32_t TxtMacroDelaysFixed = 392;
+constexpr int32_t TxtMacroDelayRange = 394;
 
 using TMacroSteps = std::array<TSrcKeyInfo, MacroStepCount>;
 
@@ -33,6 +36,9 @@ public:
 
     bool Enabled = false;
     TMacroSteps Steps;
+    // The model's image keeps the steps' delays; without room for them every
+    // delay stays the default, which the remote's own timing stands for.
+    bool DelaysKept = false;
 
     // The steps the model has room for: one per page, at most six.
     size_t StepCount() const { return stepCount_; }
@@ -43,7 +49,8 @@ public:
     bool SetStep(size_t Step, int32_t Page, int32_t Slot);
     void MoveStep(size_t Step, int32_t Delta);
     void ClearSteps();
-    // A typed delay; false (step untouched) when it is not an integer of 16 bits.
+    // A typed delay; false (step untouched) when the image cannot keep it exactly
+    // or keeps no delays at all.
     bool SetDelay(size_t Step, std::string_view Text);
     // What the grid shows of a step: its name ("" for an empty step) and delay.
     std::string StepName(size_t Step) const;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "codedata/CodeNumbers.h"
 #include "codedata/HiddenCodes.h"
 #include "codedata/KeyIdMap.h"
 #include "codedata/MessageBoxes.h"
@@ -148,7 +149,7 @@ void TPageFillRoad::showPage(int32_t Page, bool Found) {
     const TCurrCodeInfo& info = CurrCodeInfo;
     TIRDeviceTab* strip = window_->Form().IRDeviceTab1;
     if (Found)
-        strip->SetPageTexts(FromCp936(info.CodeText[size_t(Page)].view()), FromCp936(info.Brand[size_t(Page)].view()),
+        strip->SetPageTexts(FromCp936(ShownCodeText(info.CodeText[size_t(Page)].view())), FromCp936(info.Brand[size_t(Page)].view()),
                             FromCp936(info.Model[size_t(Page)].view()), Page);
     strip->SetCodeColor(Page, Found ? palette::Green : palette::Red);
     if (Page == window_->CurrentPage()) window_->RefreshTable();

@@ -1,7 +1,7 @@
 #include "ui/main/LearnRoad.h"
 
 #include <QPointer>
-#include <thread>
+#include <QPushButton>
 
 #include "codedata/MessageBoxes.h"
 #include "codedata/SignalIdentify.h"
@@ -15,6 +15,7 @@
 #include "ui/main/ActionStates.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/main/LearnedKey.h"
+#include "ui/main/MacroSend.h"
 #include "ui/main/MainWindow.h"
 
 namespace irt {
@@ -34,8 +35,12 @@ constexpr int32_t TxtNoRemote = 264;
 constexpr int32_t TxtOtherLearningOn = 348;
 constexpr int32_t TxtCannotLearnFar = 349;
 constexpr int32_t TxtNoWaveProtocol = 105;
-constexpr size_t MaxTestPacket = 561;
-constexpr int MacroStepMs = 100;
+constexpr int32_t TxtCancel = 241;
+constexpr int32_t TxtMacroSendingText = 411;
+constexpr int32_t TxtMacroBusyText = 412;
+constexpr int32_t TxtMacroCancelledText = 413;
+constexpr int32_t TxtMacroSentText = 414;
+constexpr int MacroStatusMs = 15000;
 constexpr int32_t TxtSignalNotStored = 323;
 constexpr int SignalNotStoredMs = 15000;
 
@@ -43,9 +48,17 @@ void Error(int32_t Text) { ShowMessageBox(GetLangText(Text), "Error", TMsgButton
 
 } // namespace
 
-TLearnRoad::TLearnRoad(TfrmCat& Window) : QObject(&Window), w_(Window) {
+TLearnRoad::TLearnRoad(TfrmCat& Window) : QObject(&Window), w_(Window), macroSend_(new TMacroSend(this)) {
     w_.Form().actLearnNear->setCheckable(true);
     w_.Form().actLearnFar->setCheckable(true);
+    // Shown in the status bar only while a macro's keys go out.
+    macroCancel_ = new QPushButton(w_.Form().StatusBar1);
+    macroCancel_->setObjectName("MacroSendCancel");
+    macroCancel_->setAutoDefault(false);
+    macroCancel_->hide();
+    w_.Form().StatusBar1->addPermanentWidget(macroCancel_);
+    connect(macroCancel_, &QPushButton::clicked, macroSend_, &TMacroSend::Cancel);
+    connect(macroSend_, &TMacroSend::Finished, this, &TLearnRoad::macroFinished);
 }
 
 TLearnRoad::~TLearnRoad() {
@@ -71,6 +84,13 @@ void TLearnRoad::ToggleLearning(int Mode) {
         action->setChecked(false);
         UpdateActions();
         Error(CurrCodeInfo.UsbFamily != 0 ? TxtUsbNoDevice : TxtIrNoDevice);
+        return;
+    }
+    if (action->isChecked() && macroSend_->Running()) {
+        // The learn command would go out between the macro's steps.
+        action->setChecked(false);
+        UpdateActions();
+        ShowMessageBox(GetLangText(TxtMacroBusyText), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
         return;
     }
     if (action->isChecked()) {
@@ -154,6 +174,11 @@ void TLearnRoad::LearnedDataReceived(const UserStrArray& Durations, int32_t Carr
 
 bool TLearnRoad::TestSendKey(int32_t Slot) {
     if (LearningRefused()) return false;
+    // One send at a time: nothing goes out between a macro's steps.
+    if (macroSend_->Running()) {
+        ShowMessageBox(GetLangText(TxtMacroBusyText), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
+        return false;
+    }
     if (!HidUsbManager || !HidUsbManager->IsOpen()) {
         Error(CurrCodeInfo.UsbFamily != 0 ? TxtUsbNoDevice : TxtIrNoDevice);
         return false;
@@ -164,27 +189,53 @@ bool TLearnRoad::TestSendKey(int32_t Slot) {
     }
     const int32_t page = w_.CurrentPage();
     if (!CurrCodeInfo.HasSlot(page, Slot)) return false;
+    if (CurrCodeInfo.IsMacroDefinition(Slot)) return startMacro(Slot);
     WaitMessageScope wait(GetLangText(TxtSending));
-    const bool macro = CurrCodeInfo.IsMacroDefinition(Slot);
-    if (!macro) return sendSlot(page, Slot);
-    if (!CurrCodeInfo.KeySlots[0][size_t(Slot)].IsMacro) return false;
-    bool sent = true;
-    for (int32_t p = 0; p < CurrCodeInfo.PageCount && CurrCodeInfo.HasSlot(p, Slot) &&
-                        CurrCodeInfo.KeySlots[size_t(p)][size_t(Slot)].ProtocolIndex >= 0 && sent;
-         ++p) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(MacroStepMs));
-        sent = sendSlot(p, Slot);
-    }
-    return sent;
+    return sendSlot(page, Slot);
 }
 
-bool TLearnRoad::sendSlot(int32_t Page, int32_t Slot) {
+bool TLearnRoad::MacroSending() const { return macroSend_->Running(); }
+
+bool TLearnRoad::startMacro(int32_t Slot) {
+    if (!CurrCodeInfo.KeySlots[0][size_t(Slot)].IsMacro) return false;
+    // Built here, where the library lives; only the finished packets go to the worker.
+    std::vector<Bytes> packets;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount && CurrCodeInfo.HasSlot(p, Slot) &&
+                        CurrCodeInfo.KeySlots[size_t(p)][size_t(Slot)].ProtocolIndex >= 0;
+         ++p) {
+        TUsbAKeyEx key = slotKey(p, Slot);
+        if (!buildPacket(ProtocolLibrary, key)) return false;
+        packets.push_back(std::move(key.Packet));
+    }
+    if (packets.empty() || !macroSend_->Start(*HidUsbManager, std::move(packets))) return false;
+    w_.Form().StatusBar1->showMessage(LangText(TxtMacroSendingText));
+    macroCancel_->setText(LangText(TxtCancel)); // in the language of the moment
+    macroCancel_->show();
+    return true;
+}
+
+void TLearnRoad::macroFinished(size_t Sent, size_t Total, bool Cancelled) {
+    macroCancel_->hide();
+    w_.Form().StatusBar1->clearMessage();
+    if (!Cancelled && Sent < Total) {
+        ShowMessageBox(GetLangText(TxtNotSent), GetLangText(TxtSendCaption), TMsgButtons::Ok);
+        return;
+    }
+    w_.Form().StatusBar1->showMessage(LangText(Cancelled ? TxtMacroCancelledText : TxtMacroSentText), MacroStatusMs);
+}
+
+TUsbAKeyEx TLearnRoad::slotKey(int32_t Page, int32_t Slot) const {
     const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[size_t(Page)][size_t(Slot)];
-    if (s.ProtocolIndex < 0) return sendRawWave(Page, Slot);
     TUsbAKeyEx key;
     key.LibIndex = s.ProtocolIndex;
     key.Values.assign(s.Params.begin(), s.Params.end());
     key.Mode = 2;
+    return key;
+}
+
+bool TLearnRoad::sendSlot(int32_t Page, int32_t Slot) {
+    if (CurrCodeInfo.KeySlots[size_t(Page)][size_t(Slot)].ProtocolIndex < 0) return sendRawWave(Page, Slot);
+    TUsbAKeyEx key = slotKey(Page, Slot);
     return sendKey(ProtocolLibrary, key);
 }
 
@@ -209,16 +260,26 @@ bool TLearnRoad::sendRawWave(int32_t Page, int32_t Slot) {
     return sendKey(temp.List, key);
 }
 
-bool TLearnRoad::sendKey(const TMyClientGsList& Library, TUsbAKeyEx& Key) {
+bool TLearnRoad::buildPacket(const TMyClientGsList& Library, TUsbAKeyEx& Key) {
     const bool built = BuildSingleKeyPacket(Library, Key);
-    if (built && Key.Packet.size() > MaxTestPacket) {
+    if (built && FitsSearchPacket(Key.Packet)) return true;
+    HideWaitMessage();
+    ShowMessageBox(GetLangText(built ? TxtTooLargeToSend : TxtNotSent), GetLangText(TxtSendCaption), TMsgButtons::Ok);
+    return false;
+}
+
+bool TLearnRoad::sendKey(const TMyClientGsList& Library, TUsbAKeyEx& Key) {
+    return buildPacket(Library, Key) && SendTestPacket(Key.Packet);
+}
+
+bool TLearnRoad::SendTestPacket(const TSSByteArray& Packet) {
+    if (!FitsSearchPacket(Packet)) {
         HideWaitMessage();
         ShowMessageBox(GetLangText(TxtTooLargeToSend), GetLangText(TxtSendCaption), TMsgButtons::Ok);
         return false;
     }
-    if (built && HidUsbManager->SendPacket(Key.Packet)) return true;
-    // No packet could be built, or the adapter took it without an answer: say so
-    // rather than look sent.
+    if (HidUsbManager && HidUsbManager->SendPacket(Packet)) return true;
+    // The adapter took it without an answer: say so rather than look sent.
     HideWaitMessage();
     ShowMessageBox(GetLangText(TxtNotSent), GetLangText(TxtSendCaption), TMsgButtons::Ok);
     return false;

@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "codedata/CodeNumbers.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
@@ -72,6 +73,10 @@ constexpr int32_t TxtHistoryEntryTip = 281;
 constexpr int32_t TxtHistoryEmpty = 282;
 constexpr int32_t TxtNoDeviceInfoInUsbMode = 350;
 constexpr int32_t TxtFactoryPageNotSaved = 351;
+constexpr int32_t TxtUpdateQuestion = 27;
+constexpr int32_t TxtOwnerUpdateOfferText = 408;
+constexpr int32_t TxtDataUpdateOfferNamedText = 409;
+constexpr int32_t TxtDataUpdateOfferText = 410;
 constexpr const char* ProductTitle = "IR Remote Tool";
 constexpr TextSetting CfgWindowGeometry{"Window", "Geometry", ""};
 constexpr std::array<int, GridColCount> ColumnWidths{12, 36, 80, 76, 100, 76, 48, 48, 48, 60, 60, 60, 60, 60, 60, 60, 60};
@@ -310,6 +315,8 @@ void TfrmCat::ShowPageStatus() {
 
 void TfrmCat::SetPageStatus(const QString& Text) { panelPage_->setText(Text); }
 
+void TfrmCat::ShowStatusHint(const QString& Text) { panelHint_->setText(Text); }
+
 bool TfrmCat::ChooseModelWithoutAsking() {
     std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
     if (!index) return false;
@@ -387,7 +394,8 @@ void TfrmCat::ApplyTexts() {
     ui.actAudioProgram->setVisible(!UsbMode);
     for (QMenu* m : findChildren<QMenu*>()) m->setToolTipsVisible(true);
     rebuildLanguageMenu();
-    if (updateBar_ && updateBar_->isVisible()) updateBar_->Ask();
+    for (TUpdateBar* bar : {updateBar_, ownerUpdateBar_})
+        if (bar) bar->Retranslate();
     if (fileRoad_) FillHistoryMenu();
     updateActions();
     RefreshActionToolTips(this);
@@ -541,7 +549,7 @@ void TfrmCat::updateKeyMarks() {
 void TfrmCat::showPageTexts() {
     for (int i = 0; i < CurrCodeInfo.PageCount; ++i) {
         const size_t p = size_t(i);
-        ui.IRDeviceTab1->SetPageTexts(FromCp936(TrimBlanks(CurrCodeInfo.CodeText[p].view())),
+        ui.IRDeviceTab1->SetPageTexts(FromCp936(ShownCodeText(TrimBlanks(CurrCodeInfo.CodeText[p].view()))),
                                       FromCp936(CurrCodeInfo.Brand[p].view()), FromCp936(CurrCodeInfo.Model[p].view()), i);
         ui.IRDeviceTab1->SetCodeColor(i, palette::Green);
     }
@@ -766,17 +774,32 @@ void TfrmCat::StartUpdateCheck(TIRAutoUpdate::TTimes Times) {
     updateCheck_->Start();
 }
 
-void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
-    // The newest owner share id concerns the code-database browser.
-    if (Result.LastShareId >= 0) selectRoad_->Browser()->AskOwnerUpdate(Result.LastShareId);
-    if (!Result.UpdateAvailable) return;
-    if (!updateBar_) {
-        updateBar_ = new TUpdateBar(ui.Panel1);
-        ui.RightLayout->insertWidget(0, updateBar_);
-        connect(updateBar_, &TUpdateBar::Accepted, this, &TfrmCat::UpdateCatlogure1Click, Qt::QueuedConnection);
+TUpdateBar* TfrmCat::offerBar(TUpdateBar*& Bar, const QString& Name, void (TfrmCat::*Accepted)()) {
+    if (!Bar) {
+        Bar = new TUpdateBar(Name, ui.Panel1);
+        ui.RightLayout->insertWidget(0, Bar);
+        connect(Bar, &TUpdateBar::Accepted, this, Accepted, Qt::QueuedConnection);
     }
-    updateBar_->Ask();
+    return Bar;
 }
+
+void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
+    // The owner code database is offered beside the program's own update, in a
+    // bar of its own that no key typed for the window can answer.
+    if (Result.LastShareId >= 0 && selectRoad_->Browser()->OwnerUpdateOffered(Result.LastShareId))
+        offerBar(ownerUpdateBar_, "OwnerUpdateBar", &TfrmCat::downloadOwnerUpdate)->Ask([] {
+            return LangText(TxtOwnerUpdateOfferText);
+        });
+    if (!Result.UpdateAvailable) return;
+    const bool program = Result.ProgramUpdate;
+    const std::string message = OfferedUpdateLine(Result.Msg);
+    offerBar(updateBar_, "UpdateBar", &TfrmCat::UpdateCatlogure1Click)->Ask([program, message] {
+        if (program) return LangText(TxtUpdateQuestion);
+        return message.empty() ? LangText(TxtDataUpdateOfferText) : LangText(TxtDataUpdateOfferNamedText, message);
+    });
+}
+
+void TfrmCat::downloadOwnerUpdate() { selectRoad_->Browser()->DownloadOwnerUpdate(); }
 
 void TfrmCat::changeEvent(QEvent* Event) {
     if (Event->type() == QEvent::ActivationChange) active_ = isActiveWindow();

@@ -72,6 +72,8 @@ public:
     void SetPageStatus(const QString& Text);
     // The status bar's page panel shows the current page's name again.
     void ShowPageStatus();
+    // A sentence in the status bar's wide panel (the next action hint replaces it).
+    void ShowStatusHint(const QString& Text);
     // The model choice without the edited-pages question; true when a model was applied.
     bool ChooseModelWithoutAsking();
     // The selector listing only the models of ModelId; cancel takes the first of them.
@@ -110,6 +112,9 @@ private:
     void saveGeometrySetting();
     void languageItemClick(int32_t Index);
     void rebuildLanguageMenu();
+    // The bar Bar, made on first use with its Yes connected to Accepted.
+    class TUpdateBar* offerBar(class TUpdateBar*& Bar, const QString& Name, void (TfrmCat::*Accepted)());
+    void downloadOwnerUpdate();
 
     void fillGrid();
     void fitColumns();
@@ -163,8 +168,10 @@ private:
     class TLearnRoad* learnRoad_ = nullptr;
     class TPrintRoad* printRoad_ = nullptr;
     class TBatchRoad* batchRoad_ = nullptr;
-    // The update question, once an update was found.
+    // The update questions, once an update of the program or its data, or of the
+    // owner code database, was found.
     class TUpdateBar* updateBar_ = nullptr;
+    class TUpdateBar* ownerUpdateBar_ = nullptr;
 };
 
 } // namespace irt

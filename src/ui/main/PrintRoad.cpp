@@ -23,6 +23,12 @@ namespace {
 
 constexpr int32_t TxtNoTemplate = 100;
 constexpr int32_t TxtSheetNotWritten = 341;
+constexpr int32_t TxtPluginNotLoadedText = 404;
+constexpr int32_t TxtPdfInsteadText = 405;
+constexpr int32_t TxtPluginNotPrintedText = 406;
+constexpr int32_t TxtPluginNoEditorText = 407;
+
+void Error(const std::string& Text) { ShowMessageBox(Text, "Error", TMsgButtons::Ok); }
 
 TPrintSettings Settings() {
     IniFile ini(ResolveUserReadPath("data\\print.ini"));
@@ -60,44 +66,52 @@ QString TPrintRoad::PluginPath() {
     return QString::fromStdString(AppPath) + "/plugins/lib" + PrintPluginName + ".so";
 }
 
+QFunctionPointer TPrintRoad::pluginEntry(QLibrary& Plugin, const char* Name, const std::string& Otherwise) {
+    if (!QFileInfo::exists(PluginPath())) return nullptr;
+    QFunctionPointer entry = Plugin.load() ? Plugin.resolve(Name) : nullptr;
+    // Installed but unusable: said, never passed over in silence.
+    if (!entry) {
+        const std::string text = GetLangText(TxtPluginNotLoadedText, ToCp936(QDir::toNativeSeparators(PluginPath())));
+        Error(Otherwise.empty() ? text : text + "\n" + Otherwise);
+    }
+    return entry;
+}
+
+std::optional<std::string> TPrintRoad::templateFile() {
+    std::optional<std::string> sheet = GetPrintTemplate(Folder(ResolveUserReadPath("data\\pm4.frf")),
+                                                        Folder(ResolveUserWritePath("data\\pm4.frf")),
+                                                        CurrCodeInfo.ModelName, CurrCodeInfo.PageCount);
+    // Without any template there is nothing the plug-in could print or edit.
+    if (!sheet) Error(GetLangText(TxtNoTemplate));
+    return sheet;
+}
+
 bool TPrintRoad::Print() {
     QLibrary plugin(PluginPath());
-    auto entry = QFileInfo::exists(PluginPath()) && plugin.load()
-                     ? reinterpret_cast<IrtPrintSheetEntry>(plugin.resolve(PrintSheetEntryName))
-                     : nullptr;
+    auto entry = reinterpret_cast<IrtPrintSheetEntry>(pluginEntry(plugin, PrintSheetEntryName, GetLangText(TxtPdfInsteadText)));
     if (!entry) {
         const QString file = AskPdfPath(&w_);
         if (file.isEmpty()) return false;
         if (printPdf(file)) return true;
-        ShowMessageBox(GetLangText(TxtSheetNotWritten, ToCp936(QDir::toNativeSeparators(file))), "Error",
-                       TMsgButtons::Ok);
+        Error(GetLangText(TxtSheetNotWritten, ToCp936(QDir::toNativeSeparators(file))));
         return false;
     }
-    std::optional<std::string> sheet = GetPrintTemplate(Folder(ResolveUserReadPath("data\\pm4.frf")),
-                                                        Folder(ResolveUserWritePath("data\\pm4.frf")),
-                                                        CurrCodeInfo.ModelName, CurrCodeInfo.PageCount);
-    if (!sheet) {
-        // Without any template there is nothing the plug-in could print.
-        ShowMessageBox(GetLangText(TxtNoTemplate), "Error", TMsgButtons::Ok);
-        plugin.unload();
-        return false;
-    }
+    std::optional<std::string> sheet = templateFile();
     TPrintSettings settings = Settings();
-    const bool printed = entry(sheet->c_str(), FieldCallback, &settings) == 0;
+    const bool printed = sheet && entry(sheet->c_str(), FieldCallback, &settings) == 0;
     plugin.unload();
+    if (sheet && !printed) Error(GetLangText(TxtPluginNotPrintedText));
     return printed;
 }
 
 bool TPrintRoad::EditTemplate() {
     QLibrary plugin(PluginPath());
-    if (!QFileInfo::exists(PluginPath()) || !plugin.load()) return false;
-    auto entry = reinterpret_cast<IrtEditTemplateEntry>(plugin.resolve(EditTemplateEntryName));
-    std::optional<std::string> sheet = GetPrintTemplate(Folder(ResolveUserReadPath("data\\pm4.frf")),
-                                                        Folder(ResolveUserWritePath("data\\pm4.frf")),
-                                                        CurrCodeInfo.ModelName, CurrCodeInfo.PageCount);
-    if (!sheet) ShowMessageBox(GetLangText(TxtNoTemplate), "Error", TMsgButtons::Ok);
-    const bool ok = entry && sheet && entry(sheet->c_str()) == 0;
+    auto entry = reinterpret_cast<IrtEditTemplateEntry>(pluginEntry(plugin, EditTemplateEntryName, {}));
+    if (!entry) return false;
+    std::optional<std::string> sheet = templateFile();
+    const bool ok = sheet && entry(sheet->c_str()) == 0;
     plugin.unload();
+    if (sheet && !ok) Error(GetLangText(TxtPluginNoEditorText));
     return ok;
 }
 

@@ -3,9 +3,11 @@
 // plug-in folder when one is installed, else the built-in sheet as a PDF file,
 // so that printing works on a fresh install.
 
+#include <QLibrary>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace irt {
@@ -25,6 +27,11 @@ public:
     static QString PluginPath();
 
 private:
+    // The plug-in's entry Name, or nullptr. A plug-in that is installed but does
+    // not load or lacks the entry is said, with Otherwise added when not empty.
+    QFunctionPointer pluginEntry(QLibrary& Plugin, const char* Name, const std::string& Otherwise);
+    // The model's template file; its absence is said.
+    std::optional<std::string> templateFile();
     bool printPdf(const QString& File);
     TfrmCat& w_;
 };

@@ -33,7 +33,7 @@ public:
         return dialog.Values();
     }
     void About(QWidget* Parent) override {
-        TFrmAbout dialog([this](const QString& Url) { OpenUrl(Url); }, Parent);
+        TFrmAbout dialog([this](const QString& Url) { return OpenUrl(Url); }, Parent);
         dialog.exec();
     }
     bool AdminLogin(QWidget* Parent) override {

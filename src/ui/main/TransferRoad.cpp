@@ -29,6 +29,7 @@ constexpr int32_t TxtPleaseWait = 15;
 constexpr int32_t TxtKeysDamaged = 56;
 constexpr int32_t TxtReadDamaged = 117;
 constexpr int32_t TxtQuestionCaption = 44;
+constexpr int32_t TxtKeysNotRead = 391;
 constexpr const char* NotIdentifiedText =
     "This remote control model can't be identified automatically, please select remote control model set by hand";
 
@@ -113,6 +114,8 @@ bool TTransferRoad::ApplyReadImage(const Bytes& Data) {
         dialog_->ShowInformation(LangText(TxtKeysDamaged), "Infomation");
     CurrCodeInfo = std::move(copy);
     w_.ShowCodeSet();
+    // Pages without their keys look like a failed programming: say why and where to change it.
+    w_.ShowStatusHint(IgnoreKey && KeysLeftUnread(read) ? LangText(TxtKeysNotRead) : QString());
     if (!modelApplied) w_.ChooseModelWithoutAsking();
     return true;
 }

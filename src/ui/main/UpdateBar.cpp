@@ -5,12 +5,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "platform/Cp936Text.h"
+#include "protocol/DurationText.h"
 #include "ui/QtText.h"
 
 namespace irt {
 
 namespace {
-constexpr int32_t TxtUpdateQuestion = 27;
 constexpr int32_t TxtYes = 243;
 constexpr int32_t TxtNo = 244;
 
@@ -18,18 +19,28 @@ constexpr int32_t TxtNo = 244;
 QString withoutMnemonic(QString Text) {
     return Text.remove(QRegularExpression(R"(\(&.\))")).remove('&');
 }
+constexpr size_t MaxOfferedLine = 160;
 } // namespace
 
-TUpdateBar::TUpdateBar(QWidget* Parent)
+std::string OfferedUpdateLine(std::string_view Msg) {
+    std::string line(Msg);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return std::string(Cp936Prefix(TrimBlanks(line), MaxOfferedLine));
+}
+
+TUpdateBar::TUpdateBar(const QString& Name, QWidget* Parent)
     : QFrame(Parent), text_(new QLabel(this)), yes_(new QPushButton(this)), no_(new QPushButton(this)) {
-    setObjectName("UpdateBar");
+    setObjectName(Name);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::ToolTipBase);
-    text_->setObjectName("UpdateBarText");
+    text_->setObjectName(Name + "Text");
     text_->setWordWrap(true);
-    yes_->setObjectName("UpdateBarYes");
-    no_->setObjectName("UpdateBarNo");
+    // The question may carry a server's message line: never markup or links.
+    text_->setTextFormat(Qt::PlainText);
+    yes_->setObjectName(Name + "Yes");
+    no_->setObjectName(Name + "No");
     // Reached by the mouse or by Tab, never by a key pressed elsewhere.
     for (QPushButton* b : {yes_, no_}) {
         b->setAutoDefault(false);
@@ -48,12 +59,17 @@ TUpdateBar::TUpdateBar(QWidget* Parent)
     hide();
 }
 
-void TUpdateBar::Ask() {
-    text_->setText(LangText(TxtUpdateQuestion));
+void TUpdateBar::Ask(std::function<QString()> Question) {
+    question_ = std::move(Question);
+    Retranslate();
+    show();
+}
+
+void TUpdateBar::Retranslate() {
+    if (question_) text_->setText(question_());
     // Without mnemonics: a letter typed into the window must not answer.
     yes_->setText(withoutMnemonic(LangText(TxtYes)));
     no_->setText(withoutMnemonic(LangText(TxtNo)));
-    show();
 }
 
 } // namespace irt

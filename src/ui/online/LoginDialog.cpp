@@ -32,13 +32,15 @@ void TLoginDialog::btnOkClick() {
         accept();
 }
 
-TfrmInputWebInfo::TfrmInputWebInfo(std::function<void(const QString&)> OpenUrl, QWidget* Parent)
+TfrmInputWebInfo::TfrmInputWebInfo(std::function<bool(const QString&)> OpenUrl, QWidget* Parent)
     : TLoginDialog(TLoginKind::User, "frmInputWebInfo", Parent), openUrl_(std::move(OpenUrl)) {
     ui.Label3->installEventFilter(this);
 }
 
 void TfrmInputWebInfo::Label3Click() {
-    if (auto link = WebLink(RegisterPageUrl()); link && openUrl_) openUrl_(QString::fromStdString(*link));
+    const std::string address = RegisterPageUrl();
+    OpenLinkOrSay(WebLink(address), address, NoBrowserForLinkText,
+                  [this](const std::string& Link) { return openUrl_ && openUrl_(QString::fromStdString(Link)); });
 }
 
 TLoginOutcome TfrmInputWebInfo::submit(const std::string& User, const std::string& Password, bool Remember) {

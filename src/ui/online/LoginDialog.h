@@ -29,8 +29,9 @@ protected:
 class TfrmInputWebInfo : public TLoginDialog {
     Q_OBJECT
 public:
-    // OpenUrl opens the registration page (a checked address) with the desktop.
-    explicit TfrmInputWebInfo(std::function<void(const QString&)> OpenUrl, QWidget* Parent = nullptr);
+    // OpenUrl opens the registration page (a checked address) with the desktop;
+    // false when nothing opened it.
+    explicit TfrmInputWebInfo(std::function<bool(const QString&)> OpenUrl, QWidget* Parent = nullptr);
     void Label3Click();
 
 protected:
@@ -38,7 +39,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    std::function<void(const QString&)> openUrl_;
+    std::function<bool(const QString&)> openUrl_;
 };
 
 // Accepted sets AdminLoggedIn; four failed tries need the dialog opened again.

@@ -17,6 +17,8 @@ namespace irt {
 
 namespace {
 enum : int32_t { TxtNoDevice = 6, TxtNoUsbDevice = 67, TxtPressKey = 73 };
+constexpr int32_t TxtSignalNotRecognisedText = 400;
+constexpr int32_t TxtNoCodeSetSendsText = 401;
 }
 
 TfrmLearSearch::TfrmLearSearch(QWidget* Parent) : TIRSearchForm(Parent) {
@@ -53,7 +55,17 @@ TfrmLearSearch::~TfrmLearSearch() { NotifyClosing(); }
 
 void TfrmLearSearch::Refilter() {
     refilterWith(false);
+    // An empty list after a learned key is the answer, not a fault: say it.
+    bool confirmed = false;
+    for (int32_t k = 0; Picture()->Keys.ValidKey(k); ++k) confirmed |= Picture()->Keys.GetKeyChecked(k);
+    showNote(confirmed && ui.ListBox1->count() == 0 ? TxtNoCodeSetSendsText : 0);
     UpdateActions();
+}
+
+void TfrmLearSearch::showNote(int32_t Text) {
+    ui.labSignalNote->setText(Text ? LangText(Text) : QString());
+    ui.labSignalNote->setStyleSheet("color: maroon;");
+    ui.labSignalNote->setVisible(Text != 0);
 }
 
 void TfrmLearSearch::NotifyShown() {
@@ -127,7 +139,11 @@ void TfrmLearSearch::LearnedSignal(const UserStrArray& Durations, int32_t Carrie
         return MatchProtocol(Durations, again, Carrier, LearnStrictSpaceTol, LearnStrictMarkTol, LearnStrictLengthTol,
                              LearnStrictCarrierTol, LibIndex, false);
     });
-    if (chosen < 0) return;
+    if (chosen < 0) {
+        // The key and the list stay as they were; the user learns why nothing changed.
+        showNote(TxtSignalNotRecognisedText);
+        return;
+    }
     ApplyLearnedCode(CodeOfMatch(results[size_t(chosen)]));
 }
 

@@ -32,6 +32,8 @@ public:
     void UpdateActions();
 
 private:
+    // The sentence under the guide about the last signal (0: none).
+    void showNote(int32_t Text);
     Ui::TfrmLearSearch ui;
     bool guard_ = false;
     bool hooked_ = false;

@@ -70,7 +70,7 @@ void TfrmRushSearch::LoadCandidate() {
     if (!line) return;
     const int32_t c = line->data(Qt::UserRole).toInt();
     if (c < 0 || size_t(c) >= Candidates.size()) {
-        ui.labCurrCodeNo->setText("null");
+        ui.labCurrCodeNo->clear();
         return;
     }
     ui.labCurrCodeNo->setText(line->text());

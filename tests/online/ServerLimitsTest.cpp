@@ -1,0 +1,323 @@
+// The server's bounds that strangers must not be able to turn against others:
+// the head's caps as they are named, strict chunked bodies, clients that end
+// their sending side, idle connections at the cap, streamed update files,
+// registrations counted by what they cost, and log-in brakes that slow guessers
+// without locking owners out.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "online/HttpClient.h"
+#include "online/ShareRecords.h"
+#include "platform/AtomicFile.h"
+#include "server/ChunkedBody.h"
+#include "server/LoginGuard.h"
+#include "support/OnlineFixture.h"
+#include "support/RawConnection.h"
+#include "support/WaitUntil.h"
+
+using namespace irt;
+using namespace irt::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using Raw = RawConnection;
+
+const std::string LastId = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\n";
+
+std::string statusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
+std::string readLog(const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A registration's head up to its framing (the form comes in the body).
+std::string registration(const std::string& framing) {
+    return "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n" + framing;
+}
+
+} // namespace
+
+TEST_F(OnlineTest, HeadCapsAreWhatTheySayAndEveryRefusalIsLoggedWithItsRequest) {
+    serverOptions.LogFile = dir.folder() + "server.log";
+    RestartServer();
+    auto ask = [&](const std::string& request) {
+        Raw c(server->Port(), "127.0.0.21");
+        c.send(request);
+        return statusLine(c.receive(GenerousWait, "\r\n"));
+    };
+    // 64 header lines besides the request line: taken; 65: refused.
+    std::string head = LastId; // Host is the first
+    for (int i = 0; i < 62; ++i) head += "X-" + std::to_string(i) + ": v\r\n";
+    EXPECT_EQ(ask(head + "Connection: close\r\n\r\n"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(ask(head + "X-Last: v\r\nConnection: close\r\n\r\n"), "HTTP/1.1 400 Bad Request");
+    // HTTP/1.0 may leave Host out.
+    EXPECT_EQ(ask("GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.0\r\n\r\n"), "HTTP/1.1 200 OK");
+    // A target longer than the HTTP layer takes, and a method it does not know.
+    EXPECT_EQ(ask("GET /update/" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 414 URI Too Long");
+    EXPECT_EQ(ask("BREW /update/up.txt HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 501 Not Implemented");
+    server.reset();
+    std::string log = readLog(dir.folder() + "server.log");
+    EXPECT_NE(log.find("127.0.0.21 event: refused 400 (too many header lines) GET /teleShare/otherShare.dll/GetShareLastID"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("127.0.0.21 event: refused 414 (request target too long) GET /update/aaaa"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("127.0.0.21 event: refused 501 (unknown method) BREW /update/up.txt"), std::string::npos) << log;
+    // No line without its address, method or path.
+    EXPECT_EQ(log.find("  "), std::string::npos) << log;
+}
+
+TEST_F(OnlineTest, LawfulChunkedBodiesAreTakenAsSent) {
+    serverOptions.Throttle.RegistrationsPerHour = 1000;
+    serverOptions.Throttle.RegistrationsPerHourPerNetwork = 1000;
+    RestartServer();
+    struct Case {
+        const char* user;
+        std::string body; // the chunked body of "user=NAME&pswd=pw"
+    };
+    auto form = [](const std::string& user) { return "user=" + user + "&pswd=pw"; };
+    const Case cases[] = {
+        {"chunk1", server::EncodeChunked(form("chunk1"), 1)},
+        {"chunk2", server::EncodeChunked(form("chunk2"), 1000)},
+        {"chunk3", "5;name=value;q=\"a b\"\r\nuser=\r\n0000E\r\nchunk3&pswd=pw\r\n0\r\n\r\n"},
+        {"chunk4", "b\r\nuser=chunk4\r\n8\r\n&pswd=pw\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+        {"chunk5", "13\r\nuser=chunk5&pswd=pw\r\n0\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        // The request, then one of its own on the same connection.
+        Raw raw(server->Port());
+        raw.send(registration("Transfer-Encoding: chunked\r\n\r\n") + c.body + LastId +
+                 "Connection: close\r\n\r\n");
+        std::string replies = raw.receive(GenerousWait);
+        EXPECT_NE(replies.find("Account " + std::string(c.user) + " created."), std::string::npos) << c.user << replies;
+        EXPECT_NE(replies.find("\r\n\r\n0"), std::string::npos) << c.user << ": the next request was not answered";
+        EXPECT_TRUE(server->Store().CheckAccount(c.user, "pw")) << c.user;
+    }
+    // The fuzz door reads them the same way.
+    std::string raw = registration("Transfer-Encoding: chunked\r\n\r\n") +
+                      server::EncodeChunked(form("chunk6"), 3);
+    EXPECT_NE(server->HandleRaw(raw).find("Account chunk6 created."), std::string::npos);
+    EXPECT_EQ(server->HandleRaw(registration("Transfer-Encoding: chunked\r\n\r\n") + "0x13\r\n" +
+                                form("chunk7") + "\r\n0\r\n\r\n")
+                  .rfind("HTTP/1.1 400", 0),
+              0u);
+    EXPECT_FALSE(server->Store().CheckAccount("chunk7", "pw"));
+}
+
+TEST_F(OnlineTest, AClientThatEndsItsSendingSideAfterItsUploadGetsItsAnswer) {
+    Bytes upload = BuildShareAUpload(MakeUploadHeader("alice", HostilePassword, "TV", "Sony", "RM-1", 1, ""), B("code"));
+    Raw c(server->Port());
+    c.send("POST /sharesvr/newKVTServer.dll/UploadIRData HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+           std::to_string(upload.size()) + "\r\n\r\n" + std::string(upload.begin(), upload.end()));
+    // Allowed by HTTP: the client has sent all it will and waits for the answer.
+    c.shutdownSending();
+    std::string reply = c.receive(GenerousWait);
+    EXPECT_NE(reply.find("ok:1"), std::string::npos) << reply;
+    EXPECT_EQ(server->Store().ListShares('A', std::nullopt).size(), 1u);
+}
+
+TEST_F(OnlineTest, IdleConnectionsAtTheCapHoldNoWorker) {
+    serverOptions.Limits.Workers = 4;
+    serverOptions.Limits.MaxConnections = 256;
+    serverOptions.Limits.PerAddress = 64;
+    serverOptions.Limits.IdleTimeout = std::chrono::seconds(120);
+    RestartServer();
+    // Every place taken by connections that send nothing, for longer than the
+    // test may last.
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (int i = 0; i < 256; ++i)
+        idle.push_back(std::make_unique<Raw>(server->Port(), ("127.0.0." + std::to_string(30 + i % 4)).c_str()));
+    // Kept-alive clients between requests are idle too.
+    Raw kept(server->Port(), "127.0.0.35");
+    kept.send(LastId + "\r\n");
+    EXPECT_NE(kept.receive(GenerousWait, "\r\n\r\n0").find(" 200 "), std::string::npos);
+    // A new client is served at once: no worker waits on an idle connection,
+    // and only the oldest idle one made room for it.
+    Raw client(server->Port(), "127.0.0.36");
+    client.send(LastId + "Connection: close\r\n\r\n");
+    std::string reply = client.receive(GenerousWait);
+    EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
+    int closed = 0;
+    for (auto& c : idle) closed += c->closedWithin(std::chrono::milliseconds(1));
+    EXPECT_LE(closed, 2);
+    // The kept-alive one still has its connection.
+    kept.send(LastId + "Connection: close\r\n\r\n");
+    EXPECT_NE(kept.receive(GenerousWait).find(" 200 "), std::string::npos);
+}
+
+namespace {
+
+// This process's resident memory in bytes.
+size_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::atoll(line.c_str() + 6)) * 1024;
+    return 0;
+}
+
+// Downloads Path from the server and counts the bytes, keeping none.
+size_t download(int port, const std::string& path) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size_t total = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[64 * 1024];
+        auto until = Clock::now() + 3 * GenerousWait;
+        for (ssize_t n = 1; n > 0 && Clock::now() < until;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) total += size_t(n);
+        }
+    }
+    ::close(fd);
+    return total;
+}
+
+} // namespace
+
+TEST_F(OnlineTest, UpdateDownloadsAreStreamedFromDiskInBoundedMemory) {
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(60);
+    RestartServer();
+    constexpr size_t FileSize = size_t(48) << 20;
+    {
+        std::ofstream out(server->UpdateFolder() + "big.bin", std::ios::binary);
+        std::string block(1 << 20, 'u');
+        for (size_t i = 0; i < FileSize / block.size(); ++i) out.write(block.data(), std::streamsize(block.size()));
+    }
+    // Eight downloads at once, the process's memory sampled all the while.
+    size_t before = residentBytes(), peak = before;
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak, residentBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::vector<size_t> got(8);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < got.size(); ++i)
+        clients.emplace_back([&, i] { got[i] = download(server->Port(), "/update/big.bin"); });
+    for (std::thread& t : clients) t.join();
+    done = true;
+    sampler.join();
+    for (size_t n : got) EXPECT_GT(n, FileSize) << "a download was cut short"; // the file and its head
+    EXPECT_LT(peak - before, size_t(100) << 20) << "bytes of memory for 8 downloads of 48 MiB";
+    // Past the limit of downloads at once, a client is told to come back.
+    serverOptions.UpdateDownloads = 0;
+    RestartServer();
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
+    EXPECT_EQ(HttpRequest(MakeRequest(UpdateBaseURL + "/up.txt")).Status, 503);
+}
+
+namespace {
+
+// A registration through the proxy from Address; the page's answer.
+std::string registerFrom(const std::string& base, const std::string& user, const std::string& address) {
+    THttpRequest r = MakeRequest(base + "/reg.aspx");
+    r.Post = true;
+    r.Body = B("user=" + user + "&pswd=pw");
+    r.Headers = {"X-Real-IP: " + address};
+    return HttpRequest(r).Text();
+}
+
+} // namespace
+
+TEST_F(OnlineTest, OnlyRegistrationsThatCostCountAndNoNetworkTakesThemAll) {
+    serverOptions.BehindProxy = true;
+    serverOptions.Throttle.RegistrationsPerHour = 5;
+    serverOptions.Throttle.RegistrationsPerHourPerNetwork = 2;
+    serverOptions.Throttle.RegistrationsPerHourInAll = 5;
+    RestartServer();
+    // Attempts that make nothing and hash nothing (a taken name) use up no place.
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_NE(registerFrom(base, "alice", "198.18." + std::to_string(i) + ".1").find("taken"), std::string::npos);
+    EXPECT_NE(registerFrom(base, "newcomer", "192.0.2.7").find("created"), std::string::npos);
+    // One network gets no more than its share.
+    EXPECT_NE(registerFrom(base, "net1", "203.0.113.1").find("created"), std::string::npos);
+    EXPECT_NE(registerFrom(base, "net2", "203.0.113.2").find("created"), std::string::npos);
+    EXPECT_NE(registerFrom(base, "net3", "203.0.113.3").find("Too many registrations from your network"),
+              std::string::npos);
+    EXPECT_NE(registerFrom(base, "v6a", "2001:db8:1:2::1").find("created"), std::string::npos);
+    // The limit over all addresses says so.
+    EXPECT_NE(registerFrom(base, "last", "198.51.100.1").find("created"), std::string::npos);
+    EXPECT_NE(registerFrom(base, "late", "198.51.100.2").find("Registration is closed for now"), std::string::npos);
+    EXPECT_FALSE(server->Store().CheckAccount("late", "pw"));
+    EXPECT_FALSE(server->Store().CheckAccount("net3", "pw"));
+}
+
+TEST(LoginGuard, AnAccountGuessedFromManyAddressesIsBrakedButItsOwnerGetsIn) {
+    server::TThrottleLimits limits;
+    server::LoginGuard guard(limits);
+    auto start = server::LoginGuard::Clock::now();
+    const std::string owner = "198.51.100.7";
+    guard.SucceededAt("alice", owner, start);
+    // Forty addresses guess one account for a minute, each as fast as it may.
+    int guesses = 0;
+    auto now = start;
+    for (; now < start + std::chrono::minutes(1); now += std::chrono::milliseconds(100))
+        for (int a = 0; a < 40; ++a) {
+            std::string address = "203.0.113." + std::to_string(a + 1);
+            if (guard.WaitAt("alice", address, now).count() > 0) continue;
+            guard.FailedAt("alice", address, now);
+            ++guesses;
+        }
+    // Without a brake over all addresses: 40 x 11.
+    EXPECT_LE(guesses, 20);
+    // The owner's address keeps its way in; a stranger's is slowed; another
+    // account is not touched.
+    EXPECT_EQ(guard.WaitAt("alice", owner, now).count(), 0);
+    EXPECT_GT(guard.WaitAt("alice", "192.0.2.1", now).count(), 0);
+    EXPECT_EQ(guard.WaitAt("bob", "192.0.2.1", now).count(), 0);
+}
+
+TEST(LoginGuard, AnIpv6ClientIsCountedByItsSlash64) {
+    EXPECT_EQ(server::LoginGuard::AddressKey("2001:db8:1:2:aaaa::1"), "2001:db8:1:2::/64");
+    EXPECT_EQ(server::LoginGuard::AddressKey("2001:db8:1:2:ffff:1:2:3"), "2001:db8:1:2::/64");
+    EXPECT_EQ(server::LoginGuard::AddressKey("::ffff:203.0.113.9"), "203.0.113.9");
+    EXPECT_EQ(server::LoginGuard::AddressKey("203.0.113.9"), "203.0.113.9");
+    EXPECT_EQ(server::LoginGuard::NetworkKey("203.0.113.9"), "203.0.113.0/24");
+    EXPECT_EQ(server::LoginGuard::NetworkKey("2001:db8:1:2::1"), "2001:db8:1::/48");
+    server::TThrottleLimits limits;
+    server::LoginGuard guard(limits);
+    auto now = server::LoginGuard::Clock::now();
+    // Each guess from a new address of one /64, each at another account.
+    for (int i = 0; i < 6; ++i) guard.FailedAt("user" + std::to_string(i), "2001:db8:1:2::" + std::to_string(i + 1), now);
+    EXPECT_GT(guard.WaitAt("someone", "2001:db8:1:2:ffff::9", now).count(), 0);
+    EXPECT_EQ(guard.WaitAt("someone", "2001:db8:1:3::9", now).count(), 0);
+}
+
+TEST(LoginGuard, AFloodOfNewNamesLiftsNoLock) {
+    server::TThrottleLimits limits;
+    limits.MaxRecords = 64;
+    server::LoginGuard guard(limits);
+    auto now = server::LoginGuard::Clock::now();
+    const std::string guesser = "203.0.113.9";
+    for (int i = 0; i < 6; ++i) guard.FailedAt("alice", guesser, now);
+    ASSERT_GT(guard.WaitAt("alice", guesser, now).count(), 0);
+    // Far more addresses and names than the tables hold.
+    for (int i = 0; i < 5000; ++i)
+        guard.FailedAt("name" + std::to_string(i), "10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1",
+                       now + std::chrono::milliseconds(1));
+    EXPECT_GT(guard.WaitAt("alice", guesser, now).count(), 0);
+    EXPECT_GT(guard.WaitAt("bob", guesser, now).count(), 0);
+}

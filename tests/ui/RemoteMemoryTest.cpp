@@ -1,0 +1,422 @@
+// The remote's memory through the window's roads: macro keys of the shipped
+// macro model, reads in sequence, images too long for a product, and a read
+// that leaves the key data on the remote.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "codedata/CodedataFixtures.h"
+#include "device/DeviceRecords.h"
+#include "device/ProgramImage.h"
+#include "device/UsbImageLayout.h"
+#include "protocol/ProtocolLibrary.h"
+#include "ui/DeviceWindowFixture.h"
+#include "ui/QtText.h"
+#include "ui/editors/MacroKeys.h"
+#include "ui/main/TransferRoad.h"
+
+namespace irt::test {
+namespace {
+
+constexpr uint16_t MacroModel = 0x0202; // "USB-4 Macro" of the shipped model file
+
+// The remote's own device header names Model (a programming keeps its words).
+void SetUsbRemoteModel(sim::SimulatedRemote& Dev, uint16_t Model) {
+    uint8_t* h = Dev.UsbMemory().data() + Dev.UsbHeaderAddress();
+    h[0] = uint8_t(Model), h[1] = uint8_t(Model >> 8);
+    h[6] = uint8_t(~h[0]), h[7] = uint8_t(~h[1]);
+    SetTrailerSum(std::span<uint8_t>(h, 16));
+}
+
+void PutKey(int32_t Page, int32_t Slot, int32_t LibIndex, int64_t A, int64_t B) {
+    TSrcKeyInfo& s = CurrCodeInfo.KeySlots[size_t(Page)][size_t(Slot)];
+    s.ProtocolIndex = LibIndex;
+    s.PID = ProtocolLibrary[size_t(LibIndex)].View->RootRec()->PID.view();
+    s.Params = {};
+    s.Params[0] = A;
+    s.Params[1] = B;
+}
+
+std::vector<int32_t> MacroDefinitions() {
+    std::vector<int32_t> out;
+    for (size_t d = 0; d < CurrCodeInfo.NetKeys.size(); ++d)
+        if (CurrCodeInfo.NetKeys[d].KeyType == MacroKeyType) out.push_back(int32_t(d));
+    return out;
+}
+
+struct SlotState {
+    int32_t ProtocolIndex;
+    TKeyParams Params;
+    bool IsMacro;
+    uint16_t MacroDelay;
+    bool operator==(const SlotState&) const = default;
+};
+
+std::vector<SlotState> SlotStates() {
+    std::vector<SlotState> out;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p)
+        for (const TSrcKeyInfo& s : CurrCodeInfo.KeySlots[size_t(p)])
+            out.push_back({s.ProtocolIndex, s.ProtocolIndex >= 0 ? s.Params : TKeyParams{}, s.IsMacro, s.MacroDelay});
+    return out;
+}
+
+// After a read, every slot holds what was programmed, its macro flag and delay
+// too, and the image rebuilt from the read is the one programmed.
+void ExpectSlotsAsProgrammed(const std::vector<SlotState>& Programmed, const TSSByteArray& Image) {
+    const auto read = SlotStates();
+    ASSERT_EQ(read.size(), Programmed.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        const size_t keys = CurrCodeInfo.KeySlots[0].size();
+        const std::string where = "page " + std::to_string(i / keys) + " slot " + std::to_string(i % keys);
+        EXPECT_EQ(read[i].ProtocolIndex, Programmed[i].ProtocolIndex) << where;
+        EXPECT_EQ(read[i].Params, Programmed[i].Params) << where;
+        EXPECT_EQ(read[i].IsMacro, Programmed[i].IsMacro) << where;
+        EXPECT_EQ(read[i].MacroDelay, Programmed[i].MacroDelay) << where;
+    }
+    TProgramBuild again = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
+    ASSERT_TRUE(again.ok()) << again.Reason;
+    EXPECT_EQ(CurrCodeInfo.Image, Image) << "the read rebuilds the image programmed";
+}
+
+class RemoteMemory : public DeviceWindowTest {
+protected:
+    // A USB remote of Product that names the macro model, the model shown.
+    void plugMacroRemote(int Product) {
+        UsbMode = true;
+        dev = sim->Plug(sim::Product(Product));
+        sim::PrepareUsbRemote(*dev);
+        SetUsbRemoteModel(*dev, MacroModel);
+        ASSERT_TRUE(window->SelectModelById(MacroModel, false));
+        ASSERT_TRUE(CurrCodeInfo.HasMacroKeys);
+        HidUsbManager->SelectDeviceSet(1);
+        ASSERT_TRUE(HidUsbManager->IsOpen());
+    }
+};
+
+// Plain keys on every page and both macro keys switched on, with their steps:
+// after Program and Read every slot holds what was programmed, its macro flag
+// and delay too, and the image rebuilt from the read is the one programmed.
+// (A model with one key set has no second-set pages, whose records alone carry
+// the delays: the steps keep the delays of the code set.)
+TEST_F(RemoteMemory, TheShippedMacroModelsMacrosSurviveProgramAndRead) {
+    plugMacroRemote(3);
+    const int32_t nec = FindProtocolIndex("PID0051");
+    ASSERT_GE(nec, 0);
+    const std::vector<int32_t> macros = MacroDefinitions();
+    ASSERT_EQ(macros.size(), 2u);
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
+        for (int32_t k = 0; k < CurrCodeInfo.PageKeyCount; ++k)
+            if (CurrCodeInfo.NetKeys[size_t(k)].KeyType != MacroKeyType) PutKey(p, k, nec, p + 1, k);
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    // F1 sends a key of every page, F2 of the first two; the steps keep their delays.
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) PutKey(p, macros[0], nec, p + 1, 0);
+    for (int32_t p = 0; p < 2; ++p) PutKey(p, macros[1], nec, p + 1, 1);
+    CurrCodeInfo.KeySlots[0][size_t(macros[0])].IsMacro = true;
+    CurrCodeInfo.KeySlots[0][size_t(macros[1])].IsMacro = true;
+    window->ShowCodeSet();
+    const auto programmed = SlotStates();
+
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    const TSSByteArray image = CurrCodeInfo.Image;
+
+    CurrCodeInfo.ClearAllPages();
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Read());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    EXPECT_EQ(CurrCodeInfo.ModelId, MacroModel);
+    ExpectSlotsAsProgrammed(programmed, image);
+}
+
+// The macro model with its keys in two sets: F1 and F2 among the first set's
+// keys and every key again in the second set, whose pages keep macro delays.
+TMyModelRecord TwoSetMacroModel(int32_t& Index) {
+    TMyModelRecords records;
+    LoadModelRecords(records, true);
+    const std::vector<TModelRow> rows = ModelListRows(records, true, {MacroModel});
+    Index = rows.empty() ? -1 : rows.front().Index;
+    if (Index < 0) return {};
+    TMyModelRecord m = records[size_t(Index)];
+    std::vector<TModelKey> first(m.Keys.begin(), m.Keys.begin() + 25);
+    for (size_t k = 25; k < m.KeyCount; ++k)
+        if (m.Keys[k].KeyType == MacroKeyType) first.push_back(m.Keys[k]);
+    for (size_t k = 0; k < first.size(); ++k) m.Keys[k] = m.Keys[first.size() + k] = first[k];
+    m.KeyCount = uint8_t(2 * first.size());
+    m.DoublePages = true;
+    return m;
+}
+
+// Types Text into the delay cell of Row as a user does; false when the cell
+// opens no editor.
+bool TypeDelay(QTableWidget& Grid, int Row, const QString& Text) {
+    auto openEditor = [&Grid]() -> QLineEdit* {
+        for (QLineEdit* e : Grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    // Moving to the cell opens its editor (every edit trigger is on); a click would too.
+    Grid.setCurrentCell(Row, 2);
+    QApplication::processEvents();
+    if (!openEditor()) Grid.editItem(Grid.item(Row, 2));
+    QLineEdit* editor = openEditor();
+    if (!editor) return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    return true;
+}
+
+// Each step of Macro takes the key of its page on the key list's row of that
+// page, and its delay typed into the dialog.
+void DefineMacro(TfrmReKeySet& Dialog, const std::vector<QString>& Delays) {
+    Ui::TfrmReKeySet& f = Dialog.Form();
+    f.CheckBox1->setChecked(true);
+    f.SpeedButton5->click();
+    for (int step = 0; step < int(Delays.size()); ++step) {
+        f.TabControl1->setCurrentIndex(step);
+        f.ListBox2->setCurrentRow(step);
+        f.tsGrid1->setCurrentCell(step, 1);
+        Dialog.AddSelected();
+        if (Delays[size_t(step)] != "500") {
+            EXPECT_TRUE(TypeDelay(*f.tsGrid1, step, Delays[size_t(step)])) << step;
+        }
+    }
+}
+
+// On a model whose image keeps macro delays, the delays typed into the macro
+// dialog reach the remote: after Program and a Read into a fresh code set every
+// slot holds what was programmed, and the image rebuilt from the read is the one
+// programmed. A delay the remote cannot keep exactly is refused with a sentence.
+TEST_F(RemoteMemory, MacroDelaysSetInTheDialogComeBackFromTheRemote) {
+    plugMacroRemote(3);
+    int32_t index = -1;
+    const TMyModelRecord twoSets = TwoSetMacroModel(index);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(CurrCodeInfo.DoublePages);
+    const int32_t nec = FindProtocolIndex("PID0051");
+    std::vector<int32_t> macros;
+    for (int32_t d : MacroDefinitions())
+        if (d < CurrCodeInfo.PageKeyCount) macros.push_back(d);
+    ASSERT_EQ(macros.size(), 2u);
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
+        for (int32_t k = 0; k < CurrCodeInfo.PageKeyCount; ++k)
+            if (!CurrCodeInfo.IsMacroDefinition(k)) PutKey(p, k, nec, p + 1, k);
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    window->ShowCodeSet();
+
+    {
+        TfrmReKeySet f1(CurrCodeInfo, macros[0], window.get());
+        f1.show();
+        EXPECT_EQ(f1.Form().DelayNote->text(), LangText(TxtMacroDelayRange));
+        DefineMacro(f1, {"250", "1000", "50", "12750"});
+        EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+        // 260 ms would reach the remote as 250: refused, the cell keeps 1000.
+        EXPECT_TRUE(TypeDelay(*f1.Form().tsGrid1, 1, "260"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes->Shown.empty(); }, GenerousWaitMs));
+        ASSERT_EQ(boxes->Shown.size(), 1u);
+        EXPECT_EQ(boxes->Shown[0], GetLangText(TxtMacroBadDelay));
+        EXPECT_EQ(f1.Form().tsGrid1->item(1, 2)->text(), "1000");
+        EXPECT_EQ(f1.Form().tsGrid1->item(1, 2)->toolTip(), LangText(TxtMacroDelayRange));
+        boxes->Shown.clear();
+        SaveScreenshot(f1, "macro-keys-delays");
+        f1.Button3Click();
+        ASSERT_EQ(f1.result(), QDialog::Accepted);
+    }
+    {
+        TfrmReKeySet f2(CurrCodeInfo, macros[1], window.get());
+        f2.show();
+        DefineMacro(f2, {"300", "500"});
+        f2.Button3Click();
+        ASSERT_EQ(f2.result(), QDialog::Accepted);
+    }
+    window->RefreshTable();
+    for (int32_t p = 0; p < 4; ++p)
+        EXPECT_EQ(CurrCodeInfo.KeySlots[size_t(p)][size_t(CurrCodeInfo.PageKeyCount + macros[0])].MacroDelay,
+                  (std::array<uint16_t, 4>{250, 1000, 50, 12750}[size_t(p)]));
+    const auto programmed = SlotStates();
+
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    const TSSByteArray image = CurrCodeInfo.Image;
+
+    // A fresh code set, as after a restart: every delay is the default again.
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(window->TransferRoad().Read());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    ASSERT_TRUE(CurrCodeInfo.DoublePages);
+    ExpectSlotsAsProgrammed(programmed, image);
+}
+
+// The shipped macro model has one key set: its image keeps no delays, so the
+// dialog's delay column cannot be changed, says why in both languages, and every
+// delay stays 500, also one a file brought in.
+TEST_F(RemoteMemory, AModelWithoutRoomForDelaysKeepsThemAt500) {
+    plugMacroRemote(3);
+    const int32_t macro = MacroDefinitions().front();
+    const int32_t nec = FindProtocolIndex("PID0051");
+    PutKey(0, 0, nec, 1, 0);
+    PutKey(0, macro, nec, 1, 0);
+    CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro = true;
+    CurrCodeInfo.KeySlots[0][size_t(macro)].MacroDelay = 250;
+    window->ShowCodeSet();
+
+    for (uint8_t language : {1, 2}) {
+        LanguageNumber = language;
+        TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
+        dialog.show();
+        QTableWidget& grid = *dialog.Form().tsGrid1;
+        EXPECT_EQ(dialog.Form().DelayNote->text(), LangText(TxtMacroDelaysFixed));
+        EXPECT_TRUE(dialog.Form().DelayNote->isVisible());
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            EXPECT_EQ(grid.item(r, 2)->text(), "500") << r;
+            EXPECT_FALSE(grid.item(r, 2)->flags() & Qt::ItemIsEditable) << r;
+            EXPECT_EQ(grid.item(r, 2)->toolTip(), LangText(TxtMacroDelaysFixed)) << r;
+        }
+        EXPECT_FALSE(TypeDelay(grid, 0, "1000"));
+        EXPECT_EQ(grid.item(0, 2)->text(), "500");
+        SaveScreenshot(dialog, language == 1 ? "macro-keys-fixed-delays" : "macro-keys-fixed-delays-zh");
+        if (language == 2) continue;
+        dialog.Button3Click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(macro)].MacroDelay, DefaultMacroDelay);
+        EXPECT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro);
+    }
+    LanguageNumber = 1;
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+}
+
+// A read of a remote that holds the test image after a read that fetched key
+// data applies the test image's pages, without a word about damaged data; in
+// the USB family a read without key data follows one with them.
+TEST_F(RemoteMemory, EachReadStartsFromItsOwnKeyDataPosition) {
+    plugRemote(false);
+    PutKey(1, 0, FindProtocolIndex("PID0051"), 4, 8);
+    CurrCodeInfo.Source[1] = 2;
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    CurrCodeInfo.ClearAllPages();
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    ASSERT_GT(KeyDataOffset.load(), 0u) << "the first read fetches key data";
+    // The remote now holds the test image.
+    dev->Memory()[16 + 24] = 1;
+    SetHeaderSum(std::span<uint8_t>(dev->Memory().data() + 16, 32));
+    EXPECT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+
+    sim->Unplug(dev);
+    plugRemote(true);
+    PutKey(0, 0, FindProtocolIndex("PID0051"), 4, 8);
+    CurrCodeInfo.Source[0] = 2;
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    ASSERT_GT(KeyDataOffset.load(), 0u);
+    IgnoreKey = true;
+    EXPECT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].ProtocolIndex, -1);
+}
+
+// Copies of a protocol under PIDs of their own: each is a group of the image
+// with its own function block.
+std::vector<int32_t> DistinctProtocols(size_t Count) {
+    const int32_t nec = FindProtocolIndex("PID0051");
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < Count; ++i) {
+        TProtocolEntry e;
+        CopyProtocolEntry(ProtocolLibrary[size_t(nec)], e);
+        e.View->RootRec()->PID = "PID" + std::to_string(5000 + i);
+        out.push_back(ProtocolLibrary.Append(std::move(e)));
+    }
+    return out;
+}
+
+// Every key of every page on a protocol of its own: an image of the macro model
+// past 8,176 bytes that still passes the size limit of a model with macro keys.
+size_t FillLongImage() {
+    size_t n = 0;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) n += CurrCodeInfo.KeySlots[size_t(p)].size();
+    const std::vector<int32_t> protocols = DistinctProtocols(n);
+    size_t next = 0;
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
+        for (int32_t k = 0; k < int32_t(CurrCodeInfo.KeySlots[size_t(p)].size()); ++k)
+            PutKey(p, k, protocols[next++], p + 1, k);
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    for (int32_t m : MacroDefinitions()) CurrCodeInfo.KeySlots[0][size_t(m)].IsMacro = true;
+    TCurrCodeInfo probe = CurrCodeInfo;
+    TProgramBuild build = BuildProgramImage(probe, ProtocolLibrary);
+    EXPECT_TRUE(build.ok()) << build.Reason;
+    return probe.Image.size();
+}
+
+// Where the device header lies at 8,176 a long image is refused before the
+// remote is touched; where it lies at 0 the image lands at 768 and a read says
+// it cannot take it all back instead of applying a part.
+TEST_F(RemoteMemory, AnImagePastTheHeaderAddressOnEachProduct) {
+    plugMacroRemote(3);
+    const size_t length = FillLongImage();
+    ASSERT_GT(length - 8 - 16, 8176u);
+    ASSERT_LE(length, 15617u);
+    window->ShowCodeSet();
+    const auto before = dev->UsbMemory();
+    EXPECT_FALSE(window->TransferRoad().Program());
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(16));
+    EXPECT_EQ(dev->UsbMemory(), before) << "the remote keeps its header and its codes";
+
+    boxes->Shown.clear();
+    sim->Unplug(dev);
+    dev = sim->Plug(sim::Product(5));
+    sim::PrepareUsbRemote(*dev);
+    SetUsbRemoteModel(*dev, MacroModel);
+    HidUsbManager->SelectDeviceSet(1);
+    ASSERT_TRUE(HidUsbManager->IsOpen());
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    const TSSByteArray image = CurrCodeInfo.Image;
+    EXPECT_TRUE(std::equal(image.begin() + 8, image.end() - 16, dev->UsbMemory().begin() + 768));
+
+    const auto programmed = SlotStates();
+    EXPECT_FALSE(window->TransferRoad().Read(false));
+    ASSERT_EQ(boxes->Shown.size(), 1u);
+    EXPECT_EQ(boxes->Shown[0], GetLangText(390, std::to_string(image.size() - 8 - 16 + 1)));
+    EXPECT_EQ(SlotStates(), programmed) << "nothing of the read is applied";
+}
+
+// With the key data skipped (the settings' default) a read after a Program
+// brings the pages back without their keys: the status bar says why and where
+// to change it; a read that fetched the keys says nothing of the kind.
+TEST_F(RemoteMemory, AReadWithoutKeyDataSaysSoInTheStatusBar) {
+    auto* hint = window->findChild<QLabel*>("StatusPanel0");
+    ASSERT_TRUE(hint);
+    plugRemote(true);
+    PutKey(0, 0, FindProtocolIndex("PID0051"), 4, 8);
+    CurrCodeInfo.Source[0] = 2;
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program()) << (boxes->Shown.empty() ? "" : boxes->Shown.front());
+
+    IgnoreKey = true;
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].ProtocolIndex, -1);
+    EXPECT_EQ(hint->text(), LangText(391));
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-keys-not-read");
+
+    IgnoreKey = false;
+    ASSERT_TRUE(window->TransferRoad().Read(false));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].ProtocolIndex, FindProtocolIndex("PID0051"));
+    EXPECT_TRUE(hint->text().isEmpty());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+}
+
+} // namespace
+} // namespace irt::test
