@@ -41,9 +41,11 @@ protected:
         edit.Enabled = true;
         ASSERT_TRUE(edit.SetStep(0, 0, 0));
         ASSERT_TRUE(edit.SetStep(1, 1, 0));
-        ASSERT_TRUE(edit.SetDelay(0, "1000"));
-        ASSERT_TRUE(edit.SetDelay(1, "250"));
         edit.Apply(CurrCodeInfo);
+        // This model's image keeps no delays, so the dialog fixes them at 500; the
+        // file keeps whatever the code set holds.
+        CurrCodeInfo.KeySlots[0][size_t(macro)].MacroDelay = 1000;
+        CurrCodeInfo.KeySlots[1][size_t(macro)].MacroDelay = 250;
         ASSERT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro);
         window->ShowCodeSet();
     }
