@@ -28,7 +28,7 @@ constexpr int32_t ModelsPerBrand = 20;
 
 class NoBrowserDialogs : public IBrowserDialogs {
 public:
-    bool InputRemoteInfo(QWidget*, TDeviceInfo&) override { return false; }
+    bool InputRemoteInfo(QWidget*, TDeviceInfo&, const TDeviceInfoLimits&) override { return false; }
     bool UserLogin(QWidget*) override { return false; }
     std::optional<Bytes> DownloadShareFile(QWidget*, const std::string&) override { return std::nullopt; }
     std::optional<Bytes> DownloadShareList(QWidget*) override { return std::nullopt; }

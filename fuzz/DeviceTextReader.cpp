@@ -16,6 +16,13 @@ TCurrCodeInfo& freshCodeSet() {
     info = TCurrCodeInfo{};
     info.PageCount = 3;
     for (int32_t p = 0; p < 3; ++p) info.KeySlots[p].resize(8);
+    // Key 3 is a macro key: the project's macro line has somewhere to go.
+    info.NetKeys.resize(8);
+    for (size_t i = 0; i < info.NetKeys.size(); ++i) {
+        info.NetKeys[i].DefaultKeyId = uint16_t(i);
+        info.NetKeys[i].KeyType = i == 3 ? MacroKeyType : OwnKeyType;
+    }
+    info.HasMacroKeys = true;
     return info;
 }
 
@@ -38,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         info.GetPageKeys(p, a, false);
         again.GetPageKeys(p, b, false);
         if (b.size() > a.size()) __builtin_trap();
+        // The macro's switch and delays come back as loaded.
+        if (info.KeySlots[p][3].MacroDelay != again.KeySlots[p][3].MacroDelay) __builtin_trap();
     }
+    if (info.KeySlots[0][3].IsMacro != again.KeySlots[0][3].IsMacro) __builtin_trap();
     return 0;
 }

@@ -97,6 +97,7 @@ void TCurrCodeInfo::StoreKeyInSlot(int32_t Page, int32_t Slot, const _TPX_Key& K
         slot.ProtocolName = root->Name.str();
         slot.Params = Key.Params;
         slot.KeyName = Key.KeyName.view();
+        slot.OwnCode = false;
         return;
     }
     if (Key.RawWave.Durations.size() < 2) return;
@@ -227,6 +228,7 @@ void TCurrCodeInfo::ClearPageKeys(int32_t Page, bool ClearMacro) {
         slot.ProtocolIndex = -1;
         slot.KeyName = "";
         slot.IsMacro = false;
+        slot.OwnCode = false;
     }
     RawWaves[Page].clear();
 }
@@ -254,6 +256,7 @@ void TCurrCodeInfo::CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t 
     dst.Params = src.Params;
     dst.MacroDelay = src.MacroDelay;
     dst.IsMacro = src.IsMacro;
+    dst.OwnCode = src.OwnCode;
     if (static_cast<size_t>(DestSlot) < RawWaves[DestPage].size()) RawWaves[DestPage][DestSlot] = TIR_RawWave{};
     if (hasWave) {
         FitRawWaves(DestPage);
@@ -285,9 +288,10 @@ void TCurrCodeInfo::ParseBrandModelText(std::string_view Text) {
     }
     for (int32_t p = 0; p < std::min<int32_t>(PageCount, MaxCodePages); ++p) {
         size_t b = 2 * static_cast<size_t>(p);
-        if (b < parts.size()) Brand[p] = parts[b];
+        // Trimmed after the cut, as the writer trims: a rebuild gives the same text.
+        if (b < parts.size()) Brand[p] = TrimBlanks(Cp936Prefix(parts[b], Brand[p].Capacity));
         if (b + 1 >= parts.size()) return;
-        Model[p] = parts[b + 1];
+        Model[p] = TrimBlanks(Cp936Prefix(parts[b + 1], Model[p].Capacity));
     }
 }
 

@@ -26,6 +26,8 @@ constexpr uint8_t MacroKeyType = 254;
 constexpr uint8_t OwnKeyType = 255;
 constexpr uint8_t SecondSetCodeShift = 56;
 constexpr uint16_t DefaultMacroDelay = 500;
+// A macro's steps sit in its definition's slot of the first six pages.
+constexpr int32_t MacroStepPages = 6;
 
 template <typename T>
 using TPerPage = std::array<T, MaxCodePages>;
@@ -59,6 +61,9 @@ struct TSrcKeyInfo {
     TKeyParams Params{};
     uint16_t MacroDelay = DefaultMacroDelay;
     bool IsMacro = false;
+    // The user typed or pasted this key: on a page of hidden codes it is no owner
+    // code and shows. Any other filling of the slot clears it.
+    bool OwnCode = false;
 };
 using TSrcKeyInfoItems = std::vector<TSrcKeyInfo>;
 

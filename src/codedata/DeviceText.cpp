@@ -19,6 +19,8 @@ namespace {
 constexpr std::string_view ButtonCountName = "Button's counts";
 constexpr std::string_view KeymapName = "keymap";
 constexpr std::string_view UniversalKeymap = "universal";
+// A header line of a project's first page: readers that do not know it pass over it.
+constexpr std::string_view MacroKeysName = "Macro keys";
 
 // A list of lines in which name=value lines are set by name, as a string list's
 // Values do: setting a name that is already there replaces that line's value.
@@ -136,15 +138,24 @@ std::string keyLineValue(const _TPX_Key& Key) {
 }
 
 // A key name in a line name: "=" would end the name and "," cut it, so they are
-// written as %3D and %2C, and "%" as %25 so that the escape reads back. Files of
-// older writers hold no such escapes in practice and read as before.
+// written as %3D and %2C, and "%" as %25 so that the escape reads back. A reader
+// trims the parts of a line name and splits lines at control bytes, so control
+// bytes and trailing blanks (a name cut to its slot may end in them) are written
+// as %XX too. Files of older writers hold no such escapes in practice and read as before.
 std::string escapeKeyName(std::string_view Name) {
+    static const char digits[] = "0123456789ABCDEF";
+    size_t kept = Name.size();
+    while (kept > 0 && Name[kept - 1] == ' ') --kept;
     std::string out;
-    for (char c : Name) {
-        if (c == '%') out += "%25";
-        else if (c == '=') out += "%3D";
-        else if (c == ',') out += "%2C";
-        else out += c;
+    for (size_t i = 0; i < Name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(Name[i]);
+        if (c == '%' || c == '=' || c == ',' || c < ' ' || i >= kept) {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += char(c);
+        }
     }
     return out;
 }
@@ -155,7 +166,7 @@ std::string unescapeKeyName(std::string_view Name) {
         if (Name[i] == '%' && i + 2 < Name.size()) {
             const int hi = HexDigitValue(Name[i + 1]), lo = HexDigitValue(Name[i + 2]);
             const char c = char(hi * 16 + lo);
-            if (hi >= 0 && lo >= 0 && (c == '%' || c == '=' || c == ',')) {
+            if (hi >= 0 && lo >= 0 && (c == '%' || c == '=' || c == ',' || static_cast<unsigned char>(c) <= ' ')) {
                 out += c;
                 i += 2;
                 continue;
@@ -207,10 +218,52 @@ void takeTexts(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page) {
     Info.DeviceType[Page] = valueOf(Lines, "  Device");
 }
 
+// Each macro key as "key id:switch:delay/delay/..." (the delay after each of its
+// steps), blank-separated: what the key lines of the pages do not carry.
+std::string macroKeysValue(const TCurrCodeInfo& Info) {
+    std::string value;
+    for (int32_t m = 0; m < int32_t(Info.NetKeys.size()); ++m) {
+        if (!Info.IsMacroDefinition(m) || !Info.HasSlot(0, m)) continue;
+        if (!value.empty()) value += ' ';
+        value += std::to_string(Info.NetKeys[size_t(m)].DefaultKeyId) + ":" +
+                 (Info.KeySlots[0][size_t(m)].IsMacro ? "1" : "0") + ":";
+        for (int32_t k = 0; k < MacroStepPages && k < Info.PageCount; ++k) {
+            if (k > 0) value += '/';
+            value += std::to_string(Info.HasSlot(k, m) ? Info.KeySlots[size_t(k)][size_t(m)].MacroDelay : DefaultMacroDelay);
+        }
+    }
+    return value;
+}
+
+void setMacroDelay(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, uint16_t Delay) {
+    if (Info.HasSlot(Page, Slot)) Info.KeySlots[size_t(Page)][size_t(Slot)].MacroDelay = Delay;
+}
+
+// The macro keys line back into the code set; what does not read is passed over.
+void takeMacroKeys(TCurrCodeInfo& Info, std::string_view Value) {
+    for (const std::string& item : splitParts(Value, ' ')) {
+        TStrArray fields;
+        SplitTrimmed(item, ':', fields);
+        int32_t id = -1;
+        if (fields.size() != 3 || !TryStrToInt(fields[0], id) || (fields[1] != "0" && fields[1] != "1")) continue;
+        const int32_t m = Info.IndexOfKeyId(id);
+        if (!Info.IsMacroDefinition(m) || !Info.HasSlot(0, m)) continue;
+        Info.KeySlots[0][size_t(m)].IsMacro = fields[1] == "1";
+        const TStrArray delays = splitParts(fields[2], '/');
+        for (int32_t k = 0; k < int32_t(delays.size()) && k < MacroStepPages && k < Info.PageCount; ++k) {
+            int32_t d = 0;
+            if (!TryStrToInt(delays[size_t(k)], d) || d < 0 || d > 0xFFFF) continue;
+            setMacroDelay(Info, k, m, uint16_t(d));
+            // The step's copy in the second key set.
+            setMacroDelay(Info, k, Info.PageKeyCount + m, uint16_t(d));
+        }
+    }
+}
+
 } // namespace
 
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
-                        std::string_view Model, std::string_view Brand) {
+                        std::string_view Model, std::string_view Brand, std::string_view MacroKeys) {
     NamedLines lines;
     lines.set("FileFormat", "ZIDURIV");
     lines.set("Remote control descripe", ":  ");
@@ -218,6 +271,7 @@ int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
     if (!DeviceType.empty()) lines.set("  Device", DeviceType);
     if (!Brand.empty()) lines.set("  Brand", Brand);
     if (!Model.empty()) lines.set("  Model", Model);
+    if (!MacroKeys.empty()) lines.set(MacroKeysName, MacroKeys);
     lines.add("");
     lines.set(ButtonCountName, std::to_string(Keys.size()));
     int32_t lost = 0;
@@ -326,6 +380,8 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
     Info.SourceIndex[Page] = -1;
     Info.CodeId[Page] = -1;
     Info.Source[Page] = 3;
+    // Every key of the page is now the file's: no owner code is left to hide.
+    Info.CodeHidden[Page] = 0;
     Info.HistoryIndex = -1;
     return DeviceTextOk;
 }
@@ -355,15 +411,16 @@ bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys) {
     return !Keys.empty();
 }
 
-std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys) {
+std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys, int32_t KeepHiddenBelow) {
     std::string text;
     int32_t lost = 0;
+    const std::string macros = Info.HasMacroKeys ? macroKeysValue(Info) : std::string();
     for (int32_t page = 0; page < Info.PageCount && page < MaxCodePages; ++page) {
         _TPX_Keys keys;
-        // A page of hidden codes keeps its texts here, never its keys.
-        if (!PageCodesHidden(Info, page)) Info.GetPageKeys(page, keys, false);
+        // A page of hidden codes keeps its texts here, its keys only where asked.
+        if (!PageCodesHidden(Info, page) || page < KeepHiddenBelow) Info.GetPageKeys(page, keys, false);
         lost += WriteDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
-                                Info.Brand[page].view());
+                                Info.Brand[page].view(), page == 0 ? std::string_view(macros) : std::string_view());
     }
     if (LostKeys) *LostKeys = lost;
     return text;
@@ -372,6 +429,7 @@ std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys) {
 void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text) {
     Info.ClearAllPages();
     const TStrArray lines = SplitTextLines(Text);
+    std::string macroLine;
     size_t pos = 0;
     for (int32_t page = 0; pos < lines.size() && page < Info.PageCount && page < MaxCodePages; ++page) {
         auto isEnd = [](const std::string& l) { return l.find(DeviceTextEndLine) != std::string::npos; };
@@ -381,7 +439,10 @@ void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text) {
         pos = end == lines.end() ? lines.size() : size_t(end - lines.begin()) + 1;
         // The writer writes a page's texts also without keys: they come back.
         if (LoadDeviceText(Info, text, page) != DeviceTextOk) takeTexts(Info, text, page);
+        if (page == 0) macroLine = valueOf(text, MacroKeysName);
     }
+    // After every page: the switches and delays go onto steps already placed.
+    if (Info.HasMacroKeys) takeMacroKeys(Info, macroLine);
     Info.HistoryIndex = -1;
 }
 

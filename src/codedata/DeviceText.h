@@ -36,8 +36,9 @@ enum : int32_t {
 // counted in "Button's counts". A key whose line name (key id and name, letter
 // case ignored) equals an earlier key's replaces that line's value in place; the
 // result is the number of keys that were lost that way (0 when every key has its line).
+// MacroKeys, when given, is a project's macro keys line (switches and delays).
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
-                        std::string_view Model, std::string_view Brand);
+                        std::string_view Model, std::string_view Brand, std::string_view MacroKeys = {});
 
 // WriteDeviceText into a file of that name, rewritten atomically. False when it
 // cannot be written. LostKeys, when given, receives WriteDeviceText's result.
@@ -64,10 +65,14 @@ bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys);
 bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key);
 
 // The project text: the device text of every page 0 .. PageCount-1 with all of its
-// assigned slots; a page of hidden codes gives its texts without keys. LostKeys, when given, receives the keys lost to duplicate lines.
-std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys = nullptr);
+// assigned slots, the first page's header also carrying the macro keys' switches and
+// delays. A page of hidden codes gives its texts without keys, unless it lies below
+// KeepHiddenBelow (the history, which marks those pages hidden). LostKeys, when
+// given, receives the keys lost to duplicate lines.
+std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys = nullptr, int32_t KeepHiddenBelow = 0);
 // Loads a project text or history entry into all pages; HistoryIndex := -1. A
 // page whose text gives no key keeps the text's device type, brand and model.
+// A page that takes keys from its text holds no owner code any more: not hidden.
 void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text);
 void LoadCodeSetText(std::string_view Text);
 

@@ -177,7 +177,10 @@ THistorySaveResult SaveToHistory(const TCurrCodeInfo& Info) {
     THistoryEntry& newest = entries[0];
     newest.Title = MakeHistoryTitle(Info);
     for (size_t p = 0; p < HistoryFlagPages; ++p) newest.Flags[p] = Info.CodeHidden[p] ? 1 : 0;
-    newest.Text = WriteCodeSetText(Info);
+    // The history is the program's own record of what went into the remote: a
+    // hidden page keeps its keys here, marked hidden by its flag, so that it can be
+    // programmed again. Pages past the flags have no mark and keep none.
+    newest.Text = WriteCodeSetText(Info, nullptr, int32_t(HistoryFlagPages));
 
     Bytes old;
     const std::string oldPath = readPath(Info.UsbFamily);

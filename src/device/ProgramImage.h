@@ -33,10 +33,17 @@ inline constexpr int32_t TxtImageTooLarge = 16;
 inline constexpr int32_t TxtBuildFailed = 101;
 // Asks whether to program without the keys its "%s" names.
 inline constexpr int32_t TxtKeysLeftOut = 322;
+// Names (its "%s") the macro keys that have steps but are switched off.
+inline constexpr int32_t TxtMacrosSwitchedOff = 370;
+// The question after it when no other key is left out.
+inline constexpr int32_t TxtProgramOtherKeys = 371;
 
 // Builds Info.Image for its family from Library. On failure the caller shows
 // the message and sends nothing.
 TProgramBuild BuildProgramImage(TCurrCodeInfo& Info, const TMyClientGsList& Library);
+// The macro keys (page 0, definition slot) whose steps hold a code but whose
+// switch is off: the USB-family image leaves them out.
+TKeySlotRefs SwitchedOffMacros(const TCurrCodeInfo& Info);
 // "page: key" for each of Keys, comma-separated, as the table names them.
 std::string KeySlotNames(const TCurrCodeInfo& Info, const TKeySlotRefs& Keys);
 

@@ -4,11 +4,15 @@
 #include <QValidator>
 
 #include "controls/ControlPalette.h"
+#include "codedata/UiTexts.h"
 #include "platform/Cp936Text.h"
+#include "ui/QtText.h"
 
 namespace irt {
 
 namespace {
+
+constexpr int32_t TxtHoldsBytes = 372;
 
 class TCp936BytesValidator : public QValidator {
 public:
@@ -27,6 +31,8 @@ private:
 void LimitCp936Bytes(QLineEdit* Edit, size_t MaxBytes) {
     if (!Edit) return;
     Edit->setValidator(new TCp936BytesValidator(MaxBytes, Edit));
+    // Typing that stops is no mystery: the tip says how much the field holds.
+    Edit->setToolTip(LangText(TxtHoldsBytes, std::to_string(MaxBytes)));
 }
 
 } // namespace irt

@@ -8,7 +8,8 @@ class QLineEdit;
 
 namespace irt {
 
-// Typing or pasting that would pass MaxBytes once encoded is refused.
+// Typing or pasting that would pass MaxBytes once encoded is refused; the tool
+// tip says how many bytes the field holds.
 void LimitCp936Bytes(QLineEdit* Edit, size_t MaxBytes);
 
 } // namespace irt

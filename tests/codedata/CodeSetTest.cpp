@@ -211,6 +211,26 @@ TEST_F(CodeSet, BrandModelText) {
     EXPECT_EQ(partial.Model[1], "old"); // stops at the missing model part
 }
 
+// An image read back may carry blanks and NULs around a text, or a text cut to
+// its 16 bytes in front of a blank: the read keeps what the rebuilt image would
+// give, so reading the rebuild gives the same texts.
+TEST_F(CodeSet, ARebuiltImagesTextsReadAsTheReadDid) {
+    TCurrCodeInfo read;
+    read.PageCount = 3;
+    read.ParseBrandModelText(std::string("Acme  \0\0\r M1 \r", 14) + std::string(15, 'B') + " x\r\0\rC\rD\r");
+    EXPECT_EQ(read.Brand[0], "Acme");
+    EXPECT_EQ(read.Model[0], "M1");
+    EXPECT_EQ(read.Brand[1], std::string(15, 'B'));
+    EXPECT_EQ(read.Model[1], "");
+    TCurrCodeInfo again;
+    again.PageCount = 3;
+    again.ParseBrandModelText(read.FormatBrandModelText());
+    for (size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(again.Brand[p].str(), read.Brand[p].str()) << p;
+        EXPECT_EQ(again.Model[p].str(), read.Model[p].str()) << p;
+    }
+}
+
 TEST_F(CodeSet, ClearingKeepsMacroSlotsUnlessAskedAndClearsFourPagesAtLeast) {
     for (int p = 0; p < 2; ++p)
         for (auto& s : info.KeySlots[p]) s.ProtocolIndex = 0;

@@ -347,3 +347,35 @@ TEST_F(DeviceText, OlderKeyLinesReadAsBefore) {
 }
 
 } // namespace
+
+namespace {
+
+// A name cut to its 32-byte slot may end in blanks or NULs. Whatever the first
+// load made of a text, saving and loading again gives the same: device file,
+// project and history text alike.
+TEST_F(DeviceText, NamesCutToTheirSlotComeBackAsLoaded) {
+    const std::vector<std::string> tails{" ", std::string(1, '\0'), std::string(" \0 ", 3), "\t"};
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        const std::string name = std::string(32 - tail.size(), 'K') + tail + "MORE";
+        TCurrCodeInfo first = info;
+        ASSERT_EQ(LoadDeviceText(first, SplitTextLines(deviceText("universal", {"1," + name + "=0001 1 2"})), 0),
+                  DeviceTextOk);
+        const std::string cut = name.substr(0, 32);
+        ASSERT_EQ(first.KeySlots[0][1].KeyName.str(), cut);
+
+        _TPX_Keys keys;
+        first.GetPageKeys(0, keys, false);
+        std::string text;
+        WriteDeviceText(text, keys, "TV", "M", "B");
+        TCurrCodeInfo again = info;
+        ASSERT_EQ(LoadDeviceText(again, SplitTextLines(text), 0), DeviceTextOk);
+        EXPECT_EQ(again.KeySlots[0][1].KeyName.str(), cut) << "device file";
+
+        TCurrCodeInfo project = info;
+        LoadCodeSetText(project, WriteCodeSetText(first));
+        EXPECT_EQ(project.KeySlots[0][1].KeyName.str(), cut) << "project and history";
+    }
+}
+
+} // namespace

@@ -117,7 +117,10 @@ TEST_F(History, FamiliesHaveTheirOwnFiles) {
 
 // Hidden (owner) codes are flagged but never written: the history file is one the
 // user can read. Only pages 0..5 have a flag; page 6's codes stay out all the same.
-TEST_F(History, EntryLoadsBackWithItsHiddenFlagsButNoHiddenCodes) {
+// A hidden page keeps its codes in the history with its mark, so that restoring
+// it programs what was programmed; past the six flags no mark could keep it
+// hidden, so there it keeps none.
+TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
     TCurrCodeInfo eight;
     eight.ApplyModelFrame(MakeNumberedModel(1, 0, 4, {"1", "2", "3", "4", "5", "6", "7", "8"}));
     eight.HistoryIndex = -1;
@@ -136,8 +139,9 @@ TEST_F(History, EntryLoadsBackWithItsHiddenFlagsButNoHiddenCodes) {
     ASSERT_TRUE(LoadHistoryEntry(back, 0));
     for (int p = 0; p < 8; ++p) {
         const bool hidden = p % 2 == 0;
-        EXPECT_EQ(back.KeySlots[p][1].ProtocolIndex, hidden ? -1 : 0) << p;
-        if (!hidden) {
+        const bool kept = !hidden || p < 6;
+        EXPECT_EQ(back.KeySlots[p][1].ProtocolIndex, kept ? 0 : -1) << p;
+        if (kept) {
             EXPECT_EQ(back.KeySlots[p][1].Params[1], 6) << p;
         }
         EXPECT_EQ(back.Brand[p], eight.Brand[p].view()) << p;

@@ -35,7 +35,9 @@ public:
     std::function<bool()> Login;
     std::optional<Bytes> ShareFile, ShareList;
     int32_t Logins = 0, FileDownloads = 0, Edits = 0;
-    bool InputRemoteInfo(QWidget*, TDeviceInfo& Info) override {
+    std::vector<TDeviceInfoLimits> Limits;
+    bool InputRemoteInfo(QWidget*, TDeviceInfo& Info, const TDeviceInfoLimits& FieldLimits) override {
+        Limits.push_back(FieldLimits);
         if (Infos.empty() || !Infos.front()) {
             if (!Infos.empty()) Infos.pop_front();
             return false;

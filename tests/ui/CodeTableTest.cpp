@@ -214,19 +214,45 @@ TEST_F(CodeTableTest, DeletingALearnedRawKeyRemovesItForGood) {
     EXPECT_EQ(ComputeKeyMarks(CurrCodeInfo, 0).front().Value, 0);
 }
 
-TEST_F(CodeTableTest, HiddenPagesShowStarsAndAreNeverWritten) {
-    apply(OwnKeyModel(0x10, 0, 2, {"TV"}));
+// Owner keys show as stars and keep their values; a PID typed or pasted over one
+// replaces it with the user's own key, which shows. Once every key is the user's,
+// the page holds no owner code and its mark is lifted.
+TEST_F(CodeTableTest, HiddenPagesShowStarsUntilEveryKeyIsReplaced) {
+    apply(OwnKeyModel(0x10, 0, 3, {"TV"}));
     _TPX_Key key;
     key.ProtocolIndex = FindProtocolIndex("PID0051");
     key.Params[0] = 5;
     CurrCodeInfo.StoreKeyInSlot(0, 0, key);
+    CurrCodeInfo.StoreKeyInSlot(0, 1, key);
     CurrCodeInfo.CodeHidden[0] = 1;
     table.Fill(0);
     EXPECT_EQ(table.Cell(1, ColPid), "****");
     EXPECT_EQ(table.Cell(1, ColParam1), "**");
-    EXPECT_FALSE(table.CanEditCell(1, ColPid));
+    EXPECT_FALSE(table.CanEditCell(1, ColParam1)) << "hidden values are not edited";
     EXPECT_TRUE(table.Commit());
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 5);
+    // Renaming an owner key keeps it an owner key.
+    ASSERT_TRUE(table.SetCellText(1, ColSlotName, "MINE").Accepted);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 5);
+    EXPECT_EQ(table.Cell(1, ColPid), "****");
+
+    // Typed over: the key is the user's and shows; the other still hides.
+    TCellResult typed = table.SetCellText(1, ColPid, "0051");
+    ASSERT_TRUE(typed.Accepted);
+    EXPECT_FALSE(typed.RowsChanged);
+    ASSERT_TRUE(table.SetCellText(1, ColParam1, "7").Accepted);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 7);
+    EXPECT_EQ(table.Cell(1, ColParam1), "07");
+    EXPECT_EQ(table.Cell(2, ColPid), "****");
+    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+
+    // Pasted over the last one: no owner code is left.
+    TCellResult pasted = table.Paste(2, ColNumber, "2\tK2\tPID0051\tNEC\tMINE2\t\t\t\t09\n");
+    EXPECT_TRUE(pasted.Accepted);
+    EXPECT_TRUE(pasted.RowsChanged);
+    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 0);
+    EXPECT_EQ(table.Cell(2, ColPid), "PID0051");
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][1].Params[0], 9);
 }
 
 TEST_F(CodeTableTest, PasteBlocksFromColumnOneAndCheckEveryCell) {

@@ -65,6 +65,7 @@ TEST_P(FalseSuccess, AnImageWithoutAKeyTheTableShowsNamesItFirst) {
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(boxes->Shown[0], leftOutQuestion());
     EXPECT_EQ(boxes->Captions[0], GetLangText(TxtQuestionCaption));
+    EXPECT_EQ(boxes->Buttons[0], TMsgButtons::YesNoDefaultNo) << "Enter answers No";
     EXPECT_EQ(dev->Frames().size(), frames) << "No programs nothing";
 
     boxes->Shown.clear();

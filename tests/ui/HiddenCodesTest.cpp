@@ -146,18 +146,32 @@ public:
         EXPECT_TRUE(SaveProjectFile(CurrCodeInfo, direct));
         return std::filesystem::exists(file) || inFile(direct);
     }
+    // The history is the program's own record of what went into the remote: it
+    // keeps the hidden page's keys with its mark, and a restored page stays
+    // hidden, programs the same image again and leaves by no other road.
     bool history() {
         EXPECT_TRUE(window->TransferRoad().Program());
         WaitForHistorySaves();
+        const TSSByteArray programmed = CurrCodeInfo.Image;
         THistoryEntry entry;
         EXPECT_TRUE(ReadHistoryEntry(ResolveUserReadPath(GetHistoryFileName(0)), 0, entry));
         EXPECT_EQ(entry.Flags[0], 1);
         EXPECT_NE(entry.Text.find("OwnerBrand"), std::string::npos) << "the page's texts are kept";
-        TCurrCodeInfo back = CurrCodeInfo;
-        EXPECT_TRUE(LoadHistoryEntry(back, 0));
-        EXPECT_EQ(back.CodeHidden[0], 1);
-        EXPECT_EQ(back.KeySlots[1][0].ProtocolIndex, ownProtocol) << "the other pages are kept whole";
-        return entry.Text.find(ownerLine) != std::string::npos;
+        EXPECT_NE(entry.Text.find(ownerLine), std::string::npos) << "and its keys";
+        CurrCodeInfo.ClearAllPages();
+        EXPECT_TRUE(window->FileRoad().OpenHistoryEntry(0));
+        EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][OwnerSlot].ProtocolIndex, ownerProtocol);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[1][0].ProtocolIndex, ownProtocol) << "the other pages are kept whole";
+        showPage(0);
+        EXPECT_EQ(window->Table().Cell(1, ColPid), "****");
+        EXPECT_TRUE(window->TransferRoad().Program());
+        WaitForHistorySaves();
+        EXPECT_EQ(CurrCodeInfo.Image, programmed) << "the restored set programs what the first did";
+        // The roads out stay shut for the restored page.
+        const std::string file = folder.root() + "restored.irp";
+        const bool saved = SaveProjectFile(CurrCodeInfo, file) && inFile(file);
+        return saved || onOtherPages();
     }
     bool userDatabase() {
         TFileMyDataItems before;
@@ -270,6 +284,28 @@ TEST_F(HiddenRoads, NothingFromAHiddenPageLeavesIt) {
     for (QAction* a : {window->Form().actSaveIrFile, window->Form().actSaveProject, window->Form().actAddToMyDb,
                        window->Form().actUpload})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+// A device file of the user's own replaces every key of the page: no owner code
+// is left, so the page shows its codes and can be saved again.
+TEST_F(HiddenCodesTest, AnOwnDeviceFileLiftsThePagesMark) {
+    fillPages();
+    _TPX_Keys own(2);
+    for (size_t i = 0; i < own.size(); ++i) {
+        own[i].KeyId = int32_t(i);
+        own[i].KeyName = "Mine";
+        own[i].ProtocolIndex = ownProtocol;
+        own[i].Params[0] = int64_t(i + 1);
+    }
+    const std::string file = folder.root() + "own.txt";
+    ASSERT_TRUE(SaveDeviceFile(own, file, "TV", "M", "Mine"));
+    ASSERT_TRUE(window->FileRoad().OpenDeviceFile(file));
+    showPage(0);
+    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 0);
+    for (const TSrcKeyInfo& s : CurrCodeInfo.KeySlots[0]) EXPECT_NE(s.ProtocolIndex, ownerProtocol);
+    EXPECT_EQ(window->Table().Cell(1, ColPid), "PID0051");
+    EXPECT_TRUE(window->Form().actSaveIrFile->isEnabled());
+    EXPECT_TRUE(window->Form().actSaveProject->isEnabled());
 }
 
 // The two selectors that copy keys between pages say why a hidden page offers none.

@@ -451,10 +451,11 @@ TEST_F(Forms, CodeEditorFromAUserRecordChangesLearnsAndSaves) {
     EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtEditorNotHexCell));
     grid->item(0, 5)->setText("1f");
     EXPECT_EQ(grid->item(0, 5)->text(), "1f");
-    // A value wider than its 8-bit element is refused as the main table refuses it.
+    // A value wider than its 8-bit element is refused as the main table refuses it:
+    // the cell keeps the value it had.
     grid->item(0, 5)->setText("FFF");
     QApplication::processEvents();
-    EXPECT_EQ(grid->item(0, 5)->text(), "");
+    EXPECT_EQ(grid->item(0, 5)->text(), "1f");
     EXPECT_EQ(boxes->Shown.back(), GetLangText(TxtEditorWideCell, "8") + " FFF");
     grid->item(0, 5)->setText("1f");
 

@@ -16,8 +16,9 @@ namespace irt {
 class IBrowserDialogs {
 public:
     virtual ~IBrowserDialogs() = default;
-    // "Remote control Info.": the three texts, changed on OK.
-    virtual bool InputRemoteInfo(QWidget* Parent, TDeviceInfo& Info) = 0;
+    // "Remote control Info.": the three texts, changed on OK; each field takes no
+    // more than its limit, so that what is stored is what was typed.
+    virtual bool InputRemoteInfo(QWidget* Parent, TDeviceInfo& Info, const TDeviceInfoLimits& Limits) = 0;
     // The user log-in of share service A; true when it succeeded.
     virtual bool UserLogin(QWidget* Parent) = 0;
     // One shared code file (its bytes), or the whole share list; nullopt when it failed.

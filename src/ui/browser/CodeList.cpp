@@ -535,7 +535,7 @@ void TfrmCodeList::actRenameMyExecute() {
     TMyRecordRef ref = selectedRecord();
     if (ref.Index < 0) return;
     TDeviceInfo info{ref.DeviceType, ref.Brand, ref.Model};
-    if (!dialogs_->InputRemoteInfo(this, info)) return;
+    if (!dialogs_->InputRemoteInfo(this, info, TDeviceInfoLimits{})) return;
     TFileMyDataItems items;
     if (RenameMyRecordAction(ref, info, items) == TRecordAction::Done) RefreshMyPage(items);
 }
@@ -544,7 +544,7 @@ void TfrmCodeList::actCopyNewExecute() {
     TMyRecordRef ref = selectedRecord();
     if (ref.Index < 0) return;
     TDeviceInfo info{ref.DeviceType, ref.Brand, ref.Model};
-    if (!dialogs_->InputRemoteInfo(this, info)) return;
+    if (!dialogs_->InputRemoteInfo(this, info, TDeviceInfoLimits{})) return;
     TFileMyDataItems items;
     if (CopyMyRecordAction(ref, info, items) != TRecordAction::Done) return;
     RefreshMyPage(items);

@@ -8,13 +8,14 @@
 
 namespace irt {
 
-TfrmInputBrand::TfrmInputBrand(const TDeviceInfo& Info, QWidget* Parent) : QDialog(Parent) {
+TfrmInputBrand::TfrmInputBrand(const TDeviceInfo& Info, const TDeviceInfoLimits& Limits, QWidget* Parent)
+    : QDialog(Parent) {
     ui.setupUi(this);
     ApplyLanguage(this);
-    // The record holds bytes: a Chinese character takes two of them.
-    LimitCp936Bytes(ui.iptcmbDev, MyDeviceTypeChars);
-    LimitCp936Bytes(ui.iptedtBrand, MyBrandChars);
-    LimitCp936Bytes(ui.iptedtModel, MyModelChars);
+    // The texts are stored as bytes: a Chinese character takes two of them.
+    const std::pair<QLineEdit*, size_t> fields[] = {
+        {ui.iptcmbDev, Limits.DeviceType}, {ui.iptedtBrand, Limits.Brand}, {ui.iptedtModel, Limits.Model}};
+    for (const auto& [edit, bytes] : fields) LimitCp936Bytes(edit, bytes);
     ui.iptcmbDev->setText(FromCp936(Info.DeviceType));
     ui.iptedtBrand->setText(FromCp936(Info.Brand));
     ui.iptedtModel->setText(FromCp936(Info.Model));

@@ -37,6 +37,10 @@ enum class TRecordAction { Done, Declined, Gone, Duplicate, NotStored };
 struct TDeviceInfo {
     std::string DeviceType, Brand, Model;
 };
+// The bytes each text may take where it is stored: a user record's by default.
+struct TDeviceInfoLimits {
+    size_t DeviceType = MyDeviceTypeChars, Brand = MyBrandChars, Model = MyModelChars;
+};
 
 // Each loads the file into Items first (Items holds the stored list afterwards).
 TRecordAction DeleteMyRecordAction(const TMyRecordRef& Ref, TFileMyDataItems& Items);

@@ -15,8 +15,8 @@ namespace {
 
 class QtBrowserDialogs : public IBrowserDialogs {
 public:
-    bool InputRemoteInfo(QWidget* Parent, TDeviceInfo& Info) override {
-        TfrmInputBrand dialog(Info, Parent);
+    bool InputRemoteInfo(QWidget* Parent, TDeviceInfo& Info, const TDeviceInfoLimits& Limits) override {
+        TfrmInputBrand dialog(Info, Limits, Parent);
         if (dialog.exec() != QDialog::Accepted) return false;
         Info = dialog.Info();
         return true;

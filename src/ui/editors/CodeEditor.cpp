@@ -34,6 +34,8 @@ constexpr int32_t TxtCaption = 10;
 constexpr int32_t TxtQuestion = 44;
 constexpr int32_t TxtSameRecord = 26;
 constexpr int32_t TxtErrorCaption = 304;
+// A code cell's last accepted text, which a refused value gives way to.
+constexpr int AcceptedTextRole = Qt::UserRole + 1;
 
 // A UI text with Fill in place of its "%s" (when given) and Arg after it.
 std::string messageText(int32_t Text, const std::string& Arg, const std::string& Fill) {
@@ -69,11 +71,16 @@ TfrmCodeEditor::TfrmCodeEditor(std::shared_ptr<IEditorDialogs> Dialogs, QWidget*
     // The parameter columns are named as the main table names them: Code1 to Code8.
     for (int k = 0; k < EditorParamCount; ++k)
         ui.tsGrid3->horizontalHeaderItem(ColCode0 + k)->setText(LangText(TxtParamHeading) + QString::number(k + 1));
-    ui.cmbEditDev->lineEdit()->setMaxLength(4);
-    // The record holds bytes: a Chinese character takes two of them.
-    LimitCp936Bytes(ui.cmbEditDev->lineEdit(), decltype(TFileMyData::DeviceType)::Capacity);
-    LimitCp936Bytes(ui.edtEdtBrand, decltype(TFileMyData::Brand)::Capacity);
-    LimitCp936Bytes(ui.edtEdtModel, decltype(TFileMyData::Model)::Capacity);
+    // The record holds bytes, and only they limit the fields: a Chinese character
+    // takes two of them, and a stored text comes back whole.
+    const std::pair<QLineEdit*, size_t> fields[] = {
+        {ui.cmbEditDev->lineEdit(), decltype(TFileMyData::DeviceType)::Capacity},
+        {ui.edtEdtBrand, decltype(TFileMyData::Brand)::Capacity},
+        {ui.edtEdtModel, decltype(TFileMyData::Model)::Capacity}};
+    for (const auto& [edit, bytes] : fields) LimitCp936Bytes(edit, bytes);
+    // Wide enough to show a device type whole.
+    ui.cmbEditDev->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui.cmbEditDev->setMinimumContentsLength(12);
     ui.tsGrid3->verticalHeader()->hide();
     ui.tsGrid3->setColumnWidth(0, 36);
     ui.tsGrid3->setColumnWidth(ColKeyId, 50);
@@ -136,7 +143,10 @@ void TfrmCodeEditor::showRow(int32_t Row, const TEditorRow& Cells) {
     for (int c = 0; c < ColCode0 + EditorParamCount; ++c) {
         auto* item = new QTableWidgetItem(c < ColCode0 ? texts[c] : FromCp936(Cells.Codes[size_t(c - ColCode0)]));
         if (c == 0) item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (c >= ColCode0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (c >= ColCode0) {
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setData(AcceptedTextRole, item->text());
+        }
         ui.tsGrid3->setItem(Row, c, item);
     }
     gridReady_ = ready;
@@ -188,17 +198,24 @@ void TfrmCodeEditor::cellChanged(QTableWidgetItem* Item) {
         const TCodeCellCheck check =
             CheckCodeCell(pid ? ToCp936(pid->text()) : std::string(), Item->column() - ColCode0, text);
         if (check.Message) {
+            // A value too wide for its element is refused as the main table refuses
+            // it: the cell keeps the value it had.
+            const bool wide = check.Message == TxtEditorWideCell;
             const bool ready = gridReady_;
             gridReady_ = false;
-            Item->setText(QString());
+            Item->setText(wide ? Item->data(AcceptedTextRole).toString() : QString());
             gridReady_ = ready;
-            // A value too wide for its element is refused as the main table refuses it.
-            const bool wide = check.Message == TxtEditorWideCell;
             const std::string shown = messageText(check.Message, wide ? TrimBlanks(text) : std::string(), check.Fill);
             const std::string caption = GetLangText(wide ? TxtCaption : TxtErrorCaption);
             QTimer::singleShot(0, this, [shown, caption] { ShowMessageBox(shown, caption, TMsgButtons::Ok); });
             return;
         }
+    }
+    if (Item->column() >= ColCode0) {
+        const bool ready = gridReady_;
+        gridReady_ = false;
+        Item->setData(AcceptedTextRole, Item->text());
+        gridReady_ = ready;
     }
     if (Item->column() == ColPid) showParamColumns(Item->row());
     modified_ = true;

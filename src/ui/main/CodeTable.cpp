@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
 #include "platform/Cp936Text.h"
 #include "platform/IntText.h"
@@ -128,6 +129,23 @@ int32_t TCodeTable::RowOfSlot(int32_t Slot) const {
 
 bool TCodeTable::hidden() const { return page_ >= 0 && page_ < MaxCodePages && info_.CodeHidden[size_t(page_)] != 0; }
 
+bool TCodeTable::masked(int32_t Row) const {
+    const TGridRow* r = this->Row(Row);
+    return r && hidden() && SlotCodeHidden(info_, page_, r->Map.Slot);
+}
+
+void TCodeTable::replaceOwnerKey(int32_t Row) {
+    TGridRow& r = *row(Row);
+    for (int32_t j = 0; j < GridParamCount; ++j) r.Cells[size_t(ColParam1 + j)].clear();
+    if (info_.HasSlot(page_, r.Map.Slot)) info_.KeySlots[size_t(page_)][size_t(r.Map.Slot)].OwnCode = true;
+}
+
+void TCodeTable::liftWhenAllOwn(TCellResult& Result) {
+    if (!LiftHiddenWhenAllOwn(info_, page_)) return;
+    Fill(page_);
+    Result.RowsChanged = true;
+}
+
 bool TCodeTable::definitionOnPage(int32_t Def) const {
     const TNetKeyInfo& d = info_.NetKeys[size_t(Def)];
     if (!d.Enabled) return false;
@@ -165,12 +183,13 @@ void TCodeTable::fillRow(int32_t Row, int32_t Def, int32_t Slot) {
     r.SelectorButtons = true;
     if (!info_.HasSlot(page_, Slot)) return;
     const TSrcKeyInfo& s = info_.KeySlots[size_t(page_)][size_t(Slot)];
+    const bool mask = SlotCodeHidden(info_, page_, Slot);
     if (const TProtocolRootRec* root = RootOf(library_, s.ProtocolIndex)) {
-        r.Cells[ColPid] = hidden() ? HiddenCodeText : root->PID.str();
-        r.Cells[ColProtocolName] = hidden() ? HiddenCodeText : root->Name.str();
+        r.Cells[ColPid] = mask ? HiddenCodeText : root->PID.str();
+        r.Cells[ColProtocolName] = mask ? HiddenCodeText : root->Name.str();
         r.TestButton = true;
         for (int32_t j = 0; j < ParamCountOf(library_, s.ProtocolIndex); ++j)
-            if (s.Params[size_t(j)] >= 0) r.Cells[size_t(ColParam1 + j)] = hidden() ? HiddenParamText : ParamText(s.Params[size_t(j)]);
+            if (s.Params[size_t(j)] >= 0) r.Cells[size_t(ColParam1 + j)] = mask ? HiddenParamText : ParamText(s.Params[size_t(j)]);
         r.Cells[ColSlotName] = s.KeyName.str();
     } else if (info_.IsSlotAssigned(page_, Slot)) {
         r.Cells[ColPid] = RawWavePid;
@@ -199,8 +218,10 @@ int32_t TCodeTable::TypedParamColumnCount() const {
 
 bool TCodeTable::CanEditCell(int32_t Row, int32_t Col) const {
     const TGridRow* r = this->Row(Row);
-    if (!r || r->Map.Slot < 0 || r->Map.IsMacro || hidden()) return false;
+    if (!r || r->Map.Slot < 0 || r->Map.IsMacro) return false;
     if (Col == ColPid || Col == ColSlotName) return true;
+    // An owner key's hidden values are not edited: a typed PID replaces the key.
+    if (masked(Row)) return false;
     if (Col >= ColParam1 && Col < ColParam1 + GridParamCount) return Col - ColParam1 < paramCountOfCell(Row);
     return false;
 }
@@ -235,6 +256,7 @@ TCellResult TCodeTable::commitResult(TCellResult Result) {
         return Result;
     }
     Result.SlotsChanged = true;
+    liftWhenAllOwn(Result);
     return Result;
 }
 
@@ -244,10 +266,12 @@ TCellResult TCodeTable::SetCellText(int32_t Row, int32_t Col, std::string_view T
     Edited = true;
     TGridRow& r = *row(Row);
     if (Col == ColPid) {
+        const bool replaces = masked(Row);
         if (!takePid(Row, Text)) {
             result.Message = TxtNoSuchProtocol;
             return result;
         }
+        if (replaces) replaceOwnerKey(Row);
         result.Accepted = true;
         result.ParamColumnsChanged = true;
         markEdited();
@@ -284,13 +308,18 @@ TCellResult TCodeTable::takeParam(int32_t Row, int32_t Col, std::string_view Tex
 
 bool TCodeTable::Commit(std::string* BadText) {
     if (page_ < 0 || page_ >= std::min<int32_t>(info_.PageCount, MaxCodePages)) return true;
-    if (hidden()) return true;
     TSrcKeyInfoItems& slots = info_.KeySlots[size_t(page_)];
     TSrcKeyInfoItems work(slots.size());
     for (const TGridRow& r : rows_) {
         const int32_t s = r.Map.Slot;
         if (s < 0 || size_t(s) >= work.size()) continue;
         work[size_t(s)].KeyName = std::string(Cp936Prefix(r.Cells[ColSlotName], SlotKeyNameLength));
+        // An owner key the user has not replaced keeps the values its row hides.
+        if (SlotCodeHidden(info_, page_, s)) {
+            work[size_t(s)].ProtocolIndex = slots[size_t(s)].ProtocolIndex;
+            work[size_t(s)].Params = slots[size_t(s)].Params;
+            continue;
+        }
         const int32_t index = r.Cells[ColPid].empty() ? -1 : FindProtocolIndexIn(library_, r.Cells[ColPid]);
         if (index < 0) continue;
         work[size_t(s)].ProtocolIndex = index;
@@ -340,7 +369,7 @@ TCellResult TCodeTable::Move(int32_t Row, int32_t Delta) {
 
 bool TCodeTable::CanDelete(int32_t Row) const {
     const TGridRow* r = this->Row(Row);
-    return r && !hidden() && page_ < MaxCodePages && info_.IsSlotAssigned(page_, r->Map.Slot);
+    return r && page_ < MaxCodePages && info_.IsSlotAssigned(page_, r->Map.Slot);
 }
 
 TCellResult TCodeTable::Delete(int32_t Row) {
@@ -359,6 +388,7 @@ TCellResult TCodeTable::Delete(int32_t Row) {
     result.Accepted = true;
     result.SlotsChanged = true;
     result.ParamColumnsChanged = true;
+    liftWhenAllOwn(result);
     return result;
 }
 
@@ -397,6 +427,7 @@ TCellResult TCodeTable::Cut(int32_t Top, int32_t Left, int32_t Bottom, int32_t R
     for (int32_t r = std::max(Top, 1); r <= std::min(Bottom, RowCount()); ++r)
         for (int32_t c = std::max(Left, 0); c <= std::min(Right, GridColCount - 1); ++c)
             if (CanEditCell(r, c) && !Cell(r, c).empty()) {
+                if (c == ColPid && masked(r)) replaceOwnerKey(r);
                 clearCell(r, c);
                 result.Accepted = true;
             }
@@ -408,8 +439,13 @@ TCellResult TCodeTable::Cut(int32_t Top, int32_t Left, int32_t Bottom, int32_t R
 
 bool TCodeTable::pasteCell(int32_t Row, int32_t Col, std::string_view Text) {
     const TGridRow* r = this->Row(Row);
-    if (!r || r->Map.Slot < 0 || r->Map.IsMacro || hidden()) return false;
-    if (Col == ColPid) return !CompletePidText(Text).empty() && takePid(Row, Text);
+    if (!r || r->Map.Slot < 0 || r->Map.IsMacro) return false;
+    if (Col == ColPid) {
+        const bool replaces = masked(Row);
+        if (CompletePidText(Text).empty() || !takePid(Row, Text)) return false;
+        if (replaces) replaceOwnerKey(Row);
+        return true;
+    }
     if (Col == ColSlotName) {
         row(Row)->Cells[ColSlotName] = std::string(Cp936Prefix(Text, SlotKeyNameLength));
         return true;

@@ -60,6 +60,7 @@ struct TCellResult {
     std::string MessageFill; // put in place of the text's "%s"
     bool SlotsChanged = false;
     bool ParamColumnsChanged = false;
+    bool RowsChanged = false; // rebuilt: the page's hidden mark was lifted
 };
 
 // A parameter cell's text as the slot stores it: hexadecimal digits of at most 32
@@ -130,6 +131,12 @@ public:
 private:
     TGridRow* row(int32_t Row);
     bool hidden() const;
+    // The row stands for an owner key of a hidden page: its code shows as "****".
+    bool masked(int32_t Row) const;
+    // Typing or pasting a PID over an owner key replaces it: its hidden values go.
+    void replaceOwnerKey(int32_t Row);
+    // After a change: a hidden page whose keys are all the user's own is shown again.
+    void liftWhenAllOwn(TCellResult& Result);
     int32_t paramCountOfCell(int32_t Row) const;
     void fillRow(int32_t Row, int32_t Def, int32_t Slot);
     bool definitionOnPage(int32_t Def) const;

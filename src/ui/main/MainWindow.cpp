@@ -646,6 +646,7 @@ void TfrmCat::afterTableChange(const TCellResult& Result) {
     markEditedPages();
     if (Result.ParamColumnsChanged) setParamColumns(table_.TypedParamColumnCount());
     if (Result.SlotsChanged) updateKeyMarks();
+    if (Result.RowsChanged) fillGrid();
     if (Result.Message) showTableMessage(Result);
     updateActions();
 }

@@ -37,7 +37,9 @@ bool PageInRange(int32_t Page) { return Page >= 0 && Page < CurrCodeInfo.PageCou
 bool AskPageInfo(QWidget* Parent, IBrowserDialogs& Dialogs, TCurrCodeInfo& Info, int32_t Page) {
     const size_t p = size_t(Page);
     TDeviceInfo d{Info.DeviceType[p].str(), Info.Brand[p].str(), Info.Model[p].str()};
-    if (!Dialogs.InputRemoteInfo(Parent, d)) return false;
+    // The box admits what the page can hold, so nothing typed is cut on the way.
+    const TDeviceInfoLimits page{Info.DeviceType[p].Capacity, Info.Brand[p].Capacity, Info.Model[p].Capacity};
+    if (!Dialogs.InputRemoteInfo(Parent, d, page)) return false;
     Info.DeviceType[p] = d.DeviceType;
     Info.Brand[p] = d.Brand;
     Info.Model[p] = d.Model;

@@ -126,10 +126,17 @@ bool TTransferRoad::BuildImage() {
         WaitMessageScope wait(GetLangText(TxtPleaseWait));
         build = BuildProgramImage(CurrCodeInfo, ProtocolLibrary);
     }
-    // An image without some of the keys the table shows is no plain success: the user decides.
-    if (build.ok() && !build.LeftOut.empty())
-        return ShowMessageBox(GetLangText(TxtKeysLeftOut, KeySlotNames(CurrCodeInfo, build.LeftOut)),
-                              GetLangText(TxtQuestionCaption), TMsgButtons::YesNo) == TMsgAnswer::Yes;
+    // An image without some of the keys the table shows is no plain success: the
+    // user decides, and Enter keeps the remote as it is.
+    // The USB-family image leaves out a macro that is switched off: one with steps is named.
+    const TKeySlotRefs macrosOff = CurrCodeInfo.UsbFamily == 1 ? SwitchedOffMacros(CurrCodeInfo) : TKeySlotRefs();
+    if (build.ok() && (!build.LeftOut.empty() || !macrosOff.empty())) {
+        std::string text;
+        if (!macrosOff.empty()) text = GetLangText(TxtMacrosSwitchedOff, KeySlotNames(CurrCodeInfo, macrosOff)) + "\n";
+        text += build.LeftOut.empty() ? GetLangText(TxtProgramOtherKeys)
+                                      : GetLangText(TxtKeysLeftOut, KeySlotNames(CurrCodeInfo, build.LeftOut));
+        return ShowMessageBox(text, GetLangText(TxtQuestionCaption), TMsgButtons::YesNoDefaultNo) == TMsgAnswer::Yes;
+    }
     if (build.ok()) return true;
     std::string text = GetLangText(build.MessageNumber);
     if (!build.Reason.empty()) text += "\n" + build.Reason;
