@@ -37,6 +37,19 @@ namespace {
 
 enum class Op { List, Download, NewestId, Upload, LogIn };
 
+// Sets the iteration time, the rate and the 99th percentile from each client's
+// request times; returns how many requests were timed.
+size_t reportTimes(benchmark::State& state, const std::vector<std::vector<double>>& times, Clock::time_point start) {
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (const auto& t : times) all.insert(all.end(), t.begin(), t.end());
+    std::sort(all.begin(), all.end());
+    state.SetIterationTime(seconds);
+    state.counters["requests_per_s"] = double(all.size()) / seconds;
+    if (!all.empty()) state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    return all.size();
+}
+
 struct Rig {
     irt::test::TempDir dir;
     std::unique_ptr<server::ShareServer> server;
@@ -105,13 +118,7 @@ void loadWith(benchmark::State& state, Op op, bool shipped) {
                 }
             });
         for (std::thread& t : threads) t.join();
-        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::vector<double> all;
-        for (const auto& t : times) all.insert(all.end(), t.begin(), t.end());
-        std::sort(all.begin(), all.end());
-        state.SetIterationTime(seconds);
-        state.counters["requests_per_s"] = double(all.size()) / seconds;
-        state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+        reportTimes(state, times, start);
         state.counters["failed"] = double(failed.load());
     }
 }
@@ -192,15 +199,9 @@ void siteLoad(benchmark::State& state, Op op, bool throughSite) {
                 for (auto [status, n] : mine) statuses[status] += n;
             });
         for (std::thread& t : threads) t.join();
-        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::vector<double> all;
-        for (const auto& t : times) all.insert(all.end(), t.begin(), t.end());
-        std::sort(all.begin(), all.end());
-        state.SetIterationTime(seconds);
-        state.counters["requests_per_s"] = double(all.size()) / seconds;
-        state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+        const size_t done = reportTimes(state, times, start);
         state.counters["bad_gateway"] = double(statuses[502]);
-        state.counters["failed"] = double(int(all.size()) - statuses[200]);
+        state.counters["failed"] = double(int(done) - statuses[200]);
     }
 }
 

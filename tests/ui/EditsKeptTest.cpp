@@ -36,20 +36,8 @@ _TPX_Keys necKeys(const std::vector<const char*>& Names) {
     return keys;
 }
 
-class EditsKept : public ::testing::Test {
+class EditsKept : public ShippedTextsTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        LoadShippedProtocols();
-        SetMessageBoxes(boxes);
-        // The shipped texts: the boxes are compared with what a user reads.
-        std::filesystem::copy(std::string(IRT_DATA_DIR) + "/Language.ini", folder.data("Language.ini"));
-        ReleaseLangTexts();
-    }
-    void TearDown() override {
-        ReleaseLangTexts();
-        SetMessageBoxes(nullptr);
-    }
     // Opens the cell's editor and types Text into it, leaving it open.
     static void typeIntoOpenCell(QTableWidget* Grid, int Row, int Col, const QString& Text) {
         Grid->setCurrentCell(Row, Col);
@@ -73,8 +61,6 @@ protected:
         EXPECT_EQ(LoadMyDatabase(back), MyDbOk);
         return back.empty() || back[0].Keys.size() <= Key ? std::string() : back[0].Keys[Key].KeyName.str();
     }
-    ProgramFolder folder;
-    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
 };
 
 TEST_F(EditsKept, CodeEditorSavesAndAsksWithTheCellStillOpen) {

@@ -24,19 +24,8 @@
 namespace irt::test {
 namespace {
 
-class TextsAsTyped : public ::testing::Test {
+class TextsAsTyped : public ShippedTextsTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        LoadShippedProtocols();
-        SetMessageBoxes(boxes);
-        std::filesystem::copy(std::string(IRT_DATA_DIR) + "/Language.ini", folder.data("Language.ini"));
-        ReleaseLangTexts();
-    }
-    void TearDown() override {
-        ReleaseLangTexts();
-        SetMessageBoxes(nullptr);
-    }
     // One record with a NEC key (command 0x1f) under the given texts.
     static TFileMyDataItems storeRecord(const std::string& Type, const std::string& Brand, const std::string& Model) {
         _TPX_Keys keys(1);
@@ -59,8 +48,6 @@ protected:
         form->show();
         return form;
     }
-    ProgramFolder folder;
-    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
 };
 
 // A factory device type of eight characters, a 24-character brand and a model of

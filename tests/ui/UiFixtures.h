@@ -98,4 +98,23 @@ inline TMyModelRecord OwnKeyModel(int32_t Id, uint8_t Family, size_t N, std::vec
     return m;
 }
 
+// A program folder with the shipped UI texts and scripted message boxes: the
+// boxes are compared with what a user reads.
+class ShippedTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        LoadShippedProtocols();
+        SetMessageBoxes(boxes);
+        std::filesystem::copy(std::string(IRT_DATA_DIR) + "/Language.ini", folder.data("Language.ini"));
+        ReleaseLangTexts();
+    }
+    void TearDown() override {
+        ReleaseLangTexts();
+        SetMessageBoxes(nullptr);
+    }
+    ProgramFolder folder;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+};
+
 } // namespace irt::test
