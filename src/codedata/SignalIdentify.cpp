@@ -13,29 +13,60 @@ namespace irt {
 
 namespace {
 
-// The durations of a decoded signal, each with its double where the signal
-// holds that too: a bi-phase code's single and double half bits (at most
-// HalfBitPairAbove; longer ones are leaders and gaps).
+// The widths of a bi-phase code's halves in a decoded signal (at most
+// HalfBitPairAbove; longer ones are leaders and gaps): each duration whose
+// double the signal holds too, and that double; and where the signal holds a run of three half bits (a double-width toggle
+// merged with a half bit), three and four times it as well. A reading half a
+// bit out of step reads one width as its neighbour somewhere.
 constexpr int32_t HalfBitPairAbove = 20000;
 
-std::vector<std::array<int32_t, 2>> halfBitPairs(const UserStrArray& generated) {
+bool sameWidth(int64_t a, int64_t b) { return std::llabs(a - b) * 50 <= std::llabs(b); }
+
+// Whether a reading half a bit out of step could stay so to the frame's end:
+// a run of three half bits (where a double-width toggle meets a half bit)
+// read as two or four shifts the reading, and only halves of single width
+// after it (no double, which a shifted reading cannot take) let it run on.
+bool slipCanHide(const UserStrArray& generated, int64_t unit) {
+    bool shifted = false;
+    for (int32_t v : generated) {
+        const int64_t w = std::llabs(int64_t(v));
+        if (w > HalfBitPairAbove) {
+            if (shifted) return true; // a frame's end
+            continue;
+        }
+        if (sameWidth(w, 3 * unit)) shifted = true;
+        else if (sameWidth(w, 2 * unit)) shifted = false;
+    }
+    return shifted;
+}
+
+std::vector<UserStrArray> halfBitWidths(const UserStrArray& generated) {
     UserStrArray all;
     for (int32_t v : generated)
         if (v != 0 && std::llabs(int64_t(v)) <= HalfBitPairAbove && std::find(all.begin(), all.end(), v) == all.end())
             all.push_back(v);
-    std::vector<std::array<int32_t, 2>> pairs;
-    for (int32_t a : all)
-        for (int32_t b : all)
-            if (std::llabs(2 * int64_t(a) - b) * 50 <= std::llabs(b)) pairs.push_back({a, b});
-    return pairs;
+    auto doubled = [&](int32_t unit) {
+        return std::find_if(all.begin(), all.end(), [&](int32_t v) { return sameWidth(v, 2 * int64_t(unit)); });
+    };
+    std::vector<UserStrArray> widths;
+    for (int32_t unit : all) {
+        const auto twice = doubled(unit);
+        if (twice == all.end()) continue;
+        UserStrArray w{unit, *twice};
+        if (slipCanHide(generated, std::llabs(int64_t(unit))))
+            for (int32_t k : {3, 4})
+                if (std::llabs(int64_t(k) * unit) <= HalfBitPairAbove) w.push_back(k * unit);
+        widths.push_back(w);
+    }
+    return widths;
 }
 
-// The least clear of those pairs: how near a value read as one width lies to
-// the other (see TSymbolClarity::Ambiguity).
+// The least clear of those widths: how near a value read as one lies to
+// another (see TSymbolClarity::Ambiguity).
 float halfBitAmbiguity(const UserStrArray& g, const UserStrArray& captured, const TReceiverFit& fit) {
     float worst = 0;
-    for (const auto& pair : halfBitPairs(g))
-        worst = std::max(worst, SymbolClarity(g, captured, FrameGapAbove, fit, pair).Ambiguity);
+    for (const auto& widths : halfBitWidths(g))
+        worst = std::max(worst, SymbolClarity(g, captured, FrameGapAbove, fit, widths).Ambiguity);
     return worst;
 }
 

@@ -381,7 +381,10 @@ bool deviationOf(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double sc
 // The largest ratio of the longest to the shortest captured value among the
 // values that one duration of G stands for (1 when each stands alone), each
 // taken up to a sample period nearer the other.
-float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t resolution) {
+// With skews given, each value is first moved back by its sign's skew (what
+// the receiver added), so that jitter on the durations as sent shows as it was.
+float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t resolution, int32_t markSkew = 0,
+                  int32_t spaceSkew = 0) {
     struct Range {
         int32_t g;
         int64_t lo, hi;
@@ -389,7 +392,8 @@ float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t 
     std::vector<Range> ranges;
     for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove || C[i] == 0) continue;
-        const int64_t c = std::llabs(C[i]);
+        const int64_t c = std::llabs(C[i]) - (C[i] > 0 ? markSkew : spaceSkew);
+        if (c <= resolution) return NoFitDeviation;
         auto it = std::find_if(ranges.begin(), ranges.end(), [&](const Range& r) { return r.g == G[i]; });
         if (it == ranges.end()) {
             ranges.push_back({G[i], c, c});
@@ -456,6 +460,10 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
         Fit.SpaceSkew = int32_t(std::lround(c.spaceSkew));
         Fit.Deviation = float(worst);
     }
+    // Jitter on the durations as sent spreads the short ones most once a
+    // receiver took its skew off them: their spread is judged without it.
+    if (found && (Fit.MarkSkew != 0 || Fit.SpaceSkew != 0))
+        Fit.Spread = std::min(Fit.Spread, classSpread(G, C, n, GapAbove, Resolution, Fit.MarkSkew, Fit.SpaceSkew));
     return found;
 }
 

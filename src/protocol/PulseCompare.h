@@ -121,7 +121,8 @@ struct TReceiverFit {
     float Deviation = 0;
     // The largest ratio of the longest to the shortest captured value that
     // one duration of G stands for: jitter alone spreads them far less than
-    // two symbols that were read as one.
+    // two symbols that were read as one. The lesser of that spread as
+    // captured and once the fitted skews are taken back off the values.
     float Spread = 1;
     // The same as the capture holds the values, without the allowance of a
     // sample period: how far apart symbols must lie.
