@@ -393,7 +393,7 @@ float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t 
     for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove || C[i] == 0) continue;
         const int64_t c = std::llabs(C[i]) - (C[i] > 0 ? markSkew : spaceSkew);
-        if (c <= resolution) return NoFitDeviation;
+        if (c <= 0) return NoFitDeviation; // the skew took more than the value: no reading
         auto it = std::find_if(ranges.begin(), ranges.end(), [&](const Range& r) { return r.g == G[i]; });
         if (it == ranges.end()) {
             ranges.push_back({G[i], c, c});
