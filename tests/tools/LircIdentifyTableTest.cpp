@@ -313,12 +313,12 @@ namespace {
 // 1230-1910 us, far apart, but the short ones spread by two thirds.
 constexpr int32_t HeavyJitterSkews[] = {60, 120};
 constexpr double HeavyJitter = 0.2;
-constexpr int HeavyJitterSeeds = 5;
+constexpr int HeavyJitterSeeds = 8;
 
 } // namespace
 
-// Every fixture, once and three times, every key with several seeds (the
-// default suite too): 97 % of all frames named, and no wrong first answer;
+// Every fixture, once and three times, each key with several seeds (the
+// default suite every fourth key): 97 % of all frames named, and no wrong first answer;
 // but Nokia32, whose widths meet under this jitter, is only shown.
 TEST(LircIdentifyTable, HeavyJitterBeforeTheReceiversSkew) {
     TMyClientGsList lib;
@@ -330,7 +330,7 @@ TEST(LircIdentifyTable, HeavyJitterBeforeTheReceiversSkew) {
               << std::left << std::setw(30) << "fixture x frames" << std::right;
     for (int32_t s : HeavyJitterSkews) std::cout << std::setw(11) << (std::to_string(s) + " us");
     std::cout << "\n";
-    forEachFixtureSent(true, dir, [&](size_t fi, const TableFixture& f, size_t ci, int count,
+    forEachFixtureSent(fullTable(), dir, [&](size_t fi, const TableFixture& f, size_t ci, int count,
                                       const std::vector<FixtureKey>& keys, const std::vector<UserStrArray>& waves) {
         const std::string label = std::string(f.Conf) + " x" + std::to_string(count);
         std::ostringstream row;
