@@ -551,14 +551,24 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
             }
         }
     }
+    // A symbol read too seldom for a median is placed where the fit moves it:
+    // two symbols that jitter makes meet are no clearer for being read once.
+    std::vector<double> placed = reach;
+    for (size_t i = 0; i < n; ++i) {
+        if (G[i] == 0 || std::llabs(G[i]) > GapAbove || C[i] == 0) continue;
+        if (const int32_t* own = symbolOf(G[i], Symbols); own && placed[size_t(own - Symbols.data())] <= 0)
+            placed[size_t(own - Symbols.data())] = moved(*own);
+    }
     double jitterSpread = 0; // worked out only once a pair of symbols needs it
     double least = NoFitDeviation;
     for (size_t a = 0; a < Symbols.size(); ++a)
         for (size_t b = 0; b < Symbols.size(); ++b) {
-            if (reach[a] <= 0 || reach[b] <= reach[a] || !distinctSymbols(Symbols[a], Symbols[b])) continue;
+            if (placed[a] <= 0 || placed[b] <= placed[a] || !distinctSymbols(Symbols[a], Symbols[b])) continue;
+            // Two symbols placed by the fit alone say nothing the fit did not.
+            if (reach[a] <= 0 && reach[b] <= 0) continue;
             if (jitterSpread == 0)
                 jitterSpread = Fit.Resolution > 0 ? classSpread(G, C, n, GapAbove, Fit.Resolution / 2) : 1.0;
-            least = std::min(least, separation(reach[a], reach[b], Fit, jitterSpread));
+            least = std::min(least, separation(placed[a], placed[b], Fit, jitterSpread));
         }
     return {float(worst), float(least)};
 }
