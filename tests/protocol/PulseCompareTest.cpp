@@ -482,6 +482,34 @@ TEST(FitReceiverSkew, ScaleAndSkewsOfMarksAndSpaces) {
     EXPECT_FALSE(FitReceiverSkew(g, other, 100000, fit));
 }
 
+// Jitter of 20 % on the durations as sent, then 120 us of skew: NEC's short
+// spaces span 330-550 us, a spread of 1.67 as captured, but 1.5 once the
+// skew is taken back off; a short and a long space read as one spread far
+// more either way. A one-sample value of a sampled capture keeps its place.
+TEST(FitReceiverSkew, SpreadIsJudgedWithoutTheSkew) {
+    const UserStrArray g{90000, -45000, 5600, -5600, 5600, -16900, 5600, -5600, 5600, -5600, 5600, -16900, 5600};
+    auto jitteredThenSkewed = [&](const UserStrArray& sent) {
+        UserStrArray c;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const double j = i % 2 ? (i % 4 == 1 ? 1.2 : 0.8) : 1.0;
+            c.push_back(int32_t(sent[i] * j) + 1200); // marks longer, (negative) spaces shorter
+        }
+        return c;
+    };
+    TReceiverFit fit;
+    ASSERT_TRUE(FitReceiverSkew(g, jitteredThenSkewed(g), 100000, fit));
+    EXPECT_LE(fit.Spread, 1.52f);
+    UserStrArray oneRead = g;
+    oneRead[9] = -16900; // a long space read as a short one
+    ASSERT_TRUE(FitReceiverSkew(g, jitteredThenSkewed(oneRead), 100000, fit));
+    EXPECT_GE(fit.Spread, 2.0f);
+    // Sampled at 10 kHz: a 100 us mark is one sample.
+    const UserStrArray sampledG{30000, -10000, 1000, -2000, 1000, -2000, 1000, -1000, 2000, -1000, 1000};
+    const UserStrArray sampledC{30000, -10000, 1000, -2000, 2000, -2000, 1000, -1000, 2000, -1000, 1000};
+    ASSERT_TRUE(FitReceiverSkew(sampledG, sampledC, 100000, fit, 1000));
+    EXPECT_LE(fit.Spread, 1.0f);
+}
+
 // Sony-like: leader 2400/-600, then 600 or 1200 us marks with 600 us spaces,
 // the frame ending on its last mark. Tenths of a microsecond throughout.
 namespace {
