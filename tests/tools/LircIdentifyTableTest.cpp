@@ -4,7 +4,8 @@
 // stretched (by a share of the short marks, at most 300 us), the receiver's skew
 // (marks longer, spaces as much shorter) and jitter, each reproducibly seeded.
 // A second table has the capture sampled as receivers with a 10-20 kHz clock
-// record it. A cell counts right, wrong (another protocol or other values
+// record it; a third has 20 % of jitter on the durations as sent, before the
+// receiver's skew. A cell counts right, wrong (another protocol or other values
 // first) and no protocol. The default suite runs a sample of the cells; setting
 // IRT_IDENTIFY_TABLE=full runs and prints them all (scripts/identify-table).
 
