@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "codedata/MessageBoxes.h"
@@ -70,9 +71,44 @@ float halfBitAmbiguity(const UserStrArray& g, const UserStrArray& captured, cons
     return worst;
 }
 
+// Whether two symbols of one sign lie closer than IdentifyCloseLevelRatio.
+bool closeLevels(const UserStrArray& symbols) {
+    for (int32_t a : symbols)
+        for (int32_t b : symbols) {
+            const double x = std::llabs(int64_t(a)), y = std::llabs(int64_t(b));
+            if ((a > 0) == (b > 0) && y > x && y < x * IdentifyCloseLevelRatio) return true;
+        }
+    return false;
+}
+
+// Whether each value of a code with close levels lies clearly at its own
+// level, the levels placed where the capture puts them as a whole (see
+// LevelClarity), and out of the reach of the next: the frame's jitter, as
+// the spread of one duration shows it, takes a value up to half that spread
+// either way (IdentifyLevelReach times that, for the few values a level
+// has in a frame). Frames averaged into one are each judged by their own
+// spread, which the average hides.
+bool levelsClear(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+                 const std::vector<UserStrArray>& frames, const TReceiverFit& fit) {
+    const UserStrArray& g = signal.Generated;
+    const TLevelClarity levels = LevelClarity(g, captured, FrameGapAbove, signal.SymbolDurations, resolution);
+    auto reached = [&](float spread) {
+        return levels.NearestOther < IdentifyLevelReach * 0.5 * std::log(std::max(1.0f, spread));
+    };
+    if (levels.Ambiguity > IdentifyAmbiguityLimit || reached(fit.RecordedSpread)) return false;
+    for (const UserStrArray& frame : frames) {
+        TReceiverFit one;
+        FitReceiverSkew(g, frame, FrameGapAbove, one);
+        if (reached(one.RecordedSpread)) return false;
+    }
+    return true;
+}
+
 // Whether the capture is what a match generated, moved as a receiver moves
-// it, with every value clearly one symbol (the fit is filled in).
-bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution, TReceiverFit& fit) {
+// it, with every value clearly one symbol (the fit is filled in). Frames
+// holds the single frames where the capture is their average.
+bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+                 const std::vector<UserStrArray>& frames, TReceiverFit& fit) {
     const UserStrArray& g = signal.Generated;
     if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
@@ -80,6 +116,7 @@ bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
     // A bi-phase reading a half bit out of step reads a single half bit as a
     // double one somewhere (or the other way), which lies nearer the other.
+    if (closeLevels(signal.SymbolDurations) && !levelsClear(signal, captured, resolution, frames, fit)) return false;
     return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation &&
            halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit;
 }
@@ -93,16 +130,23 @@ public:
         if (period_ < 0) period_ = EstimateSamplePeriod(wave_);
         return period_;
     }
+    // The period, or where none shows, a step that few distinct durations
+    // share (see SharedDurationStep).
+    int32_t orShared() {
+        if (get() == 0 && shared_ < 0) shared_ = SharedDurationStep(wave_);
+        return get() != 0 ? get() : shared_;
+    }
 
 private:
     const UserStrArray& wave_;
     int32_t period_ = -1;
+    int32_t shared_ = -1;
 };
 
 // Keeps the matches the capture (merged from its first mark) fits (see
 // IdentifyFitTolerance), best first.
 void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
-                 TMyParamsListArr& results) {
+                 const std::vector<UserStrArray>& frames, TMyParamsListArr& results) {
     if (signals.size() != results.size()) return; // the search says nothing of what it generated
     const int32_t resolution = results.empty() ? 0 : period.get();
     struct Ranked {
@@ -113,7 +157,10 @@ void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
     std::vector<Ranked> kept;
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
-        if (!fitsClearly(signals[i], captured, resolution, fit)) continue;
+        // Close levels are judged against whatever step the capture shows.
+        const int32_t judgedAt =
+            resolution == 0 && closeLevels(signals[i].SymbolDurations) ? period.orShared() : resolution;
+        if (!fitsClearly(signals[i], captured, judgedAt, frames, fit)) continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
         kept.push_back({std::move(results[i]), fit.Deviation, off});
     }
@@ -132,7 +179,7 @@ void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
 // another symbol (twice or half as long) by more.
 constexpr float SameFrameTolerance = 0.45f;
 
-int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
+int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first, std::vector<UserStrArray>& each) {
     UserStrArray merged;
     MergePulsesFromMark(wave, int32_t(wave.size()), merged);
     std::vector<std::pair<size_t, size_t>> frames; // [begin, end) without the gap
@@ -159,13 +206,14 @@ int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
         for (const auto& f : frames) sum += merged[f.first + k];
         first[k] = int32_t(sum / int64_t(frames.size()));
     }
+    for (const auto& [b, e] : frames) each.emplace_back(merged.begin() + std::ptrdiff_t(b), merged.begin() + std::ptrdiff_t(e));
     return int32_t(std::min<size_t>(frames.size() - 1, 255));
 }
 
 // The tries in their order until one gives a match the capture fits; the
 // capture was sampled with the period Resolution gives (0: a fine timer).
 bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, TSamplePeriod& Resolution,
-              TMyParamsListArr& Results) {
+              const std::vector<UserStrArray>& Frames, TMyParamsListArr& Results) {
     TIRDecoding& decoder = GlobalDecoder();
     const int32_t skew = EstimateReceiverSkew(Wave);
     UserStrArray deskewed;
@@ -179,7 +227,7 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
         decoder.LeadFramesOnly = t.LeadFramesOnly;
         signals.clear();
         Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results, signals);
-        keepFitting(captured, Resolution, Carrier, signals, Results);
+        keepFitting(captured, Resolution, Carrier, signals, Frames, Results);
         return !Results.empty();
     };
     for (const TIdentifyTry& t : IdentifyTries)
@@ -211,9 +259,10 @@ void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave,
     try {
         UserStrArray first;
         TSamplePeriod resolution{Wave};
-        if (!runTries(Search, Wave, Carrier, resolution, Results)) {
-            const int32_t repeats = wholeFrameRepeats(Wave, first);
-            if (repeats > 0 && runTries(Search, first, Carrier, resolution, Results))
+        if (!runTries(Search, Wave, Carrier, resolution, {}, Results)) {
+            std::vector<UserStrArray> frames;
+            const int32_t repeats = wholeFrameRepeats(Wave, first, frames);
+            if (repeats > 0 && runTries(Search, first, Carrier, resolution, frames, Results))
                 for (TMyParamsList& r : Results) r.RepeatCount = uint8_t(repeats);
         }
     } catch (...) {

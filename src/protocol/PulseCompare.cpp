@@ -573,4 +573,33 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
     return {float(worst), float(least)};
 }
 
+TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, int32_t Resolution) {
+    const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
+    auto read = [&](size_t i, bool marks) {
+        return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0 && (G[i] > 0) == marks &&
+               symbolOf(G[i], Symbols) != nullptr;
+    };
+    double worst = 0, nearest = NoFitDeviation;
+    for (const bool marks : {true, false}) {
+        std::vector<double> offsets;
+        for (size_t i = 0; i < n; ++i)
+            if (read(i, marks)) offsets.push_back(double(std::llabs(C[i])) - double(std::llabs(G[i])));
+        if (offsets.size() < 3) continue;
+        std::nth_element(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsets.size() / 2), offsets.end());
+        const double offset = offsets[offsets.size() / 2];
+        for (size_t i = 0; i < n; ++i) {
+            if (!read(i, marks)) continue;
+            const double own = double(std::llabs(G[i])) + offset, c = double(std::llabs(C[i]));
+            for (int32_t k : Symbols) {
+                const double other = double(std::llabs(k)) + offset;
+                if (!distinctSymbols(G[i], k) || own <= 0 || other <= 0) continue;
+                const double toOther = logDistance(c, other, Resolution);
+                worst = std::max(worst, toOther > 0 ? logDistance(c, own, 0) / toOther : double(NoFitDeviation));
+                nearest = std::min(nearest, toOther);
+            }
+        }
+    }
+    return {float(worst), float(nearest)};
+}
+
 } // namespace irt

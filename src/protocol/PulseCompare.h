@@ -167,6 +167,18 @@ struct TSymbolClarity {
 };
 TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
 
+// The same largest ratio, with each symbol of a sign placed where the
+// capture puts it as a whole: its duration in G moved by the median of how
+// much the values of that sign (three or more) differ from G. No scale, so a
+// fit cannot lean a level towards one stray value; the median ignores it.
+// Also the least distance (log of a ratio) from a value to another symbol
+// so placed.
+struct TLevelClarity {
+    float Ambiguity = 0;
+    float NearestOther = NoFitDeviation;
+};
+TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, int32_t Resolution);
+
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);
 

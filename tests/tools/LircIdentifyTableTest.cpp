@@ -80,14 +80,14 @@ bool sampled(size_t fixture, size_t count, size_t stretch, size_t jitter, size_t
 // by 20 % to 920-1380 and 1400-2100 us, so that a single value can lie
 // anywhere between the two.
 // Nokia32's four spaces lie 167 us apart: 10 % of jitter on 611 and 778 us
-// nearly meets, and it is held only to no wrong answer without jitter.
+// nearly meets, and it is held to most frames named only without jitter, but
+// to no wrong answer anywhere.
 bool widthsMeetWithJitter(const TableFixture& f) { return std::string(f.Conf) == "nokia32"; }
 int minRightPercent(const TableFixture& f, double jitter, int32_t skew) {
     if (widthsMeetWithJitter(f)) return jitter == 0 && skew <= 120 ? 80 : 0;
     return jitter <= 0.1 && skew <= 120 ? 97 : 0;
 }
 bool wrongPossible(const TableFixture& f, double stretch, double jitter, int32_t skew) {
-    if (widthsMeetWithJitter(f) && jitter > 0) return true;
     return std::string(f.Conf).rfind("sirc", 0) == 0 && stretch >= 0.6 && jitter >= 0.2 && skew >= 200;
 }
 
@@ -293,9 +293,7 @@ TEST(LircIdentifyTable, SamplingReceivers) {
                     EXPECT_GE(cell.Right * 100, minSampledRightPercent(f, Jitters[ji], r, SampleClocksKHz[ki]) *
                                                     cell.total())
                         << where;
-                    // A sample period of 67 us or more is as far as Nokia32's spaces lie apart.
-                    const bool nokiaCoarse = widthsMeetWithJitter(f) && SampleClocksKHz[ki] < 20;
-                    if (!wrongPossible(f, r.Stretch, Jitters[ji], r.SkewUs) && !nokiaCoarse) {
+                    if (!wrongPossible(f, r.Stretch, Jitters[ji], r.SkewUs)) {
                         EXPECT_EQ(cell.Wrong, 0) << where;
                     }
                     row << std::setw(11) << cellText(cell);
@@ -319,8 +317,8 @@ constexpr int HeavyJitterSeeds = 8;
 } // namespace
 
 // Every fixture, once and three times, each key with several seeds (the
-// default suite every fourth key): 97 % of all frames named, and no wrong first answer;
-// but Nokia32, whose widths meet under this jitter, is only shown.
+// default suite every fourth key): no wrong first answer, and 97 % of all
+// frames named but Nokia32's, whose widths meet under this jitter.
 TEST(LircIdentifyTable, HeavyJitterBeforeTheReceiversSkew) {
     TMyClientGsList lib;
     ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib), LibOk);
@@ -345,11 +343,11 @@ TEST(LircIdentifyTable, HeavyJitterBeforeTheReceiversSkew) {
                                       },
                                       run.wrongs);
             run.count(cell);
+            EXPECT_EQ(cell.Wrong, 0) << where;
             if (!widthsMeetWithJitter(f)) {
                 all.Right += cell.Right;
                 all.Wrong += cell.Wrong;
                 all.None += cell.None;
-                EXPECT_EQ(cell.Wrong, 0) << where;
             }
             row << std::setw(11) << cellText(cell);
         }
