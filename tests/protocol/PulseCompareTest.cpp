@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <random>
 
 #include "protocol/PulseCompare.h"
@@ -647,4 +648,21 @@ TEST(SampleAllowance, WidensRelativeComparisonsByOneSample) {
         EXPECT_NEAR(d, 360.0f / 2640, 1e-4);
     }
     EXPECT_FALSE(WithinTolerance(4000, 2640, 0.3f, 0.3f));
+}
+
+// Four space levels 167 us apart (tenths of us), the capture's marks 100 us
+// shorter and its spaces as much longer, as a receiver's skew leaves them: each level is judged where the
+// capture puts it, so the skew alone makes no value doubtful, while a value
+// read as 611 us that lies nearer where the capture puts 778 us is.
+TEST(LevelClarity, LevelsPlacedWhereTheCaptureAsAWholePutsThem) {
+    const UserStrArray symbols{1660, -2780, -4440, -6110, -7780};
+    const UserStrArray g{1660, -2780, 1660, -4440, 1660, -6110, 1660, -7780, 1660, -6110, 1660};
+    UserStrArray skewed;
+    for (int32_t v : g) skewed.push_back(v - 1000);
+    const TLevelClarity clear = LevelClarity(g, skewed, 200000, symbols, 0);
+    EXPECT_LT(clear.Ambiguity, 0.01f);
+    EXPECT_NEAR(clear.NearestOther, std::log(8780.0 / 7110.0), 0.01);
+    UserStrArray stray = skewed;
+    stray[5] = -8000; // read as 611 us, 100 us from 878 and 189 from 711
+    EXPECT_GT(LevelClarity(g, stray, 200000, symbols, 0).Ambiguity, 1.0f);
 }
