@@ -86,20 +86,22 @@ bool closeLevels(const UserStrArray& symbols) {
 // LevelClarity), and out of the reach of the next: the frame's jitter, as
 // the spread of one duration shows it, takes a value up to half that spread
 // either way (IdentifyLevelReach times that, for the few values a level
-// has in a frame). Frames averaged into one are each judged by their own
-// spread, which the average hides.
+// has in a frame). In a sampled capture that spread is taken without a
+// sample period at each end, which is the same few microseconds on every
+// duration and no share of the long ones. Frames averaged into one are each
+// judged by their own spread, which the average hides.
 bool levelsClear(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
                  const std::vector<UserStrArray>& frames, const TReceiverFit& fit) {
     const UserStrArray& g = signal.Generated;
-    const TLevelClarity levels = LevelClarity(g, captured, FrameGapAbove, signal.SymbolDurations, resolution);
+    const TLevelClarity levels = LevelClarity(g, captured, FrameGapAbove, signal.SymbolDurations);
     auto reached = [&](float spread) {
         return levels.NearestOther < IdentifyLevelReach * 0.5 * std::log(std::max(1.0f, spread));
     };
-    if (levels.Ambiguity > IdentifyAmbiguityLimit || reached(fit.RecordedSpread)) return false;
+    if (levels.Ambiguity > IdentifyAmbiguityLimit || reached(fit.Spread)) return false;
     for (const UserStrArray& frame : frames) {
         TReceiverFit one;
-        FitReceiverSkew(g, frame, FrameGapAbove, one);
-        if (reached(one.RecordedSpread)) return false;
+        FitReceiverSkew(g, frame, FrameGapAbove, one, resolution);
+        if (reached(one.Spread)) return false;
     }
     return true;
 }

@@ -573,7 +573,7 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
     return {float(worst), float(least)};
 }
 
-TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, int32_t Resolution) {
+TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols) {
     const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
     auto read = [&](size_t i, bool marks) {
         return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0 && (G[i] > 0) == marks &&
@@ -593,7 +593,7 @@ TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan
             for (int32_t k : Symbols) {
                 const double other = double(std::llabs(k)) + offset;
                 if (!distinctSymbols(G[i], k) || own <= 0 || other <= 0) continue;
-                const double toOther = logDistance(c, other, Resolution);
+                const double toOther = logDistance(c, other, 0);
                 worst = std::max(worst, toOther > 0 ? logDistance(c, own, 0) / toOther : double(NoFitDeviation));
                 nearest = std::min(nearest, toOther);
             }

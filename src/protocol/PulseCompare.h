@@ -172,12 +172,12 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
 // much the values of that sign (three or more) differ from G. No scale, so a
 // fit cannot lean a level towards one stray value; the median ignores it.
 // Also the least distance (log of a ratio) from a value to another symbol
-// so placed.
+// so placed. Values count as captured, with no sample period allowed.
 struct TLevelClarity {
     float Ambiguity = 0;
     float NearestOther = NoFitDeviation;
 };
-TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, int32_t Resolution);
+TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
 
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);

@@ -659,10 +659,10 @@ TEST(LevelClarity, LevelsPlacedWhereTheCaptureAsAWholePutsThem) {
     const UserStrArray g{1660, -2780, 1660, -4440, 1660, -6110, 1660, -7780, 1660, -6110, 1660};
     UserStrArray skewed;
     for (int32_t v : g) skewed.push_back(v - 1000);
-    const TLevelClarity clear = LevelClarity(g, skewed, 200000, symbols, 0);
+    const TLevelClarity clear = LevelClarity(g, skewed, 200000, symbols);
     EXPECT_LT(clear.Ambiguity, 0.01f);
     EXPECT_NEAR(clear.NearestOther, std::log(8780.0 / 7110.0), 0.01);
     UserStrArray stray = skewed;
     stray[5] = -8000; // read as 611 us, 100 us from 878 and 189 from 711
-    EXPECT_GT(LevelClarity(g, stray, 200000, symbols, 0).Ambiguity, 1.0f);
+    EXPECT_GT(LevelClarity(g, stray, 200000, symbols).Ambiguity, 1.0f);
 }
