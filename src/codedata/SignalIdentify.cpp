@@ -115,10 +115,10 @@ bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32
     if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
         return false;
+    if (closeLevels(signal.SymbolDurations) && !levelsClear(signal, captured, resolution, frames, fit)) return false;
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
     // A bi-phase reading a half bit out of step reads a single half bit as a
     // double one somewhere (or the other way), which lies nearer the other.
-    if (closeLevels(signal.SymbolDurations) && !levelsClear(signal, captured, resolution, frames, fit)) return false;
     return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation &&
            halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit;
 }
