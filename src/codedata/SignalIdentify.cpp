@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "codedata/MessageBoxes.h"
@@ -13,39 +14,108 @@ namespace irt {
 
 namespace {
 
-// The durations of a decoded signal, each with its double where the signal
-// holds that too: a bi-phase code's single and double half bits (at most
-// HalfBitPairAbove; longer ones are leaders and gaps).
+// The widths of a bi-phase code's halves in a decoded signal (at most
+// HalfBitPairAbove; longer ones are leaders and gaps): each duration whose
+// double the signal holds too, and that double; and where the signal holds a run of three half bits (a double-width toggle
+// merged with a half bit), three and four times it as well. A reading half a
+// bit out of step reads one width as its neighbour somewhere.
 constexpr int32_t HalfBitPairAbove = 20000;
 
-std::vector<std::array<int32_t, 2>> halfBitPairs(const UserStrArray& generated) {
+bool sameWidth(int64_t a, int64_t b) { return std::llabs(a - b) * 50 <= std::llabs(b); }
+
+// Whether a reading half a bit out of step could stay so to the frame's end:
+// a run of three half bits (where a double-width toggle meets a half bit)
+// read as two or four shifts the reading, and only halves of single width
+// after it (no double, which a shifted reading cannot take) let it run on.
+bool slipCanHide(const UserStrArray& generated, int64_t unit) {
+    bool shifted = false;
+    for (int32_t v : generated) {
+        const int64_t w = std::llabs(int64_t(v));
+        if (w > HalfBitPairAbove) {
+            if (shifted) return true; // a frame's end
+            continue;
+        }
+        if (sameWidth(w, 3 * unit)) shifted = true;
+        else if (sameWidth(w, 2 * unit)) shifted = false;
+    }
+    return shifted;
+}
+
+std::vector<UserStrArray> halfBitWidths(const UserStrArray& generated) {
     UserStrArray all;
     for (int32_t v : generated)
         if (v != 0 && std::llabs(int64_t(v)) <= HalfBitPairAbove && std::find(all.begin(), all.end(), v) == all.end())
             all.push_back(v);
-    std::vector<std::array<int32_t, 2>> pairs;
-    for (int32_t a : all)
-        for (int32_t b : all)
-            if (std::llabs(2 * int64_t(a) - b) * 50 <= std::llabs(b)) pairs.push_back({a, b});
-    return pairs;
+    auto doubled = [&](int32_t unit) {
+        return std::find_if(all.begin(), all.end(), [&](int32_t v) { return sameWidth(v, 2 * int64_t(unit)); });
+    };
+    std::vector<UserStrArray> widths;
+    for (int32_t unit : all) {
+        const auto twice = doubled(unit);
+        if (twice == all.end()) continue;
+        UserStrArray w{unit, *twice};
+        if (slipCanHide(generated, std::llabs(int64_t(unit))))
+            for (int32_t k : {3, 4})
+                if (std::llabs(int64_t(k) * unit) <= HalfBitPairAbove) w.push_back(k * unit);
+        widths.push_back(w);
+    }
+    return widths;
 }
 
-// The least clear of those pairs: how near a value read as one width lies to
-// the other (see TSymbolClarity::Ambiguity).
+// The least clear of those widths: how near a value read as one lies to
+// another (see TSymbolClarity::Ambiguity).
 float halfBitAmbiguity(const UserStrArray& g, const UserStrArray& captured, const TReceiverFit& fit) {
     float worst = 0;
-    for (const auto& pair : halfBitPairs(g))
-        worst = std::max(worst, SymbolClarity(g, captured, FrameGapAbove, fit, pair).Ambiguity);
+    for (const auto& widths : halfBitWidths(g))
+        worst = std::max(worst, SymbolClarity(g, captured, FrameGapAbove, fit, widths).Ambiguity);
     return worst;
 }
 
+// Whether two symbols of one sign lie closer than IdentifyCloseLevelRatio.
+bool closeLevels(const UserStrArray& symbols) {
+    for (int32_t a : symbols)
+        for (int32_t b : symbols) {
+            const double x = std::llabs(int64_t(a)), y = std::llabs(int64_t(b));
+            if ((a > 0) == (b > 0) && y > x && y < x * IdentifyCloseLevelRatio) return true;
+        }
+    return false;
+}
+
+// Whether each value of a code with close levels lies clearly at its own
+// level, the levels placed where the capture puts them as a whole (see
+// LevelClarity), and out of the reach of the next: the frame's jitter, as
+// the spread of one duration shows it, takes a value up to half that spread
+// either way (IdentifyLevelReach times that, for the few values a level
+// has in a frame). In a sampled capture that spread is taken without a
+// sample period at each end, which is the same few microseconds on every
+// duration and no share of the long ones. Frames averaged into one are each
+// judged by their own spread, which the average hides.
+bool levelsClear(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+                 const std::vector<UserStrArray>& frames, const TReceiverFit& fit) {
+    const UserStrArray& g = signal.Generated;
+    const TLevelClarity levels = LevelClarity(g, captured, FrameGapAbove, signal.SymbolDurations);
+    auto reached = [&](float spread) {
+        return levels.NearestOther < IdentifyLevelReach * 0.5 * std::log(std::max(1.0f, spread));
+    };
+    if (levels.Ambiguity > IdentifyAmbiguityLimit || reached(fit.Spread)) return false;
+    for (const UserStrArray& frame : frames) {
+        TReceiverFit one;
+        FitReceiverSkew(g, frame, FrameGapAbove, one, resolution);
+        if (reached(one.Spread)) return false;
+    }
+    return true;
+}
+
 // Whether the capture is what a match generated, moved as a receiver moves
-// it, with every value clearly one symbol (the fit is filled in).
-bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution, TReceiverFit& fit) {
+// it, with every value clearly one symbol (the fit is filled in). Frames
+// holds the single frames where the capture is their average.
+bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+                 const std::vector<UserStrArray>& frames, TReceiverFit& fit) {
     const UserStrArray& g = signal.Generated;
     if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
         return false;
+    if (closeLevels(signal.SymbolDurations) && !levelsClear(signal, captured, resolution, frames, fit)) return false;
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
     // A bi-phase reading a half bit out of step reads a single half bit as a
     // double one somewhere (or the other way), which lies nearer the other.
@@ -62,16 +132,23 @@ public:
         if (period_ < 0) period_ = EstimateSamplePeriod(wave_);
         return period_;
     }
+    // The period, or where none shows, a step that few distinct durations
+    // share (see SharedDurationStep).
+    int32_t orShared() {
+        if (get() == 0 && shared_ < 0) shared_ = SharedDurationStep(wave_);
+        return get() != 0 ? get() : shared_;
+    }
 
 private:
     const UserStrArray& wave_;
     int32_t period_ = -1;
+    int32_t shared_ = -1;
 };
 
 // Keeps the matches the capture (merged from its first mark) fits (see
 // IdentifyFitTolerance), best first.
 void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
-                 TMyParamsListArr& results) {
+                 const std::vector<UserStrArray>& frames, TMyParamsListArr& results) {
     if (signals.size() != results.size()) return; // the search says nothing of what it generated
     const int32_t resolution = results.empty() ? 0 : period.get();
     struct Ranked {
@@ -82,7 +159,10 @@ void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
     std::vector<Ranked> kept;
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
-        if (!fitsClearly(signals[i], captured, resolution, fit)) continue;
+        // Close levels are judged against whatever step the capture shows.
+        const int32_t judgedAt =
+            resolution == 0 && closeLevels(signals[i].SymbolDurations) ? period.orShared() : resolution;
+        if (!fitsClearly(signals[i], captured, judgedAt, frames, fit)) continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
         kept.push_back({std::move(results[i]), fit.Deviation, off});
     }
@@ -101,7 +181,7 @@ void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
 // another symbol (twice or half as long) by more.
 constexpr float SameFrameTolerance = 0.45f;
 
-int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
+int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first, std::vector<UserStrArray>& each) {
     UserStrArray merged;
     MergePulsesFromMark(wave, int32_t(wave.size()), merged);
     std::vector<std::pair<size_t, size_t>> frames; // [begin, end) without the gap
@@ -128,13 +208,14 @@ int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first) {
         for (const auto& f : frames) sum += merged[f.first + k];
         first[k] = int32_t(sum / int64_t(frames.size()));
     }
+    for (const auto& [b, e] : frames) each.emplace_back(merged.begin() + std::ptrdiff_t(b), merged.begin() + std::ptrdiff_t(e));
     return int32_t(std::min<size_t>(frames.size() - 1, 255));
 }
 
 // The tries in their order until one gives a match the capture fits; the
 // capture was sampled with the period Resolution gives (0: a fine timer).
 bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, TSamplePeriod& Resolution,
-              TMyParamsListArr& Results) {
+              const std::vector<UserStrArray>& Frames, TMyParamsListArr& Results) {
     TIRDecoding& decoder = GlobalDecoder();
     const int32_t skew = EstimateReceiverSkew(Wave);
     UserStrArray deskewed;
@@ -148,7 +229,7 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
         decoder.LeadFramesOnly = t.LeadFramesOnly;
         signals.clear();
         Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results, signals);
-        keepFitting(captured, Resolution, Carrier, signals, Results);
+        keepFitting(captured, Resolution, Carrier, signals, Frames, Results);
         return !Results.empty();
     };
     for (const TIdentifyTry& t : IdentifyTries)
@@ -180,9 +261,10 @@ void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave,
     try {
         UserStrArray first;
         TSamplePeriod resolution{Wave};
-        if (!runTries(Search, Wave, Carrier, resolution, Results)) {
-            const int32_t repeats = wholeFrameRepeats(Wave, first);
-            if (repeats > 0 && runTries(Search, first, Carrier, resolution, Results))
+        if (!runTries(Search, Wave, Carrier, resolution, {}, Results)) {
+            std::vector<UserStrArray> frames;
+            const int32_t repeats = wholeFrameRepeats(Wave, first, frames);
+            if (repeats > 0 && runTries(Search, first, Carrier, resolution, frames, Results))
                 for (TMyParamsList& r : Results) r.RepeatCount = uint8_t(repeats);
         }
     } catch (...) {

@@ -81,6 +81,15 @@ inline constexpr float IdentifyHalfBitLimit = 1.0f;
 // notice.
 inline constexpr float IdentifyLeastSeparation = 1.0f;
 
+// Symbols of one sign closer than this ratio (a four-level pulse-position
+// code's spaces) are told apart only by how far each value lies from the
+// next level: such a match is kept only where every value lies out of the
+// reach that the frame's jitter gives the next level, IdentifyLevelReach
+// times half the spread of one duration (a level's few values in a frame
+// show less than its whole spread).
+inline constexpr double IdentifyCloseLevelRatio = 1.5;
+inline constexpr double IdentifyLevelReach = 1.4;
+
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no
 // receiver's skew. A try whose capture has no skew in that range is left out.

@@ -381,7 +381,10 @@ bool deviationOf(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double sc
 // The largest ratio of the longest to the shortest captured value among the
 // values that one duration of G stands for (1 when each stands alone), each
 // taken up to a sample period nearer the other.
-float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t resolution) {
+// With skews given, each value is first moved back by its sign's skew (what
+// the receiver added), so that jitter on the durations as sent shows as it was.
+float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t resolution, int32_t markSkew = 0,
+                  int32_t spaceSkew = 0) {
     struct Range {
         int32_t g;
         int64_t lo, hi;
@@ -389,7 +392,8 @@ float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t 
     std::vector<Range> ranges;
     for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove || C[i] == 0) continue;
-        const int64_t c = std::llabs(C[i]);
+        const int64_t c = std::llabs(C[i]) - (C[i] > 0 ? markSkew : spaceSkew);
+        if (c <= 0) return NoFitDeviation; // the skew took more than the value: no reading
         auto it = std::find_if(ranges.begin(), ranges.end(), [&](const Range& r) { return r.g == G[i]; });
         if (it == ranges.end()) {
             ranges.push_back({G[i], c, c});
@@ -456,6 +460,10 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
         Fit.SpaceSkew = int32_t(std::lround(c.spaceSkew));
         Fit.Deviation = float(worst);
     }
+    // Jitter on the durations as sent spreads the short ones most once a
+    // receiver took its skew off them: their spread is judged without it.
+    if (found && (Fit.MarkSkew != 0 || Fit.SpaceSkew != 0))
+        Fit.Spread = std::min(Fit.Spread, classSpread(G, C, n, GapAbove, Resolution, Fit.MarkSkew, Fit.SpaceSkew));
     return found;
 }
 
@@ -543,16 +551,55 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
             }
         }
     }
+    // A symbol read too seldom for a median is placed where the fit moves it:
+    // two symbols that jitter makes meet are no clearer for being read once.
+    std::vector<double> placed = reach;
+    for (size_t i = 0; i < n; ++i) {
+        if (G[i] == 0 || std::llabs(G[i]) > GapAbove || C[i] == 0) continue;
+        if (const int32_t* own = symbolOf(G[i], Symbols); own && placed[size_t(own - Symbols.data())] <= 0)
+            placed[size_t(own - Symbols.data())] = moved(*own);
+    }
     double jitterSpread = 0; // worked out only once a pair of symbols needs it
     double least = NoFitDeviation;
     for (size_t a = 0; a < Symbols.size(); ++a)
         for (size_t b = 0; b < Symbols.size(); ++b) {
-            if (reach[a] <= 0 || reach[b] <= reach[a] || !distinctSymbols(Symbols[a], Symbols[b])) continue;
+            if (placed[a] <= 0 || placed[b] <= placed[a] || !distinctSymbols(Symbols[a], Symbols[b])) continue;
+            // Two symbols placed by the fit alone say nothing the fit did not.
+            if (reach[a] <= 0 && reach[b] <= 0) continue;
             if (jitterSpread == 0)
                 jitterSpread = Fit.Resolution > 0 ? classSpread(G, C, n, GapAbove, Fit.Resolution / 2) : 1.0;
-            least = std::min(least, separation(reach[a], reach[b], Fit, jitterSpread));
+            least = std::min(least, separation(placed[a], placed[b], Fit, jitterSpread));
         }
     return {float(worst), float(least)};
+}
+
+TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols) {
+    const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
+    auto read = [&](size_t i, bool marks) {
+        return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0 && (G[i] > 0) == marks &&
+               symbolOf(G[i], Symbols) != nullptr;
+    };
+    double worst = 0, nearest = NoFitDeviation;
+    for (const bool marks : {true, false}) {
+        std::vector<double> offsets;
+        for (size_t i = 0; i < n; ++i)
+            if (read(i, marks)) offsets.push_back(double(std::llabs(C[i])) - double(std::llabs(G[i])));
+        if (offsets.size() < 3) continue;
+        std::nth_element(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsets.size() / 2), offsets.end());
+        const double offset = offsets[offsets.size() / 2];
+        for (size_t i = 0; i < n; ++i) {
+            if (!read(i, marks)) continue;
+            const double own = double(std::llabs(G[i])) + offset, c = double(std::llabs(C[i]));
+            for (int32_t k : Symbols) {
+                const double other = double(std::llabs(k)) + offset;
+                if (!distinctSymbols(G[i], k) || own <= 0 || other <= 0) continue;
+                const double toOther = logDistance(c, other, 0);
+                worst = std::max(worst, toOther > 0 ? logDistance(c, own, 0) / toOther : double(NoFitDeviation));
+                nearest = std::min(nearest, toOther);
+            }
+        }
+    }
+    return {float(worst), float(nearest)};
 }
 
 } // namespace irt

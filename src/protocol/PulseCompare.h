@@ -121,7 +121,8 @@ struct TReceiverFit {
     float Deviation = 0;
     // The largest ratio of the longest to the shortest captured value that
     // one duration of G stands for: jitter alone spreads them far less than
-    // two symbols that were read as one.
+    // two symbols that were read as one. The lesser of that spread as
+    // captured and once the fitted skews are taken back off the values.
     float Spread = 1;
     // The same as the capture holds the values, without the allowance of a
     // sample period: how far apart symbols must lie.
@@ -165,6 +166,18 @@ struct TSymbolClarity {
     float Separation = NoFitDeviation;
 };
 TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols);
+
+// The same largest ratio, with each symbol of a sign placed where the
+// capture puts it as a whole: its duration in G moved by the median of how
+// much the values of that sign (three or more) differ from G. No scale, so a
+// fit cannot lean a level towards one stray value; the median ignores it.
+// Also the least distance (log of a ratio) from a value to another symbol
+// so placed. Values count as captured, with no sample period allowed.
+struct TLevelClarity {
+    float Ambiguity = 0;
+    float NearestOther = NoFitDeviation;
+};
+TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
 
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);

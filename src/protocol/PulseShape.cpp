@@ -206,7 +206,13 @@ int32_t neighbouringSteps(const std::vector<int32_t>& values, double step) {
 
 } // namespace
 
-int32_t EstimateSamplePeriod(const UserStrArray& Capture) {
+namespace {
+
+// The longest step from 40 to 150 us that every duration of the capture
+// (frame gaps left out) is a whole number of, once at least LeastDistinct
+// distinct durations say so, with at least LeastNeighbours of them one step
+// apart; 0 for none.
+int32_t commonStep(const UserStrArray& Capture, size_t LeastDistinct, int32_t LeastNeighbours) {
     std::vector<int32_t> values;
     for (int32_t v : Capture) {
         const int32_t a = v < 0 ? (v == INT32_MIN ? INT32_MAX : -v) : v;
@@ -214,16 +220,27 @@ int32_t EstimateSamplePeriod(const UserStrArray& Capture) {
     }
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
-    if (values.size() < LeastDistinctForPeriod) return 0;
+    if (values.size() < LeastDistinct) return 0;
     // The shortest value is some whole number of steps: the fewest that give
     // a step no longer than the most come first, so the longest step wins.
     for (int32_t k = std::max(1, values[0] / MostSamplePeriod); values[0] / k >= LeastSamplePeriod; ++k) {
         double step = double(values[0]) / k;
         if (step > MostSamplePeriod) continue;
-        if (fitsSteps(values, step) && neighbouringSteps(values, step) >= LeastNeighbouringSteps)
+        if (fitsSteps(values, step) && neighbouringSteps(values, step) >= LeastNeighbours)
             return int32_t(std::lround(step));
     }
     return 0;
+}
+
+} // namespace
+
+int32_t EstimateSamplePeriod(const UserStrArray& Capture) {
+    return commonStep(Capture, LeastDistinctForPeriod, LeastNeighbouringSteps);
+}
+
+int32_t SharedDurationStep(const UserStrArray& Capture) {
+    constexpr size_t leastDistinct = 2;
+    return commonStep(Capture, leastDistinct, 0);
 }
 
 void ShortenDurations(const UserStrArray& Capture, int32_t MarkBy, int32_t SpaceBy, UserStrArray& Out) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <random>
 
 #include "codedata/SignalIdentify.h"
 #include "protocol/ProtocolLibrary.h"
@@ -168,4 +170,47 @@ TEST(HardCaptureIdentify, BiPhaseReadingAHalfBitOutOfStepIsNoAnswer) {
         EXPECT_EQ(results[0].PID.str(), "PID0047") << describe(results);
         EXPECT_EQ(PlainValues(results[0].Params), (TInt64Arr{0xEF, 0x57})) << describe(results);
     }
+}
+
+// RC6 mode 0 with toggle 1 and D=FF F=FF: the toggle's double half bit and
+// the last mode bit's half merge into a mark of three half bits, and every
+// bit after it is a single mark and space, so a reading half a bit late
+// (the toggle's space read with the first bit's half, 3 half bits) fits
+// to the frame's end as D=0 F=0. Sent through a receiver that shortens marks
+// by 60 us (and lengthens spaces as much), with 10 % jitter on the durations
+// after or before that: each capture is RC6 FF FF or no answer.
+TEST(HardCaptureIdentify, RC6AllOnesWithToggleOneIsNeverReadHalfABitLate) {
+    TIRDecoding& d = GlobalDecoder();
+    d.SetProtocol(&protocolView("PID0047"));
+    d.SetParams({0xFF, 0xFF}, false);
+    d.RepeatCount = 1;
+    d.AltIndex = 0; // the toggle's first alternative, mark first: toggle 1
+    ASSERT_EQ(d.Encode(), TIRDecoding::EncodeResult::Ok);
+    UserStrArray sent;
+    MergeSameSign(d.Pulses, d.PulseCount, sent);
+    while (!sent.empty() && sent.back() < 0) sent.pop_back();
+    ASSERT_TRUE(std::find(sent.begin(), sent.end(), 13320) != sent.end());
+    int named = 0, tried = 0;
+    for (const bool jitterFirst : {false, true})
+        for (uint32_t seed = 0; seed < 40; ++seed) {
+            SCOPED_TRACE((jitterFirst ? "jitter first, seed " : "seed ") + std::to_string(seed));
+            std::mt19937 rng(seed * 7 + 1);
+            std::uniform_real_distribution<double> off(-0.1, 0.1);
+            UserStrArray capture;
+            for (int32_t v : sent) {
+                double x = v;
+                if (jitterFirst) x *= 1 + off(rng);
+                x -= 600; // a mark 60 us shorter, a (negative) space as much longer
+                if (!jitterFirst) x *= 1 + off(rng);
+                capture.push_back(int32_t(std::lround(x)));
+            }
+            TMyParamsListArr results;
+            IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
+            ++tried;
+            if (results.empty()) continue;
+            ++named;
+            EXPECT_EQ(results[0].PID.str(), "PID0047") << describe(results);
+            EXPECT_EQ(PlainValues(results[0].Params), (TInt64Arr{0xFF, 0xFF})) << describe(results);
+        }
+    EXPECT_GE(named * 2, tried) << named << " of " << tried << " named";
 }

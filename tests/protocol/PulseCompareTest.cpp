@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <random>
 
 #include "protocol/PulseCompare.h"
@@ -482,6 +483,34 @@ TEST(FitReceiverSkew, ScaleAndSkewsOfMarksAndSpaces) {
     EXPECT_FALSE(FitReceiverSkew(g, other, 100000, fit));
 }
 
+// Jitter of 20 % on the durations as sent, then 120 us of skew: NEC's short
+// spaces span 330-550 us, a spread of 1.67 as captured, but 1.5 once the
+// skew is taken back off; a short and a long space read as one spread far
+// more either way. A one-sample value of a sampled capture keeps its place.
+TEST(FitReceiverSkew, SpreadIsJudgedWithoutTheSkew) {
+    const UserStrArray g{90000, -45000, 5600, -5600, 5600, -16900, 5600, -5600, 5600, -5600, 5600, -16900, 5600};
+    auto jitteredThenSkewed = [&](const UserStrArray& sent) {
+        UserStrArray c;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const double j = i % 2 ? (i % 4 == 1 ? 1.2 : 0.8) : 1.0;
+            c.push_back(int32_t(sent[i] * j) + 1200); // marks longer, (negative) spaces shorter
+        }
+        return c;
+    };
+    TReceiverFit fit;
+    ASSERT_TRUE(FitReceiverSkew(g, jitteredThenSkewed(g), 100000, fit));
+    EXPECT_LE(fit.Spread, 1.52f);
+    UserStrArray oneRead = g;
+    oneRead[9] = -16900; // a long space read as a short one
+    ASSERT_TRUE(FitReceiverSkew(g, jitteredThenSkewed(oneRead), 100000, fit));
+    EXPECT_GE(fit.Spread, 2.0f);
+    // Sampled at 10 kHz: a 100 us mark is one sample.
+    const UserStrArray sampledG{30000, -10000, 1000, -2000, 1000, -2000, 1000, -1000, 2000, -1000, 1000};
+    const UserStrArray sampledC{30000, -10000, 1000, -2000, 2000, -2000, 1000, -1000, 2000, -1000, 1000};
+    ASSERT_TRUE(FitReceiverSkew(sampledG, sampledC, 100000, fit, 1000));
+    EXPECT_LE(fit.Spread, 1.0f);
+}
+
 // Sony-like: leader 2400/-600, then 600 or 1200 us marks with 600 us spaces,
 // the frame ending on its last mark. Tenths of a microsecond throughout.
 namespace {
@@ -619,4 +648,21 @@ TEST(SampleAllowance, WidensRelativeComparisonsByOneSample) {
         EXPECT_NEAR(d, 360.0f / 2640, 1e-4);
     }
     EXPECT_FALSE(WithinTolerance(4000, 2640, 0.3f, 0.3f));
+}
+
+// Four space levels 167 us apart (tenths of us), the capture's marks 100 us
+// shorter and its spaces as much longer, as a receiver's skew leaves them: each level is judged where the
+// capture puts it, so the skew alone makes no value doubtful, while a value
+// read as 611 us that lies nearer where the capture puts 778 us is.
+TEST(LevelClarity, LevelsPlacedWhereTheCaptureAsAWholePutsThem) {
+    const UserStrArray symbols{1660, -2780, -4440, -6110, -7780};
+    const UserStrArray g{1660, -2780, 1660, -4440, 1660, -6110, 1660, -7780, 1660, -6110, 1660};
+    UserStrArray skewed;
+    for (int32_t v : g) skewed.push_back(v - 1000);
+    const TLevelClarity clear = LevelClarity(g, skewed, 200000, symbols);
+    EXPECT_LT(clear.Ambiguity, 0.01f);
+    EXPECT_NEAR(clear.NearestOther, std::log(8780.0 / 7110.0), 0.01);
+    UserStrArray stray = skewed;
+    stray[5] = -8000; // read as 611 us, 100 us from 878 and 189 from 711
+    EXPECT_GT(LevelClarity(g, stray, 200000, symbols).Ambiguity, 1.0f);
 }

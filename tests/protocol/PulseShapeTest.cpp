@@ -212,3 +212,14 @@ TEST(SamplePeriod, TheCommonStepOfASampledCapture) {
         EXPECT_NEAR(EstimateSamplePeriod(row.capture), row.period, 2);
     }
 }
+
+// A sampled capture of a code that sends few durations (Nokia32's all-zero
+// key at 10 kHz: 200 and 300 us marks and spaces, a 400 us leader) shows its
+// step only to the looser search; a fine timer's durations share none.
+TEST(SamplePeriod, AStepThatFewDurationsShare) {
+    const UserStrArray nokiaZeros{4000, -3000, 2000, -3000, 3000, -2000, 2000, -3000, 2000, -3000, 3000};
+    EXPECT_EQ(EstimateSamplePeriod(nokiaZeros), 0);
+    EXPECT_NEAR(SharedDurationStep(nokiaZeros), 1000, 2);
+    EXPECT_EQ(SharedDurationStep({1640, -2760, 1650, -2770, 1630, -2755, 4120}), 0);
+    EXPECT_EQ(SharedDurationStep({2000, -2000, 2000}), 0); // one duration says nothing
+}

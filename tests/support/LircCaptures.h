@@ -97,8 +97,10 @@ inline UserStrArray SendFixtureKey(const std::string& conf, const FixtureKey& ke
 // marks (its output ends late by the same time whatever the mark's length; at
 // most 300 us), spaces as they were; then marks longer and spaces shorter by
 // Skew microseconds; then every duration off by up to +-Jitter of itself.
+// JitterFirst puts the jitter on the sent durations instead, before the
+// receiver moves them: the short spaces then spread the most.
 inline UserStrArray ReceivedCapture(const UserStrArray& wave, int32_t skewUs, double stretch, double jitter,
-                                    std::mt19937& rng) {
+                                    std::mt19937& rng, bool jitterFirst = false) {
     std::uniform_real_distribution<double> off(-jitter, jitter);
     int32_t shortMark = 0, shortSpace = 0;
     if (stretch > 0) ShortDurationQuartiles(wave, shortMark, shortSpace);
@@ -106,9 +108,10 @@ inline UserStrArray ReceivedCapture(const UserStrArray& wave, int32_t skewUs, do
     UserStrArray out;
     for (int32_t v : wave) {
         double d = v;
+        if (jitter > 0 && jitterFirst) d *= 1 + off(rng);
         if (v > 0) d += longer;
         d += skewUs * 10.0; // a space is negative: it shortens
-        if (jitter > 0) d *= 1 + off(rng);
+        if (jitter > 0 && !jitterFirst) d *= 1 + off(rng);
         int32_t t = int32_t(std::lround(d));
         if (v > 0 && t < 10) t = 10;
         if (v < 0 && t > -10) t = -10;

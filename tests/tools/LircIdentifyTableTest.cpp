@@ -4,7 +4,8 @@
 // stretched (by a share of the short marks, at most 300 us), the receiver's skew
 // (marks longer, spaces as much shorter) and jitter, each reproducibly seeded.
 // A second table has the capture sampled as receivers with a 10-20 kHz clock
-// record it. A cell counts right, wrong (another protocol or other values
+// record it; a third has 20 % of jitter on the durations as sent, before the
+// receiver's skew. A cell counts right, wrong (another protocol or other values
 // first) and no protocol. The default suite runs a sample of the cells; setting
 // IRT_IDENTIFY_TABLE=full runs and prints them all (scripts/identify-table).
 
@@ -46,6 +47,7 @@ const std::vector<TableFixture>& tableFixtures() {
         {"rc5codes", 36000, {"PID0043", "PID0044", "PID0045"}, true},
         {"sirc15", 40000, {"PID0020"}, true},
         {"sirc20", 40000, {"PID0021"}, true},
+        {"nokia32", 36000, {"PID6667"}, true},
     };
     return f;
 }
@@ -77,7 +79,14 @@ bool sampled(size_t fixture, size_t count, size_t stretch, size_t jitter, size_t
 // meet: 600 and 1200 us marks, 300 us longer and then 200-250 us more, spread
 // by 20 % to 920-1380 and 1400-2100 us, so that a single value can lie
 // anywhere between the two.
-int minRightPercent(double jitter, int32_t skew) { return jitter <= 0.1 && skew <= 120 ? 97 : 0; }
+// Nokia32's four spaces lie 167 us apart: 10 % of jitter on 611 and 778 us
+// nearly meets, and it is held to most frames named only without jitter, but
+// to no wrong answer anywhere.
+bool widthsMeetWithJitter(const TableFixture& f) { return std::string(f.Conf) == "nokia32"; }
+int minRightPercent(const TableFixture& f, double jitter, int32_t skew) {
+    if (widthsMeetWithJitter(f)) return jitter == 0 && skew <= 120 ? 80 : 0;
+    return jitter <= 0.1 && skew <= 120 ? 97 : 0;
+}
 bool wrongPossible(const TableFixture& f, double stretch, double jitter, int32_t skew) {
     return std::string(f.Conf).rfind("sirc", 0) == 0 && stretch >= 0.6 && jitter >= 0.2 && skew >= 200;
 }
@@ -197,7 +206,7 @@ TEST(LircIdentifyTable, SkewStretchJitterAndRepeats) {
                                               },
                                               run.wrongs);
                     run.count(cell);
-                    EXPECT_GE(cell.Right * 100, minRightPercent(Jitters[ji], Skews[ki]) * cell.total()) << where;
+                    EXPECT_GE(cell.Right * 100, minRightPercent(f, Jitters[ji], Skews[ki]) * cell.total()) << where;
                     if (!wrongPossible(f, Stretches[si], Jitters[ji], Skews[ki])) {
                         EXPECT_EQ(cell.Wrong, 0) << where;
                     }
@@ -234,6 +243,7 @@ bool sampledCell(size_t fixture, size_t count, size_t clock, size_t jitter, size
 // widths meet as in the table above.
 int minSampledRightPercent(const TableFixture& f, double jitter, const Receiver& r, double clockKHz) {
     const std::string conf = f.Conf;
+    if (widthsMeetWithJitter(f)) return 0;
     const bool pulseDistance = conf.rfind("rc", 0) != 0 && conf.rfind("sirc", 0) != 0;
     if (jitter == 0 || (pulseDistance && jitter <= 0.1)) return 97;
     if (pulseDistance) return clockKHz >= 15 && r.SkewUs <= 120 ? 97 : 0;
@@ -293,4 +303,57 @@ TEST(LircIdentifyTable, SamplingReceivers) {
         }
     });
     run.print();
+}
+
+namespace {
+
+// Heavy jitter on the durations as sent, before a receiver's skew moves them:
+// NEC's 560 and 1690 us spaces with 120 us taken off span 330-550 and
+// 1230-1910 us, far apart, but the short ones spread by two thirds.
+constexpr int32_t HeavyJitterSkews[] = {60, 120};
+constexpr double HeavyJitter = 0.2;
+constexpr int HeavyJitterSeeds = 8;
+
+} // namespace
+
+// Every fixture, once and three times, each key with several seeds (the
+// default suite every fourth key): no wrong first answer, and 97 % of all
+// frames named but Nokia32's, whose widths meet under this jitter.
+TEST(LircIdentifyTable, HeavyJitterBeforeTheReceiversSkew) {
+    TMyClientGsList lib;
+    ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib), LibOk);
+    TempDir dir;
+    TableRun run;
+    Cell all;
+    std::cout << "Identification of lirc's signals with 20 % jitter before the receiver's skew: right % (wrong)\n"
+              << std::left << std::setw(30) << "fixture x frames" << std::right;
+    for (int32_t s : HeavyJitterSkews) std::cout << std::setw(11) << (std::to_string(s) + " us");
+    std::cout << "\n";
+    forEachFixtureSent(fullTable(), dir, [&](size_t fi, const TableFixture& f, size_t ci, int count,
+                                      const std::vector<FixtureKey>& keys, const std::vector<UserStrArray>& waves) {
+        const std::string label = std::string(f.Conf) + " x" + std::to_string(count);
+        std::ostringstream row;
+        for (size_t ki = 0; ki < std::size(HeavyJitterSkews); ++ki) {
+            std::mt19937 rng(uint32_t(5003 * fi + 101 * ci + 17 * ki));
+            const std::string where = label + ", skew " + std::to_string(HeavyJitterSkews[ki]);
+            const Cell cell = runCell(lib, f, keys, waves, HeavyJitterSeeds, where,
+                                      [&](const UserStrArray& wave) {
+                                          return ReceivedCapture(wave, HeavyJitterSkews[ki], 0, HeavyJitter, rng,
+                                                                 true);
+                                      },
+                                      run.wrongs);
+            run.count(cell);
+            EXPECT_EQ(cell.Wrong, 0) << where;
+            if (!widthsMeetWithJitter(f)) {
+                all.Right += cell.Right;
+                all.Wrong += cell.Wrong;
+                all.None += cell.None;
+            }
+            row << std::setw(11) << cellText(cell);
+        }
+        std::cout << std::left << std::setw(30) << label << std::right << row.str() << "\n";
+    });
+    run.print();
+    std::cout << "all but Nokia32: " << cellText(all) << " of " << all.total() << " frames\n";
+    EXPECT_GE(all.Right * 100, 97 * all.total());
 }
