@@ -606,14 +606,25 @@ TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan
 namespace {
 
 // The width of the band the starts take under one scale.
-double bandAt(const std::vector<std::array<double, 2>>& starts, double scale) {
+double bandAt(const std::vector<std::array<double, 2>>& starts, double scale, double perMark) {
     double lo = 0, hi = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
-        const double off = starts[i][1] - scale * starts[i][0];
+        const double off = starts[i][1] - scale * starts[i][0] - perMark * double(i);
         lo = i == 0 ? off : std::min(lo, off);
         hi = i == 0 ? off : std::max(hi, off);
     }
     return hi - lo;
+}
+
+// The least of a convex function over [lo, hi], narrowing the range by thirds.
+template <class F>
+double convexLeast(double lo, double hi, F f) {
+    for (int k = 0; k < 40; ++k) {
+        const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+        if (f(a) <= f(b)) hi = b;
+        else lo = a;
+    }
+    return f((lo + hi) / 2);
 }
 
 } // namespace
@@ -635,14 +646,11 @@ double MarkStartBand(PulseSpan G, PulseSpan C, int32_t GapAbove) {
     }
     double widest = 0;
     for (const auto& starts : frames) {
-        // The band is convex in the scale: narrow the range by thirds.
-        double lo = ClockScaleRange[0], hi = ClockScaleRange[1];
-        for (int k = 0; k < 60; ++k) {
-            const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
-            if (bandAt(starts, a) <= bandAt(starts, b)) hi = b;
-            else lo = a;
-        }
-        widest = std::max(widest, bandAt(starts, (lo + hi) / 2));
+        // The band is convex in the scale and in what each mark adds.
+        widest = std::max(widest, convexLeast(ClockScaleRange[0], ClockScaleRange[1], [&](double scale) {
+                              return convexLeast(MarkSkewRange[0], MarkSkewRange[1],
+                                                 [&](double perMark) { return bandAt(starts, scale, perMark); });
+                          }));
     }
     return widest;
 }

@@ -677,6 +677,9 @@ TEST(MarkStartBand, StartsKeepTheirPlaceUnlessALevelOrJitterMovesThem) {
     UserStrArray skewed; // 120 us longer marks, spaces as much shorter, 2 % slower clock
     for (int32_t v : g) skewed.push_back(int32_t(std::lround(v * 1.02)) + 1200);
     EXPECT_NEAR(MarkStartBand(g, skewed, 100000), 0, 2);
+    UserStrArray stretched = g; // every mark 200 us longer, the spaces as they were
+    for (int32_t& v : stretched) v += v > 0 ? 2000 : 0;
+    EXPECT_NEAR(MarkStartBand(g, stretched, 100000), 0, 2);
     // Sampled at 20 kHz: 4170 -> 4000 and so on, every start within 500.
     const UserStrArray sampled{4000, -3000, 1500, -8000, 1500, -3000, 2000, -6000, 1500, -4500, 2000, -7500, 1500};
     EXPECT_LE(MarkStartBand(g, sampled, 100000), 500);
