@@ -71,14 +71,32 @@ float halfBitAmbiguity(const UserStrArray& g, const UserStrArray& captured, cons
     return worst;
 }
 
-// Whether two symbols of one sign lie closer than IdentifyCloseLevelRatio.
-bool closeLevels(const UserStrArray& symbols) {
+// The least step between two symbols of one sign closer than
+// IdentifyCloseLevelRatio; 0 where no two are.
+double closeLevelStep(const UserStrArray& symbols) {
+    double least = 0;
     for (int32_t a : symbols)
         for (int32_t b : symbols) {
-            const double x = std::llabs(int64_t(a)), y = std::llabs(int64_t(b));
-            if ((a > 0) == (b > 0) && y > x && y < x * IdentifyCloseLevelRatio) return true;
+            const double x = double(std::llabs(int64_t(a))), y = double(std::llabs(int64_t(b)));
+            if ((a > 0) == (b > 0) && y > x && y < x * IdentifyCloseLevelRatio && (least == 0 || y - x < least))
+                least = y - x;
         }
-    return false;
+    return least;
+}
+
+bool closeLevels(const UserStrArray& symbols) { return closeLevelStep(symbols) > 0; }
+
+// Whether a sampled capture (every frame of it) starts its marks where the
+// match does, as sampling alone leaves them (see MarkStartBand): within
+// IdentifyGridSlack sample periods, and near enough that a level a step off
+// could not hide in the band with a period more.
+bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+                 const std::vector<UserStrArray>& frames) {
+    const double step = closeLevelStep(signal.SymbolDurations);
+    if (resolution <= 0 || step <= 0) return false;
+    double band = MarkStartBand(signal.Generated, captured, FrameGapAbove);
+    for (const UserStrArray& frame : frames) band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
+    return band <= std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution);
 }
 
 // Whether each value of a code with close levels lies clearly at its own
@@ -115,7 +133,12 @@ bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32
     if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
         return false;
-    if (closeLevels(signal.SymbolDurations) && !levelsClear(signal, captured, resolution, frames, fit)) return false;
+    if (closeLevels(signal.SymbolDurations)) {
+        if (!levelsClear(signal, captured, resolution, frames, fit)) return false;
+        // Sampling moved each value by up to a period, but no jitter: the
+        // levels read are the levels sent.
+        if (marksOnGrid(signal, captured, resolution, frames)) return true;
+    }
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
     // A bi-phase reading a half bit out of step reads a single half bit as a
     // double one somewhere (or the other way), which lies nearer the other.

@@ -90,6 +90,14 @@ inline constexpr float IdentifyLeastSeparation = 1.0f;
 inline constexpr double IdentifyCloseLevelRatio = 1.5;
 inline constexpr double IdentifyLevelReach = 1.4;
 
+// A sampled capture whose marks start within this many sample periods of
+// where the match starts them (see MarkStartBand) shows no jitter beyond a
+// receiver's edge: its close levels are taken as read. The band and a period
+// must stay within this share of the step between two levels, or a level a
+// step off could hide in it.
+inline constexpr double IdentifyGridSlack = 1.5;
+inline constexpr double IdentifyGridStepShare = 0.8;
+
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no
 // receiver's skew. A try whose capture has no skew in that range is left out.

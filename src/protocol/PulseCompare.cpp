@@ -1,6 +1,7 @@
 #include "protocol/PulseCompare.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -600,6 +601,58 @@ TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan
         }
     }
     return {float(worst), float(nearest)};
+}
+
+namespace {
+
+// The width of the band the starts take under one scale.
+double bandAt(const std::vector<std::array<double, 2>>& starts, double scale, double perMark) {
+    double lo = 0, hi = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const double off = starts[i][1] - scale * starts[i][0] - perMark * double(i);
+        lo = i == 0 ? off : std::min(lo, off);
+        hi = i == 0 ? off : std::max(hi, off);
+    }
+    return hi - lo;
+}
+
+// The least of a convex function over [lo, hi], narrowing the range by thirds.
+template <class F>
+double convexLeast(double lo, double hi, F f) {
+    for (int k = 0; k < 40; ++k) {
+        const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+        if (f(a) <= f(b)) hi = b;
+        else lo = a;
+    }
+    return f((lo + hi) / 2);
+}
+
+} // namespace
+
+double MarkStartBand(PulseSpan G, PulseSpan C, int32_t GapAbove) {
+    const size_t n = std::min(G.size(), C.size());
+    std::vector<std::vector<std::array<double, 2>>> frames(1); // (G, C) start of each mark
+    double g = 0, c = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if ((G[i] > 0) != (C[i] > 0) || G[i] == 0) return NoFitDeviation;
+        if (G[i] > 0) frames.back().push_back({g, c});
+        if (std::llabs(G[i]) > GapAbove) {
+            frames.emplace_back();
+            g = c = 0;
+            continue;
+        }
+        g += double(std::llabs(G[i]));
+        c += double(std::llabs(C[i]));
+    }
+    double widest = 0;
+    for (const auto& starts : frames) {
+        // The band is convex in the scale and in what each mark adds.
+        widest = std::max(widest, convexLeast(ClockScaleRange[0], ClockScaleRange[1], [&](double scale) {
+                              return convexLeast(MarkSkewRange[0], MarkSkewRange[1],
+                                                 [&](double perMark) { return bandAt(starts, scale, perMark); });
+                          }));
+    }
+    return widest;
 }
 
 } // namespace irt

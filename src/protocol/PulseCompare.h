@@ -179,6 +179,17 @@ struct TLevelClarity {
 };
 TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
 
+// The width of the narrowest band that holds where each mark of C starts,
+// measured from its frame's first mark, against where G's marks start under
+// one clock scale, each mark also moving those after it by one length (a
+// receiver that stretches marks without shortening spaces; a frame gap of G
+// starts the count again). A receiver's skew moves only where marks end, and
+// sampling each start by at most half a period, so a sampled capture without
+// jitter keeps its starts within a period of G's; jitter adds up from mark to
+// mark, and a space read a level off moves every start after it by the step.
+// NoFitDeviation where the two differ in shape.
+double MarkStartBand(PulseSpan G, PulseSpan C, int32_t GapAbove);
+
 // Sum of |List[0 .. LastIndex]|; LastIndex is cut to the list.
 int64_t SumMagnitudes(PulseSpan List, int32_t LastIndex);
 

@@ -11,6 +11,7 @@
 
 #include "codedata/SignalIdentify.h"
 #include "protocol/ProtocolLibrary.h"
+#include "support/LircCaptures.h"
 #include "support/SearchFixtures.h"
 
 using namespace irt;
@@ -213,4 +214,42 @@ TEST(HardCaptureIdentify, RC6AllOnesWithToggleOneIsNeverReadHalfABitLate) {
             EXPECT_EQ(PlainValues(results[0].Params), (TInt64Arr{0xFF, 0xFF})) << describe(results);
         }
     EXPECT_GE(named * 2, tried) << named << " of " << tried << " named";
+}
+
+// Nokia32 as a receiver sampling at 20 kHz records it without jitter: every
+// duration a multiple of 50 us, so each space lies up to 50 us off while its
+// levels lie 167 us apart, with the receiver's skew and mark stretch on top.
+// The marks still start where the code starts them, so the levels read are
+// the levels sent: named nearly always; with 10 % jitter, which moves those
+// starts, never wrongly.
+TEST(HardCaptureIdentify, Nokia32SampledWithoutJitterIsNamed) {
+    const std::vector<TInt64Arr> keys{{0x1B, 0x04, 0x00, 0xC6}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x52, 0xE7, 0x01, 0x9D}};
+    struct Receiver {
+        int32_t Skew; // tenths of us: marks longer, spaces as much shorter
+        int32_t Stretch;
+    };
+    for (const double jitter : {0.0, 0.1}) {
+        int named = 0, tried = 0;
+        for (const Receiver r : {Receiver{0, 0}, Receiver{600, 0}, Receiver{1200, 0}, Receiver{600, 500}})
+            for (const TInt64Arr& key : keys)
+                for (uint32_t seed = 0; seed < 8; ++seed) {
+                    std::mt19937 rng(seed * 31 + 5);
+                    std::uniform_real_distribution<double> off(-jitter, jitter);
+                    UserStrArray sent;
+                    for (int32_t v : frames("PID6667", key)) {
+                        const double d = (v + (v > 0 ? r.Stretch : 0) + r.Skew) * (1 + off(rng));
+                        sent.push_back(int32_t(std::lround(d)));
+                    }
+                    TMyParamsListArr results;
+                    IdentifySignalIn(ShippedLibrary(), SampledCapture(sent, 50, rng), 36000, results);
+                    ++tried;
+                    if (results.empty()) continue;
+                    ++named;
+                    EXPECT_EQ(results[0].PID.str(), "PID6667") << describe(results);
+                    EXPECT_EQ(PlainValues(results[0].Params), key) << describe(results);
+                }
+        if (jitter == 0) {
+            EXPECT_GE(named * 10, tried * 9) << named << " of " << tried << " named";
+        }
+    }
 }

@@ -666,3 +666,38 @@ TEST(LevelClarity, LevelsPlacedWhereTheCaptureAsAWholePutsThem) {
     stray[5] = -8000; // read as 611 us, 100 us from 878 and 189 from 711
     EXPECT_GT(LevelClarity(g, stray, 200000, symbols).Ambiguity, 1.0f);
 }
+
+// Where marks start, against a four-level code (tenths of us): skew and
+// stretch move only where marks end, sampling each start by half a period and
+// a clock scale all of them evenly; a space read a level off moves every
+// start after it by the step, and jitter adds up from mark to mark.
+TEST(MarkStartBand, StartsKeepTheirPlaceUnlessALevelOrJitterMovesThem) {
+    const UserStrArray g{4170, -2780, 1670, -7780, 1670, -2780, 1670, -6110, 1670, -4440, 1670, -7780, 1670};
+    EXPECT_NEAR(MarkStartBand(g, g, 100000), 0, 1);
+    UserStrArray skewed; // 120 us longer marks, spaces as much shorter, 2 % slower clock
+    for (int32_t v : g) skewed.push_back(int32_t(std::lround(v * 1.02)) + 1200);
+    EXPECT_NEAR(MarkStartBand(g, skewed, 100000), 0, 2);
+    UserStrArray stretched = g; // every mark 200 us longer, the spaces as they were
+    for (int32_t& v : stretched) v += v > 0 ? 2000 : 0;
+    EXPECT_NEAR(MarkStartBand(g, stretched, 100000), 0, 2);
+    // Sampled at 20 kHz: 4170 -> 4000 and so on, every start within 500.
+    const UserStrArray sampled{4000, -3000, 1500, -8000, 1500, -3000, 2000, -6000, 1500, -4500, 2000, -7500, 1500};
+    EXPECT_LE(MarkStartBand(g, sampled, 100000), 500);
+    UserStrArray offALevel = g;
+    offALevel[7] = -7780; // 611 us read as 778 us
+    EXPECT_GE(MarkStartBand(offALevel, g, 100000), 800);
+    UserStrArray jittered = g; // starts drifting 60 us late, then 60 us early
+    for (size_t i = 1; i < jittered.size(); i += 2) jittered[i] += i < 6 ? -600 : 600;
+    EXPECT_GE(MarkStartBand(g, jittered, 100000), 1500);
+    UserStrArray otherShape = g;
+    otherShape[2] = -otherShape[2];
+    EXPECT_EQ(MarkStartBand(g, otherShape, 100000), NoFitDeviation);
+    // A frame gap starts the count again: the second frame is judged alone.
+    UserStrArray twice = g;
+    twice.push_back(-1000000);
+    twice.insert(twice.end(), sampled.begin(), sampled.end());
+    UserStrArray twiceG = g;
+    twiceG.push_back(-1000000);
+    twiceG.insert(twiceG.end(), g.begin(), g.end());
+    EXPECT_LE(MarkStartBand(twiceG, twice, 100000), 500);
+}
