@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "support/RawConnection.h"
 #include "support/WaitUntil.h"
 #include "online/HttpClient.h"
+#include "online/OnlineSettings.h"
 #include "online/ShareRecords.h"
 #include "online/SoapEnvelope.h"
 #include "platform/AtomicFile.h"
@@ -128,11 +130,18 @@ TEST_F(NginxFront, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
 }
 
 TEST_F(NginxFront, LogInPathsAreRateLimited) {
-    int limited = 0;
-    std::string message;
-    for (int i = 0; i < 40 && limited == 0; ++i)
-        if (CheckShareUser("alice", HostilePassword, message) == TCheckResult::TransportError) ++limited;
-    EXPECT_GT(limited, 0); // 429 from nginx before the server is asked
+    // Sent all at once, so that the burst passes nginx's allowance however long
+    // the server takes over each answer (a sanitizer build on a loaded machine).
+    const std::string url = WebServerURL + "/sharesvr/newKVTServer.dll/NewChkUser?code=" +
+                            HexEncodeText("user=alice&pswd=" + HostilePassword);
+    std::atomic<int> limited{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 40; ++i)
+        clients.emplace_back([&] {
+            if (HttpRequest(MakeRequest(url)).Status == 429) ++limited;
+        });
+    for (std::thread& t : clients) t.join();
+    EXPECT_GT(limited.load(), 0); // 429 from nginx before the server is asked
     // Other paths are not.
     for (int i = 0; i < 20; ++i) EXPECT_GE(GetShareLastId(), 0);
 }
