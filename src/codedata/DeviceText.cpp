@@ -222,7 +222,9 @@ void takeTexts(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page) {
 // steps), blank-separated: what the key lines of the pages do not carry.
 std::string macroKeysValue(const TCurrCodeInfo& Info) {
     std::string value;
-    for (int32_t m = 0; m < int32_t(Info.NetKeys.size()); ++m) {
+    // A second key set's macro slots share their first-set key's id and switch.
+    const int32_t keys = Info.DoublePages ? int32_t(Info.PageKeyCount) : int32_t(Info.NetKeys.size());
+    for (int32_t m = 0; m < keys; ++m) {
         if (!Info.IsMacroDefinition(m) || !Info.HasSlot(0, m)) continue;
         if (!value.empty()) value += ' ';
         value += std::to_string(Info.NetKeys[size_t(m)].DefaultKeyId) + ":" +
@@ -255,7 +257,7 @@ void takeMacroKeys(TCurrCodeInfo& Info, std::string_view Value) {
             if (!TryStrToInt(delays[size_t(k)], d) || d < 0 || d > 0xFFFF) continue;
             setMacroDelay(Info, k, m, uint16_t(d));
             // The step's copy in the second key set.
-            setMacroDelay(Info, k, Info.PageKeyCount + m, uint16_t(d));
+            if (Info.DoublePages) setMacroDelay(Info, k, Info.PageKeyCount + m, uint16_t(d));
         }
     }
 }

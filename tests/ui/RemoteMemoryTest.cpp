@@ -17,6 +17,7 @@
 #include "ui/DeviceWindowFixture.h"
 #include "ui/QtText.h"
 #include "ui/editors/MacroKeys.h"
+#include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
 
 namespace irt::test {
@@ -253,6 +254,37 @@ TEST_F(RemoteMemory, MacroDelaysSetInTheDialogComeBackFromTheRemote) {
     EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
     ASSERT_TRUE(CurrCodeInfo.DoublePages);
     ExpectSlotsAsProgrammed(programmed, image);
+}
+
+// On a model with two key sets a macro's switch and delays survive a project
+// file: the second set's copy of the key is no second switch that turns it off.
+TEST_F(RemoteMemory, ATwoSetMacroSurvivesAProjectFile) {
+    int32_t index = -1;
+    const TMyModelRecord twoSets = TwoSetMacroModel(index);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(CurrCodeInfo.DoublePages);
+    const int32_t nec = FindProtocolIndex("PID0051"), macro = MacroDefinitions().front();
+    ASSERT_LT(macro, int32_t(CurrCodeInfo.PageKeyCount));
+    const int32_t copy = CurrCodeInfo.PageKeyCount + macro;
+    for (int32_t p = 0; p < 2; ++p) {
+        PutKey(p, macro, nec, p + 1, 0);
+        PutKey(p, copy, nec, p + 1, 0);
+        CurrCodeInfo.KeySlots[size_t(p)][size_t(macro)].MacroDelay = CurrCodeInfo.KeySlots[size_t(p)][size_t(copy)].MacroDelay =
+            uint16_t(250 * (p + 1));
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro = true;
+    const std::string file = folder.root() + "two-sets.irp";
+    ASSERT_TRUE(window->FileRoad().SaveProject(file));
+    CurrCodeInfo.ClearAllPages();
+    CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro = false;
+    ASSERT_TRUE(window->FileRoad().OpenProject(file));
+    EXPECT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro);
+    for (int32_t p = 0; p < 2; ++p) {
+        EXPECT_EQ(CurrCodeInfo.KeySlots[size_t(p)][size_t(macro)].MacroDelay, 250 * (p + 1)) << p;
+        EXPECT_EQ(CurrCodeInfo.KeySlots[size_t(p)][size_t(copy)].MacroDelay, 250 * (p + 1)) << p;
+    }
 }
 
 // The shipped macro model has one key set: its image keeps no delays, so the
