@@ -3,6 +3,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include "device/HidReportDescriptor.h"
 #include "device/HidUsbManager.h"
@@ -241,16 +242,25 @@ TEST(HidUsbManager, APacketStaysWithTheDeviceItStartedOn) {
     };
     Bytes packet{0xAA, 0xF1, 0xFF, 12, 0, 2, 0, 0};
     for (int i = 0; i < 12; ++i) packet.push_back(static_cast<uint8_t>(i));
+    bool released = false;
+    auto release = [&] {
+        if (!std::exchange(released, true)) swapped.set_value();
+    };
     const std::atomic<bool> stop{false};
     std::future<size_t> sent =
         std::async(std::launch::async, [&] { return mgr.SendPackets({packet}, std::chrono::milliseconds(0), stop); });
+    // On every way out the worker is let go before its future joins it.
+    struct OnExit {
+        std::function<void()> Run;
+        ~OnExit() { Run(); }
+    } letGo{release};
     ASSERT_EQ(swapNow.get_future().wait_for(test::GenerousWait), std::future_status::ready);
     sim->Unplug(first);
     auto second = sim->Plug(product(name(3), 17));
     mgr.DeviceChanged();
     main.PumpAll();
-    ASSERT_EQ(mgr.WriteLength(), 17u);
-    swapped.set_value();
+    EXPECT_EQ(mgr.WriteLength(), 17u);
+    release();
     EXPECT_EQ(sent.get(), 0u) << "the device it started on went away";
     EXPECT_EQ(first->Frames().size(), 2u);
     EXPECT_TRUE(second->Frames().empty()) << "no piece of the packet reaches another device";
