@@ -49,12 +49,12 @@ void THIDWRClass::Post(std::function<void()> Work) {
     else Work();
 }
 
-std::shared_ptr<IHidDevice> THIDWRClass::device() const {
+THidLink THIDWRClass::Link() const {
     std::lock_guard<std::mutex> lock(deviceMutex_);
-    return device_;
+    return link_;
 }
 
-bool THIDWRClass::IsOpen() const { return device() != nullptr; }
+bool THIDWRClass::IsOpen() const { return static_cast<bool>(Link()); }
 
 bool THIDWRClass::FindDevice(uint32_t& Instance, std::unique_ptr<IHidDevice>& Handle, int& Index) {
     Handle.reset();
@@ -76,7 +76,7 @@ bool THIDWRClass::FindDevice(uint32_t& Instance, std::unique_ptr<IHidDevice>& Ha
 void THIDWRClass::Close() {
     StopListening();
     std::lock_guard<std::mutex> lock(deviceMutex_);
-    device_.reset();
+    link_.Device.reset();
 }
 
 bool THIDWRClass::Open() {
@@ -84,18 +84,18 @@ bool THIDWRClass::Open() {
     StopListening();
     {
         std::lock_guard<std::mutex> lock(deviceMutex_);
-        device_.reset();
+        link_.Device.reset();
     }
     std::unique_ptr<IHidDevice> handle;
     uint32_t instance = 0;
     int index = -1;
     if (FindDevice(instance, handle, index)) {
-        writeLength_ = handle->OutputReportLength();
-        readLength_ = handle->InputReportLength();
+        THidLink link{nullptr, handle->OutputReportLength(), handle->InputReportLength(), index};
+        link.Device = std::move(handle);
         productIndex_ = index;
         deviceInstance_ = instance;
         std::lock_guard<std::mutex> lock(deviceMutex_);
-        device_ = std::move(handle);
+        link_ = std::move(link);
     }
     if (listening && IsOpen()) StartListening();
     return IsOpen();
@@ -134,19 +134,17 @@ void THIDWRClass::DeviceChanged() {
     });
 }
 
-bool THIDWRClass::WriteReport(const Bytes& Data) {
-    auto dev = device();
-    if (!dev || writeLength_ == 0) return false;
-    Bytes report(writeLength_, 0);
+bool THIDWRClass::WriteReport(const THidLink& Link, const Bytes& Data) {
+    if (!Link || Link.WriteLength == 0) return false;
+    Bytes report(Link.WriteLength, 0);
     std::copy_n(Data.begin(), std::min(Data.size(), report.size() - 1), report.begin() + 1);
-    return dev->Write(report);
+    return Link.Device->Write(report);
 }
 
-bool THIDWRClass::ReadReport(Bytes& Data, int TimeoutMs) {
-    auto dev = device();
-    if (!dev || readLength_ < 2) return false;
-    Data.assign(readLength_, 0);
-    return dev->Read(Data, TimeoutMs) == HidReadResult::Report && Data.size() == readLength_;
+bool THIDWRClass::ReadReport(const THidLink& Link, Bytes& Data, int TimeoutMs) {
+    if (!Link || Link.ReadLength < 2) return false;
+    Data.assign(Link.ReadLength, 0);
+    return Link.Device->Read(Data, TimeoutMs) == HidReadResult::Report && Data.size() == Link.ReadLength;
 }
 
 void THIDWRClass::SetListening(bool On) {

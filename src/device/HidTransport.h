@@ -23,6 +23,17 @@ namespace irt {
 // runs it at once on the calling thread.
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
+// The open device as one value: its handle with the report lengths and product
+// it was opened with. Whoever works from one link writes and reads in that
+// device's lengths, whatever the main thread reopens meanwhile.
+struct THidLink {
+    std::shared_ptr<IHidDevice> Device;
+    size_t WriteLength = 0;
+    size_t ReadLength = 0;
+    int ProductIndex = -1;
+    explicit operator bool() const { return Device != nullptr; }
+};
+
 class THIDWRClass {
 public:
     // A null backend stands for a machine without a HID stack: no device is ever found.
@@ -39,8 +50,10 @@ public:
     std::function<void(bool)> OnChange;
 
     int ProductIndex() const { return productIndex_; }
-    size_t WriteLength() const { return writeLength_; }
-    size_t ReadLength() const { return readLength_; }
+    size_t WriteLength() const { return Link().WriteLength; }
+    size_t ReadLength() const { return Link().ReadLength; }
+    // A copy of the open device and its lengths, safe to take on any thread.
+    THidLink Link() const;
     uint32_t DeviceInstance() const { return deviceInstance_; }
     int LearnMode() const { return learnMode_; }
     bool Listening() const { return listener_ != nullptr; }
@@ -50,7 +63,8 @@ public:
     bool LearnsContinuously() const { return productIndex_ == 9 || productIndex_ == 11; }
     bool CanSendCode() const { return productIndex_ >= 2 && productIndex_ <= 11; }
     // Product 11 takes its commands behind the 8-byte command header.
-    bool UsesCommandHeader() const { return productIndex_ == 11; }
+    bool UsesCommandHeader() const { return UsesCommandHeader(productIndex_); }
+    static bool UsesCommandHeader(int Product) { return Product == 11; }
 
     bool IsOpen() const;
     // The first present device with an enabled name; within one device the highest
@@ -65,9 +79,12 @@ public:
     void DeviceChanged();
 
     // One report of WriteLength bytes: report id 0, then Data cut or padded with zeros.
-    bool WriteReport(const Bytes& Data);
+    bool WriteReport(const Bytes& Data) { return WriteReport(Link(), Data); }
     // One report of ReadLength bytes (report id first), waiting up to TimeoutMs.
-    bool ReadReport(Bytes& Data, int TimeoutMs);
+    bool ReadReport(Bytes& Data, int TimeoutMs) { return ReadReport(Link(), Data, TimeoutMs); }
+    // The same on the device of Link, in its lengths; false once it is gone.
+    static bool WriteReport(const THidLink& Link, const Bytes& Data);
+    static bool ReadReport(const THidLink& Link, Bytes& Data, int TimeoutMs);
     // Every read here has its own time-out, so nothing stays pending to cancel.
     void CancelPending() {}
 
@@ -96,7 +113,6 @@ private:
     struct Listener;
     void rescanWhileChanging();
     void listen(Listener& L);
-    std::shared_ptr<IHidDevice> device() const;
 
     std::shared_ptr<IHidBackend> backend_;
     MainThreadPoster post_;
@@ -106,9 +122,9 @@ private:
 
     mutable std::mutex deviceMutex_;
     std::mutex transferMutex_;
-    std::shared_ptr<IHidDevice> device_;
+    // Guarded by deviceMutex_: the handle and its lengths change together.
+    THidLink link_;
     std::atomic<int> productIndex_{-1};
-    std::atomic<size_t> writeLength_{0}, readLength_{0};
     uint32_t deviceInstance_ = 0;
     std::atomic<int> learnMode_{1};
 

@@ -75,18 +75,22 @@ size_t TMyHIDUSBMange::SendPackets(const std::vector<Bytes>& Packets, std::chron
 }
 
 bool TMyHIDUSBMange::sendClaimed(const Bytes& Packet) {
-    if (!IsOpen() || WriteLength() < 2) return false;
-    Bytes all = UsesCommandHeader() ? CommandHeader() : Bytes{};
+    // One device and its report length for the whole packet: when the main thread
+    // reopens another one meanwhile, the packet fails on the old one rather than
+    // sending its rest, cut for the old length, to the new one.
+    const THidLink link = Link();
+    if (!link || link.WriteLength < 2) return false;
+    Bytes all = UsesCommandHeader(link.ProductIndex) ? CommandHeader() : Bytes{};
     all.insert(all.end(), Packet.begin(), Packet.end());
     CancelPending();
-    const size_t chunk = WriteLength() - 1;
+    const size_t chunk = link.WriteLength - 1;
     for (size_t at = 0; at < all.size(); at += chunk) {
         Bytes part(all.begin() + at, all.begin() + std::min(all.size(), at + chunk));
         part.resize(chunk, 0xFF);
-        if (!WriteReport(part)) return false;
+        if (!WriteReport(link, part)) return false;
     }
     Bytes reply;
-    return ReadReport(reply);
+    return ReadReport(link, reply, ReplyTimeoutMs);
 }
 
 void TMyHIDUSBMange::HandleInput(const Bytes& Data, bool& Handled) {

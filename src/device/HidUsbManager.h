@@ -44,8 +44,10 @@ public:
     // does not answer. The number sent and answered; 0 at once while a transfer
     // or another send holds the device. Safe from a worker thread.
     size_t SendPackets(const std::vector<Bytes>& Packets, std::chrono::milliseconds Gap, const std::atomic<bool>& Stop);
+    // How long a packet's reply, or any device reply, is waited for.
+    static constexpr int ReplyTimeoutMs = 300;
     using THIDWRClass::ReadReport;
-    bool ReadReport(Bytes& Data) { return THIDWRClass::ReadReport(Data, 300); }
+    bool ReadReport(Bytes& Data) { return THIDWRClass::ReadReport(Data, ReplyTimeoutMs); }
 
     // True when the input was understood (a signal, an acknowledgement, or a
     // report that is dropped); false makes the listener re-arm learning.

@@ -563,17 +563,23 @@ size_t TDownUSBThread::usbAreaOffset() const {
     return p == 5 || p == 6 || p == 8 ? 768 : 0;
 }
 
-// The last area address a read takes back: the device header ends the areas
-// where it lies above them; elsewhere a read ends at 8,192.
-size_t TDownUSBThread::usbReadEnd() const { return usbHeaderAddress() > 0 ? usbHeaderAddress() : UsbReadLimit; }
+// The last area address a read takes back (inclusive, as the header's end address
+// is): where the device header lies above the areas, the byte below it, since the
+// header is no image and a write never stores one there; elsewhere 8,192.
+size_t TDownUSBThread::usbReadEnd() const {
+    const size_t header = usbHeaderAddress();
+    return header > 0 ? header - 1 : UsbReadLimit;
+}
 
 // The data frames store the body without its trailer from the first area
-// address on; where the device header lies above that, they must end below it.
+// address on; the trailer gives the areas' end as the body's length, one past
+// its last byte and inclusive. Where the device header lies above the areas,
+// that end must lie below it, as a read requires, or the image would not read back.
 bool TDownUSBThread::usbImageFits() const {
     if (image_.size() < 8 + TrailerSize) return true; // refused as too short when written
     const size_t from = usbAreaOffset(), stored = image_.size() - 8 - TrailerSize;
     const size_t header = usbHeaderAddress();
-    return header < from || from + stored <= header;
+    return header < from || from + stored <= usbReadEnd();
 }
 
 // Drops whatever input is queued; true when there was some.

@@ -6,6 +6,7 @@
 #include "codedata/UiTexts.h"
 #include "online/HttpFailure.h"
 #include "platform/AtomicFile.h"
+#include "platform/Cp936Text.h"
 #include "platform/ProgramInfo.h"
 
 namespace irt {
@@ -13,6 +14,12 @@ namespace irt {
 namespace {
 constexpr const char* UpdateListName = "up.txt";
 constexpr int32_t TxtNoUpdateList = 265;
+// "%s": where the unproven program update was saved.
+constexpr int32_t TxtProgramSavedText = 420;
+constexpr int32_t TxtProgramBadSignatureText = 421;
+// "%s": the offered version; then the running one on a line of its own.
+constexpr int32_t TxtProgramNotNewerText = 422;
+constexpr int32_t TxtRunningVersionText = 423;
 // The names that were not installed, as a line to add to a status.
 std::string notInstalled(const std::vector<std::string>& Names) {
     std::string list;
@@ -96,17 +103,15 @@ void UpdateRun::installProgram(const std::string& Folder) {
         std::error_code ec;
         std::filesystem::remove(programPath_, ec);
         outcome_ = TOutcome::Failed;
-        status(check == TSetupCheck::BadSignature
-                   ? std::string("The new version of the program failed its signature check. It was removed and "
-                                 "must not be run.")
-                   : "The offered program (version " + version + ") is not newer than this one (version " +
-                         ProgramVersionText() + "). It was not started.");
+        status(check == TSetupCheck::BadSignature ? GetLangText(TxtProgramBadSignatureText)
+                                                  : GetLangText(TxtProgramNotNewerText, version) + "\n" +
+                                                        GetLangText(TxtRunningVersionText, ProgramVersionText()));
         return;
     }
-    // Unproven code is never run: the user decides.
+    // Unproven code is never run: the user decides. The path is the file
+    // system's UTF-8; the texts are code page 936.
     outcome_ = TOutcome::ProgramSaved;
-    status("A new version of the program was saved as " + programPath_ +
-           ". It carries no signature this program can check; start it yourself if you trust it.");
+    status(GetLangText(TxtProgramSavedText, Utf8ToCp936Lenient(programPath_)));
 }
 
 void UpdateRun::installData() {

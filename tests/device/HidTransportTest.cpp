@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "device/HidReportDescriptor.h"
 #include "device/HidUsbManager.h"
 #include "device/HidapiBackend.h"
 #include "support/DeviceSimulator.h"
 #include "support/MainQueue.h"
+#include "support/WaitUntil.h"
 
 using namespace irt;
 using namespace irt::sim;
@@ -34,6 +37,38 @@ struct Rig {
         main.PumpAll();
         mgr->OnChange = [this](bool on) { changes.push_back(on); };
     }
+};
+
+// The simulator's devices, each calling AfterWrite once a report went out: a
+// test can change the devices between two reports of one packet.
+class HookedBackend : public IHidBackend {
+public:
+    explicit HookedBackend(std::shared_ptr<DeviceSimulator> Sim) : sim_(std::move(Sim)) {}
+    std::function<void()> AfterWrite;
+    std::vector<HidDeviceInfo> Enumerate() override { return sim_->Enumerate(); }
+    std::unique_ptr<IHidDevice> Open(const HidDeviceInfo& Info) override {
+        std::unique_ptr<IHidDevice> d = sim_->Open(Info);
+        return d ? std::make_unique<Device>(std::move(d), *this) : nullptr;
+    }
+
+private:
+    class Device : public IHidDevice {
+    public:
+        Device(std::unique_ptr<IHidDevice> D, HookedBackend& B) : d_(std::move(D)), b_(B) {}
+        size_t InputReportLength() const override { return d_->InputReportLength(); }
+        size_t OutputReportLength() const override { return d_->OutputReportLength(); }
+        bool Write(const Bytes& Report) override {
+            const bool ok = d_->Write(Report);
+            if (b_.AfterWrite) b_.AfterWrite();
+            return ok;
+        }
+        HidReadResult Read(Bytes& Report, int TimeoutMs) override { return d_->Read(Report, TimeoutMs); }
+
+    private:
+        std::unique_ptr<IHidDevice> d_;
+        HookedBackend& b_;
+    };
+    std::shared_ptr<DeviceSimulator> sim_;
 };
 
 } // namespace
@@ -182,6 +217,61 @@ TEST(HidUsbManager, OnePacketAtATime) {
         uint8_t fill = f[i][1] == 0xF1 ? 0x11 : 0x22;
         for (size_t k = 1; k < 5; ++k) EXPECT_EQ(f[i + k][0], fill) << i << "," << k;
     }
+}
+
+// The macro-send worker sends a packet in reports while the GUI thread reopens:
+// the adapter was swapped for one with longer reports. The packet was cut for
+// the device it started on and goes to that one only; the new device gets no
+// piece of it, and the next packet goes to the new one in its own length.
+TEST(HidUsbManager, APacketStaysWithTheDeviceItStartedOn) {
+    auto sim = std::make_shared<DeviceSimulator>();
+    auto backend = std::make_shared<HookedBackend>(sim);
+    MainQueue main;
+    TMyHIDUSBMange mgr(backend, main.Poster());
+    auto first = sim->Plug(product(name(3), 9));
+    mgr.SelectDeviceSet(1);
+    main.PumpAll();
+    ASSERT_EQ(mgr.WriteLength(), 9u);
+    std::promise<void> swapNow, swapped;
+    std::shared_future<void> go = swapped.get_future().share();
+    int writes = 0;
+    backend->AfterWrite = [&] {
+        if (++writes != 2) return;
+        swapNow.set_value();
+        go.wait();
+    };
+    Bytes packet{0xAA, 0xF1, 0xFF, 12, 0, 2, 0, 0};
+    for (int i = 0; i < 12; ++i) packet.push_back(static_cast<uint8_t>(i));
+    bool released = false;
+    auto release = [&] {
+        if (!std::exchange(released, true)) swapped.set_value();
+    };
+    const std::atomic<bool> stop{false};
+    std::future<size_t> sent =
+        std::async(std::launch::async, [&] { return mgr.SendPackets({packet}, std::chrono::milliseconds(0), stop); });
+    // On every way out the worker is let go before its future joins it.
+    struct OnExit {
+        std::function<void()> Run;
+        ~OnExit() { Run(); }
+    } letGo{release};
+    ASSERT_EQ(swapNow.get_future().wait_for(test::GenerousWait), std::future_status::ready);
+    sim->Unplug(first);
+    auto second = sim->Plug(product(name(3), 17));
+    mgr.DeviceChanged();
+    main.PumpAll();
+    EXPECT_EQ(mgr.WriteLength(), 17u);
+    release();
+    EXPECT_EQ(sent.get(), 0u) << "the device it started on went away";
+    EXPECT_EQ(first->Frames().size(), 2u);
+    EXPECT_TRUE(second->Frames().empty()) << "no piece of the packet reaches another device";
+
+    backend->AfterWrite = nullptr;
+    ASSERT_TRUE(mgr.SendPacket(packet));
+    ASSERT_EQ(second->Frames().size(), 2u);
+    Bytes last{8, 9, 10, 11};
+    last.resize(16, 0xFF);
+    EXPECT_EQ(second->Frames()[1], last);
+    EXPECT_EQ(second->LastPacket(), packet);
 }
 
 TEST(HidUsbManager, LearnedSignalsReachTheMainThread) {

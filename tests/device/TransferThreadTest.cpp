@@ -632,6 +632,44 @@ TEST(TransferThread, EveryReadStartsFromItsOwnKeyDataPosition) {
     }
 }
 
+// The main area's end address, as the trailer gives it, is inclusive and lies
+// one past the stored body: an end at the device header's own address (8,176)
+// would take the header's first byte for image. Neither a write nor a read
+// takes areas that reach the header, so whatever is written reads back.
+TEST(TransferThread, AreasEndBelowTheDeviceHeader) {
+    const struct Case {
+        size_t Stored; // body bytes without the trailer: also the main area's end address
+        bool Taken;
+    } cases[] = {{8175, true}, {8176, false}};
+    for (const Case& c : cases) {
+        const Bytes img = MakeUsbImage(c.Stored - 47 - 20);
+        ASSERT_EQ(u16(img, img.size() - 16 + 4), c.Stored);
+        {
+            UsbRig rig(3);
+            const Bytes before = rig.dev->UsbMemory();
+            Owner w;
+            EXPECT_EQ(rig.run(TransferMode::Write, img, w) != 0, c.Taken) << c.Stored;
+            if (!c.Taken) {
+                EXPECT_EQ(w.informs, std::vector<std::string>{GetLangText(16)});
+                EXPECT_EQ(rig.dev->UsbMemory(), before);
+            }
+        }
+        // A remote that holds the image all the same (written by something else).
+        UsbRig rig(3);
+        LoadUsbImage(rig, img);
+        Owner r;
+        const uint32_t n = rig.run(TransferMode::Read, {}, r);
+        if (c.Taken) {
+            EXPECT_EQ(r.data, ExpectedUsbRead(rig, img));
+            EXPECT_TRUE(r.informs.empty());
+            continue;
+        }
+        EXPECT_EQ(n, 0u) << "nothing of the header is handed on as image";
+        EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(390, std::to_string(c.Stored + 1))});
+        EXPECT_EQ(KeyDataOffset.load(), 0u);
+    }
+}
+
 // A long image of a model with macro keys (up to 15,617 bytes) on each product:
 // where the device header lies at 8,176 its main area would run into the header,
 // so it is refused before a byte is sent; where the header lies at 0 the areas
@@ -650,9 +688,9 @@ TEST(TransferThread, AnImagePastTheHeaderAddressOnEachProduct) {
         EXPECT_EQ(rig.dev->UsbMemory(), before) << "nothing written, the device header least of all";
     }
     {
-        // The largest image that stays below the header is written and read whole.
-        const Bytes fits = MakeUsbImage(8176 - 47 - 20);
-        ASSERT_EQ(fits.size() - 8 - 16, 8176u);
+        // The largest image whose areas stay below the header is written and read whole.
+        const Bytes fits = MakeUsbImage(8175 - 47 - 20);
+        ASSERT_EQ(fits.size() - 8 - 16, 8175u);
         UsbRig rig(3);
         Owner w;
         EXPECT_EQ(rig.run(TransferMode::Write, fits, w), fits.size() - 16);

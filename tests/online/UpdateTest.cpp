@@ -280,8 +280,7 @@ TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no key built in
     SetUpdatePublicKey(signer.key);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no signature offered
-    EXPECT_NE(status.find(UserDataPath + "Update/setup.exe"), std::string::npos);
-    EXPECT_NE(status.find("start it yourself"), std::string::npos);
+    EXPECT_EQ(status, GetLangText(420, UserDataPath + "Update/setup.exe"));
     offer("setup.exe.sig", sig);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramStarted);
     EXPECT_EQ(started, (std::vector<std::string>{UserDataPath + "Update/setup.exe"}));
@@ -305,9 +304,7 @@ TEST_F(Update, ASetupThatFailsItsCheckIsNeverOfferedToRun) {
         offer("setup.exe.sig", sig);
         std::string status;
         EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::Failed);
-        EXPECT_NE(status.find("failed its signature check"), std::string::npos) << status;
-        EXPECT_NE(status.find("must not be run"), std::string::npos) << status;
-        EXPECT_EQ(status.find("start it yourself"), std::string::npos) << status;
+        EXPECT_EQ(status, GetLangText(421));
         EXPECT_FALSE(IsRegularFile(UserDataPath + "Update/setup.exe")); // not left to be started by hand
     }
     // A signed setup that is not newer than the running program is not run again.
@@ -315,7 +312,7 @@ TEST_F(Update, ASetupThatFailsItsCheckIsNeverOfferedToRun) {
         offer("setup.exe.sig", signer.sign(setup, version));
         std::string status;
         EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::Failed) << version;
-        EXPECT_NE(status.find("not newer"), std::string::npos) << status;
+        EXPECT_EQ(status, GetLangText(422, version) + "\n" + GetLangText(423, ProgramVersionText())) << status;
     }
     EXPECT_EQ(started, 0);
     SetUpdatePublicKey(std::nullopt);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <filesystem>
 #include <memory>
 
 #include "FormsFixture.h"
-#include "ui/online/UpdateDialog.h"
+#include "codedata/UiTexts.h"
 #include "platform/AtomicFile.h"
+#include "platform/Cp936Text.h"
+#include "support/Screenshots.h"
+#include "ui/QtText.h"
+#include "ui/online/UpdateDialog.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -20,9 +25,11 @@ protected:
     void offerList(const std::string& Files) { offer("up.txt", B("remoteCount=1\r\nsoftid=74\r\n" + Files)); }
     // Shows the dialog as the main window does and waits for its end.
     void runUntilEnd(TfrmUpdate& Dialog) {
+        // The end: the button no longer aborts, in whatever language it says so.
+        const QString abort = Dialog.Form().BitBtn1->text();
         Dialog.AutoStart = true;
         Dialog.show();
-        ASSERT_TRUE(WaitFor([&] { return Dialog.Run() && Dialog.Form().BitBtn1->text() != "&Abort"; }))
+        ASSERT_TRUE(WaitFor([&] { return Dialog.Run() && Dialog.Form().BitBtn1->text() != abort; }))
             << Dialog.Form().Label1->text().toStdString();
     }
     static bool neverStart(const std::string&) { return false; }
@@ -61,6 +68,38 @@ TEST_F(UpdateDialogs, AnUnreachableSiteSaysSo) {
     runUntilEnd(dialog);
     EXPECT_EQ(dialog.Form().Label1->text(), "Text 48");
     EXPECT_EQ(dialog.Form().BitBtn1->text(), "Text 42");
+}
+
+// A program update without a signature this program can check is saved, not
+// run: the dialog says where, in the user's language, and grows until its whole
+// text shows, first line and last.
+TEST_F(UpdateDialogs, AnUnprovenProgramUpdateSaysWhereItWasSavedInEachLanguage) {
+    for (const char* file : {"Language.ini", "Language.sil"})
+        std::filesystem::copy_file(std::string(IRT_DATA_DIR) + "/" + file, AppPath + "data/" + file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    offer("setup.exe", B("#!/bin/sh\nexit 0\n"));
+    offer("up.txt", B("remoteCount=1\r\nsoftid=75\r\n"));
+    struct English {
+        ~English() {
+            LanguageNumber = 1;
+            ReleaseLangTexts();
+        }
+    } english;
+    for (uint8_t language : {1, 2}) {
+        LanguageNumber = language;
+        ReleaseLangTexts();
+        TfrmUpdate dialog(neverStart);
+        runUntilEnd(dialog);
+        ASSERT_EQ(dialog.Run()->Outcome(), UpdateRun::TOutcome::ProgramSaved);
+        QLabel* label = dialog.Form().Label1;
+        EXPECT_EQ(label->text(), LangText(420, Utf8ToCp936Lenient(dialog.Run()->ProgramPath())));
+        EXPECT_TRUE(label->text().contains(QString::fromStdString(UserDataPath + "Update/setup.exe")));
+        EXPECT_TRUE(WaitFor([&] {
+            return label->height() >= label->heightForWidth(label->width()) &&
+                   label->width() >= label->minimumSizeHint().width();
+        })) << label->size().width() << "x" << label->size().height() << " for " << label->heightForWidth(label->width());
+        SaveScreenshot(dialog, QString("update-program-saved-%1").arg(language));
+    }
 }
 
 TEST_F(UpdateDialogs, AbortDuringASlowBodyReturnsWithinASecond) {

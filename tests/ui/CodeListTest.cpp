@@ -11,7 +11,10 @@
 #include "codedata/KeyPlacement.h"
 #include "ui/browser/ApplyChoice.h"
 #include "ui/browser/BrowserRows.h"
+#include "ui/browser/SelectRoad.h"
+#include "ui/editors/CodeEditor.h"
 #include "ui/BrowserFixture.h"
+#include "ui/main/UpdateBar.h"
 
 namespace irt::test {
 namespace {
@@ -192,6 +195,61 @@ TEST_F(BrowserTest, RecordActionsOnTheUserDatabase) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(browser->Rows(PageMy)->rowCount(), 1);
     EXPECT_FALSE(browser->Action("actonUpLoad")->isEnabled()) << "no log-in yet";
+}
+
+// A record's device type changed in the code editor (as renaming changes it):
+// the user page's type list offers the new type, also when the browser is shown
+// again, so that every record listed has an entry that unticks and ticks it.
+TEST_F(BrowserTest, TheTypeListFollowsTheRecordsItFilters) {
+    window->SetBrowserDialogs(MakeQtBrowserDialogs());
+    browser = window->SelectRoad()->Browser();
+    TFileMyDataItems items{recordOf(firstUsableModel(), "1", "Acme", "T1")};
+    items[0].DeviceType = "Televisi";
+    ASSERT_EQ(SaveMyDatabase(items), TMyDbSave::Saved);
+    browser->RefreshMyPage(items);
+    auto& f = browser->Form();
+    f.PageControl1->setCurrentIndex(PageMy);
+    auto types = [&f] {
+        QStringList t;
+        for (int i = 1; i < f.CheckListBox2->count(); ++i) t << f.CheckListBox2->item(i)->text();
+        return t;
+    };
+    ASSERT_EQ(types(), QStringList{"Televisi"});
+
+    ASSERT_TRUE(selectRecord(0));
+    browser->UpdateActions();
+    WhenShown<TfrmCodeEditor>(browser, [this] { return browser->findChild<TfrmCodeEditor*>(); },
+                              [](TfrmCodeEditor* editor) {
+        QLineEdit* type = editor->Form().cmbEditDev->lineEdit();
+        type->selectAll();
+        QTest::keyClicks(type, "SAT/DVBT");
+        EXPECT_TRUE(editor->Form().actMySave->isEnabled());
+        editor->Form().actMySave->trigger();
+        editor->close();
+    });
+    browser->Action("actEditMy")->trigger();
+    ASSERT_EQ(LoadMyDatabase(items), MyDbOk);
+    ASSERT_EQ(items[0].DeviceType.str(), "SAT/DVBT");
+    EXPECT_EQ(types(), QStringList{"SAT/DVBT"});
+
+    QStringList shownAgain;
+    int rowsShown = -1;
+    WhenShown<TfrmCodeList>(browser, [this] { return browser; }, [&](TfrmCodeList*) {
+        f.PageControl1->setCurrentIndex(PageMy);
+        shownAgain = types();
+        rowsShown = browser->Rows(PageMy)->rowCount();
+        SaveScreenshot(*browser, "browser-my-type-list-follows-records");
+        browser->reject();
+    });
+    window->SelectRoad()->Run(0);
+    EXPECT_EQ(shownAgain, QStringList{"SAT/DVBT"});
+    EXPECT_EQ(rowsShown, 1);
+    // The record's own entry hides it and shows it again.
+    ASSERT_EQ(f.CheckListBox2->count(), 2);
+    Check(f.CheckListBox2, 1, false);
+    EXPECT_EQ(browser->Rows(PageMy)->rowCount(), 0);
+    Check(f.CheckListBox2, 1, true);
+    EXPECT_EQ(browser->Rows(PageMy)->rowCount(), 1);
 }
 
 // The file changed behind the browser: delete hits the record the user chose,
@@ -381,11 +439,27 @@ TEST_F(BrowserTest, UpdatesAreOfferedInBarsThatTypingCannotAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->OwnerDownloads == 1; }, GenerousWaitMs));
     EXPECT_FALSE(owner->isVisible());
     EXPECT_TRUE(data->isVisible()) << "each offer is answered on its own";
-    // A program update says so; a data update without a message line says data.
-    window->UpdateCheckResult(TAutoUpdateResult{true, "ignored", -1, true});
-    EXPECT_EQ(data->findChild<QLabel*>("UpdateBarText")->text(), LangText(27));
+    // A program update says so, with the update list's message line as the data
+    // update's bar shows it, in each language; without a line either says plainly
+    // what it offers.
+    auto* text = data->findChild<QLabel*>("UpdateBarText");
+    const std::string line = "Version 2.1: macro keys for every model";
+    window->UpdateCheckResult(TAutoUpdateResult{true, line, -1, true});
+    struct English {
+        ~English() { LanguageNumber = 1; }
+    } english;
+    for (uint8_t language : {1, 2}) {
+        LanguageNumber = language;
+        qobject_cast<TUpdateBar*>(data)->Retranslate();
+        EXPECT_EQ(text->text(), LangText(424, line)) << int(language);
+        EXPECT_TRUE(text->text().contains(QString::fromStdString(line)));
+        SaveScreenshot(*window, QString("main-window-program-update-bar-%1").arg(language));
+    }
+    LanguageNumber = 1;
+    window->UpdateCheckResult(TAutoUpdateResult{true, " \x02 ", -1, true});
+    EXPECT_EQ(text->text(), LangText(27));
     window->UpdateCheckResult(TAutoUpdateResult{true, "  \x01 ", -1});
-    EXPECT_EQ(data->findChild<QLabel*>("UpdateBarText")->text(), LangText(410));
+    EXPECT_EQ(text->text(), LangText(410));
 }
 
 } // namespace

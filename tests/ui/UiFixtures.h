@@ -18,6 +18,7 @@
 #include "codedata/CodedataFixtures.h"
 #include "controls/ControlsTestApp.h"
 #include "support/ScriptedBoxes.h"
+#include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 #include "protocol/ProtocolLibrary.h"
 #include "protocol/ProtocolTree.h"
@@ -28,20 +29,6 @@
 #include "ui/main/ProgramStart.h"
 
 namespace irt::test {
-
-// Where a form's screenshot goes: build/screenshots/Name.png, for a person to
-// look at after a build.
-inline QString ScreenshotPath(const QString& Name) {
-    const QString folder = QString(IRT_BUILD_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    return folder + "/" + Name + ".png";
-}
-
-// Saves what the widget shows once its pending paints are done.
-inline void SaveScreenshot(QWidget& Widget, const QString& Name) {
-    QApplication::processEvents();
-    Widget.grab().save(ScreenshotPath(Name));
-}
 
 // Acts on the window Find returns once it shows, however long a loaded machine
 // takes to open it; one that never shows fails the test, and whatever modal

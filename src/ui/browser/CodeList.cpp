@@ -289,10 +289,15 @@ void TfrmCodeList::showTypes(int32_t Page) {
                                                : pages_.SharedPage.Types;
     QListWidget* list = typeLists_[size_t(Page)];
     QSignalBlocker block(list);
-    if (list->count() != int(t.ItemCount())) {
+    // The list follows the names, not only their number: a record's type renamed
+    // keeps the count and must still get its own entry. Toggling keeps the items.
+    QStringList texts{LangText(TxtAllTypes)};
+    for (const std::string& n : t.Names()) texts << FromCp936(n);
+    bool same = list->count() == texts.size();
+    for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == texts[i];
+    if (!same) {
         list->clear();
-        list->addItem(LangText(TxtAllTypes));
-        for (const std::string& n : t.Names()) list->addItem(FromCp936(n));
+        list->addItems(texts);
     }
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);

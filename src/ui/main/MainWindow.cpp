@@ -74,6 +74,7 @@ constexpr int32_t TxtHistoryEmpty = 282;
 constexpr int32_t TxtNoDeviceInfoInUsbMode = 350;
 constexpr int32_t TxtFactoryPageNotSaved = 351;
 constexpr int32_t TxtUpdateQuestion = 27;
+constexpr int32_t TxtProgramUpdateOfferNamedText = 424;
 constexpr int32_t TxtOwnerUpdateOfferText = 408;
 constexpr int32_t TxtDataUpdateOfferNamedText = 409;
 constexpr int32_t TxtDataUpdateOfferText = 410;
@@ -793,9 +794,10 @@ void TfrmCat::UpdateCheckResult(const TAutoUpdateResult& Result) {
     if (!Result.UpdateAvailable) return;
     const bool program = Result.ProgramUpdate;
     const std::string message = OfferedUpdateLine(Result.Msg);
+    // Either offer says what the update list's message line says.
     offerBar(updateBar_, "UpdateBar", &TfrmCat::UpdateCatlogure1Click)->Ask([program, message] {
-        if (program) return LangText(TxtUpdateQuestion);
-        return message.empty() ? LangText(TxtDataUpdateOfferText) : LangText(TxtDataUpdateOfferNamedText, message);
+        if (message.empty()) return LangText(program ? TxtUpdateQuestion : TxtDataUpdateOfferText);
+        return LangText(program ? TxtProgramUpdateOfferNamedText : TxtDataUpdateOfferNamedText, message);
     });
 }
 

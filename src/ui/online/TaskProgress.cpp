@@ -1,6 +1,7 @@
 #include "ui/online/TaskProgress.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <algorithm>
 #include <limits>
@@ -9,6 +10,23 @@
 
 namespace irt {
 
+namespace {
+
+// The window grows, never shrinks, until its layout shows the whole of a
+// word-wrapped text: a long status must not lose its first and last lines to a
+// window sized for "Please wait...".
+void growToShow(QWidget* Window) {
+    QLayout* layout = Window->layout();
+    if (!layout) return;
+    layout->activate();
+    const int width = std::max(Window->width(), layout->totalMinimumSize().width());
+    const int height = std::max(Window->height(), layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                                              : layout->totalSizeHint().height());
+    if (width != Window->width() || height != Window->height()) Window->resize(width, height);
+}
+
+} // namespace
+
 TTaskProgress::TTaskProgress(QLabel* Status, QProgressBar* Gauge, std::function<void(bool Done)> Finished,
                              QObject* Parent)
     : QObject(Parent), status_(Status), gauge_(Gauge), finished_(std::move(Finished)) {}
@@ -16,8 +34,13 @@ TTaskProgress::TTaskProgress(QLabel* Status, QProgressBar* Gauge, std::function<
 TTaskEvents TTaskProgress::Events() {
     TTaskEvents e;
     e.Status = [this](const std::string& Text) {
-        QMetaObject::invokeMethod(this, [this, Text] { status_->setText(FromCp936(Text)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, Text] {
+                status_->setText(FromCp936(Text));
+                growToShow(status_->window());
+            },
+            Qt::QueuedConnection);
     };
     e.Progress = [this](int64_t Now, int64_t Total) {
         QMetaObject::invokeMethod(this, [this, Now, Total] { showProgress(Now, Total); }, Qt::QueuedConnection);
