@@ -196,6 +196,22 @@ TEST_F(NginxFront, ASmuggledRequestNeverRunsAndEveryClientGetsItsOwnAnswer) {
     EXPECT_EQ(serverLog().find("smuggled-"), std::string::npos) << serverLog();
 }
 
+TEST_F(NginxFront, ARequestWithNeitherLengthNorChunksHasNoBodyAndTheNextOneIsItsOwn) {
+    for (const char* method : {"PATCH", "PUT", "DELETE"}) {
+        // The answer to the first comes without the client closing, and the
+        // request behind it is answered as its own.
+        RawConnection c(clearPort);
+        c.send(std::string(method) + " /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\n"
+               "Host: 127.0.0.1\r\n\r\n" + LastIdRequest + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        std::string replies = c.receive(GenerousWait);
+        EXPECT_EQ(replies.rfind("HTTP/1.1 404", 0), 0u) << method << ": " << replies.substr(0, replies.find("\r\n"));
+        size_t second = replies.find("HTTP/1.1 ", 1);
+        ASSERT_NE(second, std::string::npos) << method << ": " << replies;
+        EXPECT_EQ(replies.compare(second, 12, "HTTP/1.1 200"), 0) << method << ": " << replies.substr(second);
+        EXPECT_EQ(replies.substr(replies.rfind("\r\n\r\n") + 4), "0") << method;
+    }
+}
+
 namespace {
 
 // A server with workers enough that every client below is taken up at once.

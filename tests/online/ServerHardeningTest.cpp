@@ -480,6 +480,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
     struct Case {
         const char* name;
         std::string head; // followed by the smuggled request
+        const char* status = "HTTP/1.1 400";
     };
     const Case cases[] = {
         {"head past its cap", longHead},
@@ -496,7 +497,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
         {"bare line feed", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\nX: 1\r\n\r\n"},
         {"folded line", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n X: 1\r\n\r\n"},
         {"POST without a length", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\n\r\n"},
-        {"body past its cap", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n"},
+        {"body past its cap", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", "HTTP/1.1 413"},
         // Chunk framing that a lenient reader takes, the smuggled request then
         // being read as one of its own.
         {"chunk size 0x3", chunkedReg + "0x3\r\nu=a\r\n0\r\n\r\n"},
@@ -521,7 +522,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
         Raw raw(server->Port());
         raw.send(c.head + registration(user));
         std::string reply = raw.receive(GenerousWait);
-        EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << c.name << ": " << statusLine(reply);
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.name << ": " << statusLine(reply);
         EXPECT_NE(reply.find("Connection: close"), std::string::npos) << c.name;
         EXPECT_EQ(count(reply, "HTTP/1.1 "), 1u) << c.name << ":\n" << reply;
         EXPECT_TRUE(raw.closedWithin(GenerousWait)) << c.name;
