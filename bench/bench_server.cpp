@@ -243,6 +243,7 @@ void siteLoad(benchmark::State& state, Op op, bool throughSite) {
     const int perClient = std::max(8, 640 / clients);
     const int port = throughSite ? r.site.clearPort : r.port;
     const std::string request = rawRequest(op);
+    irt::test::SiteClient(port, "127.0.4.250").Ask(request); // a user who has just logged in
     for (auto _ : state) {
         std::vector<std::vector<double>> times(static_cast<size_t>(clients));
         std::mutex m;

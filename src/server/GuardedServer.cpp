@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -462,6 +463,7 @@ GuardedServer::~GuardedServer() {
     Shutdown();
     if (int fd = listenFd_.exchange(-1); fd >= 0) ::close(fd);
     if (epollFd_ >= 0) ::close(epollFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 int GuardedServer::Bind(const std::string& Host, int Port) {
@@ -492,11 +494,7 @@ int GuardedServer::Bind(const std::string& Host, int Port) {
         return -1;
     }
     addressText(a, port);
-    if (epollFd_ < 0) epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.fd = fd;
-    if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e) != 0) {
+    if (!watchIdle()) {
         ::close(fd);
         return -1;
     }
@@ -511,18 +509,10 @@ int GuardedServer::Bind(const std::string& Host, int Port) {
 bool GuardedServer::Serve() {
     if (listenFd_ < 0) return false;
     for (size_t i = 0; i < limits_.Workers; ++i) workers_.emplace_back([this] { worker(); });
-    epoll_event events[64];
     while (!stopping_) {
-        int ready = ::epoll_wait(epollFd_, events, 64, SliceMs);
-        for (int i = 0; i < ready; ++i) {
-            if (events[i].data.fd == listenFd_) acceptAll();
-            else onIdleEvent(events[i].data.fd, events[i].events);
-        }
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, SliceMs) > 0) acceptAll();
         reapIdle();
-    }
-    {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
     }
     for (std::thread& t : workers_) t.join();
     workers_.clear();
@@ -548,14 +538,33 @@ void GuardedServer::forget(int Fd) {
     ::close(Fd);
 }
 
+bool GuardedServer::watchIdle() {
+    if (epollFd_ >= 0) return true;
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
+    epoll_event e{};
+    e.events = EPOLLIN; // as long as a handed-back connection waits
+    e.data.u64 = WakeKey;
+    return epollFd_ >= 0 && wakeFd_ >= 0 && ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &e) == 0;
+}
+
+void GuardedServer::watch(Pending& P) {
+    // One worker is woken by its bytes, and the event is not seen again until
+    // the connection is idle once more; the serial tells a late event from one
+    // of a newer connection on the same socket number.
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    P.Serial = ++serial_;
+    e.data.u64 = uint64_t(P.Serial) << 32 | uint32_t(P.Fd);
+    ::epoll_ctl(epollFd_, P.Watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, P.Fd, &e);
+    P.Watched = true;
+}
+
 void GuardedServer::makeIdle(Pending P) {
     int fd = P.Fd;
+    watch(P);
     idle_.push_back(std::move(P));
     idleIndex_[fd] = std::prev(idle_.end());
-    epoll_event e{};
-    e.events = EPOLLIN | EPOLLRDHUP;
-    e.data.fd = fd;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e);
 }
 
 void GuardedServer::dropIdle(IdleList::iterator It) {
@@ -576,20 +585,43 @@ void GuardedServer::closeAll() {
     }
 }
 
-void GuardedServer::onIdleEvent(int Fd, uint32_t Events) {
-    std::lock_guard lock(mutex_);
-    auto found = idleIndex_.find(Fd);
-    if (found == idleIndex_.end()) return;
-    Peek p = peek(Fd);
+bool GuardedServer::takeIdle(uint64_t Key, uint32_t Events, Pending& P) {
+    int fd = int(uint32_t(Key));
+    auto found = idleIndex_.find(fd);
+    if (found == idleIndex_.end() || found->second->Serial != uint32_t(Key >> 32)) return false; // dropped since
+    Peek p = peek(fd);
     if (p == Peek::Bytes) {
-        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, Fd, nullptr);
-        queue_.push_back(std::move(*found->second));
+        P = std::move(*found->second);
         idle_.erase(found->second);
         idleIndex_.erase(found);
-        wake_.notify_one();
-    } else if (p == Peek::Gone || (Events & (EPOLLHUP | EPOLLERR))) {
-        dropIdle(found->second);
+        return true;
     }
+    if (p == Peek::Gone || (Events & (EPOLLHUP | EPOLLERR))) {
+        dropIdle(found->second);
+        return false;
+    }
+    watch(*found->second); // nothing after all
+    return false;
+}
+
+bool GuardedServer::nextConnection(Pending& P) {
+    while (!stopping_) {
+        epoll_event e{};
+        if (::epoll_wait(epollFd_, &e, 1, SliceMs) != 1) continue;
+        std::lock_guard lock(mutex_);
+        if (e.data.u64 != WakeKey) {
+            if (takeIdle(e.data.u64, e.events, P)) return true;
+            continue;
+        }
+        // One token for each handed-back connection; another worker may have
+        // taken this one.
+        uint64_t token = 0;
+        if (::read(wakeFd_, &token, sizeof token) != sizeof token || queue_.empty()) continue;
+        P = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+    return false;
 }
 
 size_t GuardedServer::sweepGone(const std::string& Ip) {
@@ -662,22 +694,18 @@ void GuardedServer::handBack(Pending P) {
     std::lock_guard lock(mutex_);
     if (stopping_ || next == Peek::Gone) return forget(P.Fd);
     P.Since = Clock::now();
-    if (next == Peek::None) return makeIdle(std::move(P));
-    // Behind those already waiting: a busy connection takes its turn.
+    // Bytes in the socket wake a worker at once, behind those already waiting:
+    // a busy connection takes its turn.
+    if (P.Leftover.empty()) return makeIdle(std::move(P));
     queue_.push_back(std::move(P));
-    wake_.notify_one();
+    uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) == sizeof one) return;
+    forget(queue_.back().Fd);
+    queue_.pop_back();
 }
 
 void GuardedServer::worker() {
-    for (;;) {
-        Pending p;
-        {
-            std::unique_lock lock(mutex_);
-            while (!stopping_ && queue_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(SliceMs));
-            if (stopping_) return;
-            p = std::move(queue_.front());
-            queue_.pop_front();
-        }
+    for (Pending p; nextConnection(p); p = Pending{}) {
         if (serveConnection(p)) {
             handBack(std::move(p));
         } else {
