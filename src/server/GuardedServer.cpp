@@ -295,8 +295,6 @@ private:
         return true;
     }
 
-
-
     // One slice of waiting until the socket takes bytes: 1 when it does, 0 when
     // the slice passed, -1 when the connection failed or hung up, the server
     // stops, or nothing went out for a deadline or the answer's overall time is
@@ -638,17 +636,39 @@ size_t GuardedServer::sweepGone(const std::string& Ip) {
     return live;
 }
 
-bool GuardedServer::dropOldestIdle() {
-    if (idle_.empty()) return false;
-    dropIdle(idle_.begin());
+bool GuardedServer::queueIfReady(IdleList::iterator It) {
+    if (peek(It->Fd) != Peek::Bytes) return false;
+    // Its watch may still fire once: the event finds it gone from the idle set.
+    Pending p = std::move(*It);
+    idleIndex_.erase(p.Fd);
+    idle_.erase(It);
+    enqueue(std::move(p));
     return true;
+}
+
+void GuardedServer::enqueue(Pending P) {
+    queue_.push_back(std::move(P));
+    uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) == sizeof one) return;
+    forget(queue_.back().Fd);
+    queue_.pop_back();
+}
+
+bool GuardedServer::dropOldestIdle() {
+    while (!idle_.empty()) {
+        if (queueIfReady(idle_.begin())) continue;
+        dropIdle(idle_.begin());
+        return true;
+    }
+    return false;
 }
 
 void GuardedServer::reapIdle() {
     std::lock_guard lock(mutex_);
     auto idleSince = Clock::now() - limits_.IdleTimeout;
     // In the order they went idle: only the expired ones are looked at.
-    while (!idle_.empty() && idle_.front().Since <= idleSince) dropIdle(idle_.begin());
+    while (!idle_.empty() && idle_.front().Since <= idleSince)
+        if (!queueIfReady(idle_.begin())) dropIdle(idle_.begin());
 }
 
 void GuardedServer::acceptAll() {
@@ -697,11 +717,7 @@ void GuardedServer::handBack(Pending P) {
     // Bytes in the socket wake a worker at once, behind those already waiting:
     // a busy connection takes its turn.
     if (P.Leftover.empty()) return makeIdle(std::move(P));
-    queue_.push_back(std::move(P));
-    uint64_t one = 1;
-    if (::write(wakeFd_, &one, sizeof one) == sizeof one) return;
-    forget(queue_.back().Fd);
-    queue_.pop_back();
+    enqueue(std::move(P));
 }
 
 void GuardedServer::worker() {

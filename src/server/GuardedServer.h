@@ -133,6 +133,11 @@ private:
     // Closes the idle connections from Ip whose client has gone; how many
     // connections from Ip may still bring requests.
     size_t sweepGone(const std::string& Ip);
+    // An idle connection whose bytes have come, waiting for a worker, is no
+    // longer idle: to the workers' queue (true), out of the time-out's and
+    // the cap's reach.
+    bool queueIfReady(IdleList::iterator It);
+    void enqueue(Pending P);
     bool dropOldestIdle();
     void reapIdle();
     void closeAll();
@@ -147,7 +152,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> taken_{0};
     std::mutex mutex_;
-    std::deque<Pending> queue_; // connections handed back with bytes already read
+    std::deque<Pending> queue_; // connections whose bytes have come and are not watched
     IdleList idle_;             // in the order they went idle
     std::unordered_map<int, IdleList::iterator> idleIndex_;
     std::map<int, std::string> open_; // every accepted connection's address, by socket
