@@ -2,7 +2,9 @@
 // The HTTP server's connections, held to bounds that an abusive or slow client
 // cannot stretch: a request's head is read whole and checked (RequestHead) before
 // the HTTP layer sees it, a chunked body is read out of its chunks strictly
-// (ChunkedBody), bodies are capped, each request has an overall deadline,
+// (ChunkedBody), bodies are capped, each request has a deadline to be read and
+// handled, its answer goes out as long as each write makes progress (up to an
+// overall bound),
 // connections are capped per address and in all (counting only live ones, the
 // oldest idle ones dropped first), a deep listen backlog and TCP_NODELAY. After
 // any refusal or error answer the connection is closed, so that no leftover byte

@@ -4,8 +4,9 @@
 // is refused, so that no bytes of one request are ever taken for another.
 // Refused: a head past its byte cap or with more header lines than its cap (the
 // request line and the closing blank line not counted), a line not ending in
-// CRLF, a folded or malformed header line, a request target with bytes RFC 9112
-// does not allow (414 when it is longer than the HTTP layer takes), a method the
+// CRLF, a folded, malformed or too long header line, a request target with
+// bytes RFC 9112 does not allow (414 when it is too long; both caps lie below
+// the HTTP layer's own, so that it never refuses first), a method the
 // HTTP layer does not know (501), a missing (HTTP/1.1) or doubled Host, a
 // Content-Length that is not plain digits or comes twice, a Transfer-Encoding
 // other than one plain "chunked", beside a Content-Length or in HTTP/1.0, a body
