@@ -13,10 +13,20 @@
 // log-ins at 16 and 64 clients, each client on a kept-alive connection from an
 // address of its own. Counters: requests a second, p99, and "bad_gateway", the
 // answers 502 from the site, which must stay 0.
+//
+// IRT_BENCH_SERVER=<irshare-server program> runs these last ones against that
+// program (an earlier build, say) instead of the server in this process, so two
+// builds can be measured side by side with the same site and clients.
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <atomic>
@@ -46,7 +56,10 @@ size_t reportTimes(benchmark::State& state, const std::vector<std::vector<double
     std::sort(all.begin(), all.end());
     state.SetIterationTime(seconds);
     state.counters["requests_per_s"] = double(all.size()) / seconds;
-    if (!all.empty()) state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    if (!all.empty()) {
+        state.counters["median_ms"] = all[all.size() / 2];
+        state.counters["p99_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    }
     return all.size();
 }
 
@@ -126,21 +139,71 @@ void loadWith(benchmark::State& state, Op op, bool shipped) {
 void load(benchmark::State& state, Op op) { loadWith(state, op, false); }
 void loadShippedLimits(benchmark::State& state, Op op) { loadWith(state, op, true); }
 
+// A server program started as the shipped unit starts it, with alice's account.
+class ServerProgram {
+public:
+    // The port it serves; -1 when it did not start.
+    int Start(const std::string& Program, const std::string& Data, const std::string& Log) {
+        std::string add = Program + " --data " + Data + " --add-user alice";
+        FILE* p = ::popen(add.c_str(), "w");
+        if (!p) return -1;
+        std::fputs("pw\n", p);
+        if (::pclose(p) != 0) return -1;
+        int said[2];
+        if (::pipe(said) != 0) return -1;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(said[1], STDERR_FILENO);
+            ::close(said[0]);
+            ::close(said[1]);
+            ::execl(Program.c_str(), Program.c_str(), "--port", "0", "--data", Data.c_str(), "--per-address", "512",
+                    "--behind-proxy", "--log", Log.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(said[1]);
+        // "... on http://127.0.0.1:PORT"
+        std::string text;
+        char c;
+        while (text.find('\n') == std::string::npos && ::read(said[0], &c, 1) == 1) text += c;
+        ::close(said[0]);
+        size_t at = text.find("127.0.0.1:");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 10);
+    }
+    ~ServerProgram() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string rawRequest(Op op);
+
 // The server as the shipped unit runs it, and the shipped site in front of it.
 struct SiteRig {
     irt::test::TempDir dir;
     std::unique_ptr<server::ShareServer> server;
+    ServerProgram program;
     irt::test::NginxSite site;
+    int port = -1;
     bool up = false;
     SiteRig() {
-        server::TServerOptions o(dir.folder() + "server", server::THashCost::Interactive);
-        o.Limits.PerAddress = 512;
-        o.BehindProxy = true;
-        o.LogFile = dir.folder() + "server.log";
-        server = std::make_unique<server::ShareServer>(o);
-        server->Store().AddAccount("alice", "pw", false, 0);
-        server->Store().AddShare(server::TShare{0, 'A', 0, "TV", "SONY", "RM-1", "", "alice", 12, Bytes(2048, 1)});
-        int port = server->Start("127.0.0.1", 0);
+        if (const char* other = std::getenv("IRT_BENCH_SERVER")) {
+            port = program.Start(other, dir.folder() + "server", dir.folder() + "server.log");
+            // Share 1, for the downloads.
+            if (port > 0 && irt::test::SiteClient(port, "127.0.4.1").Ask(rawRequest(Op::Upload)) != 200) port = -1;
+        } else {
+            server::TServerOptions o(dir.folder() + "server", server::THashCost::Interactive);
+            o.Limits.PerAddress = 512;
+            o.BehindProxy = true;
+            o.LogFile = dir.folder() + "server.log";
+            server = std::make_unique<server::ShareServer>(o);
+            server->Store().AddAccount("alice", "pw", false, 0);
+            server->Store().AddShare(server::TShare{0, 'A', 0, "TV", "SONY", "RM-1", "", "alice", 12, Bytes(2048, 1)});
+            port = server->Start("127.0.0.1", 0);
+        }
         std::string deploy = std::string(IRT_BENCH_SOURCE_DIR) + "/../deploy/", error;
         up = port > 0 && ::access(irt::test::NginxProgram, X_OK) == 0 &&
              site.Start(dir.folder() + "nginx/", deploy + "irshare-server.nginx.conf",
@@ -178,8 +241,9 @@ void siteLoad(benchmark::State& state, Op op, bool throughSite) {
     if (!r.up) return state.SkipWithError("nginx did not start");
     const int clients = int(state.range(0));
     const int perClient = std::max(8, 640 / clients);
-    const int port = throughSite ? r.site.clearPort : r.server->Port();
+    const int port = throughSite ? r.site.clearPort : r.port;
     const std::string request = rawRequest(op);
+    irt::test::SiteClient(port, "127.0.4.250").Ask(request); // a user who has just logged in
     for (auto _ : state) {
         std::vector<std::vector<double>> times(static_cast<size_t>(clients));
         std::mutex m;

@@ -1,7 +1,8 @@
 // A chunked request body as it comes from outside, read strictly: never a crash
 // or over-read, the same framing however the bytes arrive, a body that ends
-// only at its blank line and takes no byte past it, and any body sent in chunks
-// read back whole, with the bytes after it left for what follows.
+// only at its blank line and takes no byte past it, one that reaches the cap
+// unended refused there, and any body sent in chunks read back whole, with the
+// bytes after it left for what follows.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     size_t piece = 1 + (Size ? Data[0] % 13 : 0);
     Outcome pieces = readAll(bytes, piece);
     FUZZ_CHECK(whole.Done == pieces.Done && whole.Failed == pieces.Failed && whole.Body == pieces.Body);
+    // A body that has neither ended nor failed has taken every byte, and fewer
+    // than the cap: at the cap it is refused at once.
+    FUZZ_CHECK(whole.Done || whole.Failed || (whole.Used == bytes.size() && bytes.size() < Cap));
     if (whole.Done) {
         FUZZ_CHECK(whole.Used == pieces.Used && whole.Used <= bytes.size());
         FUZZ_CHECK(whole.Used >= 5 && bytes.substr(whole.Used - 4, 4) == "\r\n\r\n");

@@ -103,9 +103,11 @@ bool ChunkedBody::sizeLine(std::string_view Line) {
 
 size_t ChunkedBody::Feed(std::string_view In) {
     size_t used = 0;
+    // Bytes past the cap are never looked at: a body that has not ended by
+    // then is too large, however it would go on.
+    bool capped = In.size() >= maxSent_ - sent_;
+    In = In.substr(0, maxSent_ - sent_);
     while (used < In.size() && state_ != State::Done && state_ != State::Failed) {
-        if (sent_ + used >= maxSent_) return fail("chunked body too large", used);
-        In = In.substr(0, std::min(In.size(), maxSent_ - sent_));
         if (state_ == State::Data) {
             size_t n = std::min(left_, In.size() - used);
             body_.append(In.data() + used, n);
@@ -137,6 +139,10 @@ size_t ChunkedBody::Feed(std::string_view In) {
             return fail("malformed trailer", used);
         }
         line_.clear();
+    }
+    if (capped && used == In.size() && state_ != State::Done && state_ != State::Failed) {
+        tooLarge_ = true;
+        return fail("chunked body too large", used);
     }
     sent_ += used;
     return used;

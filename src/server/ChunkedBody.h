@@ -24,6 +24,8 @@ public:
 
     bool Done() const { return state_ == State::Done; }
     bool Failed() const { return state_ == State::Failed; }
+    // Failed because the cap was reached before the body's end.
+    bool TooLarge() const { return tooLarge_; }
     const char* Why() const { return why_; }
     // The body's data, once Done.
     const std::string& Body() const { return body_; }
@@ -45,6 +47,7 @@ private:
     size_t left_ = 0; // data bytes of the current chunk still to come
     size_t sent_ = 0;
     size_t trailers_ = 0;
+    bool tooLarge_ = false;
 };
 
 // Chunked framing of Body: one chunk of each given size in turn (the rest in

@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ bool doneSending(int fd) {
 std::string refusalText(int status) {
     const char* name = status == 503   ? "Service Unavailable"
                        : status == 414 ? "URI Too Long"
+                       : status == 413 ? "Payload Too Large"
                        : status == 501 ? "Not Implemented"
                                        : "Bad Request";
     return "HTTP/1.1 " + std::to_string(status) + " " + name +
@@ -99,6 +101,24 @@ void closeGently(int fd) {
         drained += size_t(n);
     }
 }
+
+// A request whose head was rewritten with a plain length (for a body read out
+// of its chunks, or for none), as the HTTP layer reads it.
+class HandedRequest {
+public:
+    void Set(std::string_view Head, std::string_view Body, RequestMeter& Meter) {
+        bytes_ = HeadWithLength(Head, Body.size());
+        Meter.Reset(bytes_.size());
+        bytes_ += Body;
+        at_ = 0;
+    }
+    std::string_view Left() const { return std::string_view(bytes_).substr(at_); }
+    void Took(size_t Size) { at_ += Size; }
+
+private:
+    std::string bytes_;
+    size_t at_ = 0;
+};
 
 struct RequestState {
     Clock::time_point Started;
@@ -157,6 +177,7 @@ public:
         current.Started = Clock::now();
         current.Fd = fd_;
         deadline_ = current.Started + server_.limits_.RequestDeadline;
+        answerUntil_ = current.Started + server_.limits_.MaxAnswerTime;
         current.Deadline = deadline_;
         current.Margin = std::min<Clock::duration>(std::chrono::seconds(1), server_.limits_.RequestDeadline / 4);
         const TRequestLimits& limits = server_.limits_.Request;
@@ -179,19 +200,29 @@ public:
         }
         meter_.Reset(head);
         if (checked.Chunked && !readChunked(head, checked, Refusal)) return false;
+        if (checked.Unframed) {
+            std::string_view raw = buffered().substr(0, head);
+            start_ += head;
+            handed_.Set(raw, {}, meter_);
+        }
         ++server_.taken_;
         return true;
     }
 
-    bool is_readable() const override { return unchunked_.size() > unchunkedAt_ || start_ < end_ || poll(POLLIN) > 0; }
-    bool is_writable() const override { return poll(POLLOUT) > 0; }
+    bool is_readable() const override { return !handed_.Left().empty() || start_ < end_ || poll(POLLIN) > 0; }
+    // Waits until the socket takes bytes (see waitWritable).
+    bool is_writable() const override {
+        int ready = 0;
+        while ((ready = waitWritable()) == 0) {}
+        return ready > 0;
+    }
 
     ssize_t read(char* Ptr, size_t Size) override {
-        if (unchunkedAt_ < unchunked_.size()) {
-            size_t n = std::min(Size, unchunked_.size() - unchunkedAt_);
+        if (std::string_view left = handed_.Left(); !left.empty()) {
+            size_t n = std::min(Size, left.size());
             if (!meter_.Take(n)) return fail();
-            std::memcpy(Ptr, unchunked_.data() + unchunkedAt_, n);
-            unchunkedAt_ += n;
+            std::memcpy(Ptr, left.data(), n);
+            handed_.Took(n);
             return ssize_t(n);
         }
         if (broken_ || (start_ == end_ && !more(deadline_))) return fail();
@@ -205,14 +236,14 @@ public:
     ssize_t write(const char* Ptr, size_t Size) override {
         size_t done = 0;
         while (done < Size) {
-            // A reset or hung-up connection, or the deadline, ends the write.
-            int ready = poll(POLLOUT);
+            int ready = waitWritable();
             if (ready < 0) return writeFailed();
             if (ready == 0) continue;
             ssize_t n = ::send(fd_, Ptr + done, Size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) return writeFailed();
             done += size_t(n);
+            progress_ = Clock::now();
         }
         return ssize_t(done);
     }
@@ -232,8 +263,8 @@ private:
     std::string_view buffered() const { return std::string_view(buffer_.data() + start_, end_ - start_); }
     bool expired() const { return server_.stopping_ || Clock::now() >= deadline_; }
 
-    TRefusal refusal(const TRequestHead& h, const std::string& why) const {
-        return TRefusal{ip_, h.RealIp, h.Ok ? 400 : h.Status, h.Path, why, h.Method};
+    TRefusal refusal(const TRequestHead& h, const std::string& why, int status = 400) const {
+        return TRefusal{ip_, h.RealIp, h.Ok ? status : h.Status, h.Path, why, h.Method};
     }
     ssize_t fail() {
         broken_ = true;
@@ -255,16 +286,30 @@ private:
             start_ += body.Feed(buffered());
             if (body.Done()) break;
             if (body.Failed()) {
-                Refusal = refusal(Checked, body.Why());
+                Refusal = refusal(Checked, body.Why(), body.TooLarge() ? 413 : 400);
                 return false;
             }
             if (!more(deadline_)) return false;
         }
-        unchunked_ = HeadWithLength(head, body.Body().size());
-        meter_.Reset(unchunked_.size());
-        unchunked_ += body.Body();
-        unchunkedAt_ = 0;
+        handed_.Set(head, body.Body(), meter_);
         return true;
+    }
+
+    // One slice of waiting until the socket takes bytes: 1 when it does, 0 when
+    // the slice passed, -1 when the connection failed or hung up, the server
+    // stops, or nothing went out for a deadline or the answer's overall time is
+    // over. An answer is timed by its progress: a slow client that keeps
+    // reading gets all of it.
+    int waitWritable() const {
+        auto now = Clock::now();
+        if (progress_ == Clock::time_point{}) progress_ = now;
+        auto until = std::min(progress_ + server_.limits_.RequestDeadline, answerUntil_);
+        if (server_.stopping_ || now >= until) return -1;
+        pollfd p{fd_, POLLOUT, 0};
+        int r = ::poll(&p, 1, msUntil(until));
+        if (r < 0) return errno == EINTR ? 0 : -1;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
+        return r;
     }
 
     // One slice of waiting for Events; 0 when the slice passed, -1 when the
@@ -307,10 +352,11 @@ private:
     int port_;
     RequestMeter meter_;
     Clock::time_point deadline_ = Clock::now();
+    Clock::time_point answerUntil_ = Clock::now();
+    mutable Clock::time_point progress_{}; // the answer's last progress, or when it began
     std::vector<char> buffer_;
     size_t start_ = 0, end_ = 0;
-    std::string unchunked_; // a chunked request as the HTTP layer takes it
-    size_t unchunkedAt_ = 0;
+    HandedRequest handed_;
     bool broken_ = false;
 };
 
@@ -329,28 +375,26 @@ public:
         if (head > 0) checked = CheckRequestHead(in_.substr(0, head), limits_);
         if (!checked.Ok) return refused(checked.Status);
         meter_.Reset(head);
-        if (!checked.Chunked) return true;
+        if (!checked.Chunked && !checked.Unframed) return true;
         ChunkedBody body(limits_.MaxBodyBytes);
-        size_t used = body.Feed(in_.substr(head));
-        if (!body.Done()) return refused(400);
-        unchunked_ = HeadWithLength(in_.substr(0, head), body.Body().size());
-        meter_.Reset(unchunked_.size());
-        unchunked_ += body.Body();
-        unchunkedAt_ = 0;
+        size_t used = checked.Chunked ? body.Feed(in_.substr(head)) : 0;
+        if (checked.Chunked && !body.Done()) return refused(body.TooLarge() ? 413 : 400);
+        handed_.Set(in_.substr(0, head), body.Body(), meter_);
         in_.remove_prefix(head + used);
         return true;
     }
-    bool is_readable() const override { return unchunkedAt_ < unchunked_.size() || !in_.empty(); }
+    bool is_readable() const override { return !handed_.Left().empty() || !in_.empty(); }
     bool is_writable() const override { return out_.size() < MaxOut; }
     ssize_t read(char* Ptr, size_t Size) override {
-        std::string_view from = unchunkedAt_ < unchunked_.size() ? std::string_view(unchunked_).substr(unchunkedAt_) : in_;
+        bool handed = !handed_.Left().empty();
+        std::string_view from = handed ? handed_.Left() : in_;
         size_t n = std::min(Size, from.size());
         if (n == 0 || !meter_.Take(n)) {
             current.CloseAfter = true;
             return -1;
         }
         std::memcpy(Ptr, from.data(), n);
-        if (unchunkedAt_ < unchunked_.size()) unchunkedAt_ += n;
+        if (handed) handed_.Took(n);
         else in_.remove_prefix(n);
         return ssize_t(n);
     }
@@ -379,8 +423,7 @@ private:
     std::string_view in_;
     TRequestLimits limits_;
     RequestMeter meter_;
-    std::string unchunked_;
-    size_t unchunkedAt_ = 0;
+    HandedRequest handed_;
     std::string out_;
 };
 
@@ -418,6 +461,7 @@ GuardedServer::~GuardedServer() {
     Shutdown();
     if (int fd = listenFd_.exchange(-1); fd >= 0) ::close(fd);
     if (epollFd_ >= 0) ::close(epollFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 int GuardedServer::Bind(const std::string& Host, int Port) {
@@ -448,11 +492,7 @@ int GuardedServer::Bind(const std::string& Host, int Port) {
         return -1;
     }
     addressText(a, port);
-    if (epollFd_ < 0) epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.fd = fd;
-    if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e) != 0) {
+    if (!watchIdle()) {
         ::close(fd);
         return -1;
     }
@@ -467,18 +507,10 @@ int GuardedServer::Bind(const std::string& Host, int Port) {
 bool GuardedServer::Serve() {
     if (listenFd_ < 0) return false;
     for (size_t i = 0; i < limits_.Workers; ++i) workers_.emplace_back([this] { worker(); });
-    epoll_event events[64];
     while (!stopping_) {
-        int ready = ::epoll_wait(epollFd_, events, 64, SliceMs);
-        for (int i = 0; i < ready; ++i) {
-            if (events[i].data.fd == listenFd_) acceptAll();
-            else onIdleEvent(events[i].data.fd, events[i].events);
-        }
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, SliceMs) > 0) acceptAll();
         reapIdle();
-    }
-    {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
     }
     for (std::thread& t : workers_) t.join();
     workers_.clear();
@@ -504,14 +536,33 @@ void GuardedServer::forget(int Fd) {
     ::close(Fd);
 }
 
+bool GuardedServer::watchIdle() {
+    if (epollFd_ >= 0) return true;
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
+    epoll_event e{};
+    e.events = EPOLLIN; // as long as a handed-back connection waits
+    e.data.u64 = WakeKey;
+    return epollFd_ >= 0 && wakeFd_ >= 0 && ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &e) == 0;
+}
+
+void GuardedServer::watch(Pending& P) {
+    // One worker is woken by its bytes, and the event is not seen again until
+    // the connection is idle once more; the serial tells a late event from one
+    // of a newer connection on the same socket number.
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    P.Serial = ++serial_;
+    e.data.u64 = uint64_t(P.Serial) << 32 | uint32_t(P.Fd);
+    ::epoll_ctl(epollFd_, P.Watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, P.Fd, &e);
+    P.Watched = true;
+}
+
 void GuardedServer::makeIdle(Pending P) {
     int fd = P.Fd;
+    watch(P);
     idle_.push_back(std::move(P));
     idleIndex_[fd] = std::prev(idle_.end());
-    epoll_event e{};
-    e.events = EPOLLIN | EPOLLRDHUP;
-    e.data.fd = fd;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e);
 }
 
 void GuardedServer::dropIdle(IdleList::iterator It) {
@@ -532,20 +583,43 @@ void GuardedServer::closeAll() {
     }
 }
 
-void GuardedServer::onIdleEvent(int Fd, uint32_t Events) {
-    std::lock_guard lock(mutex_);
-    auto found = idleIndex_.find(Fd);
-    if (found == idleIndex_.end()) return;
-    Peek p = peek(Fd);
+bool GuardedServer::takeIdle(uint64_t Key, uint32_t Events, Pending& P) {
+    int fd = int(uint32_t(Key));
+    auto found = idleIndex_.find(fd);
+    if (found == idleIndex_.end() || found->second->Serial != uint32_t(Key >> 32)) return false; // dropped since
+    Peek p = peek(fd);
     if (p == Peek::Bytes) {
-        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, Fd, nullptr);
-        queue_.push_back(std::move(*found->second));
+        P = std::move(*found->second);
         idle_.erase(found->second);
         idleIndex_.erase(found);
-        wake_.notify_one();
-    } else if (p == Peek::Gone || (Events & (EPOLLHUP | EPOLLERR))) {
-        dropIdle(found->second);
+        return true;
     }
+    if (p == Peek::Gone || (Events & (EPOLLHUP | EPOLLERR))) {
+        dropIdle(found->second);
+        return false;
+    }
+    watch(*found->second); // nothing after all
+    return false;
+}
+
+bool GuardedServer::nextConnection(Pending& P) {
+    while (!stopping_) {
+        epoll_event e{};
+        if (::epoll_wait(epollFd_, &e, 1, SliceMs) != 1) continue;
+        std::lock_guard lock(mutex_);
+        if (e.data.u64 != WakeKey) {
+            if (takeIdle(e.data.u64, e.events, P)) return true;
+            continue;
+        }
+        // One token for each handed-back connection; another worker may have
+        // taken this one.
+        uint64_t token = 0;
+        if (::read(wakeFd_, &token, sizeof token) != sizeof token || queue_.empty()) continue;
+        P = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+    return false;
 }
 
 size_t GuardedServer::sweepGone(const std::string& Ip) {
@@ -562,17 +636,39 @@ size_t GuardedServer::sweepGone(const std::string& Ip) {
     return live;
 }
 
-bool GuardedServer::dropOldestIdle() {
-    if (idle_.empty()) return false;
-    dropIdle(idle_.begin());
+bool GuardedServer::queueIfReady(IdleList::iterator It) {
+    if (peek(It->Fd) != Peek::Bytes) return false;
+    // Its watch may still fire once: the event finds it gone from the idle set.
+    Pending p = std::move(*It);
+    idleIndex_.erase(p.Fd);
+    idle_.erase(It);
+    enqueue(std::move(p));
     return true;
+}
+
+void GuardedServer::enqueue(Pending P) {
+    queue_.push_back(std::move(P));
+    uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) == sizeof one) return;
+    forget(queue_.back().Fd);
+    queue_.pop_back();
+}
+
+bool GuardedServer::dropOldestIdle() {
+    while (!idle_.empty()) {
+        if (queueIfReady(idle_.begin())) continue;
+        dropIdle(idle_.begin());
+        return true;
+    }
+    return false;
 }
 
 void GuardedServer::reapIdle() {
     std::lock_guard lock(mutex_);
     auto idleSince = Clock::now() - limits_.IdleTimeout;
     // In the order they went idle: only the expired ones are looked at.
-    while (!idle_.empty() && idle_.front().Since <= idleSince) dropIdle(idle_.begin());
+    while (!idle_.empty() && idle_.front().Since <= idleSince)
+        if (!queueIfReady(idle_.begin())) dropIdle(idle_.begin());
 }
 
 void GuardedServer::acceptAll() {
@@ -618,22 +714,14 @@ void GuardedServer::handBack(Pending P) {
     std::lock_guard lock(mutex_);
     if (stopping_ || next == Peek::Gone) return forget(P.Fd);
     P.Since = Clock::now();
-    if (next == Peek::None) return makeIdle(std::move(P));
-    // Behind those already waiting: a busy connection takes its turn.
-    queue_.push_back(std::move(P));
-    wake_.notify_one();
+    // Bytes in the socket wake a worker at once, behind those already waiting:
+    // a busy connection takes its turn.
+    if (P.Leftover.empty()) return makeIdle(std::move(P));
+    enqueue(std::move(P));
 }
 
 void GuardedServer::worker() {
-    for (;;) {
-        Pending p;
-        {
-            std::unique_lock lock(mutex_);
-            while (!stopping_ && queue_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(SliceMs));
-            if (stopping_) return;
-            p = std::move(queue_.front());
-            queue_.pop_front();
-        }
+    for (Pending p; nextConnection(p); p = Pending{}) {
         if (serveConnection(p)) {
             handBack(std::move(p));
         } else {

@@ -2,16 +2,19 @@
 // The HTTP server's connections, held to bounds that an abusive or slow client
 // cannot stretch: a request's head is read whole and checked (RequestHead) before
 // the HTTP layer sees it, a chunked body is read out of its chunks strictly
-// (ChunkedBody), bodies are capped, each request has an overall deadline,
+// (ChunkedBody), bodies are capped, each request has a deadline to be read and
+// handled, its answer goes out as long as each write makes progress (up to an
+// overall bound),
 // connections are capped per address and in all (counting only live ones, the
 // oldest idle ones dropped first), a deep listen backlog and TCP_NODELAY. After
 // any refusal or error answer the connection is closed, so that no leftover byte
 // is ever read as a request of its own.
 //
 // Workers only serve connections whose bytes have come. A connection waiting
-// for its first or next request is idle: the accepting thread watches the idle
-// ones (epoll) and queues one for the workers when its bytes arrive, closes it
-// when its client hangs up, and after the idle time-out. A kept-alive connection
+// for its first or next request is idle: the idle ones are watched (epoll) by
+// the workers themselves, so that a request's bytes wake the worker that serves
+// it with no thread in between; one whose client hangs up is closed. The
+// accepting thread closes those past the idle time-out. A kept-alive connection
 // goes back to the idle set after each answer, so it never holds a worker while
 // others wait, and it is never closed between a proxy's choice of it and the
 // request the proxy sends on it. The HTTP parsing and routing stay cpp-httplib's;
@@ -19,7 +22,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -105,9 +107,13 @@ private:
         std::chrono::steady_clock::time_point Since; // accepted, or idle since its last answer
         size_t Served = 0;                           // requests answered on it
         std::string Leftover;                        // bytes read past the last request
+        uint32_t Serial = 0;                         // of its latest wait in the idle set
+        bool Watched = false;                        // in the idle set's epoll
     };
     using IdleList = std::list<Pending>;
     void worker();
+    // The next connection whose bytes have come; false when the server stops.
+    bool nextConnection(Pending& P);
     // Serves one request; false when the connection is to close.
     bool serveConnection(Pending& P);
     // A connection between requests: to the workers when its bytes are here,
@@ -115,15 +121,25 @@ private:
     void handBack(Pending P);
     void admit(int Fd);
     void acceptAll();
-    void onIdleEvent(int Fd, uint32_t Events);
+    // Creates the idle set's epoll; false when it cannot.
+    bool watchIdle();
     void refuse(const TRefusal& R);
     // With the lock held:
+    // Takes the idle connection an event named (Key) when its bytes have come.
+    bool takeIdle(uint64_t Key, uint32_t Events, Pending& P);
+    // Watches P's socket for its next bytes.
+    void watch(Pending& P);
     void makeIdle(Pending P);
     void dropIdle(IdleList::iterator It);
     void forget(int Fd);
     // Closes the idle connections from Ip whose client has gone; how many
     // connections from Ip may still bring requests.
     size_t sweepGone(const std::string& Ip);
+    // An idle connection whose bytes have come, waiting for a worker, is no
+    // longer idle: to the workers' queue (true), out of the time-out's and
+    // the cap's reach.
+    bool queueIfReady(IdleList::iterator It);
+    void enqueue(Pending P);
     bool dropOldestIdle();
     void reapIdle();
     void closeAll();
@@ -131,12 +147,14 @@ private:
     TConnectionLimits limits_;
     std::function<void(const TRefusal&)> refusalLog_;
     std::atomic<int> listenFd_{-1};
-    int epollFd_ = -1;
+    int epollFd_ = -1; // the idle connections, and wakeFd_
+    int wakeFd_ = -1;  // a token for each connection in queue_
+    static constexpr uint64_t WakeKey = ~uint64_t(0);
+    uint32_t serial_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> taken_{0};
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Pending> queue_; // connections whose bytes have come, for the workers
+    std::deque<Pending> queue_; // connections whose bytes have come and are not watched
     IdleList idle_;             // in the order they went idle
     std::unordered_map<int, IdleList::iterator> idleIndex_;
     std::map<int, std::string> open_; // every accepted connection's address, by socket

@@ -11,8 +11,8 @@ namespace irt::server {
 namespace {
 
 constexpr auto Quiet = std::chrono::hours(1);
-// A proven address keeps its way in for longer than any lock lasts.
-constexpr auto ProvenFor = std::chrono::hours(24 * 30);
+// How often a proven address that logs in again is stored anew.
+constexpr auto StoreProvenEvery = std::chrono::hours(24);
 
 std::string accountKey(const std::string& Account) { return ToLowerAscii(std::string_view(Account).substr(0, 64)); }
 
@@ -57,8 +57,7 @@ std::string masked(const std::string& Address, int V6Prefix, int V4Prefix) {
 
 LoginGuard::LoginGuard(TThrottleLimits Limits)
     : limits_(Limits), pairs_(Limits.MaxRecords, locked<Record>), addresses_(Limits.MaxRecords, locked<Record>),
-      accounts_(Limits.MaxRecords, locked<Record>), proven_(Limits.MaxRecords, never<bool>),
-      registrations_(Limits.MaxRecords, never<Window>), networks_(Limits.MaxRecords, never<Window>) {}
+      accounts_(Limits.MaxRecords, locked<Record>), registrations_(Limits.MaxRecords, never<Window>), networks_(Limits.MaxRecords, never<Window>) {}
 
 std::string LoginGuard::AddressKey(const std::string& Address) { return masked(Address, 64, 32); }
 
@@ -72,7 +71,8 @@ std::chrono::milliseconds LoginGuard::WaitAt(const std::string& Account, const s
     if (Record* r = pairs_.Find(pair)) until = std::max(until, r->LockedUntil);
     if (Record* r = addresses_.Find(AddressKey(Address))) until = std::max(until, r->LockedUntil);
     // The brake over all addresses slows only those that never got in.
-    if (Record* r = accounts_.Find(accountKey(Account)); r && !proven_.Find(pair)) until = std::max(until, r->LockedUntil);
+    if (Record* r = accounts_.Find(accountKey(Account)); r && !proven(accountKey(Account), AddressKey(Address), Now))
+        until = std::max(until, r->LockedUntil);
     return std::chrono::ceil<std::chrono::milliseconds>(until - Now);
 }
 
@@ -91,12 +91,47 @@ void LoginGuard::FailedAt(const std::string& Account, const std::string& Address
     fail(accounts_.Touch(accountKey(Account), Now), limits_.AccountFreeFailures, Now);
 }
 
-void LoginGuard::SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now) {
+bool LoginGuard::SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now) {
     std::lock_guard lock(mutex_);
     forgetQuiet(Now);
-    std::string pair = pairKey(Account, Address);
-    pairs_.Erase(pair);
-    proven_.Touch(pair, Now) = true;
+    pairs_.Erase(pairKey(Account, Address));
+    std::string account = accountKey(Account);
+    auto before = prove(account, AddressKey(Address), Now);
+    if (before && Now - *before < StoreProvenEvery) return false;
+    Window& stored = proven_[account].Stored;
+    if (stored.Count == 0 || Now - stored.Since > Quiet) stored = Window{0, Now};
+    return size_t(stored.Count++) < limits_.ProvenPerAccount;
+}
+
+void LoginGuard::RestoreProven(const std::string& Account, const std::string& Address, Clock::time_point When) {
+    std::lock_guard lock(mutex_);
+    prove(accountKey(Account), AddressKey(Address), When);
+}
+
+bool LoginGuard::proven(const std::string& Account, const std::string& Address, Clock::time_point Now) const {
+    auto found = proven_.find(Account);
+    if (found == proven_.end()) return false;
+    for (const Proven& p : found->second.Addresses)
+        if (p.Address == Address) return Now - p.Last <= ProvenFor;
+    return false;
+}
+
+std::optional<LoginGuard::Clock::time_point> LoginGuard::prove(const std::string& Account, const std::string& Address,
+                                                               Clock::time_point When) {
+    std::vector<Proven>& list = proven_[Account].Addresses;
+    std::optional<Clock::time_point> before;
+    auto at = std::find_if(list.begin(), list.end(), [&](const Proven& p) { return p.Address == Address; });
+    if (at != list.end()) {
+        before = at->Last;
+        When = std::max(When, at->Last);
+        list.erase(at);
+    } else if (list.size() >= std::max<size_t>(limits_.ProvenPerAccount, 1)) {
+        list.erase(list.begin()); // the account's oldest
+    }
+    // Oldest first.
+    auto place = std::find_if(list.begin(), list.end(), [&](const Proven& p) { return p.Last > When; });
+    list.insert(place, Proven{Address, When});
+    return before;
 }
 
 TRegistrationLimit LoginGuard::ReserveAt(const std::string& Address, Clock::time_point Now) {
@@ -132,7 +167,6 @@ void LoginGuard::forgetQuiet(Clock::time_point Now) {
     pairs_.ForgetQuiet(Now, Quiet);
     addresses_.ForgetQuiet(Now, Quiet);
     accounts_.ForgetQuiet(Now, Quiet);
-    proven_.ForgetQuiet(Now, ProvenFor);
     registrations_.ForgetQuiet(Now, Quiet);
     networks_.ForgetQuiet(Now, Quiet);
 }

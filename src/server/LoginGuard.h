@@ -6,6 +6,8 @@
 // address that has never logged in as it, for a time that doubles up to a cap.
 // An account is never locked for its owner: an address that logged in as it
 // before keeps its way in, and so does any address while only others guess.
+// Those proven addresses are kept per account (its newest few, for 30 days),
+// so that no other account's log-ins can push them out.
 // An IPv6 client is counted by its /64, which it usually holds whole.
 // Registrations are counted per address, per network (IPv4 /24, IPv6 /48) and
 // over all addresses within an hour; only those that cost count (an account
@@ -15,7 +17,10 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "server/RecentTable.h"
 
@@ -30,6 +35,7 @@ struct TThrottleLimits {
     int RegistrationsPerHourPerNetwork = 20; // from one network
     int RegistrationsPerHourInAll = 100;     // from all addresses together
     size_t MaxRecords = 100000;              // per table
+    size_t ProvenPerAccount = 32;            // addresses an account's owner keeps its way in from
 };
 
 // Why a registration may not go ahead now.
@@ -47,10 +53,17 @@ public:
     }
     void Failed(const std::string& Account, const std::string& Address) { FailedAt(Account, Address, Clock::now()); }
     // A success clears the failures of the account from that address (the
-    // address keeps its own) and proves the address for the account.
-    void Succeeded(const std::string& Account, const std::string& Address) {
-        SucceededAt(Account, Address, Clock::now());
+    // address keeps its own) and proves the address for the account. True when
+    // the address is to be kept in storage: it is newly proven, or was last
+    // proven a day or more before (at most ProvenPerAccount an hour for one
+    // account, so that a flood of log-ins costs no flood of writes).
+    bool Succeeded(const std::string& Account, const std::string& Address) {
+        return SucceededAt(Account, Address, Clock::now());
     }
+    // An address proven for Account at When, as storage kept it.
+    void RestoreProven(const std::string& Account, const std::string& Address, Clock::time_point When);
+    // How long a proven address keeps its way in.
+    static constexpr auto ProvenFor = std::chrono::hours(24 * 30);
     // Takes a registration's place for Address, or says which limit is reached.
     TRegistrationLimit ReserveRegistration(const std::string& Address) { return ReserveAt(Address, Clock::now()); }
     // Gives a reserved place back: the registration cost nothing.
@@ -59,7 +72,7 @@ public:
     // The same at a given time.
     std::chrono::milliseconds WaitAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
     void FailedAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
-    void SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
+    bool SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
     TRegistrationLimit ReserveAt(const std::string& Address, Clock::time_point Now);
 
     // The key an address is counted by: an IPv4 address as it is (also when
@@ -77,12 +90,25 @@ private:
         int Count = 0;
         Clock::time_point Since{};
     };
+    struct Proven {
+        std::string Address;
+        Clock::time_point Last;
+    };
     void fail(Record& R, int Free, Clock::time_point Now);
     void forgetQuiet(Clock::time_point Now);
+    bool proven(const std::string& Account, const std::string& Address, Clock::time_point Now) const;
+    // Proves Address for Account at When; the time it was proven before, if it was.
+    std::optional<Clock::time_point> prove(const std::string& Account, const std::string& Address,
+                                           Clock::time_point When);
     TThrottleLimits limits_;
     std::mutex mutex_;
     RecentTable<Record> pairs_, addresses_, accounts_;
-    RecentTable<bool> proven_; // account and address pairs that logged in
+    struct ProvenList {
+        std::vector<Proven> Addresses; // oldest first, at most ProvenPerAccount
+        Window Stored;                 // how many were handed to storage this hour
+    };
+    // By account: the addresses that logged in as it.
+    std::unordered_map<std::string, ProvenList> proven_;
     RecentTable<Window> registrations_, networks_;
     Window allRegistrations_;
 };

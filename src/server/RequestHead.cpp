@@ -10,10 +10,11 @@ namespace irt::server {
 
 namespace {
 
-// What the HTTP layer takes: a longer target it answers 414, a longer header
-// line 400, both without the client's address; refused here first.
-constexpr size_t MaxTargetBytes = 8192;
-constexpr size_t MaxFieldBytes = 8192;
+// Below what the HTTP layer takes (a request line or a header line of 8,192
+// bytes with its CRLF; past that it answers 414 or 400 without the client's
+// address), so that these are refused here first.
+constexpr size_t MaxTargetBytes = 8000;
+constexpr size_t MaxFieldBytes = 8000;
 
 bool isToken(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -172,9 +173,10 @@ TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limit
     bool post = h.Method == "POST";
     if (!post && (length > 0 || chunked)) return refused(h, "a body on a method that takes none");
     if (post && !lengths && !encodings) return refused(h, "POST without a length");
-    if (length > Limits.MaxBodyBytes) return refused(h, "body too large");
+    if (length > Limits.MaxBodyBytes) return refused(h, "body too large", 413);
     h.Ok = true;
     h.Chunked = chunked;
+    h.Unframed = !lengths && !encodings;
     return h;
 }
 

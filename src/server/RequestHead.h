@@ -4,12 +4,14 @@
 // is refused, so that no bytes of one request are ever taken for another.
 // Refused: a head past its byte cap or with more header lines than its cap (the
 // request line and the closing blank line not counted), a line not ending in
-// CRLF, a folded or malformed header line, a request target with bytes RFC 9112
-// does not allow (414 when it is longer than the HTTP layer takes), a method the
+// CRLF, a folded, malformed or too long header line, a request target with
+// bytes RFC 9112 does not allow (414 when it is too long; both caps lie below
+// the HTTP layer's own, so that it never refuses first), a method the
 // HTTP layer does not know (501), a missing (HTTP/1.1) or doubled Host, a
 // Content-Length that is not plain digits or comes twice, a Transfer-Encoding
 // other than one plain "chunked", beside a Content-Length or in HTTP/1.0, a body
-// on a method that takes none, a POST without a length, and a body past the cap.
+// on a method that takes none, a POST without a length, and a body past the cap
+// (413).
 
 #include <cstddef>
 #include <string>
@@ -26,6 +28,9 @@ struct TRequestHead {
     std::string Method, Path;  // as far as they could be read (Path without its query)
     std::string RealIp;        // the "X-Real-IP" header, when there is one
     bool Chunked = false;      // the body comes in chunks
+    // Neither a length nor chunks: no body (RFC 9112 section 6.3), whatever
+    // the HTTP layer would make of it.
+    bool Unframed = false;
 };
 
 // The length of the head in Bytes with its blank line; 0 while it is not whole.
@@ -33,8 +38,8 @@ size_t HeadLength(std::string_view Bytes);
 
 TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limits);
 
-// An accepted chunked request's head with its Transfer-Encoding line replaced by
-// a Content-Length of Length (for the body read out of its chunks).
+// An accepted request's head with a Content-Length of Length in place of its
+// Transfer-Encoding line (for a body read out of its chunks, or none).
 std::string HeadWithLength(std::string_view Head, size_t Length);
 
 } // namespace irt::server

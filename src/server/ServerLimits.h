@@ -16,7 +16,10 @@ struct TConnectionLimits {
     size_t Workers = 64;
     size_t PerAddress = 32;       // open connections from one address
     size_t MaxConnections = 1024; // open or waiting connections in all
+    // Reading a request and handling it; an answer is sent for as long as each
+    // write makes progress within this time, up to MaxAnswerTime in all.
     std::chrono::milliseconds RequestDeadline{15000};
+    std::chrono::milliseconds MaxAnswerTime{30 * 60 * 1000};
     // Before a connection's first request and between its requests; a proxy in
     // front must give up its kept-alive connections sooner.
     std::chrono::milliseconds IdleTimeout{5000};

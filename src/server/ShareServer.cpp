@@ -191,6 +191,10 @@ ShareServer::ShareServer(TServerOptions Options)
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     }
     store_ = std::make_unique<ShareStore>(options_.DataFolder + "/shares.db", options_.HashCost, options_.BusyTimeoutMs);
+    // Owners stay known across a restart.
+    auto now = LoginGuard::Clock::now();
+    auto provenFor = std::chrono::duration_cast<std::chrono::seconds>(LoginGuard::ProvenFor);
+    for (const TProven& p : store_->ProvenAddresses(provenFor)) guard_.RestoreProven(p.Account, p.Address, now - p.Age);
     http_ = std::make_unique<GuardedServer>(options_.Limits);
     routes();
 }
@@ -236,7 +240,9 @@ std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const st
         return std::nullopt;
     }
     if (auto account = checked.Account) {
-        guard_.Succeeded(User, address);
+        if (guard_.Succeeded(User, address) &&
+            !store_->RememberProven(account->Id, LoginGuard::AddressKey(address), options_.Throttle.ProvenPerAccount))
+            log_.Event(address, "storage error: the log-in's address was not kept");
         return account;
     }
     guard_.Failed(User, address);

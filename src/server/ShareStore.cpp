@@ -38,7 +38,16 @@ CREATE INDEX IF NOT EXISTS shares_newest ON shares (service, guest_type, id);
 CREATE TABLE IF NOT EXISTS owners (
   guest_type INTEGER PRIMARY KEY,
   browse_all INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS proven (
+  account_id INTEGER NOT NULL,
+  address TEXT NOT NULL,
+  last INTEGER NOT NULL,
+  PRIMARY KEY (account_id, address));
 )";
+
+int64_t unixSeconds(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
 
 // One prepared statement, finalised however the scope is left.
 class Statement {
@@ -378,6 +387,33 @@ bool ShareStore::BrowseAll(int32_t GuestType) {
     Statement s(db_, "SELECT browse_all FROM owners WHERE guest_type = ?");
     s.bind(1, GuestType);
     return s.step() && s.integer(0) != 0;
+}
+
+bool ShareStore::RememberProven(int64_t AccountId, const std::string& Address, size_t Keep) {
+    std::lock_guard lock(mutex_);
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    Statement put(db_, "INSERT INTO proven (account_id, address, last) VALUES (?, ?, ?) "
+                       "ON CONFLICT(account_id, address) DO UPDATE SET last = excluded.last");
+    // The account's newest Keep addresses stay.
+    Statement trim(db_, "DELETE FROM proven WHERE account_id = ?1 AND address NOT IN "
+                        "(SELECT address FROM proven WHERE account_id = ?1 ORDER BY last DESC, rowid DESC LIMIT ?2)");
+    if (put.bind(1, AccountId).bind(2, Address).bind(3, unixSeconds(std::chrono::system_clock::now())).run() &&
+        trim.bind(1, AccountId).bind(2, int64_t(Keep)).run() && exec("COMMIT"))
+        return true;
+    exec("ROLLBACK");
+    return false;
+}
+
+std::vector<TProven> ShareStore::ProvenAddresses(std::chrono::seconds MaxAge) {
+    std::lock_guard lock(mutex_);
+    int64_t now = unixSeconds(std::chrono::system_clock::now());
+    Statement forget(db_, "DELETE FROM proven WHERE last < ?");
+    forget.bind(1, now - MaxAge.count()).run();
+    Statement s(db_, "SELECT accounts.name, proven.address, proven.last FROM proven "
+                     "JOIN accounts ON accounts.id = proven.account_id");
+    std::vector<TProven> out;
+    while (s.step()) out.push_back(TProven{s.text(0), s.text(1), std::chrono::seconds(std::max<int64_t>(0, now - s.integer(2)))});
+    return out;
 }
 
 } // namespace irt::server

@@ -1,6 +1,7 @@
 #pragma once
 // The server's storage in one SQLite file: accounts (password hashes only), the
-// shares of both services with their code files, and the owners' settings.
+// shares of both services with their code files, the owners' settings, and the
+// addresses each account's owner logged in from.
 // One connection guarded by a mutex; every statement is prepared with bound
 // values.
 
@@ -47,6 +48,12 @@ struct TShare {
 struct TCheck {
     std::optional<TAccount> Account;
     bool Busy = false; // no slot came free in time: nothing was checked
+};
+
+// An address its account's owner logged in from, and how long ago.
+struct TProven {
+    std::string Account, Address;
+    std::chrono::seconds Age{0};
 };
 
 // A registration's outcome.
@@ -109,6 +116,13 @@ public:
 
     bool SetBrowseAll(int32_t GuestType, bool Browse);
     bool BrowseAll(int32_t GuestType);
+
+    // Records that the account's owner logged in from Address (an address key)
+    // now; only the account's newest Keep addresses are kept. False when the
+    // storage failed.
+    bool RememberProven(int64_t AccountId, const std::string& Address, size_t Keep);
+    // The addresses recorded within MaxAge (older ones are forgotten).
+    std::vector<TProven> ProvenAddresses(std::chrono::seconds MaxAge);
 
     static constexpr int ConcurrentHashes = 4;
     static constexpr std::chrono::seconds CheckMemory{60};

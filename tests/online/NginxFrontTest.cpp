@@ -86,9 +86,18 @@ protected:
     int tlsPort = 0, plainPort = 0, clearPort = 0;
 };
 
+// A site that waits for a slow client's head for longer than any test waits, so
+// that a request held up behind slow clients fails rather than comes late.
+class NginxFrontPatient : public NginxFront {
+protected:
+    void editSite(std::string& site) override {
+        ReplaceAll(site, "client_header_timeout 10s;", "client_header_timeout 600s;");
+    }
+};
+
 } // namespace
 
-TEST_F(NginxFront, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
+TEST_F(NginxFrontPatient, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
     // Slow clients, more than the server has workers: each sends the first bytes
     // of a TLS handshake or of a request, and then nothing.
     std::vector<int> slow;
@@ -103,7 +112,6 @@ TEST_F(NginxFront, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
         else ::send(fd, "\x16\x03\x01", 3, MSG_NOSIGNAL);
         slow.push_back(fd);
     }
-    auto start = Clock::now();
     LogInAlice();
     std::string message;
     ASSERT_TRUE(UploadShareFile(B("over https"), "TV", "Sony", "RM-1", 1, "", "0", message)) << message;
@@ -113,9 +121,6 @@ TEST_F(NginxFront, TheClientLibraryWorksOverHttpsWhileSlowClientsWait) {
         << message;
     EXPECT_EQ(GetShareLastId(), 2);
     ASSERT_TRUE(DeleteTeleShare(2, message)) << message;
-    // Held up by the slow clients, these would wait 10 s or more (nginx's header
-    // time-out, the server's request deadline); a loaded machine needs a few.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
     // The plain port only sends clients over to https.
     THttpRequest plain = MakeRequest("http://127.0.0.1:" + std::to_string(plainPort) + "/reg.aspx");
     THttpReply moved = HttpRequest(plain);
@@ -196,6 +201,22 @@ TEST_F(NginxFront, ASmuggledRequestNeverRunsAndEveryClientGetsItsOwnAnswer) {
     EXPECT_EQ(serverLog().find("smuggled-"), std::string::npos) << serverLog();
 }
 
+TEST_F(NginxFront, ARequestWithNeitherLengthNorChunksHasNoBodyAndTheNextOneIsItsOwn) {
+    for (const char* method : {"PATCH", "PUT", "DELETE"}) {
+        // The answer to the first comes without the client closing, and the
+        // request behind it is answered as its own.
+        RawConnection c(clearPort);
+        c.send(std::string(method) + " /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\n"
+               "Host: 127.0.0.1\r\n\r\n" + LastIdRequest + "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        std::string replies = c.receive(GenerousWait);
+        EXPECT_EQ(replies.rfind("HTTP/1.1 404", 0), 0u) << method << ": " << replies.substr(0, replies.find("\r\n"));
+        size_t second = replies.find("HTTP/1.1 ", 1);
+        ASSERT_NE(second, std::string::npos) << method << ": " << replies;
+        EXPECT_EQ(replies.compare(second, 12, "HTTP/1.1 200"), 0) << method << ": " << replies.substr(second);
+        EXPECT_EQ(replies.substr(replies.rfind("\r\n\r\n") + 4), "0") << method;
+    }
+}
+
 namespace {
 
 // A server with workers enough that every client below is taken up at once.
@@ -233,12 +254,18 @@ TEST_F(NginxFrontManyWorkers, ClientsThatResetLeaveNoWorkerBusy) {
 }
 
 TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
-    // Log-ins over https, more than the rate limit lets through.
-    std::string message;
-    int limited = 0;
+    // Log-ins over https, more than the rate limit lets through, all at once so
+    // that they pass its allowance however long each takes.
+    const std::string url = WebServerURL + "/sharesvr/newKVTServer.dll/NewChkUser?code=" +
+                            HexEncodeText("user=alice&pswd=" + HostilePassword);
+    std::atomic<int> limited{0};
+    std::vector<std::thread> clients;
     for (int i = 0; i < 30; ++i)
-        if (CheckShareUser("alice", HostilePassword, message) == TCheckResult::TransportError) ++limited;
-    EXPECT_GT(limited, 0);
+        clients.emplace_back([&] {
+            if (HttpRequest(MakeRequest(url)).Status == 429) ++limited;
+        });
+    for (std::thread& t : clients) t.join();
+    EXPECT_GT(limited.load(), 0);
     // A log-in sent to the plain port is sent over without its query.
     RawConnection plain(plainPort);
     plain.send("GET /sharesvr/newKVTServer.dll/NewChkUser?code=757365723d616c69636526707377643d736563726574 "

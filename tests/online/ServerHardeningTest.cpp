@@ -165,7 +165,7 @@ TEST_F(OnlineTest, RequestSizeIsCappedAlsoForChunkedBodiesAndHeaders) {
         Raw c(server->Port());
         std::string big = chunked(upload, uploadA(Bytes(size_t(8) << 20, 'x')));
         bool sentAll = c.send(big);
-        std::string reply = c.receive(std::chrono::milliseconds(2000));
+        std::string reply = c.receive(GenerousWait); // until the server closes
         EXPECT_EQ(reply.find("ok:"), std::string::npos) << statusLine(reply) << " sent all: " << sentAll;
     }
     EXPECT_EQ(server->Store().ListShares('A', std::nullopt).size(), 1u);
@@ -175,13 +175,13 @@ TEST_F(OnlineTest, RequestSizeIsCappedAlsoForChunkedBodiesAndHeaders) {
         std::string head = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\n";
         for (int i = 0; i < lines; ++i) head += "X-" + std::to_string(i) + ": " + std::string(size_t(width), 'a') + "\r\n";
         c.send(head + "\r\n");
-        std::string reply = c.receive(std::chrono::milliseconds(2000));
+        std::string reply = c.receive(GenerousWait); // until the server closes
         EXPECT_EQ(reply.find(" 200 "), std::string::npos) << lines << " lines: " << statusLine(reply);
     }
     // A normal request with a handful of headers still passes.
     Raw c(server->Port());
     c.send("GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    EXPECT_NE(c.receive().find(" 200 "), std::string::npos);
+    EXPECT_NE(c.receive(GenerousWait).find(" 200 "), std::string::npos);
 }
 
 TEST_F(OnlineTest, SlowAndIdleClientsDoNotStopTheServer) {
@@ -189,20 +189,22 @@ TEST_F(OnlineTest, SlowAndIdleClientsDoNotStopTheServer) {
     serverOptions.Limits.PerAddress = 8;
     serverOptions.Limits.Workers = 16;
     RestartServer();
-    // A client sending a byte now and then is dropped at its request's deadline.
+    // A client sending a byte now and then is dropped at its request's deadline
+    // (which starts when its first byte arrives, after this start).
+    auto start = Clock::now();
     Raw slow(server->Port(), "127.0.0.2");
     slow.send("G");
-    auto start = Clock::now();
     EXPECT_TRUE(WaitUntil([&] {
         slow.send("E");
         return slow.closedWithin(std::chrono::milliseconds(100));
     }));
     // Never before the deadline; a loaded machine may take a while past it.
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(600));
     // Many idle connections from one address: past its cap they are turned away
-    // at once, and a normal request from elsewhere is answered long before the
-    // idle ones' deadline (now 20 s) would free anything.
-    serverOptions.Limits.RequestDeadline = std::chrono::seconds(20);
+    // at once, and a normal request from elsewhere is answered while the idle
+    // ones still hold their places (for longer than this test waits).
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(120);
+    serverOptions.Limits.IdleTimeout = std::chrono::seconds(120);
     RestartServer();
     std::vector<std::unique_ptr<Raw>> idle;
     for (int i = 0; i < 64; ++i) {
@@ -210,12 +212,10 @@ TEST_F(OnlineTest, SlowAndIdleClientsDoNotStopTheServer) {
         idle.back()->send("GET /");
     }
     EXPECT_NE(idle.back()->receive(GenerousWait, " 503 ").find(" 503 "), std::string::npos);
-    start = Clock::now();
     Raw normal(server->Port(), "127.0.0.4");
     normal.send("GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     std::string reply = normal.receive(GenerousWait);
     EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     // The client library, too.
     LogInAlice();
 }
@@ -480,6 +480,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
     struct Case {
         const char* name;
         std::string head; // followed by the smuggled request
+        const char* status = "HTTP/1.1 400";
     };
     const Case cases[] = {
         {"head past its cap", longHead},
@@ -496,7 +497,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
         {"bare line feed", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\nX: 1\r\n\r\n"},
         {"folded line", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n X: 1\r\n\r\n"},
         {"POST without a length", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\n\r\n"},
-        {"body past its cap", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n"},
+        {"body past its cap", "POST /reg.aspx HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", "HTTP/1.1 413"},
         // Chunk framing that a lenient reader takes, the smuggled request then
         // being read as one of its own.
         {"chunk size 0x3", chunkedReg + "0x3\r\nu=a\r\n0\r\n\r\n"},
@@ -521,7 +522,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
         Raw raw(server->Port());
         raw.send(c.head + registration(user));
         std::string reply = raw.receive(GenerousWait);
-        EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << c.name << ": " << statusLine(reply);
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.name << ": " << statusLine(reply);
         EXPECT_NE(reply.find("Connection: close"), std::string::npos) << c.name;
         EXPECT_EQ(count(reply, "HTTP/1.1 "), 1u) << c.name << ":\n" << reply;
         EXPECT_TRUE(raw.closedWithin(GenerousWait)) << c.name;
@@ -684,7 +685,7 @@ TEST_F(OnlineTest, OnlyLiveConnectionsCountAgainstTheirAddress) {
     Raw over(server->Port(), "127.0.0.6");
     EXPECT_NE(over.receive(GenerousWait, " 503 ").find(" 503 "), std::string::npos);
     holder.reset();
-    std::string reply = next.receive(std::chrono::milliseconds(10000));
+    std::string reply = next.receive(GenerousWait);
     EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
     server.reset();
     Bytes bytes;
@@ -707,10 +708,10 @@ TEST_F(OnlineTest, IdleConnectionsMakeRoomForNewClients) {
     // A new client is served all the same: the oldest idle ones are dropped.
     Raw client(server->Port(), "127.0.0.9");
     client.send(LastIdClose);
-    std::string reply = client.receive(std::chrono::milliseconds(10000));
+    std::string reply = client.receive(GenerousWait);
     EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
     // The idle ones are dropped after their idle time, counted from accept.
-    for (auto& c : idle) EXPECT_TRUE(c->closedWithin(std::chrono::milliseconds(10000)));
+    for (auto& c : idle) EXPECT_TRUE(c->closedWithin(GenerousWait));
 }
 
 TEST_F(OnlineTest, RegistrationsAreLimitedOverAllAddressesAndComeFromTheSite) {
@@ -794,6 +795,8 @@ TEST(ServerUnit, IsHardenedAndValid) {
 TEST_F(OnlineTest, ClientsTricklingTheirHeadsHoldNoWorkerLongerThanTheIdleTime) {
     serverOptions.Limits.Workers = 4;
     serverOptions.Limits.IdleTimeout = std::chrono::milliseconds(500);
+    // Longer than this test waits: only the idle time can free a worker.
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(120);
     RestartServer();
     // Every worker held by a client that sends its head a byte at a time.
     std::vector<std::unique_ptr<Raw>> slow;
@@ -808,13 +811,11 @@ TEST_F(OnlineTest, ClientsTricklingTheirHeadsHoldNoWorkerLongerThanTheIdleTime) 
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    // A normal client is answered long before the request deadline (15 s) frees a worker.
-    auto start = Clock::now();
+    // A normal client is answered long before the request deadline frees a worker.
     Raw client(server->Port(), "127.0.0.12");
     client.send(LastIdClose);
-    std::string reply = client.receive(std::chrono::milliseconds(20000));
+    std::string reply = client.receive(GenerousWait);
     EXPECT_NE(reply.find(" 200 "), std::string::npos) << statusLine(reply);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     stop = true;
     trickle.join();
 }

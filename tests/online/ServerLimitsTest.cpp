@@ -69,6 +69,16 @@ TEST_F(OnlineTest, HeadCapsAreWhatTheySayAndEveryRefusalIsLoggedWithItsRequest) 
     // A target longer than the HTTP layer takes, and a method it does not know.
     EXPECT_EQ(ask("GET /update/" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 414 URI Too Long");
     EXPECT_EQ(ask("BREW /update/up.txt HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 501 Not Implemented");
+    // A target of 8,000 bytes and a header line of 8,000 bytes are taken; a byte
+    // more, or the HTTP layer's 8,192, is refused by the head check.
+    auto target = [](size_t size, char fill) { return "/update/" + std::string(size - 8, fill); };
+    auto line = [](size_t size) { return "X-Long: " + std::string(size - 8, 'l') + "\r\n"; };
+    EXPECT_EQ(ask("GET " + target(8000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 404 Not Found");
+    for (size_t size : {8001, 8192})
+        EXPECT_EQ(ask("GET " + target(size, 'b') + " HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 414 URI Too Long") << size;
+    EXPECT_EQ(ask(LastId + line(8000) + "Connection: close\r\n\r\n"), "HTTP/1.1 200 OK");
+    for (size_t size : {8001, 8192})
+        EXPECT_EQ(ask(LastId + line(size) + "Connection: close\r\n\r\n"), "HTTP/1.1 400 Bad Request") << size;
     server.reset();
     std::string log = readLog(dir.folder() + "server.log");
     EXPECT_NE(log.find("127.0.0.21 event: refused 400 (too many header lines) GET /teleShare/otherShare.dll/GetShareLastID"),
@@ -76,6 +86,11 @@ TEST_F(OnlineTest, HeadCapsAreWhatTheySayAndEveryRefusalIsLoggedWithItsRequest) 
     EXPECT_NE(log.find("127.0.0.21 event: refused 414 (request target too long) GET /update/aaaa"), std::string::npos)
         << log;
     EXPECT_NE(log.find("127.0.0.21 event: refused 501 (unknown method) BREW /update/up.txt"), std::string::npos) << log;
+    // Below the HTTP layer's own limits, so that this check is the one that refuses.
+    EXPECT_NE(log.find("127.0.0.21 event: refused 414 (request target too long) GET /update/bbbb"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("127.0.0.21 event: refused 400 (header line too long) GET /teleShare/otherShare.dll/"),
+              std::string::npos) << log;
     // No line without its address, method or path.
     EXPECT_EQ(log.find("  "), std::string::npos) << log;
 }
@@ -115,6 +130,47 @@ TEST_F(OnlineTest, LawfulChunkedBodiesAreTakenAsSent) {
                   .rfind("HTTP/1.1 400", 0),
               0u);
     EXPECT_FALSE(server->Store().CheckAccount("chunk7", "pw"));
+}
+
+TEST_F(OnlineTest, ARequestWithNeitherLengthNorChunksHasNoBody) {
+    // One worker, and a deadline longer than the test waits: a worker reading a
+    // body that never comes would hold every other client up.
+    serverOptions.Limits.Workers = 1;
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(120);
+    RestartServer();
+    for (const char* method : {"PUT", "PATCH", "DELETE", "OPTIONS", "GET", "HEAD"}) {
+        // The client sends the head and then nothing, and keeps its connection.
+        Raw held(server->Port());
+        held.send(std::string(method) + " /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::string reply = held.receive(GenerousWait, "\r\n\r\n");
+        ASSERT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << method << ": no answer";
+        EXPECT_EQ(reply.find(" 400 "), std::string::npos) << method << ": " << statusLine(reply);
+        Raw other(server->Port());
+        other.send(LastId + "Connection: close\r\n\r\n");
+        EXPECT_NE(other.receive(GenerousWait).find(" 200 "), std::string::npos) << method;
+    }
+}
+
+TEST_F(OnlineTest, AChunkedBodyPastTheCapIsRefusedAtOnce) {
+    serverOptions.Limits.Request.MaxBodyBytes = 64 * 1024;
+    serverOptions.LogFile = dir.folder() + "server.log";
+    RestartServer();
+    // One chunk of 64 KiB: the cap is reached before the body ends. The client
+    // then waits for its answer with the connection open.
+    Raw c(server->Port(), "127.0.0.22");
+    c.send(registration("Transfer-Encoding: chunked\r\n\r\n") + "10000\r\n" + std::string(65536, 'a') +
+           "\r\n0\r\n\r\n");
+    std::string reply = c.receive(GenerousWait, "\r\n\r\n");
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 413 Payload Too Large");
+    EXPECT_TRUE(c.closedWithin(GenerousWait));
+    // So is a body whose length says so.
+    Raw d(server->Port(), "127.0.0.22");
+    d.send(registration("Content-Length: 65537\r\n\r\n"));
+    EXPECT_EQ(statusLine(d.receive(GenerousWait, "\r\n\r\n")), "HTTP/1.1 413 Payload Too Large");
+    server.reset();
+    std::string log = readLog(dir.folder() + "server.log");
+    EXPECT_NE(log.find("127.0.0.22 event: refused 413 (chunked body too large) POST /reg.aspx"), std::string::npos)
+        << log;
 }
 
 TEST_F(OnlineTest, AClientThatEndsItsSendingSideAfterItsUploadGetsItsAnswer) {
@@ -231,6 +287,56 @@ TEST_F(OnlineTest, UpdateDownloadsAreStreamedFromDiskInBoundedMemory) {
 
 namespace {
 
+// Downloads Path as a slow client does, with a small receive buffer, taking at
+// most Piece bytes after each Pause; the bytes it got before the server closed.
+size_t slowDownload(int port, const std::string& path, size_t piece, std::chrono::milliseconds pause) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 64 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size_t total = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::vector<char> buffer(piece);
+        auto until = Clock::now() + 3 * GenerousWait;
+        for (ssize_t n = 1; n > 0 && Clock::now() < until;) {
+            std::this_thread::sleep_for(pause);
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            n = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (n > 0) total += size_t(n);
+        }
+    }
+    ::close(fd);
+    return total;
+}
+
+} // namespace
+
+TEST_F(OnlineTest, AStreamedAnswerLastsAsLongAsItsClientKeepsReading) {
+    // A short deadline, and a file the slow client below takes longer to read
+    // (it reads at most 128 KiB each 25 ms, 5 MiB a second, and the sockets'
+    // buffers hold less than 5 MiB).
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(1);
+    RestartServer();
+    constexpr size_t FileSize = size_t(12) << 20;
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
+    const auto pause = std::chrono::milliseconds(25);
+    EXPECT_GT(slowDownload(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize)
+        << "a moving download was cut short";
+    // Past its overall bound even a moving one ends.
+    serverOptions.Limits.MaxAnswerTime = std::chrono::milliseconds(500);
+    RestartServer();
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
+    EXPECT_LT(slowDownload(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize);
+}
+
+namespace {
+
 // A registration through the proxy from Address; the page's answer.
 std::string registerFrom(const std::string& base, const std::string& user, const std::string& address) {
     THttpRequest r = MakeRequest(base + "/reg.aspx");
@@ -290,6 +396,26 @@ TEST(LoginGuard, AnAccountGuessedFromManyAddressesIsBrakedButItsOwnerGetsIn) {
     EXPECT_EQ(guard.WaitAt("bob", "192.0.2.1", now).count(), 0);
 }
 
+TEST(LoginGuard, AnOwnersProvenAddressOutlastsAFloodOfOtherAccountsLogIns) {
+    server::TThrottleLimits limits;
+    limits.MaxRecords = 64;
+    server::LoginGuard guard(limits);
+    auto now = server::LoginGuard::Clock::now();
+    const std::string owner = "198.51.100.7";
+    guard.SucceededAt("alice", owner, now);
+    // Someone logs in to his own account from far more fresh addresses than the
+    // tables hold, then guesses alice's password from fresh addresses.
+    auto fresh = [](int i) { return "10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1"; };
+    for (int i = 0; i < 5000; ++i) guard.SucceededAt("mallory", fresh(i), now);
+    for (int i = 1; i <= 15; ++i) guard.FailedAt("alice", "203.0.113." + std::to_string(i), now);
+    ASSERT_GT(guard.WaitAt("alice", "192.0.2.1", now).count(), 0);
+    EXPECT_EQ(guard.WaitAt("alice", owner, now).count(), 0) << "the owner was pushed out";
+    // Each account keeps its newest addresses only.
+    for (int i = 1; i <= 15; ++i) guard.FailedAt("mallory", "203.0.113." + std::to_string(i), now);
+    EXPECT_GT(guard.WaitAt("mallory", fresh(0), now).count(), 0);
+    EXPECT_EQ(guard.WaitAt("mallory", fresh(4999), now).count(), 0);
+}
+
 TEST(LoginGuard, AnIpv6ClientIsCountedByItsSlash64) {
     EXPECT_EQ(server::LoginGuard::AddressKey("2001:db8:1:2:aaaa::1"), "2001:db8:1:2::/64");
     EXPECT_EQ(server::LoginGuard::AddressKey("2001:db8:1:2:ffff:1:2:3"), "2001:db8:1:2::/64");
@@ -320,4 +446,30 @@ TEST(LoginGuard, AFloodOfNewNamesLiftsNoLock) {
                        now + std::chrono::milliseconds(1));
     EXPECT_GT(guard.WaitAt("alice", guesser, now).count(), 0);
     EXPECT_GT(guard.WaitAt("bob", guesser, now).count(), 0);
+}
+
+namespace {
+
+// A log-in through the proxy from Address: "" when accepted, else the refusal.
+std::string logInFrom(const std::string& base, const std::string& password, const std::string& address) {
+    THttpRequest r = MakeRequest(base + "/sharesvr/newKVTServer.dll/NewChkUser?code=" +
+                                 HexEncodeText("user=alice&pswd=" + password));
+    r.Headers = {"X-Real-IP: " + address};
+    TShareAccountReply reply;
+    if (ReadShareAccountReply(HttpRequest(r).Body, reply) == TAccountReplyKind::Accepted) return "";
+    return reply.Message.str() + " ";
+}
+
+} // namespace
+
+TEST_F(OnlineTest, AnOwnersProvenAddressIsKeptAcrossARestart) {
+    serverOptions.BehindProxy = true;
+    RestartServer();
+    const std::string usual = "198.51.100.7";
+    ASSERT_EQ(logInFrom(base, HostilePassword, usual), "");
+    RestartServer();
+    // Guesses from fresh addresses brake the account for strangers, not for her.
+    for (int i = 1; i <= 15; ++i) logInFrom(base, "wrong", "203.0.113." + std::to_string(i));
+    EXPECT_NE(logInFrom(base, HostilePassword, "192.0.2.1").find("Too many failed log-ins"), std::string::npos);
+    EXPECT_EQ(logInFrom(base, HostilePassword, usual), "");
 }
