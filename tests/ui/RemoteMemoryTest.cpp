@@ -10,9 +10,11 @@
 #include <QTest>
 
 #include "codedata/CodedataFixtures.h"
+#include "codedata/DeviceText.h"
 #include "device/DeviceRecords.h"
 #include "device/ProgramImage.h"
 #include "device/UsbImageLayout.h"
+#include "platform/AtomicFile.h"
 #include "protocol/ProtocolLibrary.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/QtText.h"
@@ -344,6 +346,20 @@ TEST_F(RemoteMemory, BothKeySetsSurviveAProjectFileAndTheHistory) {
         ExpectSlotsAsProgrammed(made, image);
         EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
     }
+
+    // The second set's keys sit among each page's header lines, where a reader
+    // that does not know them passes over them: it reads the first set as made.
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(file, text, size_t(1) << 20));
+    ASSERT_LT(text.find("Slot 27,"), text.find("Button's counts="));
+    std::string old;
+    for (const std::string& line : SplitTextLines(text))
+        if (line.rfind("Slot ", 0) != 0) old += line + "\r\n";
+    TCurrCodeInfo oldReader = CurrCodeInfo;
+    LoadCodeSetText(oldReader, old);
+    EXPECT_EQ(oldReader.KeySlots[0][0].Params[0], 16);
+    EXPECT_EQ(oldReader.KeySlots[0][27].ProtocolIndex, -1);
+    EXPECT_EQ(oldReader.KeySlots[0][size_t(macro)].MacroDelay, 250);
 }
 
 // A two-set model whose second set's F1 and F2 are plain keys: a macro with
