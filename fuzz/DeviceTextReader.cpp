@@ -5,11 +5,23 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzProtocols.h"
 #include "codedata/DeviceText.h"
 
 using namespace irt;
 
 namespace {
+
+// NEC ("PID0001") and Sony in the library: key lines name a protocol, and raw keys
+// can be recognised.
+void loadLibrary() {
+    static const bool loaded = [] {
+        ProtocolLibrary.Append(fuzz::SampleEntry([](TMyTeeView& v) { test::buildNec(v); }));
+        ProtocolLibrary.Append(fuzz::SampleEntry([](TMyTeeView& v) { test::buildSirc(v); }));
+        return true;
+    }();
+    (void)loaded;
+}
 
 TCurrCodeInfo& freshCodeSet() {
     static TCurrCodeInfo info;
@@ -43,6 +55,7 @@ bool sameKeys(const TCurrCodeInfo& A, const TCurrCodeInfo& B, int32_t Page) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    loadLibrary();
     const std::string_view text(reinterpret_cast<const char*>(Data), Size);
     _TPX_Keys keys;
     ReadDeviceTextKeys(text, keys);
