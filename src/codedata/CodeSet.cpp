@@ -74,6 +74,11 @@ bool TCurrCodeInfo::IsMacroDefinition(int32_t Index) const {
     return Index >= 0 && static_cast<size_t>(Index) < NetKeys.size() && NetKeys[Index].KeyType == MacroKeyType;
 }
 
+int32_t TCurrCodeInfo::MacroSwitchOf(int32_t Index) const {
+    const int32_t first = DoublePages && PageKeyCount > 0 ? Index % PageKeyCount : Index;
+    return IsMacroDefinition(Index) || IsMacroDefinition(first) ? first : -1;
+}
+
 const TIR_RawWave* TCurrCodeInfo::RawWaveAt(int32_t Page, int32_t Slot) const {
     if (!validPage(Page) || Slot < 0 || static_cast<size_t>(Slot) >= RawWaves[Page].size()) return nullptr;
     return &RawWaves[Page][Slot];
@@ -163,25 +168,31 @@ std::string TCurrCodeInfo::GetKeyDisplayName(int32_t Page, int32_t Index) const 
     return NetKeys[Index].KeyName.str();
 }
 
+bool TCurrCodeInfo::GetSlotKey(int32_t Page, int32_t Slot, _TPX_Key& Key) const {
+    if (!IsSlotAssigned(Page, Slot)) return false;
+    const size_t i = size_t(Slot);
+    const TSrcKeyInfo& slot = KeySlots[Page][i];
+    Key = _TPX_Key{};
+    Key.KeyName = slot.KeyName.view();
+    Key.KeyId = i < NetKeys.size() ? NetKeys[i].DefaultKeyId : -1;
+    if (slot.ProtocolIndex >= 0) {
+        Key.ProtocolIndex = slot.ProtocolIndex;
+        Key.Params = slot.Params;
+    } else {
+        Key.ProtocolIndex = -1;
+        CopyRawWave(RawWaves[Page][i], Key.RawWave);
+    }
+    return true;
+}
+
 void TCurrCodeInfo::GetPageKeys(int32_t Page, _TPX_Keys& Keys, bool EnabledOnly) const {
     Keys.clear();
     if (!validPage(Page)) return;
     for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
         int32_t slotIndex = static_cast<int32_t>(i);
         if (EnabledOnly && (i >= NetKeys.size() || !NetKeys[i].Enabled || IsMacroDefinition(slotIndex))) continue;
-        if (!IsSlotAssigned(Page, slotIndex)) continue;
-        const TSrcKeyInfo& slot = KeySlots[Page][i];
         _TPX_Key key;
-        key.KeyName = slot.KeyName.view();
-        key.KeyId = i < NetKeys.size() ? NetKeys[i].DefaultKeyId : -1;
-        if (slot.ProtocolIndex >= 0) {
-            key.ProtocolIndex = slot.ProtocolIndex;
-            key.Params = slot.Params;
-        } else {
-            key.ProtocolIndex = -1;
-            CopyRawWave(RawWaves[Page][i], key.RawWave);
-        }
-        Keys.push_back(std::move(key));
+        if (GetSlotKey(Page, slotIndex, key)) Keys.push_back(std::move(key));
     }
 }
 
@@ -206,9 +217,10 @@ void TCurrCodeInfo::SetTestCode(int32_t Page, std::string_view Text) {
 
 void TCurrCodeInfo::ClearPage(int32_t Page, bool ClearMacro) {
     if (!validPage(Page)) return;
+    // The keys go while the page still has its mark: it says which slots hold owner codes.
+    ClearPageKeys(Page, ClearMacro);
     ForgetPageSource(Page);
     CodeText[Page] = "";
-    ClearPageKeys(Page, ClearMacro);
 }
 
 void TCurrCodeInfo::ForgetPageSource(int32_t Page) {
@@ -223,8 +235,11 @@ void TCurrCodeInfo::ForgetPageSource(int32_t Page) {
 void TCurrCodeInfo::ClearPageKeys(int32_t Page, bool ClearMacro) {
     if (!validPage(Page)) return;
     for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
-        if (!ClearMacro && IsMacroDefinition(static_cast<int32_t>(i))) continue;
         TSrcKeyInfo& slot = KeySlots[Page][i];
+        // A macro slot of a hidden page may hold an owner code (the owner fill
+        // takes any free slot): it goes too, unless the user typed it.
+        const bool ownerCode = CodeHidden[Page] != 0 && !slot.OwnCode;
+        if (!ClearMacro && !ownerCode && IsMacroDefinition(static_cast<int32_t>(i))) continue;
         slot.ProtocolIndex = -1;
         slot.KeyName = "";
         slot.IsMacro = false;

@@ -112,6 +112,10 @@ struct TCurrCodeInfo {
 
     bool HasSlot(int32_t Page, int32_t Slot) const;
     bool IsMacroDefinition(int32_t Index) const;
+    // The definition whose page-0 slot holds the switch of slot Index's macro: a
+    // second key set's slot follows its first-set key. -1 when neither the slot's
+    // definition nor that key is a macro key.
+    int32_t MacroSwitchOf(int32_t Index) const;
 
     // A protocol key whose index the protocol library does not hold stores nothing.
     void StoreKeyInSlot(int32_t Page, int32_t Slot, const _TPX_Key& Key);
@@ -125,10 +129,14 @@ struct TCurrCodeInfo {
     int32_t IndexOfKeyId(int32_t KeyId) const;
     uint16_t GetPageKeyId(int32_t Page, int32_t Index) const;
     std::string GetKeyDisplayName(int32_t Page, int32_t Index) const;
+    // The key of an assigned slot, as GetPageKeys gives it; false for any other slot.
+    bool GetSlotKey(int32_t Page, int32_t Slot, _TPX_Key& Key) const;
     void GetPageKeys(int32_t Page, _TPX_Keys& Keys, bool EnabledOnly) const;
 
     void SetTestCode(int32_t Page, std::string_view Text);
     void ClearPage(int32_t Page, bool ClearMacro);
+    // Macro slots are kept unless ClearMacro; on a hidden page only those whose
+    // code the user typed, so that no owner code outlives the page's mark.
     void ClearPageKeys(int32_t Page, bool ClearMacro);
     void ClearAllPages();
     void CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t DestPage, int32_t DestSlot);

@@ -19,8 +19,15 @@ namespace {
 constexpr std::string_view ButtonCountName = "Button's counts";
 constexpr std::string_view KeymapName = "keymap";
 constexpr std::string_view UniversalKeymap = "universal";
-// A header line of a project's first page: readers that do not know it pass over it.
+// Header lines of a project's pages: readers that do not know them pass over them.
+// The first page's macro keys (switches and delays);
 constexpr std::string_view MacroKeysName = "Macro keys";
+// a key whose slot its key id does not name (a second key set sharing the first
+// set's ids), "Slot <n>,<key id>,<name>=<value>";
+constexpr std::string_view SlotKeyName = "Slot ";
+// a page whose hidden codes the text does not keep.
+constexpr std::string_view HiddenKeysName = "Hidden codes";
+constexpr std::string_view HiddenKeysValue = "not kept";
 
 // A list of lines in which name=value lines are set by name, as a string list's
 // Values do: setting a name that is already there replaces that line's value.
@@ -140,16 +147,18 @@ std::string keyLineValue(const _TPX_Key& Key) {
 // A key name in a line name: "=" would end the name and "," cut it, so they are
 // written as %3D and %2C, and "%" as %25 so that the escape reads back. A reader
 // trims the parts of a line name and splits lines at control bytes, so control
-// bytes and trailing blanks (a name cut to its slot may end in them) are written
-// as %XX too. Files of older writers hold no such escapes in practice and read as before.
+// bytes and leading and trailing blanks (a name cut to its slot may end in them)
+// are written as %XX too. Files of older writers hold no such escapes in practice
+// and read as before.
 std::string escapeKeyName(std::string_view Name) {
     static const char digits[] = "0123456789ABCDEF";
+    const size_t lead = std::min(Name.find_first_not_of(' '), Name.size());
     size_t kept = Name.size();
-    while (kept > 0 && Name[kept - 1] == ' ') --kept;
+    while (kept > lead && Name[kept - 1] == ' ') --kept;
     std::string out;
     for (size_t i = 0; i < Name.size(); ++i) {
         const auto c = static_cast<unsigned char>(Name[i]);
-        if (c == '%' || c == '=' || c == ',' || c < ' ' || i >= kept) {
+        if (c == '%' || c == '=' || c == ',' || c < ' ' || i < lead || i >= kept) {
             out += '%';
             out += digits[c >> 4];
             out += digits[c & 15];
@@ -204,6 +213,30 @@ ProtocolKeyRead readProtocolKey(std::string_view Value, _TPX_Key& Key) {
     Key.Params = params;
     Key.RawWave = {};
     return ProtocolKeyRead::Ok;
+}
+
+// A key line's name and value into Key: key id and name, then the protocol or raw value.
+ProtocolKeyRead readKeyLine(std::string_view Name, std::string_view Value, _TPX_Key& Key) {
+    std::string name;
+    bool hasId = false;
+    readKeyName(Name, Key.KeyId, name, hasId);
+    if (!hasId) Key.KeyId = -1;
+    Key.KeyName = name;
+    if (Value.find(',') == std::string_view::npos) return readProtocolKey(Value, Key);
+    return ParseRawKeyText(Value, Key) ? ProtocolKeyRead::Ok : ProtocolKeyRead::Dropped;
+}
+
+// The slot a slot key line names, its name cut to the key line's; -1 for any other line.
+int32_t slotOfLine(std::string_view Name, std::string_view& KeyLineName) {
+    if (Name.size() <= SlotKeyName.size() || !EqualsNoCaseAscii(Name.substr(0, SlotKeyName.size()), SlotKeyName))
+        return -1;
+    const size_t comma = Name.find(',');
+    int32_t slot = -1;
+    if (comma == std::string_view::npos ||
+        !TryStrToInt(Name.substr(SlotKeyName.size(), comma - SlotKeyName.size()), slot) || slot < 0)
+        return -1;
+    KeyLineName = Name.substr(comma + 1);
+    return slot;
 }
 
 // The lines after "Button's counts" (all lines when it is missing).
@@ -262,10 +295,17 @@ void takeMacroKeys(TCurrCodeInfo& Info, std::string_view Value) {
     }
 }
 
-} // namespace
+std::string keyLineName(const _TPX_Key& Key) { return std::to_string(Key.KeyId) + "," + escapeKeyName(Key.KeyName.view()); }
 
-int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
-                        std::string_view Model, std::string_view Brand, std::string_view MacroKeys) {
+// What a project's page says beyond a device text, among its header lines.
+struct PageHeader {
+    std::string_view MacroKeys;
+    std::vector<std::pair<int32_t, _TPX_Key>> SlotKeys;
+    bool HiddenKeysLeftOut = false;
+};
+
+int32_t writeDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType, std::string_view Model,
+                        std::string_view Brand, const PageHeader& Header) {
     NamedLines lines;
     lines.set("FileFormat", "ZIDURIV");
     lines.set("Remote control descripe", ":  ");
@@ -273,19 +313,29 @@ int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
     if (!DeviceType.empty()) lines.set("  Device", DeviceType);
     if (!Brand.empty()) lines.set("  Brand", Brand);
     if (!Model.empty()) lines.set("  Model", Model);
-    if (!MacroKeys.empty()) lines.set(MacroKeysName, MacroKeys);
+    if (!Header.MacroKeys.empty()) lines.set(MacroKeysName, Header.MacroKeys);
+    int32_t lost = 0;
+    for (const auto& [slot, key] : Header.SlotKeys)
+        if (lines.set(std::string(SlotKeyName) + std::to_string(slot) + "," + keyLineName(key), keyLineValue(key))) ++lost;
+    if (Header.HiddenKeysLeftOut) lines.set(HiddenKeysName, HiddenKeysValue);
     lines.add("");
     lines.set(ButtonCountName, std::to_string(Keys.size()));
-    int32_t lost = 0;
     for (const _TPX_Key& key : Keys) {
         if (key.ProtocolIndex < 0 && key.RawWave.Durations.empty()) continue;
-        if (lines.set(std::to_string(key.KeyId) + "," + escapeKeyName(key.KeyName.view()), keyLineValue(key))) ++lost;
+        if (lines.set(keyLineName(key), keyLineValue(key))) ++lost;
     }
     lines.add("");
     lines.add(DeviceTextEndLine);
     lines.add("");
     lines.appendTo(Out);
     return lost;
+}
+
+} // namespace
+
+int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
+                        std::string_view Model, std::string_view Brand, std::string_view MacroKeys) {
+    return writeDeviceText(Out, Keys, DeviceType, Model, Brand, PageHeader{MacroKeys, {}, false});
 }
 
 bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::string_view DeviceType,
@@ -344,26 +394,27 @@ bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key) {
 int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page) {
     if (Page < 0 || Page >= MaxCodePages) return DeviceTextNoKeys;
     const std::string keymap = valueOf(Lines, KeymapName);
+    const size_t first = firstKeyLine(Lines);
     _TPX_Keys keys;
-    for (size_t i = firstKeyLine(Lines); i < Lines.size() && keys.size() < MaxDeviceTextKeys; ++i) {
+    for (size_t i = first; i < Lines.size() && keys.size() < MaxDeviceTextKeys; ++i) {
         if (TrimBlanks(Lines[i]).empty()) continue;
         _TPX_Key key;
-        std::string name;
-        bool hasId = false;
-        readKeyName(lineName(Lines[i]), key.KeyId, name, hasId);
-        if (!hasId) key.KeyId = -1;
-        key.KeyName = name;
-        std::string_view value = lineValue(Lines[i]);
-        if (value.find(',') == std::string_view::npos) {
-            ProtocolKeyRead r = readProtocolKey(value, key);
-            if (r == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
-            if (r == ProtocolKeyRead::Dropped) continue;
-        } else if (!ParseRawKeyText(value, key)) {
-            continue;
-        }
-        keys.push_back(std::move(key));
+        const ProtocolKeyRead r = readKeyLine(lineName(Lines[i]), lineValue(Lines[i]), key);
+        if (r == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
+        if (r == ProtocolKeyRead::Ok) keys.push_back(std::move(key));
     }
-    if (keys.empty()) return DeviceTextNoKeys;
+    // Keys whose slot their key id does not name come among the header lines.
+    std::vector<std::pair<int32_t, _TPX_Key>> slotKeys;
+    for (size_t i = 0; i < first && slotKeys.size() < MaxDeviceTextKeys; ++i) {
+        std::string_view name;
+        const int32_t slot = slotOfLine(lineName(Lines[i]), name);
+        _TPX_Key key;
+        if (slot < 0) continue;
+        const ProtocolKeyRead r = readKeyLine(name, lineValue(Lines[i]), key);
+        if (r == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
+        if (r == ProtocolKeyRead::Ok) slotKeys.emplace_back(slot, std::move(key));
+    }
+    if (keys.empty() && slotKeys.empty()) return DeviceTextNoKeys;
     // Placed first: a text none of whose keys fits this model leaves the page as it was.
     const TSrcKeyInfoItems slots = Info.KeySlots[Page];
     TIR_RawWaves waves = std::move(Info.RawWaves[Page]);
@@ -372,7 +423,12 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
         AssignKeysToPage(Info, keys, Page);
     else
         AssignKeysByIndex(Info, keys, Page);
-    if (std::none_of(keys.begin(), keys.end(), [](const _TPX_Key& k) { return k.Assigned; })) {
+    bool placed = std::any_of(keys.begin(), keys.end(), [](const _TPX_Key& k) { return k.Assigned; });
+    for (const auto& [slot, key] : slotKeys) {
+        Info.StoreKeyInSlot(Page, slot, key);
+        placed = placed || Info.IsSlotAssigned(Page, slot);
+    }
+    if (!placed) {
         Info.KeySlots[Page] = slots;
         Info.RawWaves[Page] = std::move(waves);
         return DeviceTextNoSlot;
@@ -413,22 +469,37 @@ bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys) {
     return !Keys.empty();
 }
 
+bool ProjectLeavesKeysOut(const TCurrCodeInfo& Info, int32_t Page, int32_t KeepHiddenBelow) {
+    return PageCodesHidden(Info, Page) && Page >= KeepHiddenBelow && Info.CountAssignedKeys(Page) > 0;
+}
+
 std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys, int32_t KeepHiddenBelow) {
     std::string text;
     int32_t lost = 0;
     const std::string macros = Info.HasMacroKeys ? macroKeysValue(Info) : std::string();
     for (int32_t page = 0; page < Info.PageCount && page < MaxCodePages; ++page) {
-        _TPX_Keys keys;
+        PageHeader header{page == 0 ? std::string_view(macros) : std::string_view(), {}, false};
         // A page of hidden codes keeps its texts here, its keys only where asked.
-        if (!PageCodesHidden(Info, page) || page < KeepHiddenBelow) Info.GetPageKeys(page, keys, false);
-        lost += WriteDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
-                                Info.Brand[page].view(), page == 0 ? std::string_view(macros) : std::string_view());
+        header.HiddenKeysLeftOut = ProjectLeavesKeysOut(Info, page, KeepHiddenBelow);
+        _TPX_Keys keys;
+        for (int32_t slot = 0; !header.HiddenKeysLeftOut && slot < int32_t(Info.KeySlots[size_t(page)].size()); ++slot) {
+            _TPX_Key key;
+            if (!Info.GetSlotKey(page, slot, key)) continue;
+            // A key line goes to the first slot of its key id: a later slot sharing
+            // it (a second key set's) is named by its place.
+            if (Info.IndexOfKeyId(key.KeyId) == slot)
+                keys.push_back(std::move(key));
+            else
+                header.SlotKeys.emplace_back(slot, std::move(key));
+        }
+        lost += writeDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
+                                Info.Brand[page].view(), header);
     }
     if (LostKeys) *LostKeys = lost;
     return text;
 }
 
-void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text) {
+void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int32_t>* HiddenKeysNotKept) {
     Info.ClearAllPages();
     const TStrArray lines = SplitTextLines(Text);
     std::string macroLine;
@@ -442,13 +513,14 @@ void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text) {
         // The writer writes a page's texts also without keys: they come back.
         if (LoadDeviceText(Info, text, page) != DeviceTextOk) takeTexts(Info, text, page);
         if (page == 0) macroLine = valueOf(text, MacroKeysName);
+        if (HiddenKeysNotKept && valueOf(text, HiddenKeysName) == HiddenKeysValue) HiddenKeysNotKept->push_back(page);
     }
     // After every page: the switches and delays go onto steps already placed.
     if (Info.HasMacroKeys) takeMacroKeys(Info, macroLine);
     Info.HistoryIndex = -1;
 }
 
-void LoadCodeSetText(std::string_view Text) { LoadCodeSetText(CurrCodeInfo, Text); }
+void LoadCodeSetText(std::string_view Text) { LoadCodeSetText(CurrCodeInfo, Text, nullptr); }
 
 bool SaveProjectFile(const TCurrCodeInfo& Info, const std::string& FileName, int32_t* LostKeys) {
     return WriteFileAtomic(FileName, WriteCodeSetText(Info, LostKeys));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codedata/CodeSet.h"
 #include "codedata/KeyRecords.h"
@@ -64,16 +65,24 @@ bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys);
 // untouched, when the value is malformed.
 bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key);
 
+// A project text leaves the page's keys out: its codes are hidden, it lies at or
+// past KeepHiddenBelow, and it has keys.
+bool ProjectLeavesKeysOut(const TCurrCodeInfo& Info, int32_t Page, int32_t KeepHiddenBelow);
 // The project text: the device text of every page 0 .. PageCount-1 with all of its
 // assigned slots, the first page's header also carrying the macro keys' switches and
-// delays. A page of hidden codes gives its texts without keys, unless it lies below
+// delays. A slot whose key id an earlier slot has (a second key set sharing the
+// first set's ids) goes among the page's header lines, named by its place, where
+// readers that do not know such lines pass over it. A page of hidden codes gives
+// its texts without keys, and a header line that says so, unless it lies below
 // KeepHiddenBelow (the history, which marks those pages hidden). LostKeys, when
 // given, receives the keys lost to duplicate lines.
 std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys = nullptr, int32_t KeepHiddenBelow = 0);
 // Loads a project text or history entry into all pages; HistoryIndex := -1. A
 // page whose text gives no key keeps the text's device type, brand and model.
 // A page that takes keys from its text holds no owner code any more: not hidden.
-void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text);
+// HiddenKeysNotKept, when given, receives the pages whose text says it left their
+// hidden codes out.
+void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int32_t>* HiddenKeysNotKept = nullptr);
 void LoadCodeSetText(std::string_view Text);
 
 // Project files (".irp"). Saving is atomic; false when it fails. Loading gives

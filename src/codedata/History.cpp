@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "codedata/DeviceText.h"
+#include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
 #include "codedata/CodeNumbers.h"
 #include "platform/AsciiCase.h"
@@ -248,10 +249,27 @@ bool ApplyHistorySaved(TCurrCodeInfo& Info, THistorySaveResult Result) {
     return true;
 }
 
-bool LoadHistoryEntry(TCurrCodeInfo& Info, int32_t Index) {
+std::vector<int32_t> HistoryHiddenPagesNotKept(const TCurrCodeInfo& Info) {
+    std::vector<int32_t> pages;
+    for (int32_t p = 0; p < Info.PageCount && p < MaxCodePages; ++p)
+        if (ProjectLeavesKeysOut(Info, p, int32_t(HistoryFlagPages))) pages.push_back(p);
+    return pages;
+}
+
+std::string HistoryHiddenNotKeptText(const TCurrCodeInfo& Info, const std::vector<int32_t>& Pages) {
+    std::string names;
+    for (int32_t p : Pages) {
+        if (p < 0 || p >= MaxCodePages) continue;
+        if (!names.empty()) names += ", ";
+        names += Info.PageNames[size_t(p)].str();
+    }
+    return names.empty() ? std::string() : GetLangText(TxtHistoryHiddenKeysNotKept, names);
+}
+
+bool LoadHistoryEntry(TCurrCodeInfo& Info, int32_t Index, std::vector<int32_t>* HiddenKeysNotKept) {
     THistoryEntry entry;
     if (!ReadHistoryEntry(readPath(Info.UsbFamily), Index, entry)) return false;
-    LoadCodeSetText(Info, entry.Text);
+    LoadCodeSetText(Info, entry.Text, HiddenKeysNotKept);
     for (size_t p = 0; p < HistoryFlagPages && p < Info.PageCount; ++p)
         if (entry.Flags[p] == 1) Info.CodeHidden[p] = 1;
     return true;

@@ -27,6 +27,8 @@ inline constexpr size_t HistoryTitleLength = 125;
 inline constexpr size_t MaxHistoryBytes = size_t(64) << 20;
 
 using THistoryFlags = std::array<uint8_t, HistoryFlagPages>;
+// UI text: the hidden pages (past the flags) whose keys an entry does not keep.
+inline constexpr int32_t TxtHistoryHiddenKeysNotKept = 425;
 
 // "data\History0.dat" for the IR family, "data\History1.dat" for the USB family.
 std::string GetHistoryFileName(uint8_t UsbFamily);
@@ -64,6 +66,11 @@ enum class THistorySaveResult : uint8_t {
 // an old file whose header does not validate counts as an empty history.
 THistorySaveResult SaveToHistory(const TCurrCodeInfo& Info);
 
+// The hidden pages past the flags, whose keys an entry of the code set leaves out.
+std::vector<int32_t> HistoryHiddenPagesNotKept(const TCurrCodeInfo& Info);
+// What to say about such pages (their names in TxtHistoryHiddenKeysNotKept); empty for none.
+std::string HistoryHiddenNotKeptText(const TCurrCodeInfo& Info, const std::vector<int32_t>& Pages);
+
 // Told the outcome of a background save, on the worker thread: the user interface
 // hands it on to its own thread by a queued call.
 using THistorySavedNotify = std::function<void(THistorySaveResult Result)>;
@@ -80,7 +87,9 @@ bool ApplyHistorySaved(TCurrCodeInfo& Info, THistorySaveResult Result);
 
 // Loads entry Index of the history of the code set's family into all pages, then
 // sets CodeHidden of pages 0..5 whose flag is 1. False when there is no such entry.
-bool LoadHistoryEntry(TCurrCodeInfo& Info, int32_t Index);
+// HiddenKeysNotKept, when given, receives the pages whose hidden codes the entry
+// did not keep.
+bool LoadHistoryEntry(TCurrCodeInfo& Info, int32_t Index, std::vector<int32_t>* HiddenKeysNotKept = nullptr);
 bool LoadHistoryEntry(int32_t Index);
 
 // The entries store no model id: always 0, which keeps the current model.

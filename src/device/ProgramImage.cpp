@@ -1,5 +1,7 @@
 #include "device/ProgramImage.h"
 
+#include <algorithm>
+
 #include "codedata/HiddenCodes.h"
 #include "device/IrImageBuilder.h"
 #include "device/UsbImageBuilder.h"
@@ -78,10 +80,10 @@ TKeySlotRefs SwitchedOffMacros(const TCurrCodeInfo& Info) {
     if (!Info.HasMacroKeys) return off;
     for (int32_t m = 0; m < int32_t(Info.NetKeys.size()); ++m) {
         // A second key set's macro slot follows the switch of its first-set key,
-        // as the builder does; it is named with that key.
-        const int32_t target = Info.DoublePages && Info.PageKeyCount > 0 ? m % Info.PageKeyCount : m;
-        if (!Info.IsMacroDefinition(m) || !Info.HasSlot(0, target) || Info.KeySlots[0][size_t(target)].IsMacro) continue;
-        if (target != m && Info.IsMacroDefinition(target)) continue;
+        // as the builder does; it is named once, with that key.
+        const int32_t target = Info.MacroSwitchOf(m);
+        if (target < 0 || !Info.HasSlot(0, target) || Info.KeySlots[0][size_t(target)].IsMacro) continue;
+        if (std::any_of(off.begin(), off.end(), [&](const TKeySlotRef& r) { return r.Slot == target; })) continue;
         for (int32_t k = 0; k < MacroStepPages && k < Info.PageCount; ++k)
             if (Info.HasSlot(k, m) && Info.KeySlots[size_t(k)][size_t(m)].ProtocolIndex >= 0) {
                 off.push_back({0, target});

@@ -261,9 +261,9 @@ bool ImageBuilder::collectKeys() {
             }
             TUsbVantorKey& key = src.Pages[size_t(page)][size_t(index)];
             key.Delay = slots[size_t(k)].MacroDelay / UsbMacroDelayUnit;
-            bool macroDef = size_t(k) < info_.NetKeys.size() && info_.NetKeys[size_t(k)].KeyType == MacroKeyType;
-            const TSrcKeyInfoItems& first = info_.KeySlots[0];
-            if (info_.HasMacroKeys && macroDef && !(size_t(index) < first.size() && first[size_t(index)].IsMacro))
+            // A macro's slots, its second-set copies too, follow its first-set key's switch.
+            const int32_t macroSwitch = info_.HasMacroKeys ? info_.MacroSwitchOf(k) : -1;
+            if (macroSwitch >= 0 && !(info_.HasSlot(0, macroSwitch) && info_.KeySlots[0][size_t(macroSwitch)].IsMacro))
                 continue;
             if (!takeSlot(j, k, key)) return false;
         }

@@ -378,4 +378,30 @@ TEST_F(DeviceText, NamesCutToTheirSlotComeBackAsLoaded) {
     }
 }
 
+// A name that begins with blanks keeps them through a device file and a project
+// (or history) text: load(save(load(x))) is load(x).
+TEST_F(DeviceText, LeadingBlanksOfANameComeBackAsLoaded) {
+    for (const std::string name : {"%20LEAD", "%20%20TWO", "%20MID%20DLE%20", "%09TAB"}) {
+        SCOPED_TRACE(name);
+        TCurrCodeInfo first = info;
+        ASSERT_EQ(LoadDeviceText(first, SplitTextLines(deviceText("universal", {"1," + name + "=0001 1 2"})), 0),
+                  DeviceTextOk);
+        const std::string loaded = first.KeySlots[0][1].KeyName.str();
+        ASSERT_FALSE(loaded.empty());
+        ASSERT_LE(loaded[0], ' ');
+
+        _TPX_Keys keys;
+        first.GetPageKeys(0, keys, false);
+        std::string text;
+        WriteDeviceText(text, keys, "TV", "M", "B");
+        TCurrCodeInfo again = info;
+        ASSERT_EQ(LoadDeviceText(again, SplitTextLines(text), 0), DeviceTextOk);
+        EXPECT_EQ(again.KeySlots[0][1].KeyName.str(), loaded) << "device file";
+
+        TCurrCodeInfo project = info;
+        LoadCodeSetText(project, WriteCodeSetText(first));
+        EXPECT_EQ(project.KeySlots[0][1].KeyName.str(), loaded) << "project and history";
+    }
+}
+
 } // namespace

@@ -62,6 +62,14 @@ public:
     bool SearchOptions(QWidget*, TBrowserOptions&) override { return false; }
 };
 
+// The first model of the factory index whose remote exists.
+inline int32_t FirstUsableFactoryModel() {
+    const TMDFYFile& f = FactoryDb.RemoteDb();
+    for (size_t i = 0; i < f.Models.size(); ++i)
+        if (FactoryDb.IndexOfRemoteId(f.Models[i].CodeId) >= 0) return int32_t(i);
+    return -1;
+}
+
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,13 +96,7 @@ protected:
         AdminLoggedIn = false;
     }
 
-    // The first model of the factory index whose remote exists.
-    int32_t firstUsableModel() const {
-        const TMDFYFile& f = FactoryDb.RemoteDb();
-        for (size_t i = 0; i < f.Models.size(); ++i)
-            if (FactoryDb.IndexOfRemoteId(f.Models[i].CodeId) >= 0) return int32_t(i);
-        return -1;
-    }
+    int32_t firstUsableModel() const { return FirstUsableFactoryModel(); }
     // A user record holding the keys of a factory model.
     TFileMyData recordOf(int32_t Model, const char* Number, const char* Brand, const char* Name) const {
         const TMDFYModel& m = FactoryDb.RemoteDb().Models[size_t(Model)];

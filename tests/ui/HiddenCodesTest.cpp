@@ -8,17 +8,23 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 #include "codedata/DeviceText.h"
 #include "codedata/HiddenCodes.h"
+#include "codedata/KeyPlacement.h"
 #include "codedata/UserDatabase.h"
 #include "device/ProgramImage.h"
 #include "online/ShareDatabase.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "ui/BrowserFixture.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/ScriptedWindowDialogs.h"
+#include "ui/browser/ApplyChoice.h"
+#include "ui/browser/CodeListPages.h"
 #include "ui/editors/KeyChoice.h"
 #include "ui/editors/KeysSelector.h"
 #include "ui/editors/MacroKeys.h"
@@ -306,6 +312,135 @@ TEST_F(HiddenCodesTest, AnOwnDeviceFileLiftsThePagesMark) {
     EXPECT_EQ(window->Table().Cell(1, ColPid), "PID0051");
     EXPECT_TRUE(window->Form().actSaveIrFile->isEnabled());
     EXPECT_TRUE(window->Form().actSaveProject->isEnabled());
+}
+
+// The owner database places keys by key id and into the first free slot, macro
+// slots included. Whatever fills such a page next (an own device file, the
+// factory database, a browser choice, a typed code that finds nothing), no owner
+// code is left behind in a macro slot of a page that shows its codes, and no file
+// written afterwards holds one. The shipped macro model, pages 0 and 1.
+TEST_F(HiddenCodesTest, AnOwnerCodeInAMacroSlotDoesNotOutliveThePagesMark) {
+    UsbMode = true;
+    ASSERT_TRUE(window->SelectModelById(0x0202, false));
+    int32_t macro = -1;
+    for (int32_t d = 0; d < int32_t(CurrCodeInfo.NetKeys.size()) && macro < 0; ++d)
+        if (CurrCodeInfo.IsMacroDefinition(d)) macro = d;
+    ASSERT_GE(macro, 0);
+    const std::string ownFile = folder.root() + "own.txt";
+    _TPX_Keys own(1);
+    own[0].KeyName = "Mine";
+    own[0].ProtocolIndex = ownProtocol;
+    own[0].Params[0] = 9;
+    ASSERT_TRUE(SaveDeviceFile(own, ownFile, "TV", "M", "Mine"));
+    const int32_t factory = FirstUsableFactoryModel();
+    ASSERT_GE(factory, 0);
+
+    struct Road {
+        const char* Name;
+        std::function<bool(int32_t)> Fill;
+    };
+    const std::vector<Road> roads{
+        {"own device file", [&](int32_t) { return window->FileRoad().OpenDeviceFile(ownFile); }},
+        {"factory database", [&](int32_t p) { return ApplyFactoryModel(CurrCodeInfo, FactoryDb, factory, p); }},
+        {"browser choice",
+         [&](int32_t p) { return ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {PageFactory, factory, "", "", ""}, p); }},
+        {"typed code found nowhere",
+         [&](int32_t p) { return ApplyTypedCode(CurrCodeInfo, FactoryDb, {}, p, "Z9999") == TTypedCode::NotFound; }},
+    };
+    for (const Road& road : roads)
+        for (int32_t page : {0, 1}) {
+            SCOPED_TRACE(std::string(road.Name) + ", page " + std::to_string(page));
+            CurrCodeInfo.ClearAllPages();
+            // What the owner fill does: one key on the macro key's id, one on the first key's.
+            _TPX_Keys owner(2);
+            for (_TPX_Key& k : owner) {
+                k.ProtocolIndex = ownerProtocol;
+                k.Params = {0x5A, 0xA5, 0x3C, 0xC3};
+            }
+            owner[0].KeyId = CurrCodeInfo.NetKeys[size_t(macro)].DefaultKeyId;
+            AssignKeysToPage(CurrCodeInfo, owner, page);
+            ASSERT_EQ(CurrCodeInfo.KeySlots[size_t(page)][size_t(macro)].ProtocolIndex, ownerProtocol);
+            CurrCodeInfo.CodeText[size_t(page)] = "88123";
+            CurrCodeInfo.Source[size_t(page)] = 3;
+            CurrCodeInfo.CodeHidden[size_t(page)] = 1;
+            // The other page holds a key of the user's, so that there is a project to save.
+            CurrCodeInfo.StoreKeyInSlot(1 - page, 0, own[0]);
+            CurrCodeInfo.Source[size_t(1 - page)] = 2;
+            showPage(page);
+
+            ASSERT_TRUE(road.Fill(page));
+            showPage(page);
+            if (!PageCodesHidden(CurrCodeInfo, page)) {
+                for (const TSrcKeyInfo& s : CurrCodeInfo.KeySlots[size_t(page)]) EXPECT_NE(s.ProtocolIndex, ownerProtocol);
+            }
+            for (int32_t r = 1; r <= window->Table().RowCount(); ++r) EXPECT_NE(window->Table().Cell(r, ColPid), "PID0003") << r;
+
+            CurrCodeInfo.Source[size_t(page)] = 2;
+            const std::string project = folder.root() + "after.irp", irFile = folder.root() + "after.txt";
+            std::filesystem::remove(project);
+            std::filesystem::remove(irFile);
+            window->FileRoad().SaveProject(project);
+            window->FileRoad().SaveDeviceFile(irFile);
+            EXPECT_FALSE(inFile(project)) << "project file";
+            EXPECT_FALSE(inFile(irFile)) << "IR file";
+        }
+}
+
+// The history file has a hidden mark for pages 0 to 5 only: a hidden page past
+// them is kept without its keys. The status bar says so when such an entry is
+// saved, and a message when it is restored; a set hidden only where a mark
+// keeps it says nothing.
+TEST_F(HiddenCodesTest, TheHistorySaysWhichHiddenPagesItKeepsNoKeysOf) {
+    auto* hint = window->findChild<QLabel*>("StatusPanel0");
+    ASSERT_TRUE(hint);
+    plugRemote(true);
+    TMyModelRecords records;
+    LoadModelRecords(records, true);
+    const std::vector<TModelRow> rows = ModelListRows(records, true, {sim::kUsbModel});
+    ASSERT_FALSE(rows.empty());
+    TMyModelRecord eight = records[size_t(rows.front().Index)];
+    eight.PageCount = 8;
+    eight.PageNames[6] = "AUX2";
+    eight.PageNames[7] = "AIR2";
+    for (int32_t hiddenPage : {6, 3}) {
+        SCOPED_TRACE(hiddenPage);
+        ASSERT_TRUE(window->ApplyModelAndShow(eight, rows.front().Index));
+        ASSERT_EQ(CurrCodeInfo.PageCount, 8);
+        _TPX_Key k;
+        k.ProtocolIndex = ownProtocol;
+        for (int32_t p = 0; p < 8; ++p) {
+            k.Params[0] = p + 1;
+            CurrCodeInfo.StoreKeyInSlot(p, 0, k);
+            CurrCodeInfo.Source[size_t(p)] = 2;
+        }
+        CurrCodeInfo.CodeHidden[size_t(hiddenPage)] = 1;
+        window->ShowCodeSet();
+        hint->clear();
+        boxes->Shown.clear();
+        ASSERT_TRUE(window->TransferRoad().Program());
+        WaitForHistorySaves();
+        QTest::qWait(0);
+        QApplication::processEvents();
+        const bool lost = hiddenPage >= 6;
+        const QString said = lost ? LangText(TxtHistoryHiddenKeysNotKept, "AUX2") : QString();
+        EXPECT_EQ(hint->text(), said);
+        if (lost) {
+            window->resize(1100, 760);
+            SaveScreenshot(*window, "main-window-history-hidden-not-kept");
+        }
+
+        // Into a fresh code set, as after a restart: no edited page to ask about.
+        ASSERT_TRUE(window->ApplyModelAndShow(eight, rows.front().Index));
+        boxes->Shown.clear();
+        ASSERT_TRUE(window->FileRoad().OpenHistoryEntry(0));
+        EXPECT_EQ(CurrCodeInfo.KeySlots[size_t(hiddenPage)][0].ProtocolIndex, lost ? -1 : ownProtocol);
+        if (lost) {
+            ASSERT_EQ(boxes->Shown.size(), 1u);
+            EXPECT_EQ(FromCp936(boxes->Shown[0]), said);
+        } else {
+            EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+        }
+    }
 }
 
 // The two selectors that copy keys between pages say why a hidden page offers none.

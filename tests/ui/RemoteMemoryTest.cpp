@@ -10,9 +10,11 @@
 #include <QTest>
 
 #include "codedata/CodedataFixtures.h"
+#include "codedata/DeviceText.h"
 #include "device/DeviceRecords.h"
 #include "device/ProgramImage.h"
 #include "device/UsbImageLayout.h"
+#include "platform/AtomicFile.h"
 #include "protocol/ProtocolLibrary.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/QtText.h"
@@ -136,7 +138,8 @@ TEST_F(RemoteMemory, TheShippedMacroModelsMacrosSurviveProgramAndRead) {
 
 // The macro model with its keys in two sets: F1 and F2 among the first set's
 // keys and every key again in the second set, whose pages keep macro delays.
-TMyModelRecord TwoSetMacroModel(int32_t& Index) {
+// Without SecondSetMacros the second set's F1 and F2 are plain keys.
+TMyModelRecord TwoSetMacroModel(int32_t& Index, bool SecondSetMacros = true) {
     TMyModelRecords records;
     LoadModelRecords(records, true);
     const std::vector<TModelRow> rows = ModelListRows(records, true, {MacroModel});
@@ -146,7 +149,10 @@ TMyModelRecord TwoSetMacroModel(int32_t& Index) {
     std::vector<TModelKey> first(m.Keys.begin(), m.Keys.begin() + 25);
     for (size_t k = 25; k < m.KeyCount; ++k)
         if (m.Keys[k].KeyType == MacroKeyType) first.push_back(m.Keys[k]);
-    for (size_t k = 0; k < first.size(); ++k) m.Keys[k] = m.Keys[first.size() + k] = first[k];
+    for (size_t k = 0; k < first.size(); ++k) {
+        m.Keys[k] = m.Keys[first.size() + k] = first[k];
+        if (!SecondSetMacros && first[k].KeyType == MacroKeyType) m.Keys[first.size() + k].KeyType = OwnKeyType;
+    }
     m.KeyCount = uint8_t(2 * first.size());
     m.DoublePages = true;
     return m;
@@ -285,6 +291,108 @@ TEST_F(RemoteMemory, ATwoSetMacroSurvivesAProjectFile) {
         EXPECT_EQ(CurrCodeInfo.KeySlots[size_t(p)][size_t(macro)].MacroDelay, 250 * (p + 1)) << p;
         EXPECT_EQ(CurrCodeInfo.KeySlots[size_t(p)][size_t(copy)].MacroDelay, 250 * (p + 1)) << p;
     }
+}
+
+// A two-set model whose sets share key ids keeps both sets through a project
+// file and the history: NEC (16,17) on the first set's first key and (32,33) on
+// the second set's, and a macro on definition 25 with delays 250 and 1,000,
+// mirrored into the second set. The image built after either comes back byte-equal.
+TEST_F(RemoteMemory, BothKeySetsSurviveAProjectFileAndTheHistory) {
+    plugMacroRemote(3);
+    int32_t index = -1;
+    const TMyModelRecord twoSets = TwoSetMacroModel(index);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_EQ(CurrCodeInfo.PageKeyCount, 27);
+    const int32_t nec = FindProtocolIndex("PID0001"), macro = 25, copy = 52;
+    ASSERT_TRUE(CurrCodeInfo.IsMacroDefinition(macro));
+    ASSERT_EQ(CurrCodeInfo.NetKeys[27].DefaultKeyId, CurrCodeInfo.NetKeys[0].DefaultKeyId);
+    PutKey(0, 0, nec, 16, 17);
+    PutKey(0, 27, nec, 32, 33);
+    for (int32_t p = 0; p < 2; ++p) {
+        for (int32_t slot : {macro, copy}) {
+            PutKey(p, slot, nec, 16 * (p + 1), 17 * (p + 1));
+            CurrCodeInfo.KeySlots[size_t(p)][size_t(slot)].MacroDelay = p == 0 ? 250 : 1000;
+        }
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro = true;
+    window->ShowCodeSet();
+    const auto made = SlotStates();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    WaitForHistorySaves();
+    QApplication::processEvents();
+    const TSSByteArray image = CurrCodeInfo.Image;
+    const std::string file = folder.root() + "two-sets.irp";
+    ASSERT_TRUE(window->FileRoad().SaveProject(file));
+
+    struct Road {
+        const char* Name;
+        std::function<bool()> Open;
+    };
+    const std::vector<Road> roads{
+        {"project file", [&] { return window->FileRoad().OpenProject(file); }},
+        {"history", [&] { return window->FileRoad().OpenHistoryEntry(0); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.Name);
+        // Into a fresh code set, as after a restart.
+        ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+        ASSERT_TRUE(road.Open());
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 16);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][27].Params[0], 32);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(copy)].MacroDelay, 1000);
+        ExpectSlotsAsProgrammed(made, image);
+        EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    }
+
+    // The second set's keys sit among each page's header lines, where a reader
+    // that does not know them passes over them: it reads the first set as made.
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(file, text, size_t(1) << 20));
+    ASSERT_LT(text.find("Slot 27,"), text.find("Button's counts="));
+    std::string old;
+    for (const std::string& line : SplitTextLines(text))
+        if (line.rfind("Slot ", 0) != 0) old += line + "\r\n";
+    TCurrCodeInfo oldReader = CurrCodeInfo;
+    LoadCodeSetText(oldReader, old);
+    EXPECT_EQ(oldReader.KeySlots[0][0].Params[0], 16);
+    EXPECT_EQ(oldReader.KeySlots[0][27].ProtocolIndex, -1);
+    EXPECT_EQ(oldReader.KeySlots[0][size_t(macro)].MacroDelay, 250);
+}
+
+// A two-set model whose second set's F1 and F2 are plain keys: a macro with
+// steps that is switched off leaves its second-set copies out of the image too,
+// as the question before programming says, so Program, Read, Program writes the
+// same image.
+TEST_F(RemoteMemory, ASwitchedOffMacroLeavesItsSecondSetCopiesOut) {
+    plugMacroRemote(3);
+    int32_t index = -1;
+    const TMyModelRecord twoSets = TwoSetMacroModel(index, false);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    const int32_t nec = FindProtocolIndex("PID0001"), macro = 25, copy = 52;
+    ASSERT_TRUE(CurrCodeInfo.IsMacroDefinition(macro));
+    ASSERT_FALSE(CurrCodeInfo.IsMacroDefinition(copy));
+    PutKey(0, 0, nec, 16, 17);
+    for (int32_t p = 0; p < 2; ++p) {
+        for (int32_t slot : {macro, copy}) PutKey(p, slot, nec, 16 * (p + 1), 17 * (p + 1));
+        CurrCodeInfo.Source[size_t(p)] = 2;
+    }
+    window->ShowCodeSet();
+    ASSERT_EQ(SwitchedOffMacros(CurrCodeInfo).size(), 1u);
+
+    boxes->Answers = {TMsgAnswer::Yes};
+    ASSERT_TRUE(window->TransferRoad().Program());
+    const TSSByteArray first = CurrCodeInfo.Image;
+    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(window->TransferRoad().Read());
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(copy)].ProtocolIndex, -1) << "no copy reached the remote";
+    boxes->Shown.clear();
+    ASSERT_TRUE(window->TransferRoad().Program());
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+    EXPECT_EQ(CurrCodeInfo.Image, first);
 }
 
 // The shipped macro model has one key set: its image keeps no delays, so the

@@ -126,12 +126,14 @@ bool TFileRoad::OpenHistoryEntry(int32_t Index) {
         w_.SelectModelById(model, true);
     TCurrCodeInfo copy = CurrCodeInfo;
     copy.ClearAllPages();
-    if (!LoadHistoryEntry(copy, Index)) {
+    std::vector<int32_t> notKept;
+    if (!LoadHistoryEntry(copy, Index, &notKept)) {
         ShowMessageBox(GetLangText(TxtNotLoaded), "Error", TMsgButtons::Ok);
         return false;
     }
     CurrCodeInfo = std::move(copy);
     w_.ShowCodeSet();
+    if (!notKept.empty()) Inform(HistoryHiddenNotKeptText(CurrCodeInfo, notKept));
     return true;
 }
 

@@ -152,9 +152,13 @@ bool TTransferRoad::Program() {
     w_.SetPageStatus(LangText(TxtProgramming));
     if (runDialog(int(TransferMode::Write)) != QDialog::Accepted) return false;
     QPointer<TTransferRoad> self(this);
-    StartHistorySave(CurrCodeInfo, [self](THistorySaveResult Result) {
-        QMetaObject::invokeMethod(qApp, [self, Result] {
-            if (self && ApplyHistorySaved(CurrCodeInfo, Result)) emit self->HistorySaved();
+    // The history cannot keep every hidden page; once the entry is stored, the status bar says which it left out.
+    const QString notKept = FromCp936(HistoryHiddenNotKeptText(CurrCodeInfo, HistoryHiddenPagesNotKept(CurrCodeInfo)));
+    StartHistorySave(CurrCodeInfo, [self, notKept](THistorySaveResult Result) {
+        QMetaObject::invokeMethod(qApp, [self, Result, notKept] {
+            if (!self) return;
+            if (Result == THistorySaveResult::Saved && !notKept.isEmpty()) self->w_.ShowStatusHint(notKept);
+            if (ApplyHistorySaved(CurrCodeInfo, Result)) emit self->HistorySaved();
         }, Qt::QueuedConnection);
     });
     return true;
