@@ -56,6 +56,20 @@ protected:
         info.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"TV", "DVD", "SAT"}));
     }
     const TSrcKeyInfo& slot(int32_t page, int32_t i) const { return info.KeySlots[page][i]; }
+    // Loaded's key 1 of page 0 keeps Name through a device file and through a
+    // project (or history) text.
+    void expectNameComesBack(const TCurrCodeInfo& Loaded, const std::string& Name) const {
+        _TPX_Keys keys;
+        Loaded.GetPageKeys(0, keys, false);
+        std::string text;
+        WriteDeviceText(text, keys, "TV", "M", "B");
+        TCurrCodeInfo again = info;
+        ASSERT_EQ(LoadDeviceText(again, SplitTextLines(text), 0), DeviceTextOk);
+        EXPECT_EQ(again.KeySlots[0][1].KeyName.str(), Name) << "device file";
+        TCurrCodeInfo project = info;
+        LoadCodeSetText(project, WriteCodeSetText(Loaded));
+        EXPECT_EQ(project.KeySlots[0][1].KeyName.str(), Name) << "project and history";
+    }
     ProgramFolder folder;
     TCurrCodeInfo info;
 };
@@ -364,17 +378,7 @@ TEST_F(DeviceText, NamesCutToTheirSlotComeBackAsLoaded) {
         const std::string cut = name.substr(0, 32);
         ASSERT_EQ(first.KeySlots[0][1].KeyName.str(), cut);
 
-        _TPX_Keys keys;
-        first.GetPageKeys(0, keys, false);
-        std::string text;
-        WriteDeviceText(text, keys, "TV", "M", "B");
-        TCurrCodeInfo again = info;
-        ASSERT_EQ(LoadDeviceText(again, SplitTextLines(text), 0), DeviceTextOk);
-        EXPECT_EQ(again.KeySlots[0][1].KeyName.str(), cut) << "device file";
-
-        TCurrCodeInfo project = info;
-        LoadCodeSetText(project, WriteCodeSetText(first));
-        EXPECT_EQ(project.KeySlots[0][1].KeyName.str(), cut) << "project and history";
+        expectNameComesBack(first, cut);
     }
 }
 
@@ -390,17 +394,7 @@ TEST_F(DeviceText, LeadingBlanksOfANameComeBackAsLoaded) {
         ASSERT_FALSE(loaded.empty());
         ASSERT_LE(loaded[0], ' ');
 
-        _TPX_Keys keys;
-        first.GetPageKeys(0, keys, false);
-        std::string text;
-        WriteDeviceText(text, keys, "TV", "M", "B");
-        TCurrCodeInfo again = info;
-        ASSERT_EQ(LoadDeviceText(again, SplitTextLines(text), 0), DeviceTextOk);
-        EXPECT_EQ(again.KeySlots[0][1].KeyName.str(), loaded) << "device file";
-
-        TCurrCodeInfo project = info;
-        LoadCodeSetText(project, WriteCodeSetText(first));
-        EXPECT_EQ(project.KeySlots[0][1].KeyName.str(), loaded) << "project and history";
+        expectNameComesBack(first, loaded);
     }
 }
 

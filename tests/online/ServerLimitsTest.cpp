@@ -225,9 +225,16 @@ size_t residentBytes() {
     return 0;
 }
 
-// Downloads Path from the server and counts the bytes, keeping none.
-size_t download(int port, const std::string& path) {
+// Downloads Path from the server and counts the bytes, keeping none; a slow
+// client (Piece > 0) has a small receive buffer and takes at most Piece bytes
+// after each Pause. The bytes it got before the server closed.
+size_t download(int port, const std::string& path, size_t piece = 64 * 1024,
+                std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (pause.count() > 0) {
+        int small = 64 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
@@ -236,12 +243,13 @@ size_t download(int port, const std::string& path) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
         std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[64 * 1024];
+        std::vector<char> buffer(piece);
         auto until = Clock::now() + 3 * GenerousWait;
         for (ssize_t n = 1; n > 0 && Clock::now() < until;) {
+            std::this_thread::sleep_for(pause);
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
-            n = ::recv(fd, buffer, sizeof buffer, 0);
+            n = ::recv(fd, buffer.data(), buffer.size(), 0);
             if (n > 0) total += size_t(n);
         }
     }
@@ -285,54 +293,24 @@ TEST_F(OnlineTest, UpdateDownloadsAreStreamedFromDiskInBoundedMemory) {
     EXPECT_EQ(HttpRequest(MakeRequest(UpdateBaseURL + "/up.txt")).Status, 503);
 }
 
-namespace {
-
-// Downloads Path as a slow client does, with a small receive buffer, taking at
-// most Piece bytes after each Pause; the bytes it got before the server closed.
-size_t slowDownload(int port, const std::string& path, size_t piece, std::chrono::milliseconds pause) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int small = 64 * 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    size_t total = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        std::vector<char> buffer(piece);
-        auto until = Clock::now() + 3 * GenerousWait;
-        for (ssize_t n = 1; n > 0 && Clock::now() < until;) {
-            std::this_thread::sleep_for(pause);
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            n = ::recv(fd, buffer.data(), buffer.size(), 0);
-            if (n > 0) total += size_t(n);
-        }
-    }
-    ::close(fd);
-    return total;
-}
-
-} // namespace
-
 TEST_F(OnlineTest, AStreamedAnswerLastsAsLongAsItsClientKeepsReading) {
     // A short deadline, and a file the slow client below takes longer to read
     // (it reads at most 128 KiB each 25 ms, 5 MiB a second, and the sockets'
     // buffers hold less than 5 MiB).
-    serverOptions.Limits.RequestDeadline = std::chrono::seconds(1);
+    // A pause of up to 2 s with no byte taken is still within the deadline, so
+    // a client held up by a loaded machine keeps its download.
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(2);
     RestartServer();
-    constexpr size_t FileSize = size_t(12) << 20;
+    constexpr size_t FileSize = size_t(24) << 20;
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
     const auto pause = std::chrono::milliseconds(25);
-    EXPECT_GT(slowDownload(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize)
+    EXPECT_GT(download(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize)
         << "a moving download was cut short";
     // Past its overall bound even a moving one ends.
     serverOptions.Limits.MaxAnswerTime = std::chrono::milliseconds(500);
     RestartServer();
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
-    EXPECT_LT(slowDownload(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize);
+    EXPECT_LT(download(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize);
 }
 
 namespace {

@@ -158,6 +158,13 @@ TMyModelRecord TwoSetMacroModel(int32_t& Index, bool SecondSetMacros = true) {
     return m;
 }
 
+// Shows the two-set macro model in Window; false when the model is missing.
+bool ShowTwoSetMacroModel(TfrmCat& Window, bool SecondSetMacros = true) {
+    int32_t index = -1;
+    const TMyModelRecord twoSets = TwoSetMacroModel(index, SecondSetMacros);
+    return index >= 0 && Window.ApplyModelAndShow(twoSets, index);
+}
+
 // Types Text into the delay cell of Row as a user does; false when the cell
 // opens no editor.
 bool TypeDelay(QTableWidget& Grid, int Row, const QString& Text) {
@@ -202,10 +209,7 @@ void DefineMacro(TfrmReKeySet& Dialog, const std::vector<QString>& Delays) {
 // programmed. A delay the remote cannot keep exactly is refused with a sentence.
 TEST_F(RemoteMemory, MacroDelaysSetInTheDialogComeBackFromTheRemote) {
     plugMacroRemote(3);
-    int32_t index = -1;
-    const TMyModelRecord twoSets = TwoSetMacroModel(index);
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window));
     ASSERT_TRUE(CurrCodeInfo.DoublePages);
     const int32_t nec = FindProtocolIndex("PID0051");
     std::vector<int32_t> macros;
@@ -255,7 +259,7 @@ TEST_F(RemoteMemory, MacroDelaysSetInTheDialogComeBackFromTheRemote) {
     const TSSByteArray image = CurrCodeInfo.Image;
 
     // A fresh code set, as after a restart: every delay is the default again.
-    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window));
     ASSERT_TRUE(window->TransferRoad().Read());
     EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
     ASSERT_TRUE(CurrCodeInfo.DoublePages);
@@ -265,10 +269,7 @@ TEST_F(RemoteMemory, MacroDelaysSetInTheDialogComeBackFromTheRemote) {
 // On a model with two key sets a macro's switch and delays survive a project
 // file: the second set's copy of the key is no second switch that turns it off.
 TEST_F(RemoteMemory, ATwoSetMacroSurvivesAProjectFile) {
-    int32_t index = -1;
-    const TMyModelRecord twoSets = TwoSetMacroModel(index);
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window));
     ASSERT_TRUE(CurrCodeInfo.DoublePages);
     const int32_t nec = FindProtocolIndex("PID0051"), macro = MacroDefinitions().front();
     ASSERT_LT(macro, int32_t(CurrCodeInfo.PageKeyCount));
@@ -299,10 +300,7 @@ TEST_F(RemoteMemory, ATwoSetMacroSurvivesAProjectFile) {
 // mirrored into the second set. The image built after either comes back byte-equal.
 TEST_F(RemoteMemory, BothKeySetsSurviveAProjectFileAndTheHistory) {
     plugMacroRemote(3);
-    int32_t index = -1;
-    const TMyModelRecord twoSets = TwoSetMacroModel(index);
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window));
     ASSERT_EQ(CurrCodeInfo.PageKeyCount, 27);
     const int32_t nec = FindProtocolIndex("PID0001"), macro = 25, copy = 52;
     ASSERT_TRUE(CurrCodeInfo.IsMacroDefinition(macro));
@@ -338,7 +336,7 @@ TEST_F(RemoteMemory, BothKeySetsSurviveAProjectFileAndTheHistory) {
     for (const Road& road : roads) {
         SCOPED_TRACE(road.Name);
         // Into a fresh code set, as after a restart.
-        ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+        ASSERT_TRUE(ShowTwoSetMacroModel(*window));
         ASSERT_TRUE(road.Open());
         EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 16);
         EXPECT_EQ(CurrCodeInfo.KeySlots[0][27].Params[0], 32);
@@ -368,10 +366,7 @@ TEST_F(RemoteMemory, BothKeySetsSurviveAProjectFileAndTheHistory) {
 // same image.
 TEST_F(RemoteMemory, ASwitchedOffMacroLeavesItsSecondSetCopiesOut) {
     plugMacroRemote(3);
-    int32_t index = -1;
-    const TMyModelRecord twoSets = TwoSetMacroModel(index, false);
-    ASSERT_GE(index, 0);
-    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window, false));
     const int32_t nec = FindProtocolIndex("PID0001"), macro = 25, copy = 52;
     ASSERT_TRUE(CurrCodeInfo.IsMacroDefinition(macro));
     ASSERT_FALSE(CurrCodeInfo.IsMacroDefinition(copy));
@@ -386,7 +381,7 @@ TEST_F(RemoteMemory, ASwitchedOffMacroLeavesItsSecondSetCopiesOut) {
     boxes->Answers = {TMsgAnswer::Yes};
     ASSERT_TRUE(window->TransferRoad().Program());
     const TSSByteArray first = CurrCodeInfo.Image;
-    ASSERT_TRUE(window->ApplyModelAndShow(twoSets, index));
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window, false));
     ASSERT_TRUE(window->TransferRoad().Read());
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(copy)].ProtocolIndex, -1) << "no copy reached the remote";
     boxes->Shown.clear();
