@@ -8,6 +8,7 @@
 
 #include "codedata/History.h"
 #include "codedata/CodedataFixtures.h"
+#include "support/WaitUntil.h"
 
 namespace irt::test {
 namespace {
@@ -27,7 +28,7 @@ TEST(HistoryExit, BoundedWaitJoinsFinishedSaves) {
     std::promise<void> ended;
     StartHistorySave(TCurrCodeInfo{}, [&](THistorySaveResult) { ended.set_value(); });
     ended.get_future().wait();
-    EXPECT_TRUE(WaitForHistorySaves(std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(WaitForHistorySaves(GenerousWait));
     EXPECT_TRUE(WaitForHistorySaves(std::chrono::milliseconds(0))) << "nothing is left to wait for";
 }
 

@@ -14,6 +14,7 @@
 
 using namespace irt;
 using namespace irt::sim;
+using irt::test::WaitUntil;
 
 namespace {
 
@@ -327,8 +328,13 @@ TEST(HidUsbManager, AStreamWithoutPauseIsDroppedAndLearningGoesOn) {
     r.mgr->OnData = [&](const UserStrArray& d, int32_t) { got.push_back(d); };
     r.mgr->SetLearning(true);
     dev->Learn(UserStrArray(40000, 20000000), 0, true); // about 160 KB in one burst
+    // The signal follows once the listener has taken the whole burst and, after
+    // the pause, handed on what was left of it: however slow the machine, the
+    // signal is then a stream of its own.
+    ASSERT_TRUE(WaitUntil([&] { return r.main.Pending() > 0; }));
+    r.main.PumpAll();
+    EXPECT_TRUE(got.empty()) << "nothing of the burst is taken for a signal";
     UserStrArray sig{24000, -6000, 12000, -6000, 6000, -6000, 12000, -6000, 6000, -6000, 6000};
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     dev->Learn(sig, 40000, true);
     ASSERT_TRUE(r.main.PumpUntil([&] { return !got.empty(); }));
     EXPECT_EQ(got.back(), sig);
@@ -345,7 +351,8 @@ TEST(HidUsbManager, ManagerGoesAwayWhileListening) {
         mgr.SelectDeviceSet(0);
         mgr.SetLearning(true);
         dev->Learn({5000, -5000, 5000, -5000, 5000, -5000, 5000}, 38000, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // The manager goes with the signal's work still posted.
+        ASSERT_TRUE(WaitUntil([&] { return main.Pending() > 0; }));
     }
     main.PumpAll(); // work posted by the dead manager does nothing
     SUCCEED();

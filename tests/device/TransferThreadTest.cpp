@@ -12,6 +12,7 @@
 #include "device/HidUsbManager.h"
 #include "device/TransferThread.h"
 #include "support/TransferRig.h"
+#include "support/WaitUntil.h"
 
 using namespace irt;
 using namespace irt::sim;
@@ -20,7 +21,28 @@ namespace {
 
 using Owner = TransferOwner;
 
+// For a job meant to fail: a stretch of 1.5 s without a frame answered ends it.
 TransferTimings fast() { return ShortPauses(); }
+TransferTimings patient() { return PatientPauses(); }
+
+// Every pause far longer than any wait of a test, and no stall ever ends the job:
+// only a stop that wakes the thread ends it in time.
+TransferTimings endless() {
+    TransferTimings t;
+    const int forever = int(2 * test::WaitedOut.count());
+    for (int* pause : {&t.NoDevice, &t.BlockNoDevice, &t.Mismatch, &t.DevicePoll, &t.UsbStart, &t.UsbData,
+                       &t.NotIdentified, &t.Retry, &t.EndFrameGap, &t.NoProgress})
+        *pause = forever;
+    return t;
+}
+
+// How long a stop of the started job takes to return.
+std::chrono::steady_clock::duration stopTime(TDownUSBThread& Job) {
+    const auto start = std::chrono::steady_clock::now();
+    Job.Terminate();
+    Job.Wait();
+    return std::chrono::steady_clock::now() - start;
+}
 
 uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
@@ -47,7 +69,7 @@ struct IrRig {
         SetHeaderSum(h);
         if (!sealed) h[28] ^= 1;
     }
-    uint32_t run(TransferMode mode, const Bytes& image, Owner& owner, uint8_t kind = 1, TransferTimings t = fast()) {
+    uint32_t run(TransferMode mode, const Bytes& image, Owner& owner, uint8_t kind = 1, TransferTimings t = patient()) {
         TDownUSBThread th(image, false, mode, kind, *mgr, owner.events(), t);
         th.Start();
         EXPECT_TRUE(owner.wait());
@@ -246,7 +268,7 @@ TEST(TransferThread, GoneOrSilentDeviceIsNeverProgrammed) {
         o.Faults = {{f, 40}};
         IrRig rig(o);
         Owner w;
-        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w, 1, fast()), 0u);
     }
 }
 
@@ -260,7 +282,7 @@ TEST(TransferThread, IrWriteThatNeverGetsAFrameRightEnds) {
         Owner w;
         TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), fast());
         th.Start();
-        bool ended = w.wait(std::chrono::seconds(15));
+        bool ended = w.wait();
         th.Terminate();
         th.Wait();
         EXPECT_TRUE(ended) << bad;
@@ -269,16 +291,22 @@ TEST(TransferThread, IrWriteThatNeverGetsAFrameRightEnds) {
 }
 
 TEST(TransferThread, IrWriteStartsAgainAfterTheDeviceComesBack) {
-    IrRig rig;
+    RemoteOptions o = IrRig::options();
+    o.Faults = {{Fault::Unplug, 40}}; // mid-write, however fast or slow the frames go
+    IrRig rig(o);
     Bytes img = MakeIrImage();
     Owner w;
-    TDownUSBThread th(img, false, TransferMode::Write, 1, *rig.mgr, w.events(), fast());
+    TransferEvents e = w.events();
+    std::atomic<int> emptied{0}; // the progress bar emptied: the job found no remote
+    e.Progress = [&](int Done, int) { emptied += Done == 0; };
+    TDownUSBThread th(img, false, TransferMode::Write, 1, *rig.mgr, e, patient());
     th.Start();
-    while (rig.dev->RepliesSent() < 40) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    rig.sim->Unplug(rig.dev);
+    ASSERT_TRUE(test::WaitUntil([&] { return !rig.dev->Plugged(); }));
+    const int before = emptied;
     rig.mgr->DeviceChanged(); // the rescan runs here, beside the transfer thread
     EXPECT_FALSE(rig.mgr->IsOpen());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Plugged in again only once the job has found the remote gone.
+    ASSERT_TRUE(test::WaitUntil([&] { return emptied > before; }));
     rig.sim->Replug(rig.dev);
     rig.mgr->DeviceChanged();
     ASSERT_TRUE(w.wait());
@@ -292,14 +320,11 @@ TEST(TransferThread, CancelReturnsQuicklyFromASilentDevice) {
     o.Faults = {{Fault::Silent, 0}};
     IrRig rig(o);
     Owner w;
-    TransferTimings t; // the real pauses
-    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), t);
+    TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, w.events(), endless());
     th.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    auto start = std::chrono::steady_clock::now();
-    th.Terminate();
-    th.Wait();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The first frame went unanswered: the job waits on the remote.
+    ASSERT_TRUE(test::WaitUntil([&] { return rig.dev->FramesTaken() > 0; }));
+    EXPECT_LT(stopTime(th), test::PromptBound);
     EXPECT_FALSE(w.finished) << "a stopped job reports nothing";
 }
 
@@ -316,7 +341,7 @@ TEST(TransferThread, UnansweredQuestionDoesNotBlockTheStop) {
     };
     TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, e, fast());
     th.Start();
-    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test::WaitUntil([&] { return asked.load(); }));
     th.Terminate();
     th.Wait();
     EXPECT_FALSE(w.finished);
@@ -333,10 +358,10 @@ TEST(TransferThread, NoPacketSendInterleavesWithATransfer) {
     e.Ask = [&](const std::string&, std::shared_ptr<std::promise<bool>> p) { asked.set_value(p); };
     const Bytes packet = {0xAA, 0xF1, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34};
     Bytes img = MakeIrImage();
-    TDownUSBThread th(img, false, TransferMode::Write, 1, *rig.mgr, e, fast());
+    TDownUSBThread th(img, false, TransferMode::Write, 1, *rig.mgr, e, patient());
     th.Start();
     auto question = asked.get_future();
-    ASSERT_EQ(question.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(question.wait_for(test::GenerousWait), std::future_status::ready);
     const size_t framesBefore = rig.dev->Frames().size();
     EXPECT_FALSE(rig.mgr->SendPacket(packet));
     EXPECT_EQ(rig.dev->Frames().size(), framesBefore) << "nothing reached the device";
@@ -361,7 +386,7 @@ TEST(TransferThread, QuestionDroppedUnansweredCountsAsNo) {
     Bytes before = rig.memory(16, 200);
     TDownUSBThread th(MakeIrImage(), false, TransferMode::Write, 1, *rig.mgr, e, fast());
     th.Start();
-    EXPECT_TRUE(w.wait(std::chrono::seconds(5))) << "the job ends without an answer";
+    EXPECT_TRUE(w.wait()) << "the job ends without an answer";
     th.Terminate();
     th.Wait();
     EXPECT_EQ(w.questions.size(), 1u);
@@ -404,8 +429,8 @@ struct UsbRig {
         PrepareUsbRemote(*dev);
         IgnoreKey = false;
     }
-    uint32_t run(TransferMode mode, const Bytes& image, Owner& owner) {
-        TDownUSBThread th(image, true, mode, 0, *mgr, owner.events(), fast());
+    uint32_t run(TransferMode mode, const Bytes& image, Owner& owner, TransferTimings t = patient()) {
+        TDownUSBThread th(image, true, mode, 0, *mgr, owner.events(), t);
         th.Start();
         EXPECT_TRUE(owner.wait());
         th.Wait();
@@ -439,7 +464,7 @@ TEST(TransferThread, UsbFailuresAreFailures) {
     { // a data frame that does not go out
         UsbRig rig(3, {{Fault::Unplug, 8}});
         Owner w;
-        EXPECT_EQ(rig.run(TransferMode::Write, MakeUsbImage(), w), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeUsbImage(), w, fast()), 0u);
     }
     { // an area that would not fit the read buffer
         UsbRig rig(3);
@@ -448,12 +473,12 @@ TEST(TransferThread, UsbFailuresAreFailures) {
         m[8176 + 4] = static_cast<uint8_t>(8180), m[8176 + 5] = static_cast<uint8_t>(8180 >> 8);
         SetTrailerSum(std::span<uint8_t>(m.data() + 8176, 16));
         Owner r;
-        EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r, fast()), 0u);
     }
     { // a device that never answers the header read
         UsbRig rig(3, {{Fault::Silent, 0}});
         Owner r;
-        EXPECT_EQ(rig.run(TransferMode::Read, {}, r), 0u);
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r, fast()), 0u);
     }
 }
 
@@ -522,7 +547,7 @@ TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
         if (c.mode == TransferMode::Read) LoadUsbImage(rig, img);
         Bytes expected = ExpectedUsbRead(rig, img);
         Owner o;
-        uint32_t result = rig.run(c.mode, c.mode == TransferMode::Write ? img : Bytes{}, o);
+        uint32_t result = rig.run(c.mode, c.mode == TransferMode::Write ? img : Bytes{}, o, c.ok ? patient() : fast());
         std::string what = std::to_string(int(c.mode)) + " " + std::to_string(int(c.fault.Kind)) + "@" +
                            std::to_string(c.fault.Frame) + "x" + std::to_string(c.fault.Times);
         EXPECT_EQ(result != 0, c.ok) << what;
@@ -555,22 +580,26 @@ TEST(TransferThread, UsbReadWithABrokenSumIsLeftToTheReadBack) {
     }
 }
 
-TEST(TransferThread, CancelReturnsWithinASecondInEveryState) {
-    // Each job is stopped while it waits somewhere: for a device, for replies
-    // of a silent device, in a pause. They run side by side to keep the test short.
+TEST(TransferThread, CancelReturnsPromptlyInEveryState) {
+    // Each job is stopped once the remote shows it waits somewhere: for a device,
+    // for replies of a silent device, in a pause. Every pause outlasts the bound,
+    // so only a stop that wakes the job ends it in time. They run side by side.
+    TransferTimings toHeader = endless();
+    toHeader.UsbStart = 5;
     struct Case {
         const char* state;
         bool usb;
         TransferMode mode;
         std::vector<FaultAt> faults;
         bool plugged;
-        int cancelAfterMs;
+        TransferTimings timings;
+        int framesTaken; // the remote has taken these when the job is there
     } cases[] = {
-        {"no device yet", false, TransferMode::Write, {}, false, 300},
-        {"IR block write, device silent", false, TransferMode::Write, {{Fault::Silent, 30}}, true, 600},
-        {"IR read, device gone", false, TransferMode::Read, {{Fault::Unplug, 20}}, true, 600},
-        {"USB header, device silent", true, TransferMode::Read, {{Fault::Silent, 0}}, true, 1500},
-        {"USB pause before the data", true, TransferMode::Write, {}, true, 1300},
+        {"no device yet", false, TransferMode::Write, {}, false, endless(), 0},
+        {"IR block write, device silent", false, TransferMode::Write, {{Fault::Silent, 30}}, true, endless(), 31},
+        {"IR read, device gone", false, TransferMode::Read, {{Fault::Unplug, 20}}, true, endless(), 21},
+        {"USB header, device silent", true, TransferMode::Read, {{Fault::Silent, 0}}, true, toHeader, 1},
+        {"USB pause before the data", true, TransferMode::Write, {}, true, toHeader, 7},
     };
     std::vector<std::future<std::string>> jobs;
     for (const Case& c : cases) {
@@ -586,15 +615,11 @@ TEST(TransferThread, CancelReturnsWithinASecondInEveryState) {
             mgr.SelectDeviceSet(c.usb ? 1 : 0);
             Owner w;
             Bytes img = c.usb ? MakeUsbImage() : MakeIrImage();
-            TDownUSBThread th(img, c.usb, c.mode, 1, mgr, w.events(), TransferTimings{});
+            TDownUSBThread th(img, c.usb, c.mode, 1, mgr, w.events(), c.timings);
             th.Start();
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfterMs));
-            auto start = std::chrono::steady_clock::now();
-            th.Terminate();
-            th.Wait();
-            auto took = std::chrono::steady_clock::now() - start;
             std::string fault;
-            if (took >= std::chrono::seconds(1)) fault += " took too long;";
+            if (!test::WaitUntil([&] { return dev->FramesTaken() >= c.framesTaken; })) fault += " never got there;";
+            if (stopTime(th) >= test::PromptBound) fault += " took too long;";
             if (w.finished) fault += " reported an end after the stop;";
             return fault.empty() ? fault : c.state + fault;
         }));

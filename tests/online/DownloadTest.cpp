@@ -130,9 +130,11 @@ TEST_F(Downloads, RefusalsAndDamagedReplies) {
         {TFault::SlowBody, HttpFailureText(THttpFailure::TimedOut)},
     };
     InstallInfo.EditionFlag = 1;
-    RequestTimeoutMs = 400; // the stalled body
     for (const Case& c : cases) {
         server->SetFault(c.fault);
+        // Only the stalled body is cut short: a reply that is merely slow in coming
+        // must still be judged by what it holds.
+        RequestTimeoutMs = c.fault == TFault::SlowBody ? 400 : GenerousWaitMs;
         for (auto mode : {ShareDownload::Mode::ShareList, ShareDownload::Mode::OneFile}) {
             Seen seen;
             ShareDownload task(mode, shareId, seen.events());
@@ -143,6 +145,7 @@ TEST_F(Downloads, RefusalsAndDamagedReplies) {
     }
     EXPECT_FALSE(IsRegularFile(ShareIndexWritePath()));
     server->SetFault(TFault::None);
+    RequestTimeoutMs = GenerousWaitMs;
     ShareUserPassword = "wrong";
     Seen seen;
     ShareDownload refused(ShareDownload::Mode::OneFile, shareId, seen.events());
@@ -151,15 +154,16 @@ TEST_F(Downloads, RefusalsAndDamagedReplies) {
 }
 
 TEST_F(Downloads, StopReturnsAtOnceFromAStalledServer) {
-    RequestTimeoutMs = 30000;
+    RequestTimeoutMs = int(WaitedOut.count());
     server->SetFault(TFault::SlowBody);
     Seen seen;
     ShareDownload task(ShareDownload::Mode::ShareList, "", seen.events());
+    const uint64_t before = server->RequestsTaken();
     task.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTaken() > before; })) << "the request reached the server";
     auto start = std::chrono::steady_clock::now();
     task.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, PromptBound);
     EXPECT_FALSE(task.Done());
     EXPECT_FALSE(IsRegularFile(ShareIndexWritePath()));
 }

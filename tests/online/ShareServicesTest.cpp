@@ -45,6 +45,7 @@ TEST_F(OnlineTest, AccountCheckFaults) {
     RequestTimeoutMs = 400;
     EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::TransportError);
     EXPECT_EQ(message, HttpFailureText(THttpFailure::TimedOut));
+    RequestTimeoutMs = GenerousWaitMs; // a refused connection is told by its refusal, not a time-out
     PointAtNothing();
     EXPECT_EQ(CheckShareUser("alice", HostilePassword, message), TCheckResult::TransportError);
     // One sentence of ours first, the library's words only behind it.

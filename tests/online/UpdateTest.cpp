@@ -333,6 +333,7 @@ TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt",
                                 B("remoteCount=1\nsoftid=75\nmsg=Version 2\n")));
     std::atomic<bool> inactive{true};
+    std::atomic<int> asked{0};
     std::atomic<int> reports{0};
     TAutoUpdateResult seen;
     std::mutex m;
@@ -342,10 +343,16 @@ TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
             seen = r;
             ++reports;
         },
-        [&] { return inactive.load(); }, {1ms, 10ms});
+        [&] {
+            ++asked;
+            return inactive.load();
+        },
+        {1ms, 10ms});
     check.Start();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(reports, 0); // held back while the main window is inactive
+    // The result is there and asked about again and again: held back while the
+    // main window is inactive.
+    ASSERT_TRUE(WaitUntil([&] { return asked >= 3; }));
+    EXPECT_EQ(reports, 0);
     inactive = false;
     (void)WaitUntil([&] { return reports != 0; });
     ASSERT_EQ(reports, 1);
@@ -365,20 +372,21 @@ TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
 }
 
 TEST_F(OnlineTest, BackgroundCheckStopsAtOnce) {
-    RequestTimeoutMs = 30000;
+    RequestTimeoutMs = int(WaitedOut.count());
     server->SetFault(server::TFault::SlowBody);
     bool reported = false;
     TIRAutoUpdate check([&](const TAutoUpdateResult&) { reported = true; }, nullptr, {1ms, 10ms});
+    const uint64_t before = server->RequestsTaken();
     check.Start();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestsTaken() > before; })) << "the check reached the server";
     auto start = std::chrono::steady_clock::now();
     check.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, PromptBound);
     EXPECT_FALSE(reported);
     // And during the first wait.
-    TIRAutoUpdate waiting([&](const TAutoUpdateResult&) { reported = true; }, nullptr, {10s, 10ms});
+    TIRAutoUpdate waiting([&](const TAutoUpdateResult&) { reported = true; }, nullptr, {WaitedOut, 10ms});
     waiting.Start();
     start = std::chrono::steady_clock::now();
     waiting.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, PromptBound);
 }

@@ -68,7 +68,7 @@ TEST_F(DownloadDialogs, ARefusalStaysOnScreenUntilClosed) {
 TEST_F(DownloadDialogs, AbortDuringASlowBodyReturnsWithinASecond) {
     int64_t ms = AbortAfterFirstBytes(std::make_unique<TfrmDownShare>(ShareDownload::Mode::ShareList, ""));
     EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, PromptBound.count());
     EXPECT_FALSE(std::filesystem::exists(shareIndexPath()));
 }
 

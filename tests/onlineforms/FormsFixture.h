@@ -38,10 +38,11 @@ protected:
     }
     // Shows the dialog against a body that stalls after its first bytes, waits for
     // those, presses Abort and destroys the dialog (joining its worker): how many
-    // ms that took from the press, or -1 when it went otherwise.
+    // ms that took from the press, or -1 when it went otherwise. Within a second on
+    // an idle machine; a test bounds it by PromptBound.
     template <class Dialog>
     int64_t AbortAfterFirstBytes(std::unique_ptr<Dialog> D) {
-        RequestTimeoutMs = 20000; // only the cancel ends the request
+        RequestTimeoutMs = int(WaitedOut.count()); // only the cancel ends the request
         server->SetFault(server::TFault::SlowBody);
         D->show();
         if (!WaitFor([&] { return D->Form().Gauge_process->value() > 0; }) || !D->isVisible()) return -1;

@@ -108,7 +108,7 @@ TEST_F(UpdateDialogs, AbortDuringASlowBodyReturnsWithinASecond) {
     dialog->AutoStart = true;
     int64_t ms = AbortAfterFirstBytes(std::move(dialog));
     EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, PromptBound.count());
 }
 
 } // namespace

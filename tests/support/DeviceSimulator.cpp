@@ -204,6 +204,11 @@ bool SimulatedRemote::Take(const std::vector<uint8_t>& Report) {
     return true;
 }
 
+int SimulatedRemote::FramesTaken() {
+    std::lock_guard<std::mutex> lock(m_);
+    return taken_;
+}
+
 HidReadResult SimulatedRemote::Give(std::vector<uint8_t>& Report, int TimeoutMs) {
     std::unique_lock<std::mutex> lock(m_);
     auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);

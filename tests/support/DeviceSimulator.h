@@ -85,6 +85,8 @@ public:
     const std::vector<std::vector<uint8_t>>& Frames() const { return frames_; }
     const std::vector<uint8_t>& LastPacket() const { return lastPacket_; }
     int LearnStarts() const { return learnStarts_; }
+    // Frames taken so far, answered or not; safe to ask while a host sends.
+    int FramesTaken();
     // Replies sent so far: each one cost the host a polling interval.
     int RepliesSent() const { return repliesSent_; }
     int LastLearnMode() const { return lastMode_; }

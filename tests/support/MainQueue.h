@@ -8,6 +8,8 @@
 #include <functional>
 #include <mutex>
 
+#include "support/WaitUntil.h"
+
 namespace irt::sim {
 
 class MainQueue {
@@ -20,7 +22,7 @@ public:
         };
     }
     // Runs posted work until Done holds or the time is up; true when it holds.
-    bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = std::chrono::seconds(5)) {
+    bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = test::GenerousWait) {
         auto end = std::chrono::steady_clock::now() + Limit;
         while (!Done()) {
             std::function<void()> w;
@@ -33,6 +35,11 @@ public:
             w();
         }
         return true;
+    }
+    // Work posted and not yet run.
+    size_t Pending() {
+        std::lock_guard<std::mutex> lock(m_);
+        return q_.size();
     }
     void PumpAll() {
         for (;;) {

@@ -16,6 +16,7 @@
 #include "device/HidUsbManager.h"
 #include "device/TransferThread.h"
 #include "support/DeviceSimulator.h"
+#include "support/WaitUntil.h"
 
 namespace irt::sim {
 
@@ -34,6 +35,15 @@ inline TransferTimings ShortPauses() {
     t.Reply = 60;
     t.UsbRead = 40;
     t.NoProgress = 1500;
+    return t;
+}
+
+// The same for a transfer meant to come through: frames sent again after a fault
+// are no progress, and however slowly a loaded machine sends them the transfer
+// is never judged stalled. A transfer meant to fail takes ShortPauses.
+inline TransferTimings PatientPauses() {
+    TransferTimings t = ShortPauses();
+    t.NoProgress = test::GenerousWaitMs;
     return t;
 }
 

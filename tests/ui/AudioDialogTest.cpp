@@ -83,7 +83,7 @@ TEST_F(DeviceWindowTest, AudioPlayWithoutSoundOutputSaysSo) {
     EXPECT_EQ(d.Form().lbl1->text(), LangText(345));
     EXPECT_NE(d.Form().lbl1->text(), LangText(5));
     d.Form().act1->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Form().lblError->text().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Form().lblError->text().isEmpty(); }, GenerousWaitMs));
     EXPECT_EQ(d.Form().lblError->text(), LangText(344) + " No such file or directory");
     EXPECT_TRUE(d.Form().act1->isEnabled());
     SaveScreenshot(d, "audio-dialog-no-sound-output");

@@ -50,7 +50,7 @@ protected:
         HidUsbManager = std::make_unique<TMyHIDUSBMange>(sim, [](std::function<void()> Work) {
             QMetaObject::invokeMethod(qApp, std::move(Work), Qt::QueuedConnection);
         });
-        TfrmDownProc::SetTimings(sim::ShortPauses());
+        TfrmDownProc::SetTimings(sim::PatientPauses());
         std::string error;
         window = StartMainWindow({}, dialogs, error, false);
         ASSERT_TRUE(window) << error;

@@ -164,10 +164,10 @@ TEST_F(LearnRoadTest, ASignalNoProtocolCanHoldIsNotStoredAndSaidSo) {
     EXPECT_TRUE(CanLearnAsProtocol(NecFrame(), 38000));
     window->Form().MyGrid->setCurrentCell(0, ColKeyName);
     window->Form().actLearnNear->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dev->LearnStarts() >= 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dev->LearnStarts() >= 2; }, GenerousWaitMs));
     dev->Learn(flat, 38000, false);
     const QString why = LangText(323);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Form().StatusBar1->currentMessage() == why; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Form().StatusBar1->currentMessage() == why; }, GenerousWaitMs));
     EXPECT_FALSE(CurrCodeInfo.IsSlotAssigned(0, 0));
     EXPECT_NE(CurrCodeInfo.Source[0], 2);
     EXPECT_EQ(window->Form().MyGrid->currentRow(), 0) << "the same key can be pressed again";

@@ -281,7 +281,7 @@ TEST_F(MainWindowTest, TheUpdateCheckAsksInABarThatTypingCannotAnswer) {
     boxes->Shown.clear();
     boxes->Answers = {TMsgAnswer::Yes, TMsgAnswer::Yes};
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), GenerousWaitMs));
     QTableWidget* grid = window->Form().MyGrid;
     grid->setFocus();
     window->StartUpdateCheck({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});

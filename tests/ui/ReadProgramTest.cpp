@@ -352,6 +352,7 @@ TEST_F(DeviceWindowTest, AShortReadAppliesNothing) {
 }
 
 TEST_F(DeviceWindowTest, ARemoteUnpluggedMidReadAppliesNothing) {
+    TfrmDownProc::SetTimings(sim::ShortPauses()); // the read ends once the gone remote stalls it
     plugRemote(false, {{sim::Fault::Unplug, 4}});
     PutSampleKeys();
     const auto before = Slots();
@@ -362,17 +363,17 @@ TEST_F(DeviceWindowTest, ARemoteUnpluggedMidReadAppliesNothing) {
 TEST_F(DeviceWindowTest, CancelStopsTheTransferWithinASecond) {
     plugRemote(false, {{sim::Fault::Silent, 0}});
     PutSampleKeys();
-    // Only the cancel ends this transfer: the silent remote is waited for a minute.
-    TransferTimings patient = sim::ShortPauses();
-    patient.NoProgress = 60000;
+    // Only the cancel ends this transfer: the silent remote is waited for longer
+    // than the bound.
+    TransferTimings patient = sim::PatientPauses();
+    patient.NoProgress = int(WaitedOut.count());
     TfrmDownProc::SetTimings(patient);
     QElapsedTimer cancelled;
     cancelWhenShown(cancelled);
     EXPECT_FALSE(window->TransferRoad().Program());
-    TfrmDownProc::SetTimings(sim::ShortPauses());
+    TfrmDownProc::SetTimings(sim::PatientPauses());
     ASSERT_TRUE(cancelled.isValid()) << "the transfer dialog showed";
-    // Within a second on an idle machine; the bound leaves a loaded one room.
-    EXPECT_LT(cancelled.elapsed(), 10000);
+    EXPECT_LT(cancelled.elapsed(), PromptBound.count());
     EXPECT_FALSE(window->TransferRoad().Dialog().Running());
 }
 
@@ -399,6 +400,7 @@ TEST_F(DeviceWindowTest, TheStatusBarShowsThePageAfterACancelledOrFailedTransfer
     EXPECT_EQ(panel->text(), page) << "after the device information";
 
     sim->Unplug(dev);
+    TfrmDownProc::SetTimings(sim::ShortPauses()); // the read ends once the gone remote stalls it
     plugRemote(false, {{sim::Fault::Unplug, 4}});
     EXPECT_FALSE(window->TransferRoad().Read(false));
     EXPECT_EQ(panel->text(), page) << "after a failed read";

@@ -21,9 +21,6 @@ namespace irt::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A cancel or deadline returns within a second on an idle machine; the bound
-// leaves a loaded one room and stays far below the 30 s a missed cancel costs.
-constexpr auto CancelBound = std::chrono::seconds(10);
 
 TRemoteCallWindow* OpenCallWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -90,7 +87,7 @@ TEST_F(RemoteCallTest, ALogInToAStalledServerIsCancelledWithinASecond) {
     const auto ended = Clock::now();
     ASSERT_NE(cancelledAt, Clock::time_point{}) << "the log-in ended before the cancel";
     EXPECT_EQ(outcome, TLoginOutcome::Failed);
-    EXPECT_LT(ended - cancelledAt, CancelBound);
+    EXPECT_LT(ended - cancelledAt, PromptBound);
     EXPECT_GE(slow.BytesSent(), 1) << "the server was trickling";
     EXPECT_GT(ticks, 30) << "the window kept painting";
     EXPECT_FALSE(ShareLoggedIn);
@@ -107,14 +104,14 @@ TEST_F(RemoteCallTest, TheOverallDeadlineEndsATricklingRequest) {
     RunRemoteCall("", [&] {
         THttpRequest r;
         r.Url = slow.Base() + "/x";
-        r.StallTimeoutMs = 30000;
+        r.StallTimeoutMs = int(WaitedOut.count());
         reply = HttpRequest(r);
     }, 1500);
     const auto took = Clock::now() - started;
     EXPECT_FALSE(reply.Ok);
     EXPECT_EQ(reply.Error, HttpFailureText(THttpFailure::TimedOut));
     EXPECT_GE(took, std::chrono::milliseconds(1400));
-    EXPECT_LT(took, std::chrono::milliseconds(1500) + CancelBound) << "the stall time-out is 30 s";
+    EXPECT_LT(took, std::chrono::milliseconds(1500) + PromptBound) << "not the stall time-out";
 }
 
 // Upload a user record to share service A and bring it back through the share

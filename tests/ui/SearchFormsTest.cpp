@@ -295,7 +295,7 @@ TEST_F(DeviceSearchTest, LearningSearchShowsTheUsbWaitBoxWhenLearningStops) {
     o.Product = AcceptedProductNames().at(2);
     remote = sim->Plug(o);
     manager->DeviceChanged();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->IsOpen() && !manager->CanStopLearning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->IsOpen() && !manager->CanStopLearning(); }, GenerousWaitMs));
     chooseModelRow();
     browser->Form().tcCodeSearch->setCurrentIndex(2);
     browser->ShowSearchPanel(true);

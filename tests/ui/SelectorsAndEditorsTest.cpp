@@ -693,7 +693,7 @@ struct SimulatedAdapter {
 // off shows the USB wait box.
 TEST_F(Forms, CodeEditorShowsTheUsbWaitBoxWhenLearningStops) {
     SimulatedAdapter adapter(2);
-    ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return HidUsbManager->IsOpen(); }, GenerousWaitMs));
     ASSERT_FALSE(HidUsbManager->CanStopLearning());
     {
         TfrmCodeEditor form(std::make_shared<ScriptedEditors>());
@@ -750,10 +750,10 @@ TEST_F(Forms, CodeEditorLearnsFromTheSimulatedRemote) {
         form.show();
         adapter.Sim->Unplug(remote);
         HidUsbManager->DeviceChanged();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Form().actSetLearning->isEnabled(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Form().actSetLearning->isEnabled(); }, GenerousWaitMs));
         adapter.Sim->Replug(remote);
         HidUsbManager->DeviceChanged();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Form().actSetLearning->isEnabled(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Form().actSetLearning->isEnabled(); }, GenerousWaitMs));
         EXPECT_GE(windowChanges, 2) << "the window still hears of the device";
         form.hide();
         ASSERT_TRUE(HidUsbManager->OnChange);
