@@ -14,7 +14,9 @@ namespace irt {
 // One search of the identification: the decoder's MaxRepeat and the tolerances
 // (all relative), in the order space, mark, total length, carrier; then the
 // decoder's LeadFramesOnly, how durations are compared, and whether the
-// capture is searched with the receiver's skew taken out.
+// capture is searched with the receiver's skew taken out. Rivals marks a
+// search for other readings of a capture that matched (see IdentifyRivalTry
+// and IdentifySameSignal), which is no try of its own.
 struct TIdentifyTry {
     int32_t MaxRepeat;
     double SpaceTol;
@@ -24,6 +26,7 @@ struct TIdentifyTry {
     bool LeadFramesOnly = false;
     TSearchCompare Compare = TSearchCompare::Durations;
     bool Deskewed = false;
+    bool Rivals = false;
 };
 
 // Tried in turn until one finds a match. The last one accepts a signal that
@@ -81,14 +84,38 @@ inline constexpr float IdentifyHalfBitLimit = 1.0f;
 // notice.
 inline constexpr float IdentifyLeastSeparation = 1.0f;
 
+// Nor when the capture fits another reading about as well, with no wider
+// spread and a largest deviation at most IdentifyRivalSlack beyond the
+// match's: the values where two levels of one sign meet split otherwise (the
+// rule above holding for it, the clarity of its values aside) into a signal
+// that a protocol sends, or another match that generates a different signal.
+// Two signals are the same where each value lies within this share of the
+// other's. Splits are sought with the fitted skews, less this margin (tenths
+// of a microsecond), taken off the values, and only so many, the nearest
+// first.
+inline constexpr float IdentifySameSignal = 0.03f;
+inline constexpr int32_t IdentifySplitSkewMargin = 1000;
+inline constexpr size_t IdentifyMostOtherReadings = 8;
+inline constexpr float IdentifyRivalSlack = 0.05f;
+// A match of a try before this fallback (the first fitted one, which moves
+// the capture for each protocol as a receiver would have) is also held
+// against what that try reads: another protocol's signal there that the
+// capture fits as clearly is a second reading. A match that explains the
+// capture with no move (the skews under IdentifyRivalMove, tenths of a
+// microsecond, the clock within IdentifyRivalScale) is taken as sent.
+inline constexpr size_t IdentifyRivalTry = 4;
+inline constexpr int32_t IdentifyRivalMove = 250;
+inline constexpr float IdentifyRivalScale = 0.03f;
+
 // Symbols of one sign closer than this ratio (a four-level pulse-position
 // code's spaces) are told apart only by how far each value lies from the
 // next level: such a match is kept only where every value lies out of the
 // reach that the frame's jitter gives the next level, IdentifyLevelReach
 // times half the spread of one duration (a level's few values in a frame
-// show less than its whole spread).
+// show much less than its whole spread: at less, frames whose jitter carried
+// one value past the middle of two levels were named).
 inline constexpr double IdentifyCloseLevelRatio = 1.5;
-inline constexpr double IdentifyLevelReach = 1.4;
+inline constexpr double IdentifyLevelReach = 2.0;
 
 // A sampled capture whose marks start within this many sample periods of
 // where the match starts them (see MarkStartBand) shows no jitter beyond a
