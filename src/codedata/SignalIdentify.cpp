@@ -172,8 +172,8 @@ private:
     int32_t shared_ = -1;
 };
 
-// Whether a signal some protocol of the search generates (see
-// TIdentifySearch) when it decodes it.
+// Whether some protocol of the search (see TIdentifySearch), decoding a
+// signal, generates that very signal: a reading a protocol can send.
 using TReadingCheck = std::function<bool(const UserStrArray& signal)>;
 
 // Whether two signals are the same within IdentifySameSignal, over the values
@@ -188,10 +188,11 @@ bool samePrefix(const UserStrArray& a, const UserStrArray& b) {
 bool sameSignal(const UserStrArray& a, const UserStrArray& b) { return a.size() == b.size() && samePrefix(a, b); }
 
 // Whether another reading explains the capture about as well as a match:
-// with no more jitter (spread) and its largest deviation not beyond the
+// its spread (the jitter it needs) and its largest deviation not beyond the
 // match's by more than IdentifyRivalSlack.
 bool asWell(const TReceiverFit& other, const TReceiverFit& match) {
-    return other.Spread <= match.Spread && other.Deviation <= match.Deviation + IdentifyRivalSlack;
+    return other.Spread <= match.Spread + IdentifyRivalSlack &&
+           other.Deviation <= match.Deviation + IdentifyRivalSlack;
 }
 
 // Whether the capture also fits, within the tolerances and as well, another
@@ -359,7 +360,8 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
                {decoder.MaxRepeat, tight.SpaceTol, tight.MarkTol, tight.LengthTol, tight.CarrierTol,
                 decoder.LeadFramesOnly, TSearchCompare::Durations, false, true},
                found, made);
-        return std::any_of(made.begin(), made.end(), [&](const TMatchSignal& m) { return sameSignal(m.Generated, signal); });
+        return std::any_of(made.begin(), made.end(),
+                           [&](const TMatchSignal& m) { return sameSignal(m.Generated, signal); });
     };
     // What the first fitted try reads, for a match of a try before it: a
     // protocol that only a receiver's move brings out is a rival all the same.

@@ -80,7 +80,8 @@ std::vector<UserStrArray> OtherLevelReadings(PulseSpan G, PulseSpan C, int32_t G
         for (size_t k = 0; k + 1 < levels.size(); ++k)
             splitsBetween(G, C, n, GapAbove, marks, levels[k], levels[k + 1], Limits, splits);
     }
-    std::stable_sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) { return x.changed < y.changed; });
+    std::stable_sort(splits.begin(), splits.end(),
+                     [](const Split& x, const Split& y) { return x.changed < y.changed; });
     std::vector<UserStrArray> readings;
     for (Split& s : splits) {
         if (readings.size() >= MaxReadings) break;

@@ -5,7 +5,8 @@
 // wrong: wrong is an answer whose own encoding is not the signal sent (each
 // value within 3 %; an answer may name the frames before a gap alone). The
 // default suite runs a sample; IRT_IDENTIFY_TABLE=full runs as many frames as
-// a fuzzing campaign (scripts/identify-table).
+// a fuzzing campaign (scripts/identify-table), IRT_IDENTIFY_FRAMES=N N frames
+// of each protocol.
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,12 @@ using namespace irt::test;
 namespace {
 
 // Frames per protocol: the default suite's sample, and the whole table.
-constexpr int SampleFrames = 40;
+constexpr int SampleFrames = 100;
 constexpr int FullFrames = 2100;
 
+// IRT_IDENTIFY_FRAMES sets another number, for a longer campaign.
 int framesPerProtocol() {
+    if (const char* n = std::getenv("IRT_IDENTIFY_FRAMES"); n && std::atoi(n) > 0) return std::atoi(n);
     const char* v = std::getenv("IRT_IDENTIFY_TABLE");
     return v && std::string(v) == "full" ? FullFrames : SampleFrames;
 }

@@ -71,7 +71,7 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
     const double jitters[] = {0.0, 0.1, 0.2};
     std::map<double, int> tried, failed;
     std::vector<std::string> failures;
-    int nokiaRefused = 0;
+    std::map<double, int> nokiaRefused;
     for (size_t i = 0; i < lib.size(); ++i) {
         TProtocolEntry& e = lib[i];
         const std::string pid = e.View->RootRec()->PID.str();
@@ -91,7 +91,7 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
                 ++tried[j];
                 if (identifiedAs(results, pid, values, j > 0)) continue;
                 if (pid == "PID6667" && j > 0 && results.empty()) {
-                    ++nokiaRefused;
+                    ++nokiaRefused[j];
                     continue;
                 }
                 ++failed[j];
@@ -101,8 +101,8 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
         }
     }
     for (double j : jitters)
-        std::cout << "jitter " << j << ": " << tried[j] - failed[j] << " of " << tried[j] << " identified\n";
-    std::cout << "Nokia32 with jitter refused: " << nokiaRefused << "\n";
+        std::cout << "jitter " << j << ": " << tried[j] - failed[j] - nokiaRefused[j] << " of " << tried[j]
+                  << " identified, " << nokiaRefused[j] << " Nokia32 captures refused\n";
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
