@@ -140,8 +140,8 @@ std::string describe(const std::string& pid, const Sent& s, const Receiver& rece
     for (int64_t v : s.Values) text << ' ' << std::hex << v;
     text << " (toggle " << int(s.Alt) << ", repeat " << std::dec << int(s.Repeat) << ") named " << r.PID.str();
     for (const auto& p : r.Params) text << ' ' << std::hex << p.Value;
-    text << std::dec << " from";
-    for (int32_t v : capture) text << ' ' << v / 10;
+    text << std::dec << " from (tenths of a microsecond)";
+    for (int32_t v : capture) text << ' ' << v;
     return text.str();
 }
 
