@@ -7,6 +7,7 @@
 
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"
+#include "protocol/OtherReadings.h"
 #include "protocol/PulseCompare.h"
 #include "protocol/PulseShape.h"
 
@@ -126,19 +127,22 @@ bool levelsClear(const TMatchSignal& signal, const UserStrArray& captured, int32
 
 // Whether the capture is what a match generated, moved as a receiver moves
 // it, with every value clearly one symbol (the fit is filled in). Frames
-// holds the single frames where the capture is their average.
+// holds the single frames where the capture is their average. Only within
+// the tolerances (Clearly false): the fit's, and for close levels theirs.
 bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
-                 const std::vector<UserStrArray>& frames, TReceiverFit& fit) {
+                 const std::vector<UserStrArray>& frames, TReceiverFit& fit, bool clearly = true) {
     const UserStrArray& g = signal.Generated;
     if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
         return false;
     if (closeLevels(signal.SymbolDurations)) {
         if (!levelsClear(signal, captured, resolution, frames, fit)) return false;
+        if (!clearly) return true;
         // Sampling moved each value by up to a period, but no jitter: the
         // levels read are the levels sent.
         if (marksOnGrid(signal, captured, resolution, frames)) return true;
     }
+    if (!clearly) return true;
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
     // A bi-phase reading a half bit out of step reads a single half bit as a
     // double one somewhere (or the other way), which lies nearer the other.
@@ -168,32 +172,131 @@ private:
     int32_t shared_ = -1;
 };
 
+// Whether some protocol of the search (see TIdentifySearch), decoding a
+// signal, generates that very signal: a reading a protocol can send.
+using TReadingCheck = std::function<bool(const UserStrArray& signal)>;
+
+// Whether two signals are the same within IdentifySameSignal, over the values
+// both hold (one may explain frames that the other leaves out after a gap).
+bool samePrefix(const UserStrArray& a, const UserStrArray& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (!WithinTolerance(a[i], b[i], IdentifySameSignal, IdentifySameSignal)) return false;
+    return true;
+}
+
+bool sameSignal(const UserStrArray& a, const UserStrArray& b) { return a.size() == b.size() && samePrefix(a, b); }
+
+// Whether another reading explains the capture about as well as a match:
+// its spread (the jitter it needs) and its largest deviation not beyond the
+// match's by more than IdentifyRivalSlack.
+bool asWell(const TReceiverFit& other, const TReceiverFit& match) {
+    return other.Spread <= match.Spread + IdentifyRivalSlack &&
+           other.Deviation <= match.Deviation + IdentifyRivalSlack;
+}
+
+// Whether the capture also fits, within the tolerances and as well, another
+// signal that a protocol sends: where two levels of one sign meet, the values split
+// between them otherwise (see OtherLevelReadings).
+bool fitsAnotherReading(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+                        const std::vector<UserStrArray>& frames, const TReceiverFit& fit,
+                        const TReadingCheck& isReading) {
+    UserStrArray levels = signal.SymbolDurations;
+    for (const UserStrArray& widths : halfBitWidths(signal.Generated))
+        levels.insert(levels.end(), widths.begin(), widths.end());
+    const TSplitLimits limits{IdentifySpreadLimit, fit.MarkSkew, fit.SpaceSkew, IdentifySplitSkewMargin, resolution};
+    for (UserStrArray& other :
+         OtherLevelReadings(signal.Generated, captured, FrameGapAbove, levels, limits, IdentifyMostOtherReadings)) {
+        // A reading whose values lie near other symbols is a guess, but no
+        // less a reading of the capture: it is judged by the tolerances.
+        const TMatchSignal alternative{std::move(other), signal.ProtocolCarrier, signal.SymbolDurations};
+        TReceiverFit otherFit;
+        if (fitsClearly(alternative, captured, resolution, frames, otherFit, false) && asWell(otherFit, fit) &&
+            isReading(alternative.Generated))
+            return true;
+    }
+    return false;
+}
+
+// A capture that fits two readings: no answer, and no further try.
+bool noAnswer(TMyParamsListArr& results) {
+    results.clear();
+    return true;
+}
+
+// Whether a fit had to move the signal as a receiver or a sender's clock
+// would (see IdentifyRivalMove).
+bool receiverMoved(const TReceiverFit& fit) {
+    return std::fabs(fit.Scale - 1) >= IdentifyRivalScale || std::abs(fit.MarkSkew) >= IdentifyRivalMove ||
+           std::abs(fit.SpaceSkew) >= IdentifyRivalMove;
+}
+
+// Matches of a search with what each generated.
+struct TReadings {
+    TMyParamsListArr Matches;
+    TMatchSignals Signals;
+};
+// A search for the readings that only a later try would find.
+using TRivalSearch = std::function<void(TReadings& rivals)>;
+
+// Whether two matches are one reading: the same signal, or members of the
+// PID0043 family (settled later).
+bool oneReading(const TMyParamsList& a, const UserStrArray& ga, const TMyParamsList& b, const UserStrArray& gb) {
+    return samePrefix(ga, gb) || (IsPid0043Family(a.PID.view()) && IsPid0043Family(b.PID.view()));
+}
+
 // Keeps the matches the capture (merged from its first mark) fits (see
-// IdentifyFitTolerance), best first.
-void keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
-                 const std::vector<UserStrArray>& frames, TMyParamsListArr& results) {
-    if (signals.size() != results.size()) return; // the search says nothing of what it generated
+// IdentifyFitTolerance), best first; none where it fits two readings: two
+// matches (of this search or of Rivals) that are not one reading, or one
+// whose values also split otherwise. Whether the capture fitted a reading,
+// one or more: the tries end there.
+bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
+                 const std::vector<UserStrArray>& frames, const TReadingCheck& isReading,
+                 const TRivalSearch& rivals, TMyParamsListArr& results) {
+    if (signals.size() != results.size()) return !results.empty(); // the search says nothing of what it generated
     const int32_t resolution = results.empty() ? 0 : period.get();
+    // Close levels are judged against whatever step the capture shows.
+    auto judgedAt = [&](const TMatchSignal& s) {
+        return resolution == 0 && closeLevels(s.SymbolDurations) ? period.orShared() : resolution;
+    };
     struct Ranked {
         TMyParamsList match;
-        float deviation;
+        TReceiverFit fit;
         int64_t carrierOff;
+        const TMatchSignal* signal;
     };
     std::vector<Ranked> kept;
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
-        // Close levels are judged against whatever step the capture shows.
-        const int32_t judgedAt =
-            resolution == 0 && closeLevels(signals[i].SymbolDurations) ? period.orShared() : resolution;
-        if (!fitsClearly(signals[i], captured, judgedAt, frames, fit)) continue;
+        if (!fitsClearly(signals[i], captured, judgedAt(signals[i]), frames, fit)) continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
-        kept.push_back({std::move(results[i]), fit.Deviation, off});
+        kept.push_back({std::move(results[i]), fit, off, &signals[i]});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) {
-        return a.deviation != b.deviation ? a.deviation < b.deviation : a.carrierOff < b.carrierOff;
+        return a.fit.Deviation != b.fit.Deviation ? a.fit.Deviation < b.fit.Deviation : a.carrierOff < b.carrierOff;
     });
     results.clear();
+    if (kept.empty()) return false;
+    const Ranked& best = kept[0];
+    auto rivalsBest = [&](const TMyParamsList& match, const TMatchSignal& signal, const TReceiverFit& fit) {
+        return !oneReading(best.match, best.signal->Generated, match, signal.Generated) && asWell(fit, best.fit);
+    };
+    for (size_t k = 1; k < kept.size(); ++k)
+        if (rivalsBest(kept[k].match, *kept[k].signal, kept[k].fit)) return noAnswer(results);
+    if (fitsAnotherReading(*best.signal, captured, judgedAt(*best.signal), frames, best.fit, isReading))
+        return noAnswer(results);
+    if (receiverMoved(best.fit) && rivals) {
+        TReadings found;
+        rivals(found);
+        for (size_t j = 0; j < found.Matches.size() && j < found.Signals.size(); ++j) {
+            TReceiverFit fit;
+            if (fitsClearly(found.Signals[j], captured, judgedAt(found.Signals[j]), frames, fit) &&
+                rivalsBest(found.Matches[j], found.Signals[j], fit))
+                return noAnswer(results);
+        }
+    }
     for (Ranked& r : kept) results.push_back(std::move(r.match));
+    return true;
 }
 
 // Where a capture is two or more frames (split at frame gaps) that are all
@@ -235,8 +338,9 @@ int32_t wholeFrameRepeats(const UserStrArray& wave, UserStrArray& first, std::ve
     return int32_t(std::min<size_t>(frames.size() - 1, 255));
 }
 
-// The tries in their order until one gives a match the capture fits; the
-// capture was sampled with the period Resolution gives (0: a fine timer).
+// The tries in their order until one gives a match the capture fits, or two
+// readings (no answer); whether one did. The capture was sampled with the
+// period Resolution gives (0: a fine timer).
 bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t Carrier, TSamplePeriod& Resolution,
               const std::vector<UserStrArray>& Frames, TMyParamsListArr& Results) {
     TIRDecoding& decoder = GlobalDecoder();
@@ -246,27 +350,55 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
     UserStrArray captured;
     MergePulsesFromMark(Wave, int32_t(Wave.size()), captured);
     TMatchSignals signals;
-    auto run = [&](const TIdentifyTry& t) {
+    // Another reading counts where a protocol decodes it, as clean as it is,
+    // into that very signal; the decoder keeps the try's settings.
+    auto isReading = [&](const UserStrArray& signal) {
+        const TIdentifyTry& tight = IdentifyTries[0];
+        TMyParamsListArr found;
+        TMatchSignals made;
+        Search(signal, Carrier,
+               {decoder.MaxRepeat, tight.SpaceTol, tight.MarkTol, tight.LengthTol, tight.CarrierTol,
+                decoder.LeadFramesOnly, TSearchCompare::Durations, false, true},
+               found, made);
+        return std::any_of(made.begin(), made.end(),
+                           [&](const TMatchSignal& m) { return sameSignal(m.Generated, signal); });
+    };
+    // What the first fitted try reads, for a match of a try before it: a
+    // protocol that only a receiver's move brings out is a rival all the same.
+    TIdentifyTry rivalTry = IdentifyFallbackTries[IdentifyRivalTry];
+    rivalTry.Rivals = true;
+    const TRivalSearch rivals = [&](TReadings& found) {
+        const int32_t maxRepeat = decoder.MaxRepeat;
+        const bool leadFramesOnly = decoder.LeadFramesOnly;
+        decoder.MaxRepeat = rivalTry.MaxRepeat;
+        decoder.LeadFramesOnly = rivalTry.LeadFramesOnly;
+        Search(Wave, Carrier, rivalTry, found.Matches, found.Signals);
+        decoder.MaxRepeat = maxRepeat;
+        decoder.LeadFramesOnly = leadFramesOnly;
+    };
+    auto run = [&](const TIdentifyTry& t, bool rivalLater) {
         if (t.Deskewed && deskewed.empty()) return false;
         decoder.MaxRepeat = t.MaxRepeat;
         decoder.LeadFramesOnly = t.LeadFramesOnly;
         signals.clear();
         Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results, signals);
-        keepFitting(captured, Resolution, Carrier, signals, Frames, Results);
-        return !Results.empty();
+        return keepFitting(captured, Resolution, Carrier, signals, Frames, isReading, rivalLater ? rivals : nullptr,
+                           Results);
+    };
+    auto runFallbacks = [&] {
+        for (size_t k = 0; k < IdentifyFallbackTries.size(); ++k)
+            if (run(IdentifyFallbackTries[k], k < IdentifyRivalTry)) return true;
+        return false;
     };
     for (const TIdentifyTry& t : IdentifyTries)
-        if (run(t)) return true;
-    for (const TIdentifyTry& t : IdentifyFallbackTries)
-        if (run(t)) return true;
+        if (run(t, true)) return true;
+    if (runFallbacks()) return true;
     // A sampled capture that every try missed is searched once more with its
     // edges allowed one sample either way. Not before: a bi-phase digit that
     // wide fits a single and a double half bit alike.
     if (Resolution.get() == 0) return false;
     const TSampleAllowance allowance(Resolution.get());
-    for (const TIdentifyTry& t : IdentifyFallbackTries)
-        if (run(t)) return true;
-    return false;
+    return runFallbacks();
 }
 
 } // namespace
@@ -284,6 +416,7 @@ void IdentifySignalWith(const TIdentifySearch& Search, const UserStrArray& Wave,
     try {
         UserStrArray first;
         TSamplePeriod resolution{Wave};
+        // A capture that fits two readings is no answer, whatever its frames say.
         if (!runTries(Search, Wave, Carrier, resolution, {}, Results)) {
             std::vector<UserStrArray> frames;
             const int32_t repeats = wholeFrameRepeats(Wave, first, frames);

@@ -14,7 +14,9 @@ namespace irt {
 // One search of the identification: the decoder's MaxRepeat and the tolerances
 // (all relative), in the order space, mark, total length, carrier; then the
 // decoder's LeadFramesOnly, how durations are compared, and whether the
-// capture is searched with the receiver's skew taken out.
+// capture is searched with the receiver's skew taken out. Rivals marks a
+// search for other readings of a capture that matched (see IdentifyRivalTry
+// and IdentifySameSignal), which is no try of its own.
 struct TIdentifyTry {
     int32_t MaxRepeat;
     double SpaceTol;
@@ -24,6 +26,7 @@ struct TIdentifyTry {
     bool LeadFramesOnly = false;
     TSearchCompare Compare = TSearchCompare::Durations;
     bool Deskewed = false;
+    bool Rivals = false;
 };
 
 // Tried in turn until one finds a match. The last one accepts a signal that
@@ -81,21 +84,48 @@ inline constexpr float IdentifyHalfBitLimit = 1.0f;
 // notice.
 inline constexpr float IdentifyLeastSeparation = 1.0f;
 
+// Nor when the capture fits another reading about as well (its spread and
+// its largest deviation at most IdentifyRivalSlack beyond the match's): a
+// reading where the values at which two levels of one sign meet split
+// otherwise (the rule above holding for it, the clarity of its values aside)
+// into a signal that a protocol sends, or another match that generates a
+// different signal. A capture that fits two readings ends the tries with no
+// answer. Two signals are the same where each value lies within
+// IdentifySameSignal of the other's. Splits are sought with the fitted skews,
+// less IdentifySplitSkewMargin (tenths of a microsecond), taken off the
+// values, and only so many, the nearest first.
+inline constexpr float IdentifyRivalSlack = 0.08f;
+inline constexpr float IdentifySameSignal = 0.03f;
+inline constexpr int32_t IdentifySplitSkewMargin = 1000;
+inline constexpr size_t IdentifyMostOtherReadings = 8;
+// A match of a try before this fallback (the first fitted one, which moves
+// the capture for each protocol as a receiver would have) is also held
+// against what that try reads: another protocol's signal there that the
+// capture fits as clearly and about as well is a second reading. A match that
+// explains the capture with no move (the skews under IdentifyRivalMove, tenths
+// of a microsecond, the clock within IdentifyRivalScale) is taken as sent.
+inline constexpr size_t IdentifyRivalTry = 4;
+inline constexpr int32_t IdentifyRivalMove = 250;
+inline constexpr float IdentifyRivalScale = 0.03f;
+
 // Symbols of one sign closer than this ratio (a four-level pulse-position
 // code's spaces) are told apart only by how far each value lies from the
 // next level: such a match is kept only where every value lies out of the
 // reach that the frame's jitter gives the next level, IdentifyLevelReach
 // times half the spread of one duration (a level's few values in a frame
-// show less than its whole spread).
+// show much less than its whole spread: at less, frames whose jitter carried
+// one value past the middle of two levels were named).
 inline constexpr double IdentifyCloseLevelRatio = 1.5;
-inline constexpr double IdentifyLevelReach = 1.4;
+inline constexpr double IdentifyLevelReach = 2.0;
 
 // A sampled capture whose marks start within this many sample periods of
 // where the match starts them (see MarkStartBand) shows no jitter beyond a
-// receiver's edge: its close levels are taken as read. The band and a period
+// receiver's edge: its close levels are taken as read. (At 1.5 periods, a
+// frame with 10 % of jitter whose starts happened to stay within 1.3 periods
+// was named a level off.) The band and a period
 // must stay within this share of the step between two levels, or a level a
 // step off could hide in it.
-inline constexpr double IdentifyGridSlack = 1.5;
+inline constexpr double IdentifyGridSlack = 1.25;
 inline constexpr double IdentifyGridStepShare = 0.8;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the

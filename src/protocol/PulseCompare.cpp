@@ -429,6 +429,9 @@ bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& F
     // too: a shorter frame is not read out of the start of a longer one.
     for (size_t i = 0; i < common && i + 1 < C.size(); ++i)
         if (G[i] < -GapAbove && C[i] > -GapAbove / 4) return false;
+    // So where G ends (its last space counts as a pause): the capture goes on
+    // only after a pause.
+    if (!G.empty() && C.size() > G.size() && C[G.back() > 0 ? G.size() : G.size() - 1] > -GapAbove / 4) return false;
     const size_t n = judgedCount(G, C, common);
     Fit.Spread = classSpread(G, C, n, GapAbove, Resolution);
     Fit.RecordedSpread = Resolution == 0 ? Fit.Spread : classSpread(G, C, n, GapAbove, 0);

@@ -143,8 +143,8 @@ inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
 // outside their ranges. Values of G above GapAbove (frame gaps, which
 // captures do not keep) take no part, nor does the last common value unless
 // it is a mark in both (a final space may be cut); but where G has a frame
-// gap and C goes on after it, C must hold a pause of at least a quarter of
-// GapAbove there. Both lists start with a mark and are merged. Resolution is
+// gap, or ends, and C goes on after it, C must hold a pause of at least a
+// quarter of GapAbove there. Both lists start with a mark and are merged. Resolution is
 // the capture's sample period (see TReceiverFit).
 bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit, int32_t Resolution = 0);
 // How clearly each value of C reads as one symbol of the protocol (Symbols:

@@ -253,3 +253,47 @@ TEST(HardCaptureIdentify, Nokia32SampledWithoutJitterIsNamed) {
         }
     }
 }
+
+// Captures that a shorter frame explains only in part, or that fit two
+// readings: each is the frame sent or no answer. An RC5X frame whose start
+// reads as a stretched Sony8 frame, the capture going on without a pause
+// where that frame would end; Sony8 frames whose marks, stretched and
+// jittered (and sampled), split between the two widths in two ways; RC6 with
+// every bit 1 and toggle 1, marks shorter and 20 % of jitter, which also reads
+// half a bit late as D=0 F=0.
+TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
+    struct Row {
+        const char* name;
+        int32_t carrier;
+        std::vector<int32_t> us;
+        const char* pid;
+        TInt64Arr values;
+    };
+    const Row rows[] = {
+        {"RC5X read as Sony8", 36000,
+         {2350, -600, 1450, -650, 1450, -600, 1450, -650, 1450, -650, 1400, -650, 1450, -650, 1400, -650, 1450, -1550,
+          2300, -650, 1450, -1500, 1450},
+         "PID0046", {0, 9}},
+        {"Sony8 6A, 20 % jitter, stretched", 40000,
+         {2751, -562, 1070, -598, 1409, -536, 794, -650, 1404, -668, 1038, -569, 1377, -579, 1509, -564, 1046},
+         "PID0338", {0x6A}},
+        {"Sony8 03, 20 % jitter, skew 250 us, sampled", 40000,
+         {2700, -450, 1550, -450, 1150, -400, 1000, -350, 900, -350, 950, -300, 1000, -350, 800, -350, 950},
+         "PID0338", {0x03}},
+        {"RC6 FF FF, 20 % jitter, marks 84 us shorter", 36000,
+         {2527, -855, 368, -914, 342, -473, 363, -567, 1165, -1084, 388, -563, 298, -486, 310, -514, 327,
+          -619, 302, -517, 363,  -442, 294, -469, 303, -585, 359, -440, 408, -630, 371, -545, 398, -530,
+          312,  -528, 391, -516, 337, -523, 409},
+         "PID0047", {0xFF, 0xFF}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UserStrArray capture;
+        for (int32_t v : row.us) capture.push_back(v * 10);
+        TMyParamsListArr results;
+        IdentifySignalIn(ShippedLibrary(), capture, row.carrier, results);
+        if (results.empty()) continue;
+        EXPECT_EQ(results[0].PID.str(), row.pid) << describe(results);
+        EXPECT_EQ(PlainValues(results[0].Params), row.values) << describe(results);
+    }
+}

@@ -61,8 +61,9 @@ int64_t mask(int64_t v, int bits) { return bits >= 63 ? v : v & ((int64_t(1) << 
 // Under jitter the three RC5 variants (889 or 844 us, 36 or 38 kHz) cannot be
 // told apart, so any of them with the right values counts; and Nokia32's space
 // symbols lie 167 us apart, so 20 % of 611 us reaches past the middle to 778 us:
-// it is held to 10 %, where a value 10 % off lies near enough to the next
-// symbol that identification may refuse the odd capture (never misread it).
+// it is held to 10 %, where a value 10 % off may lie near enough to the next
+// symbol for the frame's jitter to have carried it there: identification may
+// refuse such a capture (never misread it).
 TEST(ShippedIdentify, EveryProtocolRoundTrips) {
     TMyClientGsList& lib = ShippedLibrary();
     ASSERT_GE(lib.size(), 20u);
@@ -70,7 +71,7 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
     const double jitters[] = {0.0, 0.1, 0.2};
     std::map<double, int> tried, failed;
     std::vector<std::string> failures;
-    int nokiaRefused = 0;
+    std::map<double, int> nokiaRefused;
     for (size_t i = 0; i < lib.size(); ++i) {
         TProtocolEntry& e = lib[i];
         const std::string pid = e.View->RootRec()->PID.str();
@@ -89,7 +90,10 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
                 IdentifySignalIn(lib, w, carrier, results);
                 ++tried[j];
                 if (identifiedAs(results, pid, values, j > 0)) continue;
-                if (pid == "PID6667" && results.empty() && ++nokiaRefused <= 2) continue;
+                if (pid == "PID6667" && j > 0 && results.empty()) {
+                    ++nokiaRefused[j];
+                    continue;
+                }
                 ++failed[j];
                 failures.push_back(pid + " jitter " + std::to_string(j) + " values " + valuesText(values) +
                                    " gave" + describe(results));
@@ -97,7 +101,8 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
         }
     }
     for (double j : jitters)
-        std::cout << "jitter " << j << ": " << tried[j] - failed[j] << " of " << tried[j] << " identified\n";
+        std::cout << "jitter " << j << ": " << tried[j] - failed[j] - nokiaRefused[j] << " of " << tried[j]
+                  << " identified, " << nokiaRefused[j] << " Nokia32 captures refused\n";
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 

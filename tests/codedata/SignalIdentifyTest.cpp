@@ -72,13 +72,14 @@ protected:
         GlobalDecoder().GapMode = false;
     }
 
-    // Identifies with the real search over Library; Tries receives the tries that ran.
+    // Identifies with the real search over Library; Tries receives the tries
+    // that ran (not a search for rivals).
     TMyParamsListArr identify(TMyClientGsList& library, const UserStrArray& wave, int32_t carrier,
                               std::vector<int>& tries) {
         TMyParamsListArr results;
         auto search = [&](const UserStrArray& w, int32_t c, const TIdentifyTry& t, TMyParamsListArr& r,
                           TMatchSignals& signals) {
-            tries.push_back(tryIndex(t));
+            if (!t.Rivals) tries.push_back(tryIndex(t));
             SearchProtocolsIn(library, w, r, c, t.SpaceTol, t.MarkTol, t.LengthTol, t.CarrierTol, false, t.Compare,
                               &signals);
         };

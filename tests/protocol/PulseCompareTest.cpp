@@ -548,6 +548,14 @@ TEST(FitReceiverSkew, JudgesAFinalMarkAndAPauseWhereTheSignalEndsAFrame) {
     repeated.back() = -250000;
     repeated.insert(repeated.end(), g.begin(), g.end());
     EXPECT_TRUE(FitReceiverSkew(withGap, repeated, 100000, fit));
+    // The same where the signal ends on its last mark, as merged signals do.
+    UserStrArray goesOn = g;
+    goesOn.insert(goesOn.end(), {-6000, 12000, -6000, 6000});
+    EXPECT_FALSE(FitReceiverSkew(g, goesOn, 100000, fit));
+    UserStrArray pausesFirst = g;
+    pausesFirst.push_back(-250000);
+    pausesFirst.insert(pausesFirst.end(), g.begin(), g.end());
+    EXPECT_TRUE(FitReceiverSkew(g, pausesFirst, 100000, fit));
 }
 
 TEST(SymbolClarity, ValuesBetweenTwoSymbolsAreAGuess) {

@@ -159,13 +159,19 @@ void forEachFixtureSent(bool full, const TempDir& dir, Each each) {
 struct TableRun {
     std::vector<std::string> wrongs;
     int cells = 0, cellsBelow = 0;
+    Cell frames; // every frame of every cell
 
     void count(const Cell& cell) {
         ++cells;
         if (cell.Right * 100 < 97 * cell.total() || cell.Wrong > 0) ++cellsBelow;
+        frames.Right += cell.Right;
+        frames.Wrong += cell.Wrong;
+        frames.None += cell.None;
     }
     void print() const {
-        std::cout << cells << " cells, " << cellsBelow << " below 97 % right or with a wrong first answer\n";
+        std::cout << cells << " cells, " << cellsBelow << " below 97 % right or with a wrong first answer\n"
+                  << "named right " << frames.Right << " of " << frames.total() << " frames, wrong " << frames.Wrong
+                  << "\n";
         for (const auto& w : wrongs) std::cout << "wrong: " << w << "\n";
     }
 };

@@ -1,0 +1,61 @@
+#pragma once
+// What receivers make of a signal: marks stretched, a skew between marks and
+// spaces, jitter, and sampling by a clock.
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "protocol/IrTypes.h"
+#include "protocol/PulseShape.h"
+
+namespace irt::test {
+
+// What a receiver makes of a signal: every mark longer by Stretch of the short
+// marks (its output ends late by the same time whatever the mark's length; at
+// most 300 us), spaces as they were; then marks longer and spaces shorter by
+// Skew microseconds; then every duration off by up to +-Jitter of itself.
+// JitterFirst puts the jitter on the sent durations instead, before the
+// receiver moves them: the short spaces then spread the most.
+inline UserStrArray ReceivedCapture(const UserStrArray& wave, int32_t skewUs, double stretch, double jitter,
+                                    std::mt19937& rng, bool jitterFirst = false) {
+    std::uniform_real_distribution<double> off(-jitter, jitter);
+    int32_t shortMark = 0, shortSpace = 0;
+    if (stretch > 0) ShortDurationQuartiles(wave, shortMark, shortSpace);
+    const double longer = std::min(stretch * shortMark, 3000.0);
+    UserStrArray out;
+    for (int32_t v : wave) {
+        double d = v;
+        if (jitter > 0 && jitterFirst) d *= 1 + off(rng);
+        if (v > 0) d += longer;
+        d += skewUs * 10.0; // a space is negative: it shortens
+        if (jitter > 0 && !jitterFirst) d *= 1 + off(rng);
+        int32_t t = int32_t(std::lround(d));
+        if (v > 0 && t < 10) t = 10;
+        if (v < 0 && t > -10) t = -10;
+        out.push_back(t);
+    }
+    return out;
+}
+
+// What a sampling receiver makes of a capture: every edge moved to the nearest
+// tick of a sample clock of SampleUs microseconds (any real number) that
+// starts at a random phase, so each duration becomes a whole number of sample
+// periods (at least one) and each edge lies up to half a period early or late.
+inline UserStrArray SampledCapture(const UserStrArray& capture, double sampleUs, std::mt19937& rng) {
+    const double period = sampleUs * 10;
+    const double phase = std::uniform_real_distribution<double>(0, period)(rng);
+    auto tick = [&](double t) { return std::floor((t + phase) / period + 0.5); };
+    UserStrArray out;
+    double at = 0;
+    for (int32_t v : capture) {
+        const double from = tick(at);
+        at += std::abs(double(v));
+        const double ticks = std::max(1.0, tick(at) - from);
+        const int32_t d = int32_t(std::lround(ticks * period));
+        out.push_back(v > 0 ? d : -d);
+    }
+    return out;
+}
+
+} // namespace irt::test
