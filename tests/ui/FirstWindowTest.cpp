@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -623,6 +624,31 @@ TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
     second.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(family, "usb");
+    EXPECT_EQ(activations, 1);
+}
+
+// A running copy that is busy for longer than a moment is waited for, not
+// asked again: a second request would bring its window forward twice.
+TEST(SingleInstanceFamily, ABusyRunningCopyIsAskedOnce) {
+    TestApp();
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    TSingleInstance running(folder, "ir");
+    ASSERT_TRUE(running.Acquire());
+    ASSERT_TRUE(running.Listen());
+    int activations = 0;
+    QObject::connect(&running, &TSingleInstance::ActivateRequested, [&] { ++activations; });
+    std::atomic<bool> answered{false};
+    std::thread second([&] {
+        TSingleInstance other(folder, "ir");
+        answered = !other.Acquire() && other.ActivateRunning(GenerousWaitMs);
+    });
+    // The running copy's window thread is busy: nothing it is sent is read yet.
+    QThread::msleep(2500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, GenerousWaitMs));
+    second.join();
+    QTest::qWait(200); // a late second request would arrive by now
+    EXPECT_TRUE(answered);
     EXPECT_EQ(activations, 1);
 }
 

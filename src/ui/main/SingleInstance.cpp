@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QThread>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +84,12 @@ bool TSingleInstance::ActivateRunning(int TimeoutMs, QString* RunningFamily) {
         if (socket.waitForConnected(RetryMs)) {
             socket.write(ActivateRequest);
             socket.flush();
-            if (!socket.waitForReadyRead(2000)) continue;
+            // A busy running copy is waited for, not asked a second time: each
+            // request brings its window forward once more.
+            while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+                   timer.elapsed() < TimeoutMs)
+                socket.waitForReadyRead(int(std::max<qint64>(1, TimeoutMs - timer.elapsed())));
+            if (!socket.canReadLine()) continue;
             const QList<QByteArray> reply = socket.readLine(32).trimmed().split(' ');
             if (reply.value(0) != ActivateReply) continue;
             if (RunningFamily) *RunningFamily = QString::fromLatin1(reply.value(1, "ir"));
