@@ -98,6 +98,7 @@ TEST_F(UpdateDialogs, AnUnprovenProgramUpdateSaysWhereItWasSavedInEachLanguage) 
             return label->height() >= label->heightForWidth(label->width()) &&
                    label->width() >= label->minimumSizeHint().width();
         })) << label->size().width() << "x" << label->size().height() << " for " << label->heightForWidth(label->width());
+        EXPECT_EQ(dialog.Form().Gauge_process->value(), dialog.Form().Gauge_process->maximum()) << "a finished update";
         SaveScreenshot(dialog, QString("update-program-saved-%1").arg(language));
     }
 }

@@ -46,7 +46,14 @@ TTaskEvents TTaskProgress::Events() {
         QMetaObject::invokeMethod(this, [this, Now, Total] { showProgress(Now, Total); }, Qt::QueuedConnection);
     };
     e.Finished = [this](bool Done) {
-        QMetaObject::invokeMethod(this, [this, Done] { if (finished_) finished_(Done); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, Done] {
+                // A small file can end before any progress was reported.
+                if (Done) gauge_->setValue(gauge_->maximum());
+                if (finished_) finished_(Done);
+            },
+            Qt::QueuedConnection);
     };
     return e;
 }
