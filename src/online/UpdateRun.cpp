@@ -20,11 +20,13 @@ constexpr int32_t TxtProgramBadSignatureText = 421;
 // "%s": the offered version; then the running one on a line of its own.
 constexpr int32_t TxtProgramNotNewerText = 422;
 constexpr int32_t TxtRunningVersionText = 423;
+// "%s": the names of the update's files that were not installed.
+constexpr int32_t TxtNotInstalledText = 426;
 // The names that were not installed, as a line to add to a status.
 std::string notInstalled(const std::vector<std::string>& Names) {
     std::string list;
     for (const std::string& name : Names) list += (list.empty() ? "" : ", ") + name;
-    return list.empty() ? "" : "\nNot installed: " + list;
+    return list.empty() ? "" : "\n" + GetLangText(TxtNotInstalledText, list);
 }
 } // namespace
 

@@ -217,7 +217,7 @@ TEST_F(Update, NothingNewAndNoList) {
     server->SetFault(server::TFault::None);
     offerList(std::string(ListHead) + "filecount=1\nfiledate0=d\nfilename0=../up.txt\n");
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
-    EXPECT_EQ(status, GetLangText(29) + "\nNot installed: ../up.txt");
+    EXPECT_EQ(status, GetLangText(29) + "\n" + GetLangText(426, "../up.txt"));
 }
 
 TEST_F(Update, TheUsersOwnFilesAreNeverReplaced) {

@@ -42,7 +42,7 @@ TEST_F(UpdateDialogs, ARefusedFileNameIsShownAsPlainText) {
     runUntilEnd(dialog);
     QLabel* label = dialog.Form().Label1;
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(label->text().contains("Not installed: <b>x</b>")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains("Text 426: <b>x</b>")) << label->text().toStdString();
     EXPECT_EQ(dialog.Form().BitBtn1->text(), "Text 42");
     EXPECT_TRUE(dialog.isVisible());
     dialog.Form().BitBtn1->click();
