@@ -331,6 +331,21 @@ int32_t writeDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
     return lost;
 }
 
+// A page's assigned slots: key lines, and among the header's lines the slots that
+// their key id does not name.
+void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, PageHeader& Header) {
+    for (int32_t slot = 0; slot < int32_t(Info.KeySlots[size_t(Page)].size()); ++slot) {
+        _TPX_Key key;
+        if (!Info.GetSlotKey(Page, slot, key)) continue;
+        // A key line goes to the first slot of its key id: a later slot sharing
+        // it (a second key set's) is named by its place.
+        if (Info.IndexOfKeyId(key.KeyId) == slot)
+            Keys.push_back(std::move(key));
+        else
+            Header.SlotKeys.emplace_back(slot, std::move(key));
+    }
+}
+
 } // namespace
 
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
@@ -344,6 +359,18 @@ bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::str
     int32_t lost = WriteDeviceText(text, Keys, DeviceType, Model, Brand);
     if (LostKeys) *LostKeys = lost;
     return WriteFileAtomic(FileName, text);
+}
+
+std::string WritePageDeviceText(const TCurrCodeInfo& Info, int32_t Page, int32_t* LostKeys) {
+    PageHeader header;
+    _TPX_Keys keys;
+    splitPageKeys(Info, Page, keys, header);
+    std::string text;
+    const size_t p = size_t(Page);
+    const int32_t lost =
+        writeDeviceText(text, keys, Info.DeviceType[p].view(), Info.Model[p].view(), Info.Brand[p].view(), header);
+    if (LostKeys) *LostKeys = lost;
+    return text;
 }
 
 TStrArray SplitTextLines(std::string_view Text) {
@@ -482,16 +509,7 @@ std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys, int32
         // A page of hidden codes keeps its texts here, its keys only where asked.
         header.HiddenKeysLeftOut = ProjectLeavesKeysOut(Info, page, KeepHiddenBelow);
         _TPX_Keys keys;
-        for (int32_t slot = 0; !header.HiddenKeysLeftOut && slot < int32_t(Info.KeySlots[size_t(page)].size()); ++slot) {
-            _TPX_Key key;
-            if (!Info.GetSlotKey(page, slot, key)) continue;
-            // A key line goes to the first slot of its key id: a later slot sharing
-            // it (a second key set's) is named by its place.
-            if (Info.IndexOfKeyId(key.KeyId) == slot)
-                keys.push_back(std::move(key));
-            else
-                header.SlotKeys.emplace_back(slot, std::move(key));
-        }
+        if (!header.HiddenKeysLeftOut) splitPageKeys(Info, page, keys, header);
         lost += writeDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
                                 Info.Brand[page].view(), header);
     }

@@ -46,6 +46,12 @@ int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
 bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::string_view DeviceType,
                     std::string_view Model, std::string_view Brand, int32_t* LostKeys = nullptr);
 
+// The device text of one page (0 .. MaxCodePages-1) with all of its assigned
+// slots; a slot whose key id an earlier slot has (a second key set sharing the
+// first set's ids) goes among the header lines, named by its place, as in a
+// project text. LostKeys as for WriteDeviceText.
+std::string WritePageDeviceText(const TCurrCodeInfo& Info, int32_t Page, int32_t* LostKeys = nullptr);
+
 // Splits a text into lines at CR LF, LF or CR, as a list of lines reads a file.
 TStrArray SplitTextLines(std::string_view Text);
 

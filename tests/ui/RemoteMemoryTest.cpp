@@ -360,6 +360,26 @@ TEST_F(RemoteMemory, BothKeySetsSurviveAProjectFileAndTheHistory) {
     EXPECT_EQ(oldReader.KeySlots[0][size_t(macro)].MacroDelay, 250);
 }
 
+// A device file of a two-set page keeps both sets too: the second set's key,
+// which shares the first set's key id, comes back into its own slot.
+TEST_F(RemoteMemory, BothKeySetsSurviveADeviceFile) {
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window));
+    const int32_t nec = FindProtocolIndex("PID0001");
+    PutKey(0, 0, nec, 16, 17);
+    PutKey(0, 27, nec, 32, 33);
+    CurrCodeInfo.Source[0] = 2;
+    window->ShowCodeSet();
+    const std::string file = folder.root() + "two-sets.txt";
+    ASSERT_TRUE(window->FileRoad().SaveDeviceFile(file));
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window));
+    ASSERT_TRUE(window->FileRoad().OpenDeviceFile(file));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 16);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[1], 17);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][27].Params[0], 32);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][27].Params[1], 33);
+    EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+}
+
 // A two-set model whose second set's F1 and F2 are plain keys: a macro with
 // steps that is switched off leaves its second-set copies out of the image too,
 // as the question before programming says, so Program, Read, Program writes the

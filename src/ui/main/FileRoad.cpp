@@ -2,6 +2,7 @@
 
 
 #include "codedata/DeviceText.h"
+#include "platform/AtomicFile.h"
 #include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
 #include "codedata/MessageBoxes.h"
@@ -87,12 +88,7 @@ bool TFileRoad::SaveDeviceFile(const std::string& FileName) {
         Inform(GetLangText(TxtNoPageCodes));
         return false;
     }
-    _TPX_Keys keys;
-    CurrCodeInfo.GetPageKeys(page, keys, false);
-    const size_t p = size_t(page);
-    if (irt::SaveDeviceFile(keys, FileName, CurrCodeInfo.DeviceType[p].view(), CurrCodeInfo.Model[p].view(),
-                            CurrCodeInfo.Brand[p].view()))
-        return true;
+    if (WriteFileAtomic(FileName, WritePageDeviceText(CurrCodeInfo, page))) return true;
     ShowMessageBox("File error: " + FileName, "Error", TMsgButtons::Ok);
     return false;
 }

@@ -95,9 +95,7 @@ bool TPageShareRoad::Upload() {
     TUploadFile up;
     _TPX_Keys keys;
     CurrCodeInfo.GetPageKeys(page, keys, false);
-    std::string text;
-    WriteDeviceText(text, keys, CurrCodeInfo.DeviceType[p].view(), CurrCodeInfo.Model[p].view(),
-                    CurrCodeInfo.Brand[p].view());
+    const std::string text = WritePageDeviceText(CurrCodeInfo, page);
     up.File.assign(text.begin(), text.end());
     up.KeyCount = uint8_t(std::min<size_t>(keys.size(), 255));
     up.Info = {CurrCodeInfo.DeviceType[p].str(), CurrCodeInfo.Brand[p].str(), CurrCodeInfo.Model[p].str()};
