@@ -113,10 +113,11 @@ inline constexpr float IdentifyRivalScale = 0.03f;
 // next level: such a match is kept only where every value lies out of the
 // reach that the frame's jitter gives the next level, IdentifyLevelReach
 // times half the spread of one duration (a level's few values in a frame
-// show much less than its whole spread: at less, frames whose jitter carried
-// one value past the middle of two levels were named).
+// show much less than its whole spread: at 1.6, a frame whose jitter carried
+// values past the middle of two levels was named a level off; more refuses
+// frames that fit one reading only).
 inline constexpr double IdentifyCloseLevelRatio = 1.5;
-inline constexpr double IdentifyLevelReach = 2.0;
+inline constexpr double IdentifyLevelReach = 1.8;
 
 // A sampled capture whose marks start within this many sample periods of
 // where the match starts them (see MarkStartBand) shows no jitter beyond a

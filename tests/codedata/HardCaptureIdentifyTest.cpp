@@ -260,7 +260,8 @@ TEST(HardCaptureIdentify, Nokia32SampledWithoutJitterIsNamed) {
 // where that frame would end; Sony8 frames whose marks, stretched and
 // jittered (and sampled), split between the two widths in two ways; RC6 with
 // every bit 1 and toggle 1, marks shorter and 20 % of jitter, which also reads
-// half a bit late as D=0 F=0.
+// half a bit late as D=0 F=0; a Nokia32 frame sent twice whose jitter, within
+// a narrower reach of the next level, reads two spaces a level short.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
     struct Row {
         const char* name;
@@ -285,6 +286,12 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           -619, 302, -517, 363,  -442, 294, -469, 303, -585, 359, -440, 408, -630, 371, -545, 398, -530,
           312,  -528, 391, -516, 337, -523, 409},
          "PID0047", {0xFF, 0xFF}},
+        {"Nokia32 8F 5E 01 46 twice, 11 % jitter", 36000,
+         {423, -244, 193, -595, 185, -271, 170, -683, 174, -684, 175, -458, 197, -411, 179, -786, 165, -668,
+          169, -294, 191, -254, 190, -258, 172, -463, 167, -468, 167, -255, 176, -412, 168, -638, 181, -88809,
+          419, -244, 167, -544, 163, -292, 162, -757, 188, -743, 169, -472, 162, -427, 171, -744, 180, -652,
+          176, -250, 163, -294, 184, -284, 186, -429, 186, -386, 180, -255, 161, -470, 170, -574, 189},
+         "PID6667", {0x8F, 0x5E, 0x01, 0x46}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
