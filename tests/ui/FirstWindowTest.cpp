@@ -604,16 +604,25 @@ TEST_F(FirstWindowTest, TheUsbFamilyShowsAndHasNoAudioProgramming) {
     EXPECT_FALSE(window->Form().actAudioProgram->isVisible());
 }
 
-// A second start learns the running copy's family, so that it can say it differs.
-TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
-    TestApp();
+// A running copy of Family that counts the activations asked of it.
+class SingleInstanceFamily : public ::testing::Test {
+protected:
+    void run(const QString& Family) {
+        TestApp();
+        running = std::make_unique<TSingleInstance>(folder, Family);
+        ASSERT_TRUE(running->Acquire());
+        ASSERT_TRUE(running->Listen());
+        QObject::connect(running.get(), &TSingleInstance::ActivateRequested, [this] { ++activations; });
+    }
     TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
-    TSingleInstance running(folder, "usb");
-    ASSERT_TRUE(running.Acquire());
-    ASSERT_TRUE(running.Listen());
+    std::unique_ptr<TSingleInstance> running;
     int activations = 0;
-    QObject::connect(&running, &TSingleInstance::ActivateRequested, [&] { ++activations; });
+};
+
+// A second start learns the running copy's family, so that it can say it differs.
+TEST_F(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
+    ASSERT_NO_FATAL_FAILURE(run("usb"));
     QString family;
     bool answered = false;
     std::thread second([&] {
@@ -629,15 +638,8 @@ TEST(SingleInstanceFamily, TheRunningCopyAnswersWithItsFamily) {
 
 // A running copy that is busy for longer than a moment is waited for, not
 // asked again: a second request would bring its window forward twice.
-TEST(SingleInstanceFamily, ABusyRunningCopyIsAskedOnce) {
-    TestApp();
-    TempDir dir;
-    const QString folder = QString::fromStdString(dir.path().string());
-    TSingleInstance running(folder, "ir");
-    ASSERT_TRUE(running.Acquire());
-    ASSERT_TRUE(running.Listen());
-    int activations = 0;
-    QObject::connect(&running, &TSingleInstance::ActivateRequested, [&] { ++activations; });
+TEST_F(SingleInstanceFamily, ABusyRunningCopyIsAskedOnce) {
+    ASSERT_NO_FATAL_FAILURE(run("ir"));
     std::atomic<bool> answered{false};
     std::thread second([&] {
         TSingleInstance other(folder, "ir");
