@@ -239,6 +239,21 @@ int32_t slotOfLine(std::string_view Name, std::string_view& KeyLineName) {
     return slot;
 }
 
+// Keys whose slot their key id does not name (a second key set's, sharing the
+// first set's ids) come among the header lines, before First.
+ProtocolKeyRead readSlotKeys(const TStrArray& Lines, size_t First, std::vector<std::pair<int32_t, _TPX_Key>>& Out) {
+    for (size_t i = 0; i < First && Out.size() < MaxDeviceTextKeys; ++i) {
+        std::string_view name;
+        const int32_t slot = slotOfLine(lineName(Lines[i]), name);
+        _TPX_Key key;
+        if (slot < 0) continue;
+        const ProtocolKeyRead r = readKeyLine(name, lineValue(Lines[i]), key);
+        if (r == ProtocolKeyRead::TooManyParams) return r;
+        if (r == ProtocolKeyRead::Ok) Out.emplace_back(slot, std::move(key));
+    }
+    return ProtocolKeyRead::Ok;
+}
+
 // The lines after "Button's counts" (all lines when it is missing).
 size_t firstKeyLine(const TStrArray& Lines) {
     int32_t at = findLine(Lines, ButtonCountName);
@@ -430,17 +445,8 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
         if (r == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
         if (r == ProtocolKeyRead::Ok) keys.push_back(std::move(key));
     }
-    // Keys whose slot their key id does not name come among the header lines.
     std::vector<std::pair<int32_t, _TPX_Key>> slotKeys;
-    for (size_t i = 0; i < first && slotKeys.size() < MaxDeviceTextKeys; ++i) {
-        std::string_view name;
-        const int32_t slot = slotOfLine(lineName(Lines[i]), name);
-        _TPX_Key key;
-        if (slot < 0) continue;
-        const ProtocolKeyRead r = readKeyLine(name, lineValue(Lines[i]), key);
-        if (r == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
-        if (r == ProtocolKeyRead::Ok) slotKeys.emplace_back(slot, std::move(key));
-    }
+    if (readSlotKeys(Lines, first, slotKeys) == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
     if (keys.empty() && slotKeys.empty()) return DeviceTextNoKeys;
     // Placed first: a text none of whose keys fits this model leaves the page as it was.
     const TSrcKeyInfoItems slots = Info.KeySlots[Page];
@@ -452,6 +458,9 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
         AssignKeysByIndex(Info, keys, Page);
     bool placed = std::any_of(keys.begin(), keys.end(), [](const _TPX_Key& k) { return k.Assigned; });
     for (const auto& [slot, key] : slotKeys) {
+        // Only where this model's slot is the key the line names: a text of
+        // another model must not put keys into unrelated slots.
+        if (slot >= int32_t(Info.NetKeys.size()) || Info.NetKeys[size_t(slot)].DefaultKeyId != key.KeyId) continue;
         Info.StoreKeyInSlot(Page, slot, key);
         placed = placed || Info.IsSlotAssigned(Page, slot);
     }
@@ -484,15 +493,18 @@ int32_t LoadDeviceFile(const std::string& FileName, int32_t Page) { return LoadD
 bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys) {
     const TStrArray lines = SplitTextLines(Text);
     Keys.clear();
-    for (size_t i = firstKeyLine(lines); i < lines.size(); ++i) {
+    const size_t first = firstKeyLine(lines);
+    for (size_t i = first; i < lines.size(); ++i) {
         _TPX_Key key;
-        std::string name;
-        bool hasId = false;
-        readKeyName(lineName(lines[i]), key.KeyId, name, hasId);
-        key.KeyName = name;
-        if (readProtocolKey(lineValue(lines[i]), key) != ProtocolKeyRead::Ok) continue;
-        Keys.push_back(std::move(key));
+        if (lineValue(lines[i]).find(',') != std::string_view::npos) continue; // a raw key
+        if (readKeyLine(lineName(lines[i]), lineValue(lines[i]), key) == ProtocolKeyRead::Ok) Keys.push_back(std::move(key));
     }
+    // A second key set's keys follow the first's: placed by key id, each takes
+    // the next slot of its id.
+    std::vector<std::pair<int32_t, _TPX_Key>> slotKeys;
+    readSlotKeys(lines, first, slotKeys);
+    for (auto& [slot, key] : slotKeys)
+        if (key.ProtocolIndex >= 0) Keys.push_back(std::move(key));
     return !Keys.empty();
 }
 

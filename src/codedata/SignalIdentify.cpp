@@ -353,13 +353,15 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
     // Another reading counts where a protocol decodes it, as clean as it is,
     // into that very signal; the decoder keeps the try's settings.
     auto isReading = [&](const UserStrArray& signal) {
-        const TIdentifyTry& tight = IdentifyTries[0];
+        TIdentifyTry tight = IdentifyTries[0];
+        tight.MaxRepeat = decoder.MaxRepeat;
+        tight.LeadFramesOnly = decoder.LeadFramesOnly;
+        tight.Compare = TSearchCompare::Durations;
+        tight.Deskewed = false;
+        tight.Rivals = true;
         TMyParamsListArr found;
         TMatchSignals made;
-        Search(signal, Carrier,
-               {decoder.MaxRepeat, tight.SpaceTol, tight.MarkTol, tight.LengthTol, tight.CarrierTol,
-                decoder.LeadFramesOnly, TSearchCompare::Durations, false, true},
-               found, made);
+        Search(signal, Carrier, tight, found, made);
         return std::any_of(made.begin(), made.end(),
                            [&](const TMatchSignal& m) { return sameSignal(m.Generated, signal); });
     };

@@ -105,6 +105,7 @@ inline constexpr size_t IdentifyMostOtherReadings = 8;
 // explains the capture with no move (the skews under IdentifyRivalMove, tenths
 // of a microsecond, the clock within IdentifyRivalScale) is taken as sent.
 inline constexpr size_t IdentifyRivalTry = 4;
+static_assert(IdentifyFallbackTries[IdentifyRivalTry].Compare == TSearchCompare::FittedSkew);
 inline constexpr int32_t IdentifyRivalMove = 250;
 inline constexpr float IdentifyRivalScale = 0.03f;
 

@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <utility>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -543,7 +544,11 @@ bool GuardedServer::watchIdle() {
     epoll_event e{};
     e.events = EPOLLIN; // as long as a handed-back connection waits
     e.data.u64 = WakeKey;
-    return epollFd_ >= 0 && wakeFd_ >= 0 && ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &e) == 0;
+    if (epollFd_ >= 0 && wakeFd_ >= 0 && ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &e) == 0) return true;
+    // Nothing half made: a later call starts again whole.
+    for (int* fd : {&epollFd_, &wakeFd_})
+        if (*fd >= 0) ::close(std::exchange(*fd, -1));
+    return false;
 }
 
 void GuardedServer::watch(Pending& P) {

@@ -176,7 +176,9 @@ TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limit
     if (length > Limits.MaxBodyBytes) return refused(h, "body too large", 413);
     h.Ok = true;
     h.Chunked = chunked;
-    h.Unframed = !lengths && !encodings;
+    // Only where the HTTP layer would wait for a body: GET and HEAD go as they came.
+    const bool takesBody = h.Method == "PUT" || h.Method == "PATCH" || h.Method == "DELETE";
+    h.Unframed = takesBody && !lengths && !encodings;
     return h;
 }
 

@@ -28,8 +28,8 @@ struct TRequestHead {
     std::string Method, Path;  // as far as they could be read (Path without its query)
     std::string RealIp;        // the "X-Real-IP" header, when there is one
     bool Chunked = false;      // the body comes in chunks
-    // Neither a length nor chunks: no body (RFC 9112 section 6.3), whatever
-    // the HTTP layer would make of it.
+    // A method the HTTP layer reads a body for, with neither a length nor
+    // chunks: no body (RFC 9112 section 6.3), whatever the layer would make of it.
     bool Unframed = false;
 };
 

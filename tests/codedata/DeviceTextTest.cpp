@@ -382,6 +382,30 @@ TEST_F(DeviceText, NamesCutToTheirSlotComeBackAsLoaded) {
     }
 }
 
+// A key that a header line names by its slot goes there only where this model's
+// slot holds the key id the line names: a text of another model puts no key into
+// an unrelated slot. Reading a shared text's keys takes such keys after the key
+// lines, to be placed by their key ids.
+TEST_F(DeviceText, ASlotLineFillsOnlyTheSlotOfItsKeyId) {
+    const std::string text = "FileFormat=ZIDURIV\r\nkeymap=universal\r\n"
+                             "Slot 5,5,FIVE=0001 1 2\r\nSlot 6,3,SIX=0001 3 4\r\nSlot 40,1,FAR=0001 5 6\r\n"
+                             "\r\nButton's counts=1\r\n1,K2=0001 7 8\r\n";
+    ASSERT_EQ(LoadDeviceText(info, SplitTextLines(text), 0), DeviceTextOk);
+    EXPECT_EQ(slot(0, 1).Params[0], 7);
+    EXPECT_EQ(slot(0, 5).Params[0], 1);
+    EXPECT_EQ(slot(0, 6).ProtocolIndex, -1) << "slot 6 holds key id 6, not 3";
+    for (int32_t s : {0, 2, 3, 4, 7, 8, 9}) EXPECT_EQ(slot(0, s).ProtocolIndex, -1) << s;
+
+    _TPX_Keys keys;
+    ASSERT_TRUE(ReadDeviceTextKeys(text, keys));
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].KeyId, 1);
+    EXPECT_EQ(keys[1].KeyId, 5);
+    EXPECT_EQ(keys[2].KeyId, 3);
+    EXPECT_EQ(keys[3].KeyId, 1);
+    EXPECT_EQ(keys[3].Params[0], 5);
+}
+
 // A name that begins with blanks keeps them through a device file and a project
 // (or history) text: load(save(load(x))) is load(x).
 TEST_F(DeviceText, LeadingBlanksOfANameComeBackAsLoaded) {

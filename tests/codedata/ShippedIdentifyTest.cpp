@@ -103,6 +103,8 @@ TEST(ShippedIdentify, EveryProtocolRoundTrips) {
     for (double j : jitters)
         std::cout << "jitter " << j << ": " << tried[j] - failed[j] - nokiaRefused[j] << " of " << tried[j]
                   << " identified, " << nokiaRefused[j] << " Nokia32 captures refused\n";
+    // Refusing is the exception: at most half of Nokia32's 20 captures at 10 %.
+    EXPECT_LE(nokiaRefused[0.1], 10);
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 

@@ -294,16 +294,16 @@ TEST_F(OnlineTest, UpdateDownloadsAreStreamedFromDiskInBoundedMemory) {
 }
 
 TEST_F(OnlineTest, AStreamedAnswerLastsAsLongAsItsClientKeepsReading) {
-    // A short deadline, and a file the slow client below takes longer to read
-    // (it reads at most 128 KiB each 25 ms, 5 MiB a second, and the sockets'
-    // buffers hold less than 5 MiB).
-    // A pause of up to 2 s with no byte taken is still within the deadline, so
-    // a client held up by a loaded machine keeps its download.
-    serverOptions.Limits.RequestDeadline = std::chrono::seconds(2);
+    // A deadline, and a file the slow client below takes far longer to read (it
+    // reads at most 128 KiB each 100 ms, 1.25 MiB a second, and the sockets'
+    // buffers hold less than 5 MiB). A pause of up to 5 s with no byte taken is
+    // still within the deadline, so a client held up by a loaded machine keeps
+    // its download.
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(5);
     RestartServer();
-    constexpr size_t FileSize = size_t(24) << 20;
+    constexpr size_t FileSize = size_t(16) << 20;
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
-    const auto pause = std::chrono::milliseconds(25);
+    const auto pause = std::chrono::milliseconds(100);
     EXPECT_GT(download(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize)
         << "a moving download was cut short";
     // Past its overall bound even a moving one ends.
@@ -442,6 +442,8 @@ std::string logInFrom(const std::string& base, const std::string& password, cons
 
 TEST_F(OnlineTest, AnOwnersProvenAddressIsKeptAcrossARestart) {
     serverOptions.BehindProxy = true;
+    // A lock that outlasts the checks below however slowly they run.
+    serverOptions.Throttle.FirstLock = std::chrono::minutes(10);
     RestartServer();
     const std::string usual = "198.51.100.7";
     ASSERT_EQ(logInFrom(base, HostilePassword, usual), "");

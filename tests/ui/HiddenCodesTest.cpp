@@ -314,17 +314,22 @@ TEST_F(HiddenCodesTest, AnOwnDeviceFileLiftsThePagesMark) {
     EXPECT_TRUE(window->Form().actSaveProject->isEnabled());
 }
 
+// Shows the shipped macro model; its first macro key's definition, or -1.
+int32_t showMacroModel(TfrmCat& Window) {
+    UsbMode = true;
+    if (!Window.SelectModelById(0x0202, false)) return -1;
+    for (int32_t d = 0; d < int32_t(CurrCodeInfo.NetKeys.size()); ++d)
+        if (CurrCodeInfo.IsMacroDefinition(d)) return d;
+    return -1;
+}
+
 // The owner database places keys by key id and into the first free slot, macro
 // slots included. Whatever fills such a page next (an own device file, the
 // factory database, a browser choice, a typed code that finds nothing), no owner
 // code is left behind in a macro slot of a page that shows its codes, and no file
 // written afterwards holds one. The shipped macro model, pages 0 and 1.
 TEST_F(HiddenCodesTest, AnOwnerCodeInAMacroSlotDoesNotOutliveThePagesMark) {
-    UsbMode = true;
-    ASSERT_TRUE(window->SelectModelById(0x0202, false));
-    int32_t macro = -1;
-    for (int32_t d = 0; d < int32_t(CurrCodeInfo.NetKeys.size()) && macro < 0; ++d)
-        if (CurrCodeInfo.IsMacroDefinition(d)) macro = d;
+    const int32_t macro = showMacroModel(*window);
     ASSERT_GE(macro, 0);
     const std::string ownFile = folder.root() + "own.txt";
     _TPX_Keys own(1);
@@ -384,6 +389,35 @@ TEST_F(HiddenCodesTest, AnOwnerCodeInAMacroSlotDoesNotOutliveThePagesMark) {
             EXPECT_FALSE(inFile(project)) << "project file";
             EXPECT_FALSE(inFile(irFile)) << "IR file";
         }
+}
+
+// A macro step the user picked from an open page is no owner code: refilling the
+// hidden page it sits on keeps it, as on an open page.
+TEST_F(HiddenCodesTest, AMacroStepOnAHiddenPageOutlivesItsRefill) {
+    const int32_t macro = showMacroModel(*window);
+    ASSERT_GE(macro, 0);
+    const int32_t factory = FirstUsableFactoryModel();
+    ASSERT_GE(factory, 0);
+    CurrCodeInfo.ClearAllPages();
+    _TPX_Keys owner(1);
+    owner[0].ProtocolIndex = ownerProtocol;
+    owner[0].Params = {0x5A, 0xA5, 0x3C, 0xC3};
+    AssignKeysToPage(CurrCodeInfo, owner, 1);
+    CurrCodeInfo.Source[1] = 3;
+    CurrCodeInfo.CodeHidden[1] = 1;
+    _TPX_Key mine;
+    mine.ProtocolIndex = ownProtocol;
+    mine.Params[0] = 9;
+    CurrCodeInfo.StoreKeyInSlot(0, 0, mine);
+
+    TMacroEdit edit(CurrCodeInfo, macro);
+    ASSERT_TRUE(edit.SetStep(0, 0, 0));
+    ASSERT_TRUE(edit.SetStep(1, 0, 0));
+    edit.Apply(CurrCodeInfo);
+    ASSERT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].ProtocolIndex, ownProtocol);
+    ASSERT_TRUE(ApplyFactoryModel(CurrCodeInfo, FactoryDb, factory, 1));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].ProtocolIndex, ownProtocol);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].Params[0], 9);
 }
 
 // The history file has a hidden mark for pages 0 to 5 only: a hidden page past

@@ -48,6 +48,9 @@ bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
     Steps[Step].KeyName = std::string(Cp936Prefix(info_.PageNames[size_t(Page)].str() + "\\" + name, 32));
     Steps[Step].MacroDelay = DefaultMacroDelay;
     Steps[Step].IsMacro = false;
+    // Never an owner code (hidden pages offer no step), so a hidden page's
+    // refill keeps it.
+    Steps[Step].OwnCode = true;
     return true;
 }
 
