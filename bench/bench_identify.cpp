@@ -1,6 +1,8 @@
 // Identification of one capture against the shipped library and against a
 // library of 200 protocols: a clean NEC capture (found in the first try) and a
-// capture that matches nothing (all four tries run).
+// capture that matches nothing (all four tries run); and against the shipped
+// library, NEC as a receiver with a 200 us skew keeps it and a Nokia32 frame
+// with 5 % of jitter (whose close levels are weighed against other splits).
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +47,24 @@ UserStrArray necCapture() {
     return encodeWave(*lib[size_t(i)].View, {0x04, 0x08});
 }
 
+// The frame's marks 200 us longer, its spaces as much shorter.
+UserStrArray skewedNecCapture() {
+    UserStrArray w = necCapture();
+    for (int32_t& v : w) v += 2000;
+    return w;
+}
+
+UserStrArray jitteredNokiaCapture() {
+    TMyClientGsList& lib = shipped();
+    const int32_t i = FindProtocolIndexIn(lib, "PID6667");
+    if (i < 0) std::abort();
+    UserStrArray w = encodeWave(*lib[size_t(i)].View, {0x12, 0x34, 0x56, 0x78});
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> off(-0.05, 0.05);
+    for (int32_t& v : w) v = int32_t(v * (1 + off(rng)));
+    return w;
+}
+
 // 100 durations with leader-like and bit-like values that no protocol decodes.
 UserStrArray noiseCapture() {
     std::mt19937 rng(7);
@@ -75,10 +95,14 @@ void identify(benchmark::State& state, TMyClientGsList& lib, const UserStrArray&
 
 static void BM_IdentifyNec_Shipped(benchmark::State& s) { identify(s, shipped(), necCapture(), true); }
 static void BM_IdentifyNec_200(benchmark::State& s) { identify(s, twoHundred(), necCapture(), true); }
+static void BM_IdentifySkewedNec_Shipped(benchmark::State& s) { identify(s, shipped(), skewedNecCapture(), true); }
+static void BM_IdentifyNokia32_Shipped(benchmark::State& s) { identify(s, shipped(), jitteredNokiaCapture(), true); }
 static void BM_IdentifyNoMatch_Shipped(benchmark::State& s) { identify(s, shipped(), noiseCapture(), false); }
 static void BM_IdentifyNoMatch_200(benchmark::State& s) { identify(s, twoHundred(), noiseCapture(), false); }
 
 BENCHMARK(BM_IdentifyNec_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNec_200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifySkewedNec_Shipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifyNokia32_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNoMatch_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNoMatch_200)->Unit(benchmark::kMicrosecond);

@@ -22,8 +22,6 @@ namespace {
 // bit out of step reads one width as its neighbour somewhere.
 constexpr int32_t HalfBitPairAbove = 20000;
 
-bool sameWidth(int64_t a, int64_t b) { return std::llabs(a - b) * 50 <= std::llabs(b); }
-
 // Whether a reading half a bit out of step could stay so to the frame's end:
 // a run of three half bits (where a double-width toggle meets a half bit)
 // read as two or four shifts the reading, and only halves of single width
@@ -36,8 +34,8 @@ bool slipCanHide(const UserStrArray& generated, int64_t unit) {
             if (shifted) return true; // a frame's end
             continue;
         }
-        if (sameWidth(w, 3 * unit)) shifted = true;
-        else if (sameWidth(w, 2 * unit)) shifted = false;
+        if (SameDuration(w, 3 * unit)) shifted = true;
+        else if (SameDuration(w, 2 * unit)) shifted = false;
     }
     return shifted;
 }
@@ -48,7 +46,7 @@ std::vector<UserStrArray> halfBitWidths(const UserStrArray& generated) {
         if (v != 0 && std::llabs(int64_t(v)) <= HalfBitPairAbove && std::find(all.begin(), all.end(), v) == all.end())
             all.push_back(v);
     auto doubled = [&](int32_t unit) {
-        return std::find_if(all.begin(), all.end(), [&](int32_t v) { return sameWidth(v, 2 * int64_t(unit)); });
+        return std::find_if(all.begin(), all.end(), [&](int32_t v) { return SameDuration(v, 2 * int64_t(unit)); });
     };
     std::vector<UserStrArray> widths;
     for (int32_t unit : all) {
@@ -87,67 +85,86 @@ double closeLevelStep(const UserStrArray& symbols) {
 
 bool closeLevels(const UserStrArray& symbols) { return closeLevelStep(symbols) > 0; }
 
+// The other splits of a match's values between two of its levels (see
+// OtherLevelReadings) that the fit's tolerances allow.
+std::vector<UserStrArray> otherSplits(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
+                                      const UserStrArray& levels) {
+    return OtherLevelReadings(signal.Generated, captured, FrameGapAbove, levels,
+                              {IdentifySpreadLimit, fit, IdentifySplitSkewMargin}, IdentifyMostOtherReadings);
+}
+
 // Whether a sampled capture (every frame of it) starts its marks where the
 // match does, as sampling alone leaves them (see MarkStartBand): within
-// IdentifyGridSlack sample periods, and near enough that a level a step off
-// could not hide in the band with a period more.
-bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+// IdentifyGridSlack sample periods, near enough that a level a step off
+// could not hide in the band with a period more, and clearly nearer than
+// where any other split of the values starts them.
+bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                  const std::vector<UserStrArray>& frames) {
     const double step = closeLevelStep(signal.SymbolDurations);
+    const int32_t resolution = fit.Resolution;
     if (resolution <= 0 || step <= 0) return false;
     double band = MarkStartBand(signal.Generated, captured, FrameGapAbove);
     for (const UserStrArray& frame : frames) band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
-    return band <= std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution);
+    if (band > std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution)) return false;
+    for (const UserStrArray& other : otherSplits(signal, captured, fit, signal.SymbolDurations))
+        if (MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step) return false;
+    return true;
 }
 
 // Whether each value of a code with close levels lies clearly at its own
 // level, the levels placed where the capture puts them as a whole (see
-// LevelClarity), and out of the reach of the next: the frame's jitter, as
-// the spread of one duration shows it, takes a value up to half that spread
-// either way (IdentifyLevelReach times that, for the few values a level
-// has in a frame). In a sampled capture that spread is taken without a
-// sample period at each end, which is the same few microseconds on every
-// duration and no share of the long ones. Frames averaged into one are each
-// judged by their own spread, which the average hides.
-bool levelsClear(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
-                 const std::vector<UserStrArray>& frames, const TReceiverFit& fit) {
+// LevelClarity), and in every frame averaged into the capture nearer its own
+// level than another.
+bool levelsWithinTolerance(const TMatchSignal& signal, const UserStrArray& captured,
+                           const std::vector<UserStrArray>& frames) {
     const UserStrArray& g = signal.Generated;
-    const TLevelClarity levels = LevelClarity(g, captured, FrameGapAbove, signal.SymbolDurations);
-    auto reached = [&](float spread) {
-        return levels.NearestOther < IdentifyLevelReach * 0.5 * std::log(std::max(1.0f, spread));
-    };
-    if (levels.Ambiguity > IdentifyAmbiguityLimit || reached(fit.Spread)) return false;
-    for (const UserStrArray& frame : frames) {
-        TReceiverFit one;
-        FitReceiverSkew(g, frame, FrameGapAbove, one, resolution);
-        if (reached(one.Spread)) return false;
-    }
+    if (LevelClarity(g, captured, FrameGapAbove, signal.SymbolDurations).Ambiguity > IdentifyAmbiguityLimit)
+        return false;
+    for (const UserStrArray& frame : frames)
+        if (LevelClarity(g, frame, FrameGapAbove, signal.SymbolDurations).Ambiguity >= IdentifyFrameLevelLimit)
+            return false;
     return true;
 }
 
-// Whether the capture is what a match generated, moved as a receiver moves
-// it, with every value clearly one symbol (the fit is filled in). Frames
-// holds the single frames where the capture is their average. Only within
-// the tolerances (Clearly false): the fit's, and for close levels theirs.
-bool fitsClearly(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
-                 const std::vector<UserStrArray>& frames, TReceiverFit& fit, bool clearly = true) {
+// Whether no other split of a close-level code's values needs about as
+// little jitter as the match (see IdentifyLevelResidualRatio).
+bool levelsSplitClearly(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit) {
+    const double needed = LevelResidual(signal.Generated, captured, FrameGapAbove, signal.SymbolDurations);
+    for (const UserStrArray& other : otherSplits(signal, captured, fit, signal.SymbolDurations))
+        if (LevelResidual(other, captured, FrameGapAbove, signal.SymbolDurations) < IdentifyLevelResidualRatio * needed)
+            return false;
+    return true;
+}
+
+// How a capture fits what a match generated, moved as a receiver moves it:
+// not within the tolerances (the fit's, and for close levels theirs), within
+// them, or with every value clearly one symbol as well.
+enum class TFitting { None, Tolerated, Clear };
+
+// How the capture fits a match (the fit is filled in). Frames holds the
+// single frames where the capture is their average. Judged false, the
+// tolerances alone are checked (Tolerated at best).
+TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
+                 const std::vector<UserStrArray>& frames, TReceiverFit& fit, bool judged = true) {
     const UserStrArray& g = signal.Generated;
     if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
-        return false;
+        return TFitting::None;
     if (closeLevels(signal.SymbolDurations)) {
-        if (!levelsClear(signal, captured, resolution, frames, fit)) return false;
-        if (!clearly) return true;
+        if (!levelsWithinTolerance(signal, captured, frames)) return TFitting::None;
+        if (!judged) return TFitting::Tolerated;
         // Sampling moved each value by up to a period, but no jitter: the
         // levels read are the levels sent.
-        if (marksOnGrid(signal, captured, resolution, frames)) return true;
+        if (marksOnGrid(signal, captured, fit, frames)) return TFitting::Clear;
+        if (!levelsSplitClearly(signal, captured, fit)) return TFitting::Tolerated;
     }
-    if (!clearly) return true;
+    if (!judged) return TFitting::Tolerated;
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
     // A bi-phase reading a half bit out of step reads a single half bit as a
     // double one somewhere (or the other way), which lies nearer the other.
-    return clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation &&
-           halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit;
+    const bool clear = clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation &&
+                       halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit;
+    return clear ? TFitting::Clear : TFitting::Tolerated;
 }
 
 // The sample period of the capture as identified (an average of its frames
@@ -204,14 +221,13 @@ bool fitsAnotherReading(const TMatchSignal& signal, const UserStrArray& captured
     UserStrArray levels = signal.SymbolDurations;
     for (const UserStrArray& widths : halfBitWidths(signal.Generated))
         levels.insert(levels.end(), widths.begin(), widths.end());
-    const TSplitLimits limits{IdentifySpreadLimit, fit.MarkSkew, fit.SpaceSkew, IdentifySplitSkewMargin, resolution};
-    for (UserStrArray& other :
-         OtherLevelReadings(signal.Generated, captured, FrameGapAbove, levels, limits, IdentifyMostOtherReadings)) {
+    for (UserStrArray& other : otherSplits(signal, captured, fit, levels)) {
         // A reading whose values lie near other symbols is a guess, but no
         // less a reading of the capture: it is judged by the tolerances.
         const TMatchSignal alternative{std::move(other), signal.ProtocolCarrier, signal.SymbolDurations};
         TReceiverFit otherFit;
-        if (fitsClearly(alternative, captured, resolution, frames, otherFit, false) && asWell(otherFit, fit) &&
+        if (fitting(alternative, captured, resolution, frames, otherFit, false) != TFitting::None &&
+            asWell(otherFit, fit) &&
             isReading(alternative.Generated))
             return true;
     }
@@ -265,12 +281,15 @@ bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
         int64_t carrierOff;
         const TMatchSignal* signal;
     };
-    std::vector<Ranked> kept;
+    // Matches the capture fits only within the tolerances are no answer,
+    // but a reading of the capture all the same.
+    std::vector<Ranked> kept, tolerated;
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
-        if (!fitsClearly(signals[i], captured, judgedAt(signals[i]), frames, fit)) continue;
+        const TFitting how = fitting(signals[i], captured, judgedAt(signals[i]), frames, fit);
+        if (how == TFitting::None) continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
-        kept.push_back({std::move(results[i]), fit, off, &signals[i]});
+        (how == TFitting::Clear ? kept : tolerated).push_back({std::move(results[i]), fit, off, &signals[i]});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) {
         return a.fit.Deviation != b.fit.Deviation ? a.fit.Deviation < b.fit.Deviation : a.carrierOff < b.carrierOff;
@@ -283,6 +302,8 @@ bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
     };
     for (size_t k = 1; k < kept.size(); ++k)
         if (rivalsBest(kept[k].match, *kept[k].signal, kept[k].fit)) return noAnswer(results);
+    for (const Ranked& t : tolerated)
+        if (rivalsBest(t.match, *t.signal, t.fit)) return noAnswer(results);
     if (fitsAnotherReading(*best.signal, captured, judgedAt(*best.signal), frames, best.fit, isReading))
         return noAnswer(results);
     if (receiverMoved(best.fit) && rivals) {
@@ -290,7 +311,8 @@ bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
         rivals(found);
         for (size_t j = 0; j < found.Matches.size() && j < found.Signals.size(); ++j) {
             TReceiverFit fit;
-            if (fitsClearly(found.Signals[j], captured, judgedAt(found.Signals[j]), frames, fit) &&
+            if (fitting(found.Signals[j], captured, judgedAt(found.Signals[j]), frames, fit, false) !=
+                    TFitting::None &&
                 rivalsBest(found.Matches[j], found.Signals[j], fit))
                 return noAnswer(results);
         }

@@ -89,7 +89,8 @@ inline constexpr float IdentifyLeastSeparation = 1.0f;
 // reading where the values at which two levels of one sign meet split
 // otherwise (the rule above holding for it, the clarity of its values aside)
 // into a signal that a protocol sends, or another match that generates a
-// different signal. A capture that fits two readings ends the tries with no
+// different signal, held to the tolerances alone (a rival whose values lie
+// near two symbols is no less a reading of the capture). A capture that fits two readings ends the tries with no
 // answer. Two signals are the same where each value lies within
 // IdentifySameSignal of the other's. Splits are sought with the fitted skews,
 // less IdentifySplitSkewMargin (tenths of a microsecond), taken off the
@@ -111,24 +112,32 @@ inline constexpr float IdentifyRivalScale = 0.03f;
 
 // Symbols of one sign closer than this ratio (a four-level pulse-position
 // code's spaces) are told apart only by how far each value lies from the
-// next level: such a match is kept only where every value lies out of the
-// reach that the frame's jitter gives the next level, IdentifyLevelReach
-// times half the spread of one duration (a level's few values in a frame
-// show much less than its whole spread: at 1.6, a frame whose jitter carried
-// values past the middle of two levels was named a level off; more refuses
-// frames that fit one reading only).
+// next level. Such a match is kept only where no other split of its values
+// between two levels (see OtherLevelReadings) needs less than
+// IdentifyLevelResidualRatio times the jitter it needs itself (see
+// LevelResidual): at 1.3, frames with 15 % of jitter whose values happened to
+// fit a level off better than the levels sent were named a level off; more
+// refuses frames with 10 % of jitter whose every value lies on its own side
+// of the middle. Frames averaged into one are read from the average, which
+// holds less jitter; each frame only has to read every value nearer its own
+// level than IdentifyFrameLevelLimit times as near another (see
+// LevelClarity): a frame that sent another level there lies nearer that.
 inline constexpr double IdentifyCloseLevelRatio = 1.5;
-inline constexpr double IdentifyLevelReach = 1.8;
+inline constexpr double IdentifyLevelResidualRatio = 1.5;
+inline constexpr float IdentifyFrameLevelLimit = 2.0f;
 
 // A sampled capture whose marks start within this many sample periods of
 // where the match starts them (see MarkStartBand) shows no jitter beyond a
-// receiver's edge: its close levels are taken as read. (At 1.5 periods, a
-// frame with 10 % of jitter whose starts happened to stay within 1.3 periods
-// was named a level off.) The band and a period
-// must stay within this share of the step between two levels, or a level a
-// step off could hide in it.
-inline constexpr double IdentifyGridSlack = 1.25;
+// receiver's edge, which keeps each start within half a period: its close
+// levels are taken as read. (At 1.25 periods, a frame with 14 % of jitter
+// whose starts happened to stay within 1.1 periods was named a level off.)
+// The band and a period must stay within IdentifyGridStepShare of the step
+// between two levels, or a level a step off could hide in it; and every
+// other split of the values must start its marks in a band wider by at least
+// IdentifyGridOtherMargin of that step.
+inline constexpr double IdentifyGridSlack = 1.05;
 inline constexpr double IdentifyGridStepShare = 0.8;
+inline constexpr double IdentifyGridOtherMargin = 0.25;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no

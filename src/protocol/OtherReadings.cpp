@@ -8,29 +8,25 @@ namespace irt {
 
 namespace {
 
-// A generated duration is read as a level when it lies within 2 % of it.
-bool sameLevel(int64_t g, int64_t level) { return std::llabs(g - level) * 50 <= level; }
-
 // The distinct magnitudes of one sign among Levels, shortest first.
 std::vector<int64_t> levelsOf(PulseSpan levels, bool marks) {
     std::vector<int64_t> out;
     for (int32_t v : levels)
         if (v != 0 && (v > 0) == marks) out.push_back(std::llabs(int64_t(v)));
     std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end(), [](int64_t a, int64_t b) { return sameLevel(b, a); }), out.end());
+    out.erase(std::unique(out.begin(), out.end(), [](int64_t a, int64_t b) { return SameDuration(b, a); }), out.end());
     return out;
 }
-
-double spreadOf(double lo, double hi, int32_t resolution) { return (hi - resolution) / (lo + resolution); }
 
 // Whether captured values from Lo to Hi may stand for one duration: their
 // spread as captured, or with the least skew the fit could settle on taken
 // off them (which spreads them least), within the limit.
 bool narrowEnough(int64_t lo, int64_t hi, int32_t skew, const TSplitLimits& limits) {
-    double spread = spreadOf(double(lo), double(hi), limits.Resolution);
+    const int32_t resolution = limits.Fit.Resolution;
+    double spread = ValueSpread(double(lo), double(hi), resolution);
     const double taken = double(skew) - double(limits.SkewMargin);
     if (double(lo) - taken > 0)
-        spread = std::min(spread, spreadOf(double(lo) - taken, double(hi) - taken, limits.Resolution));
+        spread = std::min(spread, ValueSpread(double(lo) - taken, double(hi) - taken, resolution));
     return spread <= limits.SpreadLimit;
 }
 
@@ -46,12 +42,12 @@ void splitsBetween(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, bool ma
     for (size_t i = 0; i < n; ++i) {
         const int64_t g = std::llabs(int64_t(G[i]));
         if (G[i] == 0 || C[i] == 0 || (G[i] > 0) != marks || (C[i] > 0) != marks || g > gapAbove) continue;
-        if (sameLevel(g, a) || sameLevel(g, b)) read.emplace_back(std::llabs(int64_t(C[i])), i);
+        if (SameDuration(g, a) || SameDuration(g, b)) read.emplace_back(std::llabs(int64_t(C[i])), i);
     }
     if (read.empty()) return;
     std::stable_sort(read.begin(), read.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    const int32_t skew = marks ? limits.MarkSkew : limits.SpaceSkew;
-    auto readAsA = [&](size_t j) { return sameLevel(std::llabs(int64_t(G[read[j].second])), a); };
+    const int32_t skew = marks ? limits.Fit.MarkSkew : limits.Fit.SpaceSkew;
+    auto readAsA = [&](size_t j) { return SameDuration(std::llabs(int64_t(G[read[j].second])), a); };
     // Split s reads the s shortest values as A; at s = 0 every value G reads as A differs.
     size_t changed = 0;
     for (size_t j = 0; j < read.size(); ++j) changed += readAsA(j) ? 1 : 0;

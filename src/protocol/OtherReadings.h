@@ -10,17 +10,15 @@
 
 namespace irt {
 
-// How wide a split may leave the values that one level stands for, and the
-// receiver's skew already fitted to G (see TReceiverFit): a split is offered
-// only where each level's values spread no wider than SpreadLimit, as
-// captured or with the skews, less SkewMargin, taken off them, each value
-// taken a sample period (Resolution) nearer the others.
+// How wide a split may leave the values that one level stands for, and what
+// a receiver did to them as fitted to G: a split is offered only where each
+// level's values spread no wider than SpreadLimit, as captured or with the
+// fit's skews, less SkewMargin, taken off them, each value taken the fit's
+// sample period nearer the others.
 struct TSplitLimits {
     float SpreadLimit = 1;
-    int32_t MarkSkew = 0;
-    int32_t SpaceSkew = 0;
+    TReceiverFit Fit;
     int32_t SkewMargin = 0;
-    int32_t Resolution = 0;
 };
 
 // The readings of C other than G (both merged from the first mark) that move

@@ -120,6 +120,10 @@ int32_t compareFrom(PulseSpan G, PulseSpan C, int32_t Start, float Tol, int32_t&
 TSampleAllowance::TSampleAllowance(int32_t Period) : previous_(sampleAllowance) { sampleAllowance = Period; }
 TSampleAllowance::~TSampleAllowance() { sampleAllowance = previous_; }
 
+bool SameDuration(int64_t Value, int64_t Reference) { return std::llabs(Value - Reference) * 50 <= std::llabs(Reference); }
+
+double ValueSpread(double Lo, double Hi, int32_t Resolution) { return (Hi - Resolution) / (Lo + Resolution); }
+
 bool WithinTolerance(int32_t Value, int32_t Reference, float SpaceTol, float MarkTol) {
     return withinTol(Value, Reference, SpaceTol, MarkTol);
 }
@@ -405,7 +409,7 @@ float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t 
     }
     double spread = 1;
     for (const Range& r : ranges)
-        spread = std::max(spread, double(r.hi - resolution) / double(r.lo + resolution));
+        spread = std::max(spread, ValueSpread(double(r.lo), double(r.hi), resolution));
     return float(spread);
 }
 
@@ -475,9 +479,8 @@ namespace {
 
 // The symbol duration (of Symbols) that a duration of G is, or none.
 const int32_t* symbolOf(int32_t g, PulseSpan Symbols) {
-    const auto own = std::find_if(Symbols.begin(), Symbols.end(), [&](int32_t d) {
-        return (d > 0) == (g > 0) && std::llabs(std::llabs(d) - std::llabs(g)) * 50 <= std::llabs(g);
-    });
+    const auto own = std::find_if(Symbols.begin(), Symbols.end(),
+                                  [&](int32_t d) { return (d > 0) == (g > 0) && SameDuration(d, g); });
     return own == Symbols.end() ? nullptr : &*own;
 }
 
@@ -577,33 +580,78 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
     return {float(worst), float(least)};
 }
 
+namespace {
+
+// The values of one sign that G reads as a symbol (see LevelClarity), and
+// where the capture puts the symbols: how much longer than in G the median
+// value is. False with fewer than three values.
+bool levelOffset(PulseSpan G, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols, bool marks,
+                 std::vector<size_t>& read, double& offset) {
+    read.clear();
+    std::vector<double> offsets;
+    for (size_t i = 0; i < n; ++i) {
+        if (G[i] == 0 || std::llabs(G[i]) > GapAbove || C[i] == 0 || (G[i] > 0) != marks || !symbolOf(G[i], Symbols))
+            continue;
+        read.push_back(i);
+        offsets.push_back(double(std::llabs(C[i])) - double(std::llabs(G[i])));
+    }
+    if (offsets.size() < 3) return false;
+    std::nth_element(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsets.size() / 2), offsets.end());
+    offset = offsets[offsets.size() / 2];
+    return true;
+}
+
+// How many symbols of one sign Symbols holds, those within 2 % counted once.
+size_t symbolsOfSign(PulseSpan Symbols, bool marks) {
+    std::vector<int32_t> seen;
+    for (int32_t s : Symbols)
+        if (s != 0 && (s > 0) == marks &&
+            std::none_of(seen.begin(), seen.end(), [&](int32_t t) { return SameDuration(s, t); }))
+            seen.push_back(s);
+    return seen.size();
+}
+
+} // namespace
+
 TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols) {
     const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
-    auto read = [&](size_t i, bool marks) {
-        return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0 && (G[i] > 0) == marks &&
-               symbolOf(G[i], Symbols) != nullptr;
-    };
-    double worst = 0, nearest = NoFitDeviation;
+    double worst = 0;
+    std::vector<size_t> read;
     for (const bool marks : {true, false}) {
-        std::vector<double> offsets;
-        for (size_t i = 0; i < n; ++i)
-            if (read(i, marks)) offsets.push_back(double(std::llabs(C[i])) - double(std::llabs(G[i])));
-        if (offsets.size() < 3) continue;
-        std::nth_element(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsets.size() / 2), offsets.end());
-        const double offset = offsets[offsets.size() / 2];
-        for (size_t i = 0; i < n; ++i) {
-            if (!read(i, marks)) continue;
+        double offset = 0;
+        if (!levelOffset(G, C, n, GapAbove, Symbols, marks, read, offset)) continue;
+        for (size_t i : read) {
             const double own = double(std::llabs(G[i])) + offset, c = double(std::llabs(C[i]));
             for (int32_t k : Symbols) {
                 const double other = double(std::llabs(k)) + offset;
                 if (!distinctSymbols(G[i], k) || own <= 0 || other <= 0) continue;
                 const double toOther = logDistance(c, other, 0);
                 worst = std::max(worst, toOther > 0 ? logDistance(c, own, 0) / toOther : double(NoFitDeviation));
-                nearest = std::min(nearest, toOther);
             }
         }
     }
-    return {float(worst), float(nearest)};
+    return {float(worst)};
+}
+
+double LevelResidual(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols) {
+    const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
+    double sum = 0;
+    size_t count = 0;
+    std::vector<size_t> read;
+    for (const bool marks : {true, false}) {
+        double offset = 0;
+        if (symbolsOfSign(Symbols, marks) < 2 || !levelOffset(G, C, n, GapAbove, Symbols, marks, read, offset))
+            continue;
+        for (size_t i : read) {
+            const double own = double(std::llabs(G[i])) + offset;
+            // A symbol moved to nothing reads nothing: as far off as can be.
+            if (own <= 0) return NoFitDeviation;
+            const double d = logDistance(double(std::llabs(C[i])), own, 0);
+            sum += d * d;
+            ++count;
+        }
+    }
+    return count > 0 ? sum / double(count) : 0;
 }
 
 namespace {

@@ -64,6 +64,13 @@ private:
     int32_t previous_;
 };
 
+// Whether two durations are one: Value within 2 % of Reference (a mark and a
+// space never are).
+bool SameDuration(int64_t Value, int64_t Reference);
+// How far apart the captured values from Lo to Hi lie as a ratio, each taken
+// up to a sample period (Resolution) nearer the other.
+double ValueSpread(double Lo, double Hi, int32_t Resolution);
+
 // One duration against one reference. A zero Value counts as a space.
 bool WithinTolerance(int32_t Value, int32_t Reference, float SpaceTol, float MarkTol);
 // True when A - 2 < B < A + 2.
@@ -175,9 +182,15 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
 // so placed. Values count as captured, with no sample period allowed.
 struct TLevelClarity {
     float Ambiguity = 0;
-    float NearestOther = NoFitDeviation;
 };
 TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
+
+// How much jitter a reading G of C needs where one sign has two or more
+// symbols (Symbols as above): the mean square of each such value's distance
+// (log of a ratio) from its symbol, placed as LevelClarity places it. Another
+// reading of the same values that needs about as much explains them about as
+// well. 0 where no sign has three values read as two symbols or more.
+double LevelResidual(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
 
 // The width of the narrowest band that holds where each mark of C starts,
 // measured from its frame's first mark, against where G's marks start under

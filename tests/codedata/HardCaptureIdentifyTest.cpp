@@ -261,7 +261,11 @@ TEST(HardCaptureIdentify, Nokia32SampledWithoutJitterIsNamed) {
 // jittered (and sampled), split between the two widths in two ways; RC6 with
 // every bit 1 and toggle 1, marks shorter and 20 % of jitter, which also reads
 // half a bit late as D=0 F=0; a Nokia32 frame sent twice whose jitter, within
-// a narrower reach of the next level, reads two spaces a level short.
+// a narrower reach of the next level, reads two spaces a level short. And
+// SIRC whose marks, sampled with 16 % of jitter, are no clear width code,
+// while bi-phase RC5X reads them with a skew; Nokia32 frames whose spaces
+// split a level off about as well as sent, one of them sampled so that its
+// marks happen to start on the grid of that other split.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
     struct Row {
         const char* name;
@@ -269,6 +273,7 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
         std::vector<int32_t> us;
         const char* pid;
         TInt64Arr values;
+        int32_t perUs = 1; // units per microsecond the values are written in
     };
     const Row rows[] = {
         {"RC5X read as Sony8", 36000,
@@ -292,11 +297,33 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           419, -244, 167, -544, 163, -292, 162, -757, 188, -743, 169, -472, 162, -427, 171, -744, 180, -652,
           176, -250, 163, -294, 184, -284, 186, -429, 186, -386, 180, -255, 161, -470, 170, -574, 189},
          "PID6667", {0x8F, 0x5E, 0x01, 0x46}},
+        // In tenths of a microsecond, from random frames of our own encoder.
+        {"SIRC 31 00 read as RC5X, 16 % jitter, sampled", 40000,
+         {24102, -5211, 12377, -5863, 8468, -5211, 9771, -4560, 7165, -5211, 12377, -5211, 12377, -4560, 9771,
+          -5211, 7817, -5211, 9120, -6514, 8468, -5863, 7165, -5863, 8468},
+         "PID0019", {0x31, 0x00}, 10},
+        {"Nokia32 7E 4D 04 99, 14 % jitter, sampled", 36000,
+         {4997, -1874, 2499, -3748, 1874, -6871, 1874, -7496, 2499, -5622, 2499, -3748, 1874, -2499, 1874,
+          -6871, 2499, -3748, 2499, -1874, 2499, -1874, 2499, -3748, 1874, -1874, 2499, -6871, 1874, -4373,
+          1874, -5622, 2499, -3748, 2499},
+         "PID6667", {0x7E, 0x4D, 0x04, 0x99}, 10},
+        {"Nokia32 23 FA F6 A9, 14 % jitter, stretched", 36000,
+         {4750, -2080, 2709, -2300, 2408, -6330, 2556, -2077, 2687, -7302, 2329, -6967, 2564, -7391, 2244,
+          -6654, 2254, -5228, 2486, -6550, 2549, -7427, 2298, -3593, 2526, -6381, 2374, -5821, 2691, -6522,
+          2371, -6567, 2552, -3728, 2690},
+         "PID6667", {0x23, 0xFA, 0xF6, 0xA9}, 10},
+        {"Nokia32 90 CE 7E CA twice, 6.5 % jitter, sampled", 36000,
+         {3622, -3018, 1207, -6640, 1207, -4829, 1207, -3622, 1207, -3018, 1207, -8451, 1207, -3018, 1207,
+          -8451, 1207, -6640, 1207, -4829, 1207, -8451, 1207, -7244, 1811, -6037, 1207, -7848, 1207, -3622,
+          1207, -6640, 1207, -6640, 1207, -927835, 3622, -3622, 1207, -6640, 1207, -4829, 1207, -3622, 1207,
+          -3018, 1207, -8451, 1207, -3018, 1811, -8451, 1207, -6037, 1207, -4829, 1811, -8451, 1207, -8451,
+          1207, -6037, 1811, -7244, 1811, -3018, 1207, -6640, 1207, -6640, 1207},
+         "PID6667", {0x90, 0xCE, 0x7E, 0xCA}, 10},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         UserStrArray capture;
-        for (int32_t v : row.us) capture.push_back(v * 10);
+        for (int32_t v : row.us) capture.push_back(v * (10 / row.perUs));
         TMyParamsListArr results;
         IdentifySignalIn(ShippedLibrary(), capture, row.carrier, results);
         if (results.empty()) continue;

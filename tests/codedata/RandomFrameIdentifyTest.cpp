@@ -6,11 +6,12 @@
 // value within 3 %; an answer may name the frames before a gap alone). The
 // default suite runs a sample; IRT_IDENTIFY_TABLE=full runs as many frames as
 // a fuzzing campaign (scripts/identify-table), IRT_IDENTIFY_FRAMES=N N frames
-// of each protocol.
+// of each protocol, IRT_IDENTIFY_PROTOCOL=PID only that protocol.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -133,6 +134,12 @@ bool answersSent(const TMyParamsList& answer, const std::string& pid, const Sent
     return false;
 }
 
+// The protocol a campaign is limited to; empty for all.
+std::string onlyProtocol() {
+    const char* v = std::getenv("IRT_IDENTIFY_PROTOCOL");
+    return v ? v : "";
+}
+
 std::string describe(const std::string& pid, const Sent& s, const Receiver& receiver, const UserStrArray& capture,
                      const TMyParamsList& r) {
     std::ostringstream text;
@@ -152,34 +159,43 @@ TEST(RandomFrameIdentify, NoWrongFirstAnswerForAnyShippedProtocol) {
     ASSERT_EQ(lib.size(), 25u);
     std::mt19937_64 rng(4242);
     const int frames = framesPerProtocol();
+    const std::string only = onlyProtocol();
     int named = 0, wrong = 0, all = 0;
-    std::cout << "Random frames identified: named (wrong) of " << frames << " per protocol\n";
+    std::cout << "Random frames identified: named (wrong) of " << frames
+              << " per protocol, and of those with 10 % of jitter or less\n";
     for (size_t i = 0; i < lib.size(); ++i) {
         TMyTeeView& view = *lib[i].View;
         const std::string pid = view.RootRec()->PID.str();
         const int32_t carrier = view.RootRec()->Carrier;
         int protocolNamed = 0, protocolWrong = 0;
+        std::array<int, 3> mild{}; // frames, named, wrong at 10 % of jitter or less
         for (int n = 0; n < frames; ++n) {
             const Sent sent = randomFrame(view, rng);
             const UserStrArray signal = encoded(view, sent);
             ASSERT_FALSE(signal.empty()) << pid;
             const Receiver receiver(rng);
+            if (!only.empty() && pid != only) continue;
+            const bool isMild = receiver.Jitter <= 0.1;
+            mild[0] += isMild;
             const UserStrArray capture = receiver.capture(signal);
             TMyParamsListArr results;
             IdentifySignalIn(lib, capture, carrier, results);
             if (results.empty()) continue;
             if (answersSent(results[0], pid, sent, signal)) {
                 ++protocolNamed;
+                mild[1] += isMild;
                 continue;
             }
             ++protocolWrong;
+            mild[2] += isMild;
             ADD_FAILURE() << describe(pid, sent, receiver, capture, results[0]);
         }
         std::cout << std::left << std::setw(9) << pid << std::setw(20) << view.RootRec()->Name.str() << std::right
-                  << std::setw(6) << protocolNamed << " (" << protocolWrong << ")\n";
+                  << std::setw(6) << protocolNamed << " (" << protocolWrong << ")" << std::setw(8) << mild[1]
+                  << " (" << mild[2] << ") of " << mild[0] << "\n";
         named += protocolNamed;
         wrong += protocolWrong;
-        all += frames;
+        all += only.empty() || pid == only ? frames : 0;
     }
     std::cout << "named " << named << " of " << all << " frames, wrong " << wrong << "\n";
     EXPECT_EQ(wrong, 0);

@@ -8,7 +8,7 @@ namespace {
 
 // A width code: a leader, then marks of 600 or 1200 us, spaces of 600 us.
 const UserStrArray Levels{6000, 12000, -6000};
-const TSplitLimits Limits{1.55f, 0, 0, 1000, 0};
+const TSplitLimits Limits{1.55f, {}, 1000};
 
 } // namespace
 
@@ -34,7 +34,7 @@ TEST(OtherLevelReadings, OnlyWhereTwoLevelsMeet) {
     const UserStrArray shortened{30000, -6000, 15000, -6000, 9000, -6000, 9000, -6000, 15000, -2000};
     EXPECT_TRUE(OtherLevelReadings(g, shortened, 100000, Levels, Limits, 8).empty());
     TSplitLimits skewed = Limits;
-    skewed.MarkSkew = -2000;
+    skewed.Fit.MarkSkew = -2000;
     EXPECT_FALSE(OtherLevelReadings(g, shortened, 100000, Levels, skewed, 8).empty());
     // And at most as many readings as asked for.
     EXPECT_TRUE(OtherLevelReadings(g, c, 100000, Levels, Limits, 0).empty());

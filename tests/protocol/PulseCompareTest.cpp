@@ -669,10 +669,36 @@ TEST(LevelClarity, LevelsPlacedWhereTheCaptureAsAWholePutsThem) {
     for (int32_t v : g) skewed.push_back(v - 1000);
     const TLevelClarity clear = LevelClarity(g, skewed, 200000, symbols);
     EXPECT_LT(clear.Ambiguity, 0.01f);
-    EXPECT_NEAR(clear.NearestOther, std::log(8780.0 / 7110.0), 0.01);
     UserStrArray stray = skewed;
     stray[5] = -8000; // read as 611 us, 100 us from 878 and 189 from 711
     EXPECT_GT(LevelClarity(g, stray, 200000, symbols).Ambiguity, 1.0f);
+}
+
+// The jitter a reading of four space levels needs: none where a skew moved
+// every value alike, the squared distance of each space from its level
+// otherwise (marks, of one symbol only, take no part); and a value read a
+// level off needs more than the level it lies at.
+TEST(LevelResidual, TheJitterAReadingNeeds) {
+    const UserStrArray symbols{1670, -2780, -4440, -6110, -7780};
+    const UserStrArray g{1670, -2780, 1670, -4440, 1670, -6110, 1670, -7780, 1670, -6110, 1670};
+    UserStrArray skewed;
+    for (int32_t v : g) skewed.push_back(v - 1000);
+    EXPECT_NEAR(LevelResidual(g, skewed, 200000, symbols), 0, 1e-9);
+
+    UserStrArray jittered = g;
+    jittered[7] = -7000;  // 778 us 10 % short
+    jittered[0] = 2500;   // a mark changes nothing
+    const double own = LevelResidual(g, jittered, 200000, symbols);
+    EXPECT_NEAR(own, std::pow(std::log(7780.0 / 7000.0), 2) / 5, 1e-6);
+    UserStrArray offALevel = g;
+    offALevel[7] = -6110;
+    const double other = LevelResidual(offALevel, jittered, 200000, symbols);
+    EXPECT_GT(other, own);
+    EXPECT_LT(other, 2 * own); // 700 us lies 13 % from 611 us: about as near
+
+    // Fewer than three values of a sign with two symbols: nothing to judge.
+    const UserStrArray two{1670, -2780, 1670, -7780, 1670};
+    EXPECT_EQ(LevelResidual(two, two, 200000, symbols), 0);
 }
 
 // Where marks start, against a four-level code (tenths of us): skew and

@@ -7,7 +7,8 @@
 // record it; a third has 20 % of jitter on the durations as sent, before the
 // receiver's skew. A cell counts right, wrong (another protocol or other values
 // first) and no protocol. The default suite runs a sample of the cells; setting
-// IRT_IDENTIFY_TABLE=full runs and prints them all (scripts/identify-table).
+// IRT_IDENTIFY_TABLE=full runs and prints them all (scripts/identify-table),
+// IRT_IDENTIFY_FIXTURE=name only that fixture's rows.
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,15 @@ bool sampled(size_t fixture, size_t count, size_t stretch, size_t jitter, size_t
 // by 20 % to 920-1380 and 1400-2100 us, so that a single value can lie
 // anywhere between the two.
 // Nokia32's four spaces lie 167 us apart: 10 % of jitter on 611 and 778 us
-// nearly meets, and it is held to most frames named only without jitter, but
-// to no wrong answer anywhere.
+// nearly meets, and it is held to most frames named without jitter, and with
+// 10 % where the key is sent three times (the frames' average holds less
+// jitter than each), but to no wrong answer anywhere.
 bool widthsMeetWithJitter(const TableFixture& f) { return std::string(f.Conf) == "nokia32"; }
-int minRightPercent(const TableFixture& f, double jitter, int32_t skew) {
-    if (widthsMeetWithJitter(f)) return jitter == 0 && skew <= 120 ? 80 : 0;
+int minRightPercent(const TableFixture& f, double jitter, int32_t skew, int count) {
+    if (widthsMeetWithJitter(f)) {
+        if (skew > 120) return 0;
+        return jitter == 0 ? 80 : jitter <= 0.1 && count > 1 ? 75 : 0;
+    }
     return jitter <= 0.1 && skew <= 120 ? 97 : 0;
 }
 bool wrongPossible(const TableFixture& f, double stretch, double jitter, int32_t skew) {
@@ -119,7 +124,8 @@ Cell runCell(TMyClientGsList& lib, const TableFixture& f, const std::vector<Fixt
 
 std::string cellText(const Cell& cell) {
     std::ostringstream text;
-    text << (cell.Right * 100 / cell.total()) << " (" << cell.Wrong << ")";
+    // A campaign limited to one fixture leaves some totals empty.
+    text << (cell.total() > 0 ? cell.Right * 100 / cell.total() : 0) << " (" << cell.Wrong << ")";
     return text.str();
 }
 
@@ -143,8 +149,10 @@ std::string fixtureConf(const TableFixture& f) { return std::string(IRT_LIRC_FIX
 // keys and their waves.
 template <class Each>
 void forEachFixtureSent(bool full, const TempDir& dir, Each each) {
+    const char* only = std::getenv("IRT_IDENTIFY_FIXTURE");
     for (size_t fi = 0; fi < tableFixtures().size(); ++fi) {
         const TableFixture& f = tableFixtures()[fi];
+        if (only && std::string(only) != f.Conf) continue;
         const std::string conf = fixtureConf(f);
         const std::vector<FixtureKey> keys = ReadFixtureKeys(conf);
         ASSERT_FALSE(keys.empty()) << conf;
@@ -212,7 +220,8 @@ TEST(LircIdentifyTable, SkewStretchJitterAndRepeats) {
                                               },
                                               run.wrongs);
                     run.count(cell);
-                    EXPECT_GE(cell.Right * 100, minRightPercent(f, Jitters[ji], Skews[ki]) * cell.total()) << where;
+                    EXPECT_GE(cell.Right * 100, minRightPercent(f, Jitters[ji], Skews[ki], count) * cell.total())
+                        << where;
                     if (!wrongPossible(f, Stretches[si], Jitters[ji], Skews[ki])) {
                         EXPECT_EQ(cell.Wrong, 0) << where;
                     }
