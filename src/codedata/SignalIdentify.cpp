@@ -93,19 +93,44 @@ std::vector<UserStrArray> otherSplits(const TMatchSignal& signal, const UserStrA
                               {IdentifySpreadLimit, fit, IdentifySplitSkewMargin}, IdentifyMostOtherReadings);
 }
 
+// The least distance (tenths of a microsecond) from a captured value to a
+// symbol of its sign other than the one the match reads there, each symbol
+// moved as the fit moves it. The capture's last value, which may be cut, is
+// left out.
+double leastDistanceToOther(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit) {
+    const UserStrArray& g = signal.Generated;
+    const size_t n = std::min(g.size(), captured.size());
+    double least = NoFitDeviation;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (std::llabs(int64_t(g[i])) > FrameGapAbove || captured[i] == 0) continue;
+        for (int32_t s : signal.SymbolDurations) {
+            if ((s > 0) != (g[i] > 0) || SameDuration(s, g[i])) continue;
+            const double moved = fit.Scale * std::fabs(double(s)) + (s > 0 ? fit.MarkSkew : fit.SpaceSkew);
+            least = std::min(least, std::fabs(std::fabs(double(captured[i])) - moved));
+        }
+    }
+    return least;
+}
+
 // Whether a sampled capture (every frame of it) starts its marks where the
 // match does, as sampling alone leaves them (see MarkStartBand): within
 // IdentifyGridSlack sample periods, near enough that a level a step off
-// could not hide in the band with a period more, and clearly nearer than
-// where any other split of the values starts them.
+// could not hide in the band with a period more, clearly nearer than where
+// any other split of the values starts them, and with every value
+// IdentifyGridLevelClear periods or more from every other level.
 bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                  const std::vector<UserStrArray>& frames) {
     const double step = closeLevelStep(signal.SymbolDurations);
     const int32_t resolution = fit.Resolution;
     if (resolution <= 0 || step <= 0) return false;
     double band = MarkStartBand(signal.Generated, captured, FrameGapAbove);
-    for (const UserStrArray& frame : frames) band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
+    for (const UserStrArray& frame : frames)
+        band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
     if (band > std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution)) return false;
+    const double clear = IdentifyGridLevelClear * resolution;
+    if (leastDistanceToOther(signal, captured, fit) < clear) return false;
+    for (const UserStrArray& frame : frames)
+        if (leastDistanceToOther(signal, frame, fit) < clear) return false;
     for (const UserStrArray& other : otherSplits(signal, captured, fit, signal.SymbolDurations))
         if (MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step) return false;
     return true;
@@ -113,8 +138,8 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
 
 // Whether each value of a code with close levels lies clearly at its own
 // level, the levels placed where the capture puts them as a whole (see
-// LevelClarity), and in every frame averaged into the capture nearer its own
-// level than another.
+// LevelClarity), and in every frame averaged into the capture less than
+// IdentifyFrameLevelLimit times as far from its own level as from another.
 bool levelsWithinTolerance(const TMatchSignal& signal, const UserStrArray& captured,
                            const std::vector<UserStrArray>& frames) {
     const UserStrArray& g = signal.Generated;

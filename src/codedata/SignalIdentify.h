@@ -90,11 +90,11 @@ inline constexpr float IdentifyLeastSeparation = 1.0f;
 // otherwise (the rule above holding for it, the clarity of its values aside)
 // into a signal that a protocol sends, or another match that generates a
 // different signal, held to the tolerances alone (a rival whose values lie
-// near two symbols is no less a reading of the capture). A capture that fits two readings ends the tries with no
-// answer. Two signals are the same where each value lies within
-// IdentifySameSignal of the other's. Splits are sought with the fitted skews,
-// less IdentifySplitSkewMargin (tenths of a microsecond), taken off the
-// values, and only so many, the nearest first.
+// near two symbols is no less a reading of the capture). A capture that fits
+// two readings ends the tries with no answer. Two signals are the same where
+// each value lies within IdentifySameSignal of the other's. Splits are
+// sought with the fitted skews, less IdentifySplitSkewMargin (tenths of a
+// microsecond), taken off the values, and only so many, the nearest first.
 inline constexpr float IdentifyRivalSlack = 0.08f;
 inline constexpr float IdentifySameSignal = 0.03f;
 inline constexpr int32_t IdentifySplitSkewMargin = 1000;
@@ -102,9 +102,10 @@ inline constexpr size_t IdentifyMostOtherReadings = 8;
 // A match of a try before this fallback (the first fitted one, which moves
 // the capture for each protocol as a receiver would have) is also held
 // against what that try reads: another protocol's signal there that the
-// capture fits as clearly and about as well is a second reading. A match that
-// explains the capture with no move (the skews under IdentifyRivalMove, tenths
-// of a microsecond, the clock within IdentifyRivalScale) is taken as sent.
+// capture fits within the tolerances and about as well is a second reading.
+// A match that explains the capture with no move (the skews under
+// IdentifyRivalMove, tenths of a microsecond, the clock within
+// IdentifyRivalScale) is taken as sent.
 inline constexpr size_t IdentifyRivalTry = 4;
 static_assert(IdentifyFallbackTries[IdentifyRivalTry].Compare == TSearchCompare::FittedSkew);
 inline constexpr int32_t IdentifyRivalMove = 250;
@@ -119,9 +120,9 @@ inline constexpr float IdentifyRivalScale = 0.03f;
 // fit a level off better than the levels sent were named a level off; more
 // refuses frames with 10 % of jitter whose every value lies on its own side
 // of the middle. Frames averaged into one are read from the average, which
-// holds less jitter; each frame only has to read every value nearer its own
-// level than IdentifyFrameLevelLimit times as near another (see
-// LevelClarity): a frame that sent another level there lies nearer that.
+// holds less jitter; in each frame a value only has to lie less than
+// IdentifyFrameLevelLimit times as far from its own level as from another
+// (see LevelClarity): a frame that sent another level there lies farther.
 inline constexpr double IdentifyCloseLevelRatio = 1.5;
 inline constexpr double IdentifyLevelResidualRatio = 1.5;
 inline constexpr float IdentifyFrameLevelLimit = 2.0f;
@@ -132,12 +133,17 @@ inline constexpr float IdentifyFrameLevelLimit = 2.0f;
 // levels are taken as read. (At 1.25 periods, a frame with 14 % of jitter
 // whose starts happened to stay within 1.1 periods was named a level off.)
 // The band and a period must stay within IdentifyGridStepShare of the step
-// between two levels, or a level a step off could hide in it; and every
-// other split of the values must start its marks in a band wider by at least
-// IdentifyGridOtherMargin of that step.
+// between two levels, or a level a step off could hide in it; every other
+// split of the values must start its marks in a band wider by at least
+// IdentifyGridOtherMargin of that step; and every value must lie
+// IdentifyGridLevelClear sample periods or more from every other level,
+// so that reading it there takes a period of jitter on top of sampling (at
+// 1.5, a frame with 8 % of jitter sampled every 67 us, three of its spaces
+// a period from the next level up, was named with all three there).
 inline constexpr double IdentifyGridSlack = 1.05;
 inline constexpr double IdentifyGridStepShare = 0.8;
 inline constexpr double IdentifyGridOtherMargin = 0.25;
+inline constexpr double IdentifyGridLevelClear = 2.0;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no

@@ -120,7 +120,9 @@ int32_t compareFrom(PulseSpan G, PulseSpan C, int32_t Start, float Tol, int32_t&
 TSampleAllowance::TSampleAllowance(int32_t Period) : previous_(sampleAllowance) { sampleAllowance = Period; }
 TSampleAllowance::~TSampleAllowance() { sampleAllowance = previous_; }
 
-bool SameDuration(int64_t Value, int64_t Reference) { return std::llabs(Value - Reference) * 50 <= std::llabs(Reference); }
+bool SameDuration(int64_t Value, int64_t Reference) {
+    return std::llabs(Value - Reference) * 50 <= std::llabs(Reference);
+}
 
 double ValueSpread(double Lo, double Hi, int32_t Resolution) { return (Hi - Resolution) / (Lo + Resolution); }
 

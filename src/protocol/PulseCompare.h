@@ -178,8 +178,7 @@ TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const T
 // capture puts it as a whole: its duration in G moved by the median of how
 // much the values of that sign (three or more) differ from G. No scale, so a
 // fit cannot lean a level towards one stray value; the median ignores it.
-// Also the least distance (log of a ratio) from a value to another symbol
-// so placed. Values count as captured, with no sample period allowed.
+// Values count as captured, with no sample period allowed.
 struct TLevelClarity {
     float Ambiguity = 0;
 };

@@ -138,6 +138,7 @@ TEST(HardCaptureIdentify, SonyMarksBetweenTheTwoWidthsAreNoAnswer) {
     const Row rows[] = {
         {"a short mark at 880 us", 4, 8800},           // bit 1 of F (0)
         {"the last mark, long, at 850 us", clean.size() - 1, 8500}, // bit 7 of D (1)
+
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -260,12 +261,12 @@ TEST(HardCaptureIdentify, Nokia32SampledWithoutJitterIsNamed) {
 // where that frame would end; Sony8 frames whose marks, stretched and
 // jittered (and sampled), split between the two widths in two ways; RC6 with
 // every bit 1 and toggle 1, marks shorter and 20 % of jitter, which also reads
-// half a bit late as D=0 F=0; a Nokia32 frame sent twice whose jitter, within
-// a narrower reach of the next level, reads two spaces a level short. And
-// SIRC whose marks, sampled with 16 % of jitter, are no clear width code,
-// while bi-phase RC5X reads them with a skew; Nokia32 frames whose spaces
-// split a level off about as well as sent, one of them sampled so that its
-// marks happen to start on the grid of that other split.
+// half a bit late as D=0 F=0; a Nokia32 frame sent twice whose jitter reads
+// two spaces a level short about as well as sent. And SIRC whose marks,
+// sampled with 16 % of jitter, are no clear width code, while bi-phase RC5X
+// reads them with a skew; Nokia32 frames whose spaces split a level off
+// about as well as sent, two of them sampled so that their marks start on
+// the grid of that other split, or within a period of it.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
     struct Row {
         const char* name;
@@ -319,6 +320,15 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           -3018, 1207, -8451, 1207, -3018, 1811, -8451, 1207, -6037, 1207, -4829, 1811, -8451, 1207, -8451,
           1207, -6037, 1811, -7244, 1811, -3018, 1207, -6640, 1207, -6640, 1207},
          "PID6667", {0x90, 0xCE, 0x7E, 0xCA}, 10},
+        {"Nokia32 D2 85 A4 83, 8 % jitter, sampled every 67 us", 36000,
+         {3329, -3329, 1332, -7989, 1332, -4660, 1997, -2663, 1332, -7323, 1332, -5992, 1332, -3329, 1332,
+          -4660, 1332, -4660, 1332, -7323, 1332, -5992, 1332, -4660, 1332, -3329, 1332, -7323, 1332, -3329,
+          1332, -2663, 1332, -7989, 1332},
+         "PID6667", {0xD2, 0x85, 0xA4, 0x83}, 10},        {"Nokia32 D2 85 A4 83, 8 % jitter, sampled every 67 us", 36000,
+         {3329, -3329, 1332, -7989, 1332, -4660, 1997, -2663, 1332, -7323, 1332, -5992, 1332, -3329, 1332,
+          -4660, 1332, -4660, 1332, -7323, 1332, -5992, 1332, -4660, 1332, -3329, 1332, -7323, 1332, -3329,
+          1332, -2663, 1332, -7989, 1332},
+         "PID6667", {0xD2, 0x85, 0xA4, 0x83}, 10},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
