@@ -116,10 +116,10 @@ double leastDistanceToOther(const TMatchSignal& signal, const UserStrArray& capt
 // match does, as sampling alone leaves them (see MarkStartBand): within
 // IdentifyGridSlack sample periods, near enough that a level a step off
 // could not hide in the band with a period more, clearly nearer than where
-// any other split of the values starts them, and with every value
+// any other split of the values (Splits) starts them, and with every value
 // IdentifyGridLevelClear periods or more from every other level.
 bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
-                 const std::vector<UserStrArray>& frames) {
+                 const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits) {
     const double step = closeLevelStep(signal.SymbolDurations);
     const int32_t resolution = fit.Resolution;
     if (resolution <= 0 || step <= 0) return false;
@@ -131,7 +131,7 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
     if (leastDistanceToOther(signal, captured, fit) < clear) return false;
     for (const UserStrArray& frame : frames)
         if (leastDistanceToOther(signal, frame, fit) < clear) return false;
-    for (const UserStrArray& other : otherSplits(signal, captured, fit, signal.SymbolDurations))
+    for (const UserStrArray& other : splits)
         if (MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step) return false;
     return true;
 }
@@ -151,11 +151,12 @@ bool levelsWithinTolerance(const TMatchSignal& signal, const UserStrArray& captu
     return true;
 }
 
-// Whether no other split of a close-level code's values needs about as
-// little jitter as the match (see IdentifyLevelResidualRatio).
-bool levelsSplitClearly(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit) {
+// Whether no other split of a close-level code's values (Splits) needs about
+// as little jitter as the match (see IdentifyLevelResidualRatio).
+bool levelsSplitClearly(const TMatchSignal& signal, const UserStrArray& captured,
+                        const std::vector<UserStrArray>& splits) {
     const double needed = LevelResidual(signal.Generated, captured, FrameGapAbove, signal.SymbolDurations);
-    for (const UserStrArray& other : otherSplits(signal, captured, fit, signal.SymbolDurations))
+    for (const UserStrArray& other : splits)
         if (LevelResidual(other, captured, FrameGapAbove, signal.SymbolDurations) < IdentifyLevelResidualRatio * needed)
             return false;
     return true;
@@ -180,8 +181,9 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
         if (!judged) return TFitting::Tolerated;
         // Sampling moved each value by up to a period, but no jitter: the
         // levels read are the levels sent.
-        if (marksOnGrid(signal, captured, fit, frames)) return TFitting::Clear;
-        if (!levelsSplitClearly(signal, captured, fit)) return TFitting::Tolerated;
+        const std::vector<UserStrArray> splits = otherSplits(signal, captured, fit, signal.SymbolDurations);
+        if (marksOnGrid(signal, captured, fit, frames, splits)) return TFitting::Clear;
+        if (!levelsSplitClearly(signal, captured, splits)) return TFitting::Tolerated;
     }
     if (!judged) return TFitting::Tolerated;
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);

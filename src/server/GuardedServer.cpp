@@ -376,10 +376,14 @@ public:
         if (head > 0) checked = CheckRequestHead(in_.substr(0, head), limits_);
         if (!checked.Ok) return refused(checked.Status);
         meter_.Reset(head);
-        if (!checked.Chunked && !checked.Unframed) return true;
+        if (checked.Unframed) {
+            handed_.Set(in_.substr(0, head), {}, meter_);
+            in_.remove_prefix(head);
+        }
+        if (!checked.Chunked) return true;
         ChunkedBody body(limits_.MaxBodyBytes);
-        size_t used = checked.Chunked ? body.Feed(in_.substr(head)) : 0;
-        if (checked.Chunked && !body.Done()) return refused(body.TooLarge() ? 413 : 400);
+        size_t used = body.Feed(in_.substr(head));
+        if (!body.Done()) return refused(body.TooLarge() ? 413 : 400);
         handed_.Set(in_.substr(0, head), body.Body(), meter_);
         in_.remove_prefix(head + used);
         return true;

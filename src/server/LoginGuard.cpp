@@ -169,6 +169,15 @@ void LoginGuard::forgetQuiet(Clock::time_point Now) {
     accounts_.ForgetQuiet(Now, Quiet);
     registrations_.ForgetQuiet(Now, Quiet);
     networks_.ForgetQuiet(Now, Quiet);
+    if (Now - provenSwept_ <= Quiet) return;
+    provenSwept_ = Now;
+    for (auto it = proven_.begin(); it != proven_.end();) {
+        std::vector<Proven>& list = it->second.Addresses;
+        std::erase_if(list, [&](const Proven& p) { return Now - p.Last > ProvenFor; });
+        const Window& stored = it->second.Stored;
+        const bool storing = stored.Count > 0 && Now - stored.Since <= Quiet;
+        it = list.empty() && !storing ? proven_.erase(it) : std::next(it);
+    }
 }
 
 } // namespace irt::server

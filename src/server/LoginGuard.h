@@ -107,8 +107,10 @@ private:
         std::vector<Proven> Addresses; // oldest first, at most ProvenPerAccount
         Window Stored;                 // how many were handed to storage this hour
     };
-    // By account: the addresses that logged in as it.
+    // By account: the addresses that logged in as it. Addresses past
+    // ProvenFor are dropped once an hour (forgetQuiet), not on every call.
     std::unordered_map<std::string, ProvenList> proven_;
+    Clock::time_point provenSwept_{};
     RecentTable<Window> registrations_, networks_;
     Window allRegistrations_;
 };

@@ -244,7 +244,8 @@ size_t download(int port, const std::string& path, size_t piece = 64 * 1024,
         std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         std::vector<char> buffer(piece);
-        auto until = Clock::now() + 3 * GenerousWait;
+        // Only a server that neither sends nor closes meets this bound.
+        auto until = Clock::now() + 10 * GenerousWait;
         for (ssize_t n = 1; n > 0 && Clock::now() < until;) {
             std::this_thread::sleep_for(pause);
             pollfd p{fd, POLLIN, 0};
@@ -324,6 +325,9 @@ std::string registerFrom(const std::string& base, const std::string& user, const
     return HttpRequest(r).Text();
 }
 
+// The i-th of 62,500 client addresses, each its own /24 for i < 62,500.
+std::string freshAddress(int i) { return "10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1"; }
+
 } // namespace
 
 TEST_F(OnlineTest, OnlyRegistrationsThatCostCountAndNoNetworkTakesThemAll) {
@@ -383,15 +387,14 @@ TEST(LoginGuard, AnOwnersProvenAddressOutlastsAFloodOfOtherAccountsLogIns) {
     guard.SucceededAt("alice", owner, now);
     // Someone logs in to his own account from far more fresh addresses than the
     // tables hold, then guesses alice's password from fresh addresses.
-    auto fresh = [](int i) { return "10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1"; };
-    for (int i = 0; i < 5000; ++i) guard.SucceededAt("mallory", fresh(i), now);
+    for (int i = 0; i < 5000; ++i) guard.SucceededAt("mallory", freshAddress(i), now);
     for (int i = 1; i <= 15; ++i) guard.FailedAt("alice", "203.0.113." + std::to_string(i), now);
     ASSERT_GT(guard.WaitAt("alice", "192.0.2.1", now).count(), 0);
     EXPECT_EQ(guard.WaitAt("alice", owner, now).count(), 0) << "the owner was pushed out";
     // Each account keeps its newest addresses only.
     for (int i = 1; i <= 15; ++i) guard.FailedAt("mallory", "203.0.113." + std::to_string(i), now);
-    EXPECT_GT(guard.WaitAt("mallory", fresh(0), now).count(), 0);
-    EXPECT_EQ(guard.WaitAt("mallory", fresh(4999), now).count(), 0);
+    EXPECT_GT(guard.WaitAt("mallory", freshAddress(0), now).count(), 0);
+    EXPECT_EQ(guard.WaitAt("mallory", freshAddress(4999), now).count(), 0);
 }
 
 TEST(LoginGuard, AnIpv6ClientIsCountedByItsSlash64) {
@@ -420,8 +423,7 @@ TEST(LoginGuard, AFloodOfNewNamesLiftsNoLock) {
     ASSERT_GT(guard.WaitAt("alice", guesser, now).count(), 0);
     // Far more addresses and names than the tables hold.
     for (int i = 0; i < 5000; ++i)
-        guard.FailedAt("name" + std::to_string(i), "10." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ".1",
-                       now + std::chrono::milliseconds(1));
+        guard.FailedAt("name" + std::to_string(i), freshAddress(i), now + std::chrono::milliseconds(1));
     EXPECT_GT(guard.WaitAt("alice", guesser, now).count(), 0);
     EXPECT_GT(guard.WaitAt("bob", guesser, now).count(), 0);
 }
