@@ -102,12 +102,13 @@ void TCurrCodeInfo::StoreKeyInSlot(int32_t Page, int32_t Slot, const _TPX_Key& K
         slot.ProtocolName = root->Name.str();
         slot.Params = Key.Params;
         slot.KeyName = Key.KeyName.view();
-        slot.OwnCode = false;
+        slot.OwnerCode = Key.OwnerCode;
         return;
     }
     if (Key.RawWave.Durations.size() < 2) return;
     FitRawWaves(Page);
     CopyRawWave(Key.RawWave, RawWaves[Page][Slot]);
+    KeySlots[Page][Slot].OwnerCode = Key.OwnerCode;
 }
 
 bool TCurrCodeInfo::IsSlotAssigned(int32_t Page, int32_t Slot) const {
@@ -175,6 +176,7 @@ bool TCurrCodeInfo::GetSlotKey(int32_t Page, int32_t Slot, _TPX_Key& Key) const 
     Key = _TPX_Key{};
     Key.KeyName = slot.KeyName.view();
     Key.KeyId = i < NetKeys.size() ? NetKeys[i].DefaultKeyId : -1;
+    Key.OwnerCode = slot.OwnerCode;
     if (slot.ProtocolIndex >= 0) {
         Key.ProtocolIndex = slot.ProtocolIndex;
         Key.Params = slot.Params;
@@ -203,21 +205,25 @@ void TCurrCodeInfo::SetTestCode(int32_t Page, std::string_view Text) {
     DeviceType[Page] = "";
     RawWaves[Page].clear();
     const int32_t testProtocol = FindProtocolIndex("PID0051");
+    const TProtocolRootRec* root = testProtocol >= 0 ? ProtocolLibrary[size_t(testProtocol)].View->RootRec() : nullptr;
+    const std::string testName = root ? root->Name.str() : std::string();
     for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
         TSrcKeyInfo& slot = KeySlots[Page][i];
         slot.ProtocolIndex = testProtocol;
         slot.PID = "PID0051";
         slot.KeyName = GetKeyDisplayName(Page, static_cast<int32_t>(i));
+        slot.ProtocolName = testName;
+        slot.Params = {};
         slot.Params[0] = Page;
         slot.Params[1] = decimalDigitsAsHex(static_cast<int64_t>(i) + 1);
         slot.Params[2] = static_cast<int64_t>(i) + 1;
+        slot.OwnerCode = false;
         if (IsMacroDefinition(static_cast<int32_t>(i))) slot.MacroDelay = DefaultMacroDelay;
     }
 }
 
 void TCurrCodeInfo::ClearPage(int32_t Page, bool ClearMacro) {
     if (!validPage(Page)) return;
-    // The keys go while the page still has its mark: it says which slots hold owner codes.
     ClearPageKeys(Page, ClearMacro);
     ForgetPageSource(Page);
     CodeText[Page] = "";
@@ -229,23 +235,34 @@ void TCurrCodeInfo::ForgetPageSource(int32_t Page) {
     SourceIndex[Page] = -1;
     CodeId[Page] = -1;
     Source[Page] = 0;
-    CodeHidden[Page] = 0;
 }
 
 void TCurrCodeInfo::ClearPageKeys(int32_t Page, bool ClearMacro) {
     if (!validPage(Page)) return;
     for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
-        TSrcKeyInfo& slot = KeySlots[Page][i];
-        // A macro slot of a hidden page may hold an owner code (the owner fill
-        // takes any free slot): it goes too, unless the user typed it.
-        const bool ownerCode = CodeHidden[Page] != 0 && !slot.OwnCode;
-        if (!ClearMacro && !ownerCode && IsMacroDefinition(static_cast<int32_t>(i))) continue;
-        slot.ProtocolIndex = -1;
-        slot.KeyName = "";
-        slot.IsMacro = false;
-        slot.OwnCode = false;
+        // The owner fill takes any free slot, macro slots too: what it put there goes.
+        if (!ClearMacro && !KeySlots[Page][i].OwnerCode && IsMacroDefinition(static_cast<int32_t>(i))) continue;
+        EmptySlot(Page, static_cast<int32_t>(i));
     }
     RawWaves[Page].clear();
+}
+
+void TCurrCodeInfo::EmptySlot(int32_t Page, int32_t Slot) {
+    if (!HasSlot(Page, Slot)) return;
+    ForgetSlotCode(Page, Slot);
+    KeySlots[Page][Slot].KeyName = "";
+    KeySlots[Page][Slot].IsMacro = false;
+}
+
+void TCurrCodeInfo::ForgetSlotCode(int32_t Page, int32_t Slot) {
+    if (!HasSlot(Page, Slot)) return;
+    TSrcKeyInfo& slot = KeySlots[Page][Slot];
+    slot.ProtocolIndex = -1;
+    slot.PID = "";
+    slot.ProtocolName = "";
+    slot.Params = {};
+    slot.OwnerCode = false;
+    if (static_cast<size_t>(Slot) < RawWaves[Page].size()) RawWaves[Page][Slot] = TIR_RawWave{};
 }
 
 void TCurrCodeInfo::ClearAllPages() {
@@ -271,7 +288,7 @@ void TCurrCodeInfo::CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t 
     dst.Params = src.Params;
     dst.MacroDelay = src.MacroDelay;
     dst.IsMacro = src.IsMacro;
-    dst.OwnCode = src.OwnCode;
+    dst.OwnerCode = src.OwnerCode;
     if (static_cast<size_t>(DestSlot) < RawWaves[DestPage].size()) RawWaves[DestPage][DestSlot] = TIR_RawWave{};
     if (hasWave) {
         FitRawWaves(DestPage);

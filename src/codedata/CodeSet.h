@@ -61,9 +61,10 @@ struct TSrcKeyInfo {
     TKeyParams Params{};
     uint16_t MacroDelay = DefaultMacroDelay;
     bool IsMacro = false;
-    // The user typed or pasted this key: on a page of hidden codes it is no owner
-    // code and shows. Any other filling of the slot clears it.
-    bool OwnCode = false;
+    // The owner fill put this key here: its code never shows and never leaves the
+    // program. Every copy and move of the key carries it; any other filling of the
+    // slot, and emptying it, clears it.
+    bool OwnerCode = false;
 };
 using TSrcKeyInfoItems = std::vector<TSrcKeyInfo>;
 
@@ -81,7 +82,6 @@ struct TCurrCodeInfo {
     TPerPage<ShortString<8>> DeviceType{};
     TPerPage<ShortString<8>> CodeText{};
     TPerPage<uint8_t> Source{}; // 0 factory, 1 user database, 2 edited or learned, 3 file/history/owner
-    TPerPage<uint8_t> CodeHidden{};
     int32_t ImageLength = 0;
     uint8_t PageCount = 0;
     TPerPage<ShortString<16>> PageNames{};
@@ -133,11 +133,18 @@ struct TCurrCodeInfo {
     bool GetSlotKey(int32_t Page, int32_t Slot, _TPX_Key& Key) const;
     void GetPageKeys(int32_t Page, _TPX_Keys& Keys, bool EnabledOnly) const;
 
+    // Every slot of the page gets a test key: all its parameters are set, so
+    // nothing of an earlier key stays behind.
     void SetTestCode(int32_t Page, std::string_view Text);
     void ClearPage(int32_t Page, bool ClearMacro);
-    // Macro slots are kept unless ClearMacro; on a hidden page only those whose
-    // code the user typed, so that no owner code outlives the page's mark.
+    // Macro slots are kept unless ClearMacro; an owner code in one goes all the
+    // same, as the owner fill alone put it there. A cleared slot is empty in every
+    // field but its macro delay.
     void ClearPageKeys(int32_t Page, bool ClearMacro);
+    void EmptySlot(int32_t Page, int32_t Slot);
+    // The slot's code goes (protocol, its texts and values, raw wave, owner mark);
+    // its name and macro switch stay.
+    void ForgetSlotCode(int32_t Page, int32_t Slot);
     void ClearAllPages();
     void CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t DestPage, int32_t DestSlot);
 

@@ -347,14 +347,18 @@ int32_t writeDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
 }
 
 // A page's assigned slots: key lines, and among the header's lines the slots that
-// their key id does not name.
-void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, PageHeader& Header) {
+// their key id does not name. Owner codes only where the text stays in the
+// program (KeepOwner: the history).
+void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, PageHeader& Header, bool KeepOwner) {
     for (int32_t slot = 0; slot < int32_t(Info.KeySlots[size_t(Page)].size()); ++slot) {
         _TPX_Key key;
-        if (!Info.GetSlotKey(Page, slot, key)) continue;
+        if (!Info.GetSlotKey(Page, slot, key) || (key.OwnerCode && !KeepOwner)) continue;
+        // The id the page's key-id map places in this slot, so that a reader,
+        // which places by the page's map, puts the key back where it was.
+        key.KeyId = Info.GetPageKeyId(Page, slot);
         // A key line goes to the first slot of its key id: a later slot sharing
         // it (a second key set's) is named by its place.
-        if (Info.IndexOfKeyId(key.KeyId) == slot)
+        if (FindSlotByKeyId(Info, Page, key.KeyId) == slot)
             Keys.push_back(std::move(key));
         else
             Header.SlotKeys.emplace_back(slot, std::move(key));
@@ -379,7 +383,7 @@ bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::str
 std::string WritePageDeviceText(const TCurrCodeInfo& Info, int32_t Page, int32_t* LostKeys) {
     PageHeader header;
     _TPX_Keys keys;
-    splitPageKeys(Info, Page, keys, header);
+    splitPageKeys(Info, Page, keys, header, false);
     std::string text;
     const size_t p = size_t(Page);
     const int32_t lost =
@@ -460,7 +464,10 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
     for (const auto& [slot, key] : slotKeys) {
         // Only where this model's slot is the key the line names: a text of
         // another model must not put keys into unrelated slots.
-        if (slot >= int32_t(Info.NetKeys.size()) || Info.NetKeys[size_t(slot)].DefaultKeyId != key.KeyId) continue;
+        // Texts name the slot by the id the page's map gives it; older ones by its default id.
+        if (slot >= int32_t(Info.NetKeys.size()) ||
+            (Info.GetPageKeyId(Page, slot) != key.KeyId && Info.NetKeys[size_t(slot)].DefaultKeyId != key.KeyId))
+            continue;
         Info.StoreKeyInSlot(Page, slot, key);
         placed = placed || Info.IsSlotAssigned(Page, slot);
     }
@@ -474,8 +481,6 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
     Info.SourceIndex[Page] = -1;
     Info.CodeId[Page] = -1;
     Info.Source[Page] = 3;
-    // Every key of the page is now the file's: no owner code is left to hide.
-    Info.CodeHidden[Page] = 0;
     Info.HistoryIndex = -1;
     return DeviceTextOk;
 }
@@ -499,12 +504,14 @@ bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys) {
         if (lineValue(lines[i]).find(',') != std::string_view::npos) continue; // a raw key
         if (readKeyLine(lineName(lines[i]), lineValue(lines[i]), key) == ProtocolKeyRead::Ok) Keys.push_back(std::move(key));
     }
-    // A second key set's keys follow the first's: placed by key id, each takes
-    // the next slot of its id.
+    // A second key set's keys follow the first's, each with the slot its line
+    // names: placed by key id, it goes back to that slot.
     std::vector<std::pair<int32_t, _TPX_Key>> slotKeys;
     readSlotKeys(lines, first, slotKeys);
-    for (auto& [slot, key] : slotKeys)
+    for (auto& [slot, key] : slotKeys) {
+        key.Slot = slot;
         if (key.ProtocolIndex >= 0) Keys.push_back(std::move(key));
+    }
     return !Keys.empty();
 }
 
@@ -521,7 +528,7 @@ std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys, int32
         // A page of hidden codes keeps its texts here, its keys only where asked.
         header.HiddenKeysLeftOut = ProjectLeavesKeysOut(Info, page, KeepHiddenBelow);
         _TPX_Keys keys;
-        if (!header.HiddenKeysLeftOut) splitPageKeys(Info, page, keys, header);
+        if (!header.HiddenKeysLeftOut) splitPageKeys(Info, page, keys, header, page < KeepHiddenBelow);
         lost += writeDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
                                 Info.Brand[page].view(), header);
     }

@@ -63,7 +63,8 @@ int32_t LoadDeviceFile(TCurrCodeInfo& Info, const std::string& FileName, int32_t
 int32_t LoadDeviceFile(const std::string& FileName, int32_t Page);
 
 // The protocol keys of a device text (raw keys and keys of protocols with more than
-// 8 user parameters are skipped). True when at least one key was read.
+// 8 user parameters are skipped): the key lines, then the keys that lines name by
+// their slot (Slot set), a second key set's. True when at least one key was read.
 bool ReadDeviceTextKeys(std::string_view Text, _TPX_Keys& Keys);
 
 // The value of a raw key line into Key's protocol and parameters (when the library

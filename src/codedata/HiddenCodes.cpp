@@ -17,19 +17,20 @@ bool Refuse(bool Hidden, int32_t Why) {
 } // namespace
 
 bool PageCodesHidden(const TCurrCodeInfo& Info, int32_t Page) {
-    return Page >= 0 && Page < MaxCodePages && Info.CodeHidden[size_t(Page)] != 0;
+    if (Page < 0 || Page >= MaxCodePages) return false;
+    for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s)
+        if (SlotCodeHidden(Info, Page, s)) return true;
+    return false;
 }
 
 bool SlotCodeHidden(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
-    return PageCodesHidden(Info, Page) && !(Info.HasSlot(Page, Slot) && Info.KeySlots[size_t(Page)][size_t(Slot)].OwnCode);
+    return Info.IsSlotAssigned(Page, Slot) && Info.KeySlots[size_t(Page)][size_t(Slot)].OwnerCode;
 }
 
-bool LiftHiddenWhenAllOwn(TCurrCodeInfo& Info, int32_t Page) {
-    if (!PageCodesHidden(Info, Page)) return false;
+void MarkPageOwnerCodes(TCurrCodeInfo& Info, int32_t Page) {
+    if (Page < 0 || Page >= MaxCodePages) return;
     for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s)
-        if (Info.IsSlotAssigned(Page, s) && SlotCodeHidden(Info, Page, s)) return false;
-    Info.CodeHidden[size_t(Page)] = 0;
-    return true;
+        if (Info.IsSlotAssigned(Page, s)) Info.KeySlots[size_t(Page)][size_t(s)].OwnerCode = true;
 }
 
 bool AnyPageCodesHidden(const TCurrCodeInfo& Info) {
@@ -38,8 +39,12 @@ bool AnyPageCodesHidden(const TCurrCodeInfo& Info) {
     return false;
 }
 
-bool MayCopyKeyBetween(const TCurrCodeInfo& Info, int32_t SourcePage, int32_t DestPage) {
-    return SourcePage == DestPage || !PageCodesHidden(Info, SourcePage);
+bool MayCopyKey(const TCurrCodeInfo& Info, int32_t SourcePage, int32_t SourceSlot, int32_t DestPage) {
+    return SourcePage == DestPage || !SlotCodeHidden(Info, SourcePage, SourceSlot);
+}
+
+void DropOwnerCodes(_TPX_Keys& Keys) {
+    std::erase_if(Keys, [](const _TPX_Key& k) { return k.OwnerCode; });
 }
 
 bool RefuseHiddenPage(const TCurrCodeInfo& Info, int32_t Page) {

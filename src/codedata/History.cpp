@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "codedata/DeviceText.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/UiTexts.h"
 #include "platform/AppPaths.h"
 #include "codedata/CodeNumbers.h"
@@ -177,7 +178,7 @@ THistorySaveResult SaveToHistory(const TCurrCodeInfo& Info) {
     std::vector<THistoryEntry> entries(1);
     THistoryEntry& newest = entries[0];
     newest.Title = MakeHistoryTitle(Info);
-    for (size_t p = 0; p < HistoryFlagPages; ++p) newest.Flags[p] = Info.CodeHidden[p] ? 1 : 0;
+    for (size_t p = 0; p < HistoryFlagPages; ++p) newest.Flags[p] = PageCodesHidden(Info, int32_t(p)) ? 1 : 0;
     // The history is the program's own record of what went into the remote: a
     // hidden page keeps its keys here, marked hidden by its flag, so that it can be
     // programmed again. Pages past the flags have no mark and keep none.
@@ -271,7 +272,7 @@ bool LoadHistoryEntry(TCurrCodeInfo& Info, int32_t Index, std::vector<int32_t>* 
     if (!ReadHistoryEntry(readPath(Info.UsbFamily), Index, entry)) return false;
     LoadCodeSetText(Info, entry.Text, HiddenKeysNotKept);
     for (size_t p = 0; p < HistoryFlagPages && p < Info.PageCount; ++p)
-        if (entry.Flags[p] == 1) Info.CodeHidden[p] = 1;
+        if (entry.Flags[p] == 1) MarkPageOwnerCodes(Info, int32_t(p));
     return true;
 }
 

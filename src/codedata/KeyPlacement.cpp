@@ -1,5 +1,6 @@
 #include "codedata/KeyPlacement.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "codedata/KeyAliases.h"
@@ -38,6 +39,7 @@ public:
     void run(bool byKeyId) {
         info_.ClearPageKeys(page_, false);
         for (auto& k : keys_) k.Assigned = false;
+        filled_.assign(size_t(slotCount(info_, page_)), false);
         if (byKeyId) keyIdPass();
         // Sorting by name fills every slot an alias names; only macro slots can be taken then.
         aliasPass(byKeyId);
@@ -51,6 +53,25 @@ private:
     void place(_TPX_Key& key, int32_t slot) {
         info_.StoreKeyInSlot(page_, slot, key);
         key.Assigned = true;
+        if (size_t(slot) < filled_.size()) filled_[size_t(slot)] = true;
+    }
+
+    // A model whose two key sets share key ids has several slots of one id: the
+    // key takes the slot its text or record names, else the first of its id this
+    // fill has not filled yet. With every such slot filled (always so where the
+    // id has one slot), the later key wins the last of them. A macro step the
+    // clearing kept is the user's: no key of the fill replaces it.
+    int32_t keyIdSlot(const _TPX_Key& key) const {
+        std::vector<int32_t> slots;
+        for (int32_t i = 0; i < slotCount(info_, page_) && size_t(i) < info_.NetKeys.size(); ++i)
+            if (info_.GetPageKeyId(page_, i) == key.KeyId && (filled_[size_t(i)] || !info_.IsSlotAssigned(page_, i)))
+                slots.push_back(i);
+        if (slots.empty()) return -1;
+        if (std::find(slots.begin(), slots.end(), key.Slot) != slots.end()) return key.Slot;
+        if (key.IdRank > 0 && size_t(key.IdRank) < slots.size()) return slots[size_t(key.IdRank)];
+        for (int32_t s : slots)
+            if (!filled_[size_t(s)]) return s;
+        return slots.back();
     }
 
     template <typename SlotOf>
@@ -64,7 +85,7 @@ private:
 
     void keyIdPass() {
         for (auto& key : keys_) {
-            int32_t slot = FindSlotByKeyId(info_, page_, key.KeyId);
+            int32_t slot = keyIdSlot(key);
             if (slot >= 0) place(key, slot);
         }
     }
@@ -90,6 +111,7 @@ private:
     TCurrCodeInfo& info_;
     _TPX_Keys& keys_;
     int32_t page_;
+    std::vector<bool> filled_; // slots this fill has filled
 };
 
 } // namespace

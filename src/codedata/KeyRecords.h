@@ -21,6 +21,13 @@ struct _TPX_Key {
     TKeyParams Params{};
     TIR_RawWave RawWave;
     bool Assigned = false; // work flag of the slot assignment
+    bool OwnerCode = false; // from the owner database: see TSrcKeyInfo
+    // The slot the key was written from, where its text says (a second key set's
+    // key sharing the first set's id); -1 when it does not.
+    int32_t Slot = -1;
+    // Where a record keeps no slot: the key is the n-th of its key id there
+    // (0 the first); -1 when not known.
+    int32_t IdRank = -1;
     bool operator==(const _TPX_Key&) const = default;
 };
 using _TPX_Keys = std::vector<_TPX_Key>;

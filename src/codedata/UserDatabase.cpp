@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <system_error>
 #include <filesystem>
@@ -116,7 +117,8 @@ TFileMyKey protocolKey(int32_t KeyId, std::string_view Name, int32_t ProtocolInd
     k.KeyId = KeyId;
     k.KeyName = Name;
     k.ProtocolIndex = ProtocolIndex;
-    k.Params = Params;
+    // A slot without a protocol holds no values, whatever it once held.
+    if (ProtocolIndex >= 0) k.Params = Params;
     const TProtocolRootRec* root = ProtocolIndex >= 0 && size_t(ProtocolIndex) < ProtocolLibrary.size()
                                        ? ProtocolLibrary[size_t(ProtocolIndex)].View->RootRec()
                                        : nullptr;
@@ -240,9 +242,16 @@ TMyDbStore AddKeysToMyDatabase(int32_t Index, const _TPX_Keys& Keys, std::string
     d.Brand = Brand;
     d.Model = Model;
     d.Saved = NowAsDateTime();
-    for (size_t i = 0; i < Keys.size() && i < 255; ++i)
+    std::set<int32_t> ids;
+    for (size_t i = 0; i < Keys.size() && d.Keys.size() < 255; ++i) {
+        // A key its text names by a second set's slot, without a key of its id
+        // before it, keeps its rank behind an empty key of that id.
+        if (Keys[i].Slot >= 0 && !ids.count(Keys[i].KeyId) && d.Keys.size() < 254)
+            d.Keys.push_back(protocolKey(Keys[i].KeyId, {}, -1, {}));
+        ids.insert(Keys[i].KeyId);
         d.Keys.push_back(protocolKey(Keys[i].KeyId, Keys[i].KeyName.view(), Keys[i].ProtocolIndex,
                                      Keys[i].Params));
+    }
     return store(placeRecord(Index, std::move(d), Items), Items);
 }
 
@@ -312,10 +321,15 @@ int32_t FindMyRecordByNumber(std::string_view Number) {
 
 void MyRecordToKeys(const TFileMyData& Record, _TPX_Keys& Keys) {
     Keys.clear();
+    // A record keeps no slot: a second key of one id (a second key set's) is
+    // known by its rank, the empty keys stored for empty slots counted.
+    std::map<int32_t, int32_t> seen;
     for (const TFileMyKey& k : Record.Keys) {
+        const int32_t rank = seen[k.KeyId]++;
         const int32_t index = FindProtocolIndex(TrimBlanks(k.PID.view()));
         if (index < 0) continue;
         _TPX_Key key;
+        key.IdRank = rank;
         key.ProtocolIndex = index;
         key.Params = k.Params;
         key.KeyId = k.KeyId;

@@ -32,9 +32,9 @@ void ApplyLinkedKeys(TCurrCodeInfo& Info) {
                 if (slot < 0 || !Info.HasSlot(p, slot)) continue;
                 // A linked key sends the first page's code of the key it names on
                 // every coded page (a key that "punches through" to one device).
-                // Hidden codes of the first page never land on another page: there
+                // An owner code of the first page never lands on another page: there
                 // the key takes its own page's code.
-                const int32_t from = MayCopyKeyBetween(Info, 0, p) ? 0 : p;
+                const int32_t from = MayCopyKey(Info, 0, c, p) ? 0 : p;
                 if (coded[size_t(p)]) Info.CopyKeySlot(from, c, p, slot);
                 else Info.KeySlots[size_t(p)][size_t(slot)].ProtocolIndex = -1;
             }
@@ -61,9 +61,16 @@ TProgramBuild BuildProgramImage(TCurrCodeInfo& Info, const TMyClientGsList& Libr
     if (Info.CountAllAssignedKeys() == 0) return {TxtNoKeysToProgram, {}, {}};
     ApplyLinkedKeys(Info);
     if (Info.UsbFamily == 0) {
-        if (Info.KeySetOffset > 0) MergeSecondKeySet(Info);
-        TIrBuildResult r = BuildIrRemoteImage(Info, Library, IrImageDecoder());
-        if (Info.KeySetOffset > 0) ClearSecondKeySet(Info);
+        // The second key set joins the first page on a copy: the code set stays as
+        // the user left it, and no page takes another page's keys.
+        TCurrCodeInfo merged;
+        if (Info.KeySetOffset > 0) {
+            merged = Info;
+            MergeSecondKeySet(merged);
+        }
+        TCurrCodeInfo& built = Info.KeySetOffset > 0 ? merged : Info;
+        TIrBuildResult r = BuildIrRemoteImage(built, Library, IrImageDecoder());
+        if (&built != &Info) Info.Image = std::move(built.Image);
         if (!r.ok()) return {TxtBuildFailed, r.Message.empty() ? r.Reason : r.Message, {}};
         return {0, {}, r.LeftOut};
     }

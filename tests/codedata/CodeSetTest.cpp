@@ -2,6 +2,7 @@
 
 #include "CodedataFixtures.h"
 #include "codedata/CodeSet.h"
+#include "protocol/ProtocolLibrary.h"
 
 using namespace irt;
 using namespace irt::test;
@@ -164,7 +165,10 @@ TEST_F(CodeSet, SetTestCodeNumbersTheSlots) {
     info.Brand[2] = "Sony";
     info.SourceIndex[2] = 4;
     info.RawWaves[2].assign(12, {});
-    info.KeySlots[2][0].ProtocolName = "kept";
+    // Nothing of an earlier key stays behind a test key.
+    info.KeySlots[2][0].ProtocolName = "earlier";
+    info.KeySlots[2][0].Params = {9, 9, 9, 9, 9, 9, 9, 9};
+    info.KeySlots[2][0].OwnerCode = true;
     info.SetTestCode(2, "TEST-LONGER");
     EXPECT_EQ(info.CodeText[2], "TEST-LON");
     EXPECT_EQ(info.Brand[2], "");
@@ -176,7 +180,10 @@ TEST_F(CodeSet, SetTestCodeNumbersTheSlots) {
     EXPECT_EQ(s9.KeyName, "K10");
     EXPECT_EQ((std::array<int64_t, 3>{s9.Params[0], s9.Params[1], s9.Params[2]}), (std::array<int64_t, 3>{2, 16, 10}));
     EXPECT_EQ(info.KeySlots[2][10].Params[1], 17);
-    EXPECT_EQ(info.KeySlots[2][0].ProtocolName, "kept");
+    const TSrcKeyInfo& s0 = info.KeySlots[2][0];
+    EXPECT_EQ(s0.ProtocolName, ProtocolLibrary[1].View->RootRec()->Name.view());
+    EXPECT_EQ(s0.Params, (TKeyParams{2, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(s0.OwnerCode);
 }
 
 TEST_F(CodeSet, DisplayNamesOfTheSecondSet) {

@@ -12,6 +12,7 @@
 #include "support/SearchFixtures.h"
 #include "support/TempDir.h"
 #include "codedata/DeviceText.h"
+#include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
 #include "platform/AtomicFile.h"
 
@@ -65,7 +66,10 @@ TEST_F(History, TitleOfModelCodeAndEmptyPages) {
 
 TEST_F(History, LayoutOfTheFile) {
     mark("A", 1);
-    info.CodeHidden[1] = 1;
+    _TPX_Key owner;
+    owner.ProtocolIndex = 0;
+    owner.OwnerCode = true;
+    info.StoreKeyInSlot(1, 0, owner);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
     const Bytes b = file();
     ASSERT_GT(b.size(), HistoryHeaderSize);
@@ -78,7 +82,7 @@ TEST_F(History, LayoutOfTheFile) {
     EXPECT_EQ(b[68], MakeHistoryTitle(info).size());
     EXPECT_EQ(ReadI32At(b, 1328), int32_t(b.size() - 1428));
     EXPECT_EQ(b[1368 + 1], 1);
-    EXPECT_EQ(std::string(b.begin() + 1428, b.end()), WriteCodeSetText(info));
+    EXPECT_EQ(std::string(b.begin() + 1428, b.end()), WriteCodeSetText(info, nullptr, 6));
 }
 
 TEST_F(History, EleventhSaveDropsTheOldest) {
@@ -128,8 +132,8 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
     k.ProtocolIndex = 0;
     k.Params = {5, 6};
     for (int p = 0; p < 8; ++p) {
+        k.OwnerCode = p % 2 == 0;
         eight.StoreKeyInSlot(p, 1, k);
-        eight.CodeHidden[p] = p % 2 == 0 ? 1 : 0;
         eight.Brand[p] = "B" + std::to_string(p);
     }
     ASSERT_EQ(SaveToHistory(eight), THistorySaveResult::Saved);
@@ -145,7 +149,7 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
             EXPECT_EQ(back.KeySlots[p][1].Params[1], 6) << p;
         }
         EXPECT_EQ(back.Brand[p], eight.Brand[p].view()) << p;
-        EXPECT_EQ(back.CodeHidden[p], hidden && p < 6 ? 1 : 0) << p;
+        EXPECT_EQ(PageCodesHidden(back, p), hidden && p < 6) << p;
     }
     EXPECT_EQ(back.HistoryIndex, -1);
     EXPECT_FALSE(LoadHistoryEntry(back, 1));

@@ -285,7 +285,9 @@ TEST_F(UserDatabase, StoredKeysAndTheirFields) {
     _TPX_Keys keys;
     MyRecordToKeys(d, keys);
     ASSERT_EQ(keys.size(), 1u); // the raw key has no PID
-    EXPECT_EQ(keys[0], key(3, "POWER", 1, 0x55));
+    _TPX_Key first = key(3, "POWER", 1, 0x55);
+    first.IdRank = 0; // the first key of its id in the record
+    EXPECT_EQ(keys[0], first);
     LoadMyRecordKeys(0, keys);
     EXPECT_EQ(keys.size(), 1u);
     LoadMyRecordKeys(1, keys);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codedata/HiddenCodes.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/ScriptedWindowDialogs.h"
 #include "ui/main/BatchRoad.h"
@@ -55,7 +56,7 @@ TEST_F(DeviceWindowTest, TheCompanionGetsHiddenCodesOnlyAsTheDevicesImage) {
     CurrCodeInfo.KeySlots[0][0].KeyName = "OwnerKeyName";
     CurrCodeInfo.KeySlots[0][0].Params[0] = 4;
     CurrCodeInfo.Source[0] = 3;
-    CurrCodeInfo.CodeHidden[0] = 1;
+    MarkPageOwnerCodes(CurrCodeInfo, 0);
     CurrCodeInfo.CodeText[0] = "88123";
     window->ShowCodeSet();
     ASSERT_EQ(window->Form().MyGrid->item(0, ColPid)->text(), "****");
@@ -66,7 +67,7 @@ TEST_F(DeviceWindowTest, TheCompanionGetsHiddenCodesOnlyAsTheDevicesImage) {
     ASSERT_EQ(reply, BatchImageReply(0, image));
     for (const char* text : {"PID0051", "OwnerKeyName", "88123", "NEC"}) EXPECT_EQ(reply.indexOf(text), -1) << text;
     // The page stays hidden in the window after the hand-over.
-    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+    EXPECT_TRUE(PageCodesHidden(CurrCodeInfo, 0));
     EXPECT_EQ(window->Form().MyGrid->item(0, ColPid)->text(), "****");
 }
 

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QTableView>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/KeyPlacement.h"
 #include "ui/browser/ApplyChoice.h"
@@ -324,7 +325,7 @@ TEST_F(BrowserTest, OwnerPageHidesItsCodes) {
     SaveScreenshot(*browser, "browser-owner");
     ASSERT_TRUE(window->SelectRoad()->ApplyChoice(0));
     EXPECT_EQ(CurrCodeInfo.Source[0], 3);
-    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+    EXPECT_TRUE(PageCodesHidden(CurrCodeInfo, 0));
     EXPECT_EQ(CurrCodeInfo.CodeText[0].str(), "40");
     // The main window's table shows the codes hidden.
     QTableWidget* grid = window->Form().MyGrid;

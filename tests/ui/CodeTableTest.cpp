@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "codedata/HiddenCodes.h"
 #include "ui/main/CodeTable.h"
 #include "ui/main/KeySlotMap.h"
 #include "ui/UiFixtures.h"
@@ -224,7 +225,7 @@ TEST_F(CodeTableTest, HiddenPagesShowStarsUntilEveryKeyIsReplaced) {
     key.Params[0] = 5;
     CurrCodeInfo.StoreKeyInSlot(0, 0, key);
     CurrCodeInfo.StoreKeyInSlot(0, 1, key);
-    CurrCodeInfo.CodeHidden[0] = 1;
+    MarkPageOwnerCodes(CurrCodeInfo, 0);
     table.Fill(0);
     EXPECT_EQ(table.Cell(1, ColPid), "****");
     EXPECT_EQ(table.Cell(1, ColParam1), "**");
@@ -244,13 +245,13 @@ TEST_F(CodeTableTest, HiddenPagesShowStarsUntilEveryKeyIsReplaced) {
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].Params[0], 7);
     EXPECT_EQ(table.Cell(1, ColParam1), "07");
     EXPECT_EQ(table.Cell(2, ColPid), "****");
-    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+    EXPECT_TRUE(PageCodesHidden(CurrCodeInfo, 0));
 
     // Pasted over the last one: no owner code is left.
     TCellResult pasted = table.Paste(2, ColNumber, "2\tK2\tPID0051\tNEC\tMINE2\t\t\t\t09\n");
     EXPECT_TRUE(pasted.Accepted);
     EXPECT_TRUE(pasted.RowsChanged);
-    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 0);
+    EXPECT_FALSE(PageCodesHidden(CurrCodeInfo, 0));
     EXPECT_EQ(table.Cell(2, ColPid), "PID0051");
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][1].Params[0], 9);
 }

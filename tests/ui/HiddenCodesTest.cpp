@@ -82,7 +82,7 @@ protected:
         CurrCodeInfo.Brand[0] = "OwnerBrand";
         CurrCodeInfo.Model[0] = "OwnerModel";
         CurrCodeInfo.Source[0] = 3;
-        CurrCodeInfo.CodeHidden[0] = 1;
+        MarkPageOwnerCodes(CurrCodeInfo, 0);
         // A key learned on top makes the page an edited one, as learning does.
         TSrcKeyInfo& learned = CurrCodeInfo.KeySlots[0][LearnedSlot];
         learned.ProtocolIndex = ownProtocol;
@@ -166,7 +166,7 @@ public:
         EXPECT_NE(entry.Text.find(ownerLine), std::string::npos) << "and its keys";
         CurrCodeInfo.ClearAllPages();
         EXPECT_TRUE(window->FileRoad().OpenHistoryEntry(0));
-        EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+        EXPECT_TRUE(PageCodesHidden(CurrCodeInfo, 0));
         EXPECT_EQ(CurrCodeInfo.KeySlots[0][OwnerSlot].ProtocolIndex, ownerProtocol);
         EXPECT_EQ(CurrCodeInfo.KeySlots[1][0].ProtocolIndex, ownProtocol) << "the other pages are kept whole";
         showPage(0);
@@ -270,7 +270,7 @@ TEST_F(HiddenRoads, NothingFromAHiddenPageLeavesIt) {
         SCOPED_TRACE(road.Name);
         fillPages();
         ASSERT_EQ(CurrCodeInfo.Source[0], 2) << "the learned key made the page an edited one";
-        ASSERT_EQ(CurrCodeInfo.CodeHidden[0], 1) << "and it stays hidden";
+        ASSERT_TRUE(PageCodesHidden(CurrCodeInfo, 0)) << "and it stays hidden";
         boxes->Shown.clear();
         browserDialogs->Logins = 0;
         if (road.Action) {
@@ -279,13 +279,13 @@ TEST_F(HiddenRoads, NothingFromAHiddenPageLeavesIt) {
             EXPECT_TRUE(a->toolTip().contains(LangText(road.Why))) << a->toolTip().toStdString();
         }
         EXPECT_FALSE(road.Walk(*this)) << "owner codes came out";
-        EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 1);
+        EXPECT_TRUE(PageCodesHidden(CurrCodeInfo, 0));
     }
     fillPages();
     SaveScreenshot(*window, "MainWindowHiddenPage");
     // The same page without owner codes offers every command again.
     fillPages();
-    CurrCodeInfo.CodeHidden[0] = 0;
+    for (TSrcKeyInfo& s : CurrCodeInfo.KeySlots[0]) s.OwnerCode = false;
     showPage(0);
     for (QAction* a : {window->Form().actSaveIrFile, window->Form().actSaveProject, window->Form().actAddToMyDb,
                        window->Form().actUpload})
@@ -307,7 +307,7 @@ TEST_F(HiddenCodesTest, AnOwnDeviceFileLiftsThePagesMark) {
     ASSERT_TRUE(SaveDeviceFile(own, file, "TV", "M", "Mine"));
     ASSERT_TRUE(window->FileRoad().OpenDeviceFile(file));
     showPage(0);
-    EXPECT_EQ(CurrCodeInfo.CodeHidden[0], 0);
+    EXPECT_FALSE(PageCodesHidden(CurrCodeInfo, 0));
     for (const TSrcKeyInfo& s : CurrCodeInfo.KeySlots[0]) EXPECT_NE(s.ProtocolIndex, ownerProtocol);
     EXPECT_EQ(window->Table().Cell(1, ColPid), "PID0051");
     EXPECT_TRUE(window->Form().actSaveIrFile->isEnabled());
@@ -367,7 +367,7 @@ TEST_F(HiddenCodesTest, AnOwnerCodeInAMacroSlotDoesNotOutliveThePagesMark) {
             ASSERT_EQ(CurrCodeInfo.KeySlots[size_t(page)][size_t(macro)].ProtocolIndex, ownerProtocol);
             CurrCodeInfo.CodeText[size_t(page)] = "88123";
             CurrCodeInfo.Source[size_t(page)] = 3;
-            CurrCodeInfo.CodeHidden[size_t(page)] = 1;
+            MarkPageOwnerCodes(CurrCodeInfo, page);
             // The other page holds a key of the user's, so that there is a project to save.
             CurrCodeInfo.StoreKeyInSlot(1 - page, 0, own[0]);
             CurrCodeInfo.Source[size_t(1 - page)] = 2;
@@ -404,7 +404,7 @@ TEST_F(HiddenCodesTest, AMacroStepOnAHiddenPageOutlivesItsRefill) {
     owner[0].Params = {0x5A, 0xA5, 0x3C, 0xC3};
     AssignKeysToPage(CurrCodeInfo, owner, 1);
     CurrCodeInfo.Source[1] = 3;
-    CurrCodeInfo.CodeHidden[1] = 1;
+    MarkPageOwnerCodes(CurrCodeInfo, 1);
     _TPX_Key mine;
     mine.ProtocolIndex = ownProtocol;
     mine.Params[0] = 9;
@@ -447,7 +447,7 @@ TEST_F(HiddenCodesTest, TheHistorySaysWhichHiddenPagesItKeepsNoKeysOf) {
             CurrCodeInfo.StoreKeyInSlot(p, 0, k);
             CurrCodeInfo.Source[size_t(p)] = 2;
         }
-        CurrCodeInfo.CodeHidden[size_t(hiddenPage)] = 1;
+        MarkPageOwnerCodes(CurrCodeInfo, hiddenPage);
         window->ShowCodeSet();
         hint->clear();
         boxes->Shown.clear();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/DeviceText.h"
 #include "codedata/UserDatabase.h"
 #include "online/ShareDatabase.h"
@@ -97,7 +98,7 @@ TEST_F(PageShareTest, AddToMyDatabaseAsksTheInfoAndBeforeReplacing) {
     EXPECT_EQ(myRecords(), before + 2);
 
     // Owner codes never go into the user's file.
-    CurrCodeInfo.CodeHidden[0] = 1;
+    MarkPageOwnerCodes(CurrCodeInfo, 0);
     CurrCodeInfo.Model[0] = "Hidden";
     f.actAddToMyDb->trigger();
     EXPECT_EQ(myRecords(), before + 2);
@@ -191,7 +192,7 @@ TEST_F(PageShareTest, SavingADeviceFileAsksTheInfoFirst) {
 
     // Owner codes are not written to a file.
     std::filesystem::remove(file);
-    CurrCodeInfo.CodeHidden[0] = 1;
+    MarkPageOwnerCodes(CurrCodeInfo, 0);
     browserDialogs->Infos = {TDeviceInfo{"SAT", "Orbit", "O-7"}};
     window->Form().actSaveIrFile->trigger();
     EXPECT_FALSE(std::filesystem::exists(file));

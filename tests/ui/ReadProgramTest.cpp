@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "codedata/HiddenCodes.h"
 #include "codedata/CodedataFixtures.h"
 #include "device/DeviceRecords.h"
 #include "device/ProgramImage.h"
@@ -150,7 +151,7 @@ TEST(ProgramImage, LinkedKeysTakeTheFirstPagesCodeAndIndexZeroCounts) {
     TCurrCodeInfo hidden = LinkedCodeSet();
     hidden.KeySlots[0][0].ProtocolIndex = 0;
     hidden.KeySlots[0][0].Params[0] = 5;
-    hidden.CodeHidden[0] = 1;
+    MarkPageOwnerCodes(hidden, 0);
     hidden.KeySlots[1][0].ProtocolIndex = 3;
     hidden.KeySlots[1][0].Params[0] = 9;
     ApplyLinkedKeys(hidden);

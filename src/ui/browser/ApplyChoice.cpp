@@ -40,9 +40,10 @@ bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TB
     SetSource(Info, Page, std::to_string(ShareId), Row.DeviceType, Row.Brand, Row.Model);
     Info.SourceIndex[size_t(Page)] = ShareId;
     Info.CodeId[size_t(Page)] = int16_t(ShareId);
+    // The one road that knows: every key it places is an owner code.
+    for (_TPX_Key& k : keys) k.OwnerCode = true;
     AssignKeysToPage(Info, keys, Page);
     Info.Source[size_t(Page)] = 3;
-    Info.CodeHidden[size_t(Page)] = 1;
     return true;
 }
 

@@ -14,6 +14,8 @@ namespace irt {
 namespace {
 constexpr int32_t TxtMessageCaption = 10;
 constexpr int DelayColumn = 2;
+// The move buttons' own tips, which a blocked move replaces with its reason.
+constexpr const char* MoveTipProperty = "moveTip";
 } // namespace
 
 TfrmReKeySet::TfrmReKeySet(TCurrCodeInfo& Info, int32_t MacroSlot, QWidget* Parent)
@@ -21,6 +23,7 @@ TfrmReKeySet::TfrmReKeySet(TCurrCodeInfo& Info, int32_t MacroSlot, QWidget* Pare
     ui.setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     ApplyLanguage(this);
+    for (QToolButton* b : {ui.SpeedButton3, ui.SpeedButton4}) b->setProperty(MoveTipProperty, b->toolTip());
     ui.tsGrid1->verticalHeader()->hide();
     ui.tsGrid1->setColumnWidth(0, 36);
     ui.tsGrid1->setColumnWidth(1, 130); // with the delay column, fits the grid without scrolling
@@ -126,7 +129,7 @@ void TfrmReKeySet::AddSelected() {
 
 void TfrmReKeySet::move(int32_t Delta) {
     const int step = ui.tsGrid1->currentRow();
-    if (step < 0 || step + Delta < 0 || step + Delta >= int(edit_.StepCount())) return;
+    if (step < 0 || !edit_.CanMoveStep(size_t(step), Delta)) return;
     edit_.MoveStep(size_t(step), Delta);
     showSteps();
     ui.tsGrid1->setCurrentCell(step + Delta, 1);
@@ -136,8 +139,15 @@ void TfrmReKeySet::updateButtons() {
     const bool on = ui.CheckBox1->isChecked();
     const int step = ui.tsGrid1->currentRow();
     ui.SpeedButton1->setEnabled(on && ui.ListBox2->currentRow() >= 0 && step >= 0);
-    ui.SpeedButton3->setEnabled(on && step > 0);
-    ui.SpeedButton4->setEnabled(on && step >= 0 && step < int(edit_.StepCount()) - 1);
+    const std::pair<QToolButton*, int32_t> moves[] = {{ui.SpeedButton3, -1}, {ui.SpeedButton4, 1}};
+    for (const auto& [button, delta] : moves) {
+        const int to = step + delta;
+        const bool inRange = step >= 0 && to >= 0 && to < int(edit_.StepCount());
+        button->setEnabled(on && inRange && edit_.CanMoveStep(size_t(step), delta));
+        // An owner step stays on its page: the button says so where it blocks the move.
+        const bool blocked = inRange && (edit_.OwnerStep(size_t(step)) || edit_.OwnerStep(size_t(to)));
+        button->setToolTip(blocked ? LangText(TxtPageCodesHidden) : button->property(MoveTipProperty).toString());
+    }
 }
 
 void TfrmReKeySet::Button3Click() {

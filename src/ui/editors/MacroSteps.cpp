@@ -48,22 +48,25 @@ bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
     Steps[Step].KeyName = std::string(Cp936Prefix(info_.PageNames[size_t(Page)].str() + "\\" + name, 32));
     Steps[Step].MacroDelay = DefaultMacroDelay;
     Steps[Step].IsMacro = false;
-    // Never an owner code (hidden pages offer no step), so a hidden page's
-    // refill keeps it.
-    Steps[Step].OwnCode = true;
     return true;
 }
 
-void TMacroEdit::MoveStep(size_t Step, int32_t Delta) {
+bool TMacroEdit::OwnerStep(size_t Step) const {
+    return Step < MacroStepCount && Steps[Step].OwnerCode && Steps[Step].ProtocolIndex >= 0;
+}
+
+bool TMacroEdit::CanMoveStep(size_t Step, int32_t Delta) const {
     const int64_t to = int64_t(Step) + Delta;
-    if (Step >= stepCount_ || to < 0 || to >= int64_t(stepCount_)) return;
-    std::swap(Steps[Step], Steps[size_t(to)]);
+    return Step < stepCount_ && to >= 0 && to < int64_t(stepCount_) && !OwnerStep(Step) && !OwnerStep(size_t(to));
+}
+
+void TMacroEdit::MoveStep(size_t Step, int32_t Delta) {
+    if (CanMoveStep(Step, Delta)) std::swap(Steps[Step], Steps[size_t(int64_t(Step) + Delta)]);
 }
 
 void TMacroEdit::ClearSteps() {
     for (TSrcKeyInfo& s : Steps) {
-        s.ProtocolIndex = -1;
-        s.KeyName = "";
+        s = TSrcKeyInfo{};
         s.MacroDelay = DefaultMacroDelay;
     }
 }
@@ -80,6 +83,7 @@ bool TMacroEdit::SetDelay(size_t Step, std::string_view Text) {
 
 std::string TMacroEdit::StepName(size_t Step) const {
     if (Step >= MacroStepCount || Steps[Step].ProtocolIndex < 0) return {};
+    if (OwnerStep(Step)) return HiddenCodeText;
     return Steps[Step].KeyName.view().empty() ? std::string(MacroUnnamedStep) : Steps[Step].KeyName.str();
 }
 
@@ -96,14 +100,20 @@ bool TMacroEdit::HasFilledStep() const {
 
 void TMacroEdit::Apply(TCurrCodeInfo& Info) const {
     // The filled steps first, in their order; every page after them gets an
-    // empty step, so that a cleared macro is empty on the remote too.
+    // empty step, so that a cleared macro is empty on the remote too. An owner
+    // step stays on its page, untouched: the others pack around it.
     std::vector<const TSrcKeyInfo*> filled;
-    for (size_t k = 0; k < stepCount_; ++k)
-        if (Steps[k].ProtocolIndex >= 0) filled.push_back(&Steps[k]);
+    bool any = false;
+    for (size_t k = 0; k < stepCount_; ++k) {
+        any = any || Steps[k].ProtocolIndex >= 0;
+        if (Steps[k].ProtocolIndex >= 0 && !OwnerStep(k)) filled.push_back(&Steps[k]);
+    }
     TSrcKeyInfo empty;
     empty.MacroDelay = DefaultMacroDelay;
+    size_t next = 0;
     for (size_t page = 0; page < stepCount_; ++page) {
-        const TSrcKeyInfo& step = page < filled.size() ? *filled[page] : empty;
+        if (OwnerStep(page)) continue;
+        const TSrcKeyInfo& step = next < filled.size() ? *filled[next++] : empty;
         for (int32_t slot : {slot_, int32_t(Info.PageKeyCount) + slot_}) {
             if (!Info.HasSlot(int32_t(page), slot)) continue;
             const bool keepFlag = Info.KeySlots[page][size_t(slot)].IsMacro;
@@ -111,7 +121,7 @@ void TMacroEdit::Apply(TCurrCodeInfo& Info) const {
             Info.KeySlots[page][size_t(slot)].IsMacro = keepFlag;
         }
     }
-    if (Info.HasSlot(0, slot_)) Info.KeySlots[0][size_t(slot_)].IsMacro = Enabled && !filled.empty();
+    if (Info.HasSlot(0, slot_)) Info.KeySlots[0][size_t(slot_)].IsMacro = Enabled && any;
     Info.HistoryIndex = -1;
 }
 

@@ -47,6 +47,10 @@ public:
     std::vector<TMacroSource> Sources(int32_t Page) const;
     // Step Step := the key in Slot of Page, named Page\Key; false for no such key.
     bool SetStep(size_t Step, int32_t Page, int32_t Slot);
+    // An owner code is a step that never moves to another page: it is neither
+    // swapped nor packed, and shows no name.
+    bool OwnerStep(size_t Step) const;
+    bool CanMoveStep(size_t Step, int32_t Delta) const;
     void MoveStep(size_t Step, int32_t Delta);
     void ClearSteps();
     // A typed delay; false (step untouched) when the image cannot keep it exactly
@@ -58,7 +62,8 @@ public:
     bool HasFilledStep() const;
 
     // Writes the steps into Info, the filled ones packed to pages 0, 1, ... and
-    // the rest emptied. A macro without a filled step is switched off.
+    // the rest emptied; an owner step keeps its page. A macro without a filled
+    // step is switched off.
     void Apply(TCurrCodeInfo& Info) const;
 
 private:

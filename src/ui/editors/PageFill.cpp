@@ -50,7 +50,6 @@ void setIdentity(TCurrCodeInfo& Info, int32_t Page, std::string_view Code, std::
     Info.SourceIndex[p] = SourceIndex;
     Info.CodeId[p] = int16_t(CodeId);
     Info.Source[p] = Source;
-    Info.CodeHidden[p] = 0;
     Info.HistoryIndex = -1;
 }
 
@@ -144,6 +143,7 @@ bool ApplyDatabaseKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TP
     slot.ProtocolName = root->Name.view();
     slot.KeyName = CopiedKeyName(Key.KeyName.view(), Label);
     slot.Params = Key.Params;
+    slot.OwnerCode = false;
     Info.Source[size_t(Page)] = PageEdited;
     Info.HistoryIndex = -1;
     return true;
@@ -151,7 +151,7 @@ bool ApplyDatabaseKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TP
 
 bool ApplyPageKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t SourcePage, int32_t SourceSlot) {
     if (!Info.HasSlot(Page, Slot) || !Info.HasSlot(SourcePage, SourceSlot) || SourcePage >= Info.PageCount ||
-        !MayCopyKeyBetween(Info, SourcePage, Page))
+        !MayCopyKey(Info, SourcePage, SourceSlot, Page))
         return false;
     const TSrcKeyInfo source = Info.KeySlots[size_t(SourcePage)][size_t(SourceSlot)];
     TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(Slot)];
@@ -170,6 +170,7 @@ bool ApplyPageKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t Sourc
         slot.Params = source.Params;
     }
     slot.KeyName = CopiedKeyName(source.KeyName.view(), Info.PageNames[size_t(SourcePage)].view());
+    slot.OwnerCode = source.OwnerCode;
     Info.Source[size_t(Page)] = PageEdited;
     Info.HistoryIndex = -1;
     return true;

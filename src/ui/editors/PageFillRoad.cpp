@@ -189,7 +189,7 @@ void TPageFillRoad::keySelector(int32_t Slot) {
     if (!dialogs_ || !window_->Table().Commit()) return;
     std::optional<TPageKeyChoice> chosen = dialogs_->ChoosePageKey(window_, info);
     if (!chosen) return;
-    if (!MayCopyKeyBetween(info, chosen->Page, window_->CurrentPage())) {
+    if (!MayCopyKey(info, chosen->Page, chosen->Slot, window_->CurrentPage())) {
         RefuseHiddenPage(info, chosen->Page);
         return;
     }

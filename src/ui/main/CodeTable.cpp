@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
@@ -16,7 +17,6 @@ namespace irt {
 
 namespace {
 
-constexpr const char* HiddenCodeText = "****";
 constexpr const char* HiddenParamText = "**";
 constexpr uint8_t EditedSource = 2;
 
@@ -127,21 +127,23 @@ int32_t TCodeTable::RowOfSlot(int32_t Slot) const {
     return 0;
 }
 
-bool TCodeTable::hidden() const { return page_ >= 0 && page_ < MaxCodePages && info_.CodeHidden[size_t(page_)] != 0; }
+bool TCodeTable::hidden() const { return PageCodesHidden(info_, page_); }
 
 bool TCodeTable::masked(int32_t Row) const {
     const TGridRow* r = this->Row(Row);
-    return r && hidden() && SlotCodeHidden(info_, page_, r->Map.Slot);
+    return r && SlotCodeHidden(info_, page_, r->Map.Slot);
 }
 
 void TCodeTable::replaceOwnerKey(int32_t Row) {
     TGridRow& r = *row(Row);
     for (int32_t j = 0; j < GridParamCount; ++j) r.Cells[size_t(ColParam1 + j)].clear();
-    if (info_.HasSlot(page_, r.Map.Slot)) info_.KeySlots[size_t(page_)][size_t(r.Map.Slot)].OwnCode = true;
+    info_.ForgetSlotCode(page_, r.Map.Slot);
+    replacedOwner_ = true;
 }
 
 void TCodeTable::liftWhenAllOwn(TCellResult& Result) {
-    if (!LiftHiddenWhenAllOwn(info_, page_)) return;
+    const bool replaced = std::exchange(replacedOwner_, false);
+    if (!replaced || hidden()) return;
     Fill(page_);
     Result.RowsChanged = true;
 }

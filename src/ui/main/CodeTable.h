@@ -131,12 +131,13 @@ public:
 private:
     TGridRow* row(int32_t Row);
     bool hidden() const;
-    // The row stands for an owner key of a hidden page: its code shows as "****".
+    // The row stands for an owner key: its code shows as "****".
     bool masked(int32_t Row) const;
     // Typing or pasting a PID over an owner key replaces it: its hidden values go.
     void replaceOwnerKey(int32_t Row);
-    // After a change: a hidden page whose keys are all the user's own is shown again.
+    // After a change that replaced the page's last owner key: it shows again.
     void liftWhenAllOwn(TCellResult& Result);
+    bool replacedOwner_ = false;
     int32_t paramCountOfCell(int32_t Row) const;
     void fillRow(int32_t Row, int32_t Def, int32_t Slot);
     bool definitionOnPage(int32_t Def) const;
