@@ -267,7 +267,9 @@ TMyDbStore StorePageInMyDatabase(const TCurrCodeInfo& Info, int32_t Page, int32_
     for (size_t i = 0; i < slots.size() && i < 255; ++i) {
         const TNetKeyInfo* def = i < Info.NetKeys.size() ? &Info.NetKeys[i] : nullptr;
         std::string_view name = slots[i].KeyName.empty() && def ? def->KeyName.view() : slots[i].KeyName.view();
-        TFileMyKey k = protocolKey(def ? def->DefaultKeyId : int32_t(i), name, slots[i].ProtocolIndex, slots[i].Params);
+        // The id the page's key-id map gives the slot: placed by that map, the key comes back here.
+        TFileMyKey k = protocolKey(def ? Info.GetPageKeyId(Page, int32_t(i)) : int32_t(i), name, slots[i].ProtocolIndex,
+                                   slots[i].Params);
         // The slot's own protocol texts, as the page shows them.
         if (slots[i].ProtocolIndex >= 0) {
             k.PID = slots[i].PID.view();

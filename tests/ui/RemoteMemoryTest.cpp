@@ -11,6 +11,17 @@
 
 #include "codedata/CodedataFixtures.h"
 #include "codedata/DeviceText.h"
+#include "codedata/FactoryDatabase.h"
+#include "codedata/InstallInfo.h"
+#include "codedata/UserDatabase.h"
+#include "online/ShareFileCtrl.h"
+#include "ui/browser/ApplyChoice.h"
+#include "ui/editors/PageFill.h"
+#include "ui/editors/KeyChoice.h"
+#include "ui/editors/MacroSteps.h"
+#include "codedata/HiddenCodes.h"
+#include "codedata/History.h"
+#include "ui/BrowserFixture.h"
 #include "device/DeviceRecords.h"
 #include "device/ProgramImage.h"
 #include "device/UsbImageLayout.h"
@@ -571,6 +582,246 @@ TEST_F(RemoteMemory, AReadWithoutKeyDataSaysSoInTheStatusBar) {
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][0].ProtocolIndex, FindProtocolIndex("PID0051"));
     EXPECT_TRUE(hint->text().isEmpty());
     EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+}
+
+// A two-set page's text, as Save to IR File and Upload write it, applied to a
+// page through the owner database, through a shared download stored in My
+// Database and chosen, and through "Add to my database" and the record chosen:
+// each key comes back into its own slot, also where only the second set's key
+// is filled. The keys share their key id.
+TEST_F(RemoteMemory, ATwoSetPageComesBackWholeByEveryRoadThatStoresIt) {
+    const int32_t nec = FindProtocolIndex("PID0001");
+    const std::vector<std::vector<int32_t>> fillings{{0, 27}, {27}};
+    for (const auto& filled : fillings) {
+        SCOPED_TRACE(filled.size() == 2 ? "both sets" : "second set only");
+        ASSERT_TRUE(ShowTwoSetMacroModel(*window));
+        for (int32_t slot : filled) PutKey(0, slot, nec, slot == 0 ? 16 : 32, slot == 0 ? 17 : 33);
+        CurrCodeInfo.Source[0] = 2;
+        CurrCodeInfo.Brand[0] = "Two";
+        CurrCodeInfo.Model[0] = "Sets";
+        CurrCodeInfo.DeviceType[0] = "TV";
+        const std::string text = WritePageDeviceText(CurrCodeInfo, 0);
+        _TPX_Keys shared;
+        ASSERT_TRUE(ReadDeviceTextKeys(text, shared));
+        TFileMyDataItems items;
+        ASSERT_TRUE(AddKeysToMyDatabase(-1, shared, "Two", items, "TV", "Shared").ok());
+        ASSERT_TRUE(StorePageInMyDatabase(CurrCodeInfo, 0, -1, items).ok());
+        ASSERT_EQ(items.size(), 2u);
+        InstallInfo.OwnerName = "acme";
+        std::vector<TShareFileCtrlEntry> owner(1);
+        owner[0].Item.ShareId = 77;
+        owner[0].Payload = Bytes(text.begin(), text.end());
+        ASSERT_TRUE(SaveTeleShareFile(BuildTeleShareContent("acme", false, owner), 0, "acme", false));
+
+        struct Road {
+            const char* Name;
+            std::function<bool()> Apply;
+        };
+        const std::vector<Road> roads{
+            {"owner database", [&] { return ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {2, 77, "TV", "Two", "O"}, 1); }},
+            {"shared download in My Database", [&] { return ApplyMyRecord(CurrCodeInfo, items, 0, 1); }},
+            {"Add to my database", [&] { return ApplyMyRecord(CurrCodeInfo, items, 1, 1); }},
+        };
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.Name);
+            CurrCodeInfo.ClearPage(1, true);
+            ASSERT_TRUE(road.Apply());
+            for (int32_t slot : {0, 27}) {
+                const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[1][size_t(slot)];
+                const bool made = std::find(filled.begin(), filled.end(), slot) != filled.end();
+                EXPECT_EQ(s.ProtocolIndex, made ? nec : -1) << "slot " << slot;
+                if (made) {
+                    EXPECT_EQ(s.Params[0], slot == 0 ? 16 : 32) << "slot " << slot;
+                }
+            }
+        }
+    }
+}
+
+// A page whose key-id map swaps two ids: its keys stay where they were over
+// Save and Open of a project file and of a device file.
+TEST_F(RemoteMemory, AKeyIdMapDoesNotSwapKeysOverAFile) {
+    UsbMode = true;
+    ASSERT_TRUE(window->SelectModelById(MacroModel, false));
+    const int32_t nec = FindProtocolIndex("PID0001");
+    const int32_t a = 0, b = 1;
+    const int16_t idA = int16_t(CurrCodeInfo.NetKeys[a].DefaultKeyId), idB = int16_t(CurrCodeInfo.NetKeys[b].DefaultKeyId);
+    CurrCodeInfo.NetKeys[a].KeyIdMaps[0][0] = idB;
+    CurrCodeInfo.NetKeys[b].KeyIdMaps[0][0] = idA;
+    CurrCodeInfo.PageKeyIdMap[0] = 0;
+    PutKey(0, a, nec, 1, 2);
+    PutKey(0, b, nec, 3, 4);
+    CurrCodeInfo.Source[0] = 2;
+    const TCurrCodeInfo made = CurrCodeInfo;
+    const std::string project = folder.root() + "mapped.irp", device = folder.root() + "mapped.txt";
+    ASSERT_TRUE(SaveProjectFile(CurrCodeInfo, project));
+    ASSERT_TRUE(WriteFileAtomic(device, WritePageDeviceText(CurrCodeInfo, 0)));
+    for (const std::string& file : {project, device}) {
+        SCOPED_TRACE(file);
+        CurrCodeInfo = made;
+        CurrCodeInfo.ClearAllPages();
+        ASSERT_TRUE(file == project ? LoadProjectFile(CurrCodeInfo, file)
+                                    : LoadDeviceFile(CurrCodeInfo, file, 0) == DeviceTextOk);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][a].Params[0], 1);
+        EXPECT_EQ(CurrCodeInfo.KeySlots[0][b].Params[0], 3);
+    }
+}
+
+// Owner codes never reach an open page or a file: every source of them (the
+// owner fill on page 0 or 1, of a one-set and a two-set model; a History entry
+// restored) against every road that moves keys, then every road that shows or
+// writes keys. An owner value may sit only in a slot that carries the mark, on
+// the page it was filled onto.
+TEST_F(RemoteMemory, NoRoadMovesAnOwnerCodeIntoTheOpen) {
+    UsbMode = true;
+    const int32_t owner = FindProtocolIndex("PID0003"), own = FindProtocolIndex("PID0051");
+    const int32_t factory = FirstUsableFactoryModel();
+    ASSERT_GE(owner, 0);
+    ASSERT_GE(own, 0);
+    ASSERT_GE(factory, 0);
+    const TKeyParams ownerValues{0x5A, 0xA5, 0x3C, 0xC3};
+    auto isOwnerValue = [&](const TKeyParams& p) { return p[0] == 0x5A && p[1] == 0xA5; };
+    const std::string ownFile = folder.root() + "own.txt";
+    _TPX_Keys mine(1);
+    mine[0].KeyName = "Mine";
+    mine[0].ProtocolIndex = own;
+    mine[0].Params[0] = 9;
+    ASSERT_TRUE(SaveDeviceFile(mine, ownFile, "TV", "M", "Mine"));
+
+    struct Model {
+        const char* Name;
+        std::function<bool()> Show;
+    };
+    const std::vector<Model> models{
+        {"one set", [&] { return window->SelectModelById(MacroModel, false); }},
+        {"two sets", [&] { return ShowTwoSetMacroModel(*window); }},
+    };
+    // The owner database holds keys on the macro key's id, on the first key's
+    // and on a key of its own.
+    auto installOwner = [&](int32_t Macro) {
+        _TPX_Keys keys(3);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            keys[i].ProtocolIndex = owner;
+            keys[i].Params = ownerValues;
+            keys[i].KeyName = "OwnerKey";
+        }
+        keys[0].KeyId = CurrCodeInfo.NetKeys[size_t(Macro)].DefaultKeyId;
+        keys[1].KeyId = CurrCodeInfo.NetKeys[0].DefaultKeyId;
+        keys[2].KeyId = CurrCodeInfo.NetKeys[3].DefaultKeyId;
+        std::string text;
+        WriteDeviceText(text, keys, "TV", "O", "Acme");
+        InstallInfo.OwnerName = "acme";
+        std::vector<TShareFileCtrlEntry> entries(1);
+        entries[0].Item.ShareId = 77;
+        entries[0].Payload = Bytes(text.begin(), text.end());
+        return SaveTeleShareFile(BuildTeleShareContent("acme", false, entries), 0, "acme", false);
+    };
+    auto ownerFill = [&](int32_t Page) { return ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {2, 77, "TV", "Acme", "O"}, Page); };
+    struct Source {
+        const char* Name;
+        int32_t Page;
+        std::function<bool()> Fill;
+    };
+    const std::vector<Source> sources{
+        {"owner fill, page 0", 0, [&] { return ownerFill(0); }},
+        {"owner fill, page 1", 1, [&] { return ownerFill(1); }},
+        {"History entry", 1,
+         [&] {
+             CurrCodeInfo.HistoryIndex = -1;
+             if (!ownerFill(1) || SaveToHistory(CurrCodeInfo) != THistorySaveResult::Saved) return false;
+             CurrCodeInfo.ClearAllPages();
+             return LoadHistoryEntry(CurrCodeInfo, 0);
+         }},
+    };
+    struct Move {
+        const char* Name;
+        std::function<void(int32_t Macro, int32_t Page)> Run;
+    };
+    auto macroEdit = [&](int32_t Macro, const std::function<void(TMacroEdit&)>& Change) {
+        TMacroEdit edit(CurrCodeInfo, Macro);
+        edit.Enabled = true;
+        Change(edit);
+        edit.Apply(CurrCodeInfo);
+    };
+    const std::vector<Move> moves{
+        {"macro Ok", [&](int32_t m, int32_t) { macroEdit(m, [](TMacroEdit&) {}); }},
+        {"macro up and down",
+         [&](int32_t m, int32_t p) {
+             macroEdit(m, [&](TMacroEdit& e) {
+                 e.MoveStep(size_t(p), p == 0 ? 1 : -1);
+                 e.MoveStep(size_t(p), 1);
+             });
+         }},
+        {"macro step added beside it", [&](int32_t m, int32_t p) { macroEdit(m, [&](TMacroEdit& e) { e.SetStep(size_t(1 - p), 1 - p, 1); }); }},
+        {"macro clear", [&](int32_t m, int32_t) { macroEdit(m, [](TMacroEdit& e) { e.ClearSteps(); }); }},
+        {"key copied to the other page", [&](int32_t, int32_t p) { ApplyPageKey(CurrCodeInfo, 1 - p, 2, p, 0); }},
+        {"key copied on its page", [&](int32_t, int32_t p) { ApplyPageKey(CurrCodeInfo, p, 2, p, 0); }},
+        {"key-id map change",
+         [&](int32_t, int32_t p) {
+             CurrCodeInfo.NetKeys[0].KeyIdMaps[size_t(p)][0] = int16_t(CurrCodeInfo.NetKeys[1].DefaultKeyId);
+             CurrCodeInfo.NetKeys[1].KeyIdMaps[size_t(p)][0] = int16_t(CurrCodeInfo.NetKeys[0].DefaultKeyId);
+             CurrCodeInfo.PageKeyIdMap[size_t(p)] = 0;
+         }},
+        {"image built", [&](int32_t, int32_t) { BuildProgramImage(CurrCodeInfo, ProtocolLibrary); }},
+        {"factory refill", [&](int32_t, int32_t p) { ApplyFactoryModel(CurrCodeInfo, FactoryDb, factory, p); }},
+        {"browser choice", [&](int32_t, int32_t p) { ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {1, factory, "", "", ""}, p); }},
+        {"own device file",
+         [&](int32_t, int32_t p) {
+             CurrCodeInfo.ClearPageKeys(p, false);
+             LoadDeviceFile(CurrCodeInfo, ownFile, p);
+         }},
+        {"TEST typed", [&](int32_t, int32_t p) { ApplyTypedCode(CurrCodeInfo, FactoryDb, {}, p, "TEST"); }},
+    };
+
+    for (const Model& model : models)
+        for (const Source& source : sources)
+            for (const Move& move : moves) {
+                SCOPED_TRACE(std::string(model.Name) + ", " + source.Name + ", " + move.Name);
+                ASSERT_TRUE(model.Show());
+                int32_t macro = -1;
+                for (int32_t d = 0; d < int32_t(CurrCodeInfo.NetKeys.size()) && macro < 0; ++d)
+                    if (CurrCodeInfo.IsMacroDefinition(d)) macro = d;
+                ASSERT_GE(macro, 0);
+                ASSERT_TRUE(installOwner(macro));
+                CurrCodeInfo.ClearAllPages();
+                // A key of the user's on each page, so that the pages have codes to hand on.
+                for (int32_t p = 0; p < 2; ++p) PutKey(p, 1, own, 7, p);
+                ASSERT_TRUE(source.Fill());
+                ASSERT_TRUE(PageCodesHidden(CurrCodeInfo, source.Page));
+                move.Run(macro, source.Page);
+
+                // Owner values sit only under the mark, on their own page.
+                for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p)
+                    for (int32_t s = 0; s < int32_t(CurrCodeInfo.KeySlots[size_t(p)].size()); ++s) {
+                        const TSrcKeyInfo& k = CurrCodeInfo.KeySlots[size_t(p)][size_t(s)];
+                        if (!isOwnerValue(k.Params)) continue;
+                        EXPECT_TRUE(k.OwnerCode && k.ProtocolIndex == owner && p == source.Page)
+                            << "page " << p << " slot " << s;
+                    }
+                for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
+                    SCOPED_TRACE("shown or written: page " + std::to_string(p));
+                    window->Form().IRDeviceTab1->SetTabActive(p);
+                    window->ShowCodeSet();
+                    QApplication::processEvents();
+                    for (int r = 0; r < window->Form().MyGrid->rowCount(); ++r) {
+                        const QTableWidgetItem* pid = window->Form().MyGrid->item(r, ColPid);
+                        EXPECT_TRUE(!pid || pid->text() != "PID0003") << r;
+                    }
+                    for (const TKeyChoiceRow& row : PageKeyRows(CurrCodeInfo, p)) EXPECT_FALSE(SlotCodeHidden(CurrCodeInfo, p, row.Index));
+                    TMacroEdit edit(CurrCodeInfo, macro);
+                    for (const TMacroSource& step : edit.Sources(p)) EXPECT_FALSE(SlotCodeHidden(CurrCodeInfo, p, step.Slot));
+                    for (size_t k = 0; k < edit.StepCount(); ++k) EXPECT_EQ(edit.StepName(k).find("OwnerKey"), std::string::npos);
+                    _TPX_Keys written;
+                    ReadDeviceTextKeys(WritePageDeviceText(CurrCodeInfo, p), written);
+                    for (const _TPX_Key& k : written) EXPECT_FALSE(isOwnerValue(k.Params)) << "device text";
+                    TFileMyDataItems items;
+                    if (StorePageInMyDatabase(CurrCodeInfo, p, -1, items).ok()) {
+                        for (const TFileMyKey& k : items[0].Keys) EXPECT_FALSE(isOwnerValue(k.Params)) << "My Database";
+                    }
+                }
+                const std::string project = WriteCodeSetText(CurrCodeInfo);
+                EXPECT_EQ(project.find("0003 5A A5"), std::string::npos) << "project text";
+            }
 }
 
 } // namespace
