@@ -22,6 +22,7 @@
 #include "codedata/HiddenCodes.h"
 #include "codedata/History.h"
 #include "ui/BrowserFixture.h"
+#include "support/Screenshots.h"
 #include "device/DeviceRecords.h"
 #include "device/ProgramImage.h"
 #include "device/UsbImageLayout.h"
@@ -95,6 +96,19 @@ void ExpectSlotsAsProgrammed(const std::vector<SlotState>& Programmed, const TSS
     ASSERT_TRUE(again.ok()) << again.Reason;
     EXPECT_EQ(CurrCodeInfo.Image, Image) << "the read rebuilds the image programmed";
 }
+
+// The owner database with one entry, share id 77, of Keys.
+bool InstallOwnerDatabase(const _TPX_Keys& Keys) {
+    std::string text;
+    WriteDeviceText(text, Keys, "TV", "O", "Acme");
+    InstallInfo.OwnerName = "acme";
+    std::vector<TShareFileCtrlEntry> entries(1);
+    entries[0].Item.ShareId = 77;
+    entries[0].Payload = Bytes(text.begin(), text.end());
+    return SaveTeleShareFile(BuildTeleShareContent("acme", false, entries), 0, "acme", false);
+}
+
+bool OwnerFill(int32_t Page) { return ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {2, 77, "TV", "Acme", "O"}, Page); }
 
 class RemoteMemory : public DeviceWindowTest {
 protected:
@@ -708,15 +722,9 @@ TEST_F(RemoteMemory, NoRoadMovesAnOwnerCodeIntoTheOpen) {
         keys[0].KeyId = CurrCodeInfo.NetKeys[size_t(Macro)].DefaultKeyId;
         keys[1].KeyId = CurrCodeInfo.NetKeys[0].DefaultKeyId;
         keys[2].KeyId = CurrCodeInfo.NetKeys[3].DefaultKeyId;
-        std::string text;
-        WriteDeviceText(text, keys, "TV", "O", "Acme");
-        InstallInfo.OwnerName = "acme";
-        std::vector<TShareFileCtrlEntry> entries(1);
-        entries[0].Item.ShareId = 77;
-        entries[0].Payload = Bytes(text.begin(), text.end());
-        return SaveTeleShareFile(BuildTeleShareContent("acme", false, entries), 0, "acme", false);
+        return InstallOwnerDatabase(keys);
     };
-    auto ownerFill = [&](int32_t Page) { return ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {2, 77, "TV", "Acme", "O"}, Page); };
+    auto ownerFill = OwnerFill;
     struct Source {
         const char* Name;
         int32_t Page;
@@ -822,6 +830,75 @@ TEST_F(RemoteMemory, NoRoadMovesAnOwnerCodeIntoTheOpen) {
                 const std::string project = WriteCodeSetText(CurrCodeInfo);
                 EXPECT_EQ(project.find("0003 5A A5"), std::string::npos) << "project text";
             }
+}
+
+// A user's macro step on a page the owner database fills next stays through
+// that page's refill, also after a project file: the refill takes away only
+// what the owner fill wrote.
+TEST_F(RemoteMemory, AUsersMacroStepOutlivesTheRefillOfAHiddenPage) {
+    UsbMode = true;
+    ASSERT_TRUE(window->SelectModelById(MacroModel, false));
+    const int32_t own = FindProtocolIndex("PID0051"), macro = MacroDefinitions().front();
+    const int32_t factory = FirstUsableFactoryModel();
+    ASSERT_GE(factory, 0);
+    for (int32_t p = 0; p < 2; ++p) PutKey(p, 0, own, 9, p);
+    TMacroEdit edit(CurrCodeInfo, macro);
+    edit.Enabled = true;
+    ASSERT_TRUE(edit.SetStep(0, 0, 0));
+    ASSERT_TRUE(edit.SetStep(1, 1, 0));
+    edit.Apply(CurrCodeInfo);
+    const std::string file = folder.root() + "steps.irp";
+    ASSERT_TRUE(SaveProjectFile(CurrCodeInfo, file));
+    CurrCodeInfo.ClearAllPages();
+    ASSERT_TRUE(LoadProjectFile(CurrCodeInfo, file));
+    _TPX_Keys owner(1);
+    owner[0].ProtocolIndex = FindProtocolIndex("PID0003");
+    owner[0].Params = {0x5A, 0xA5, 0x3C, 0xC3};
+    owner[0].KeyId = CurrCodeInfo.NetKeys[3].DefaultKeyId;
+    ASSERT_TRUE(InstallOwnerDatabase(owner));
+    ASSERT_TRUE(OwnerFill(1));
+    ASSERT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].ProtocolIndex, own);
+    ASSERT_TRUE(ApplyFactoryModel(CurrCodeInfo, FactoryDb, factory, 1));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].ProtocolIndex, own);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].Params[1], 1);
+    EXPECT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro);
+}
+
+// The macro dialog over an owner step: the step shows no name, and the moves
+// that would take it to another page are off with their reason. Ok keeps it on
+// its page while the user's step goes to the first free step.
+TEST_F(RemoteMemory, TheMacroDialogKeepsAnOwnerStepOnItsPage) {
+    UsbMode = true;
+    ASSERT_TRUE(window->SelectModelById(MacroModel, false));
+    const int32_t macro = MacroDefinitions().front();
+    _TPX_Keys owner(1);
+    owner[0].ProtocolIndex = FindProtocolIndex("PID0003");
+    owner[0].Params = {0x5A, 0xA5, 0x3C, 0xC3};
+    owner[0].KeyName = "OwnerKey";
+    owner[0].KeyId = CurrCodeInfo.NetKeys[size_t(macro)].DefaultKeyId;
+    ASSERT_TRUE(InstallOwnerDatabase(owner));
+    ASSERT_TRUE(OwnerFill(1));
+    ASSERT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    PutKey(2, 0, FindProtocolIndex("PID0051"), 9, 2);
+    TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
+    dialog.show();
+    auto& f = dialog.Form();
+    f.CheckBox1->setChecked(true);
+    f.TabControl1->setCurrentIndex(2);
+    f.ListBox2->setCurrentRow(0);
+    f.tsGrid1->setCurrentCell(2, 1);
+    f.SpeedButton1->click();
+    f.tsGrid1->setCurrentCell(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.tsGrid1->item(1, 1)->text(), "****");
+    EXPECT_FALSE(f.SpeedButton3->isEnabled());
+    EXPECT_FALSE(f.SpeedButton4->isEnabled());
+    EXPECT_EQ(f.SpeedButton3->toolTip(), LangText(TxtPageCodesHidden));
+    SaveScreenshot(dialog, "macro-owner-step");
+    f.Button3->click();
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(macro)].ProtocolIndex, FindProtocolIndex("PID0051"));
+    EXPECT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    EXPECT_EQ(CurrCodeInfo.KeySlots[2][size_t(macro)].ProtocolIndex, -1);
 }
 
 } // namespace
