@@ -6,7 +6,6 @@
 #include "codedata/UiTexts.h"
 #include "online/HttpFailure.h"
 #include "platform/AtomicFile.h"
-#include "platform/Cp936Text.h"
 #include "platform/ProgramInfo.h"
 
 namespace irt {
@@ -14,8 +13,6 @@ namespace irt {
 namespace {
 constexpr const char* UpdateListName = "up.txt";
 constexpr int32_t TxtNoUpdateList = 265;
-// "%s": where the unproven program update was saved.
-constexpr int32_t TxtProgramSavedText = 420;
 constexpr int32_t TxtProgramBadSignatureText = 421;
 // "%s": the offered version; then the running one on a line of its own.
 constexpr int32_t TxtProgramNotNewerText = 422;
@@ -110,10 +107,10 @@ void UpdateRun::installProgram(const std::string& Folder) {
                                                         GetLangText(TxtRunningVersionText, ProgramVersionText()));
         return;
     }
-    // Unproven code is never run: the user decides. The path is the file
-    // system's UTF-8; the texts are code page 936.
+    // Unproven code is never run: the user decides. The dialog says where it
+    // was saved: the path is the file system's UTF-8, which the code page 936
+    // status texts cannot carry whole.
     outcome_ = TOutcome::ProgramSaved;
-    status(GetLangText(TxtProgramSavedText, Utf8ToCp936Lenient(programPath_)));
 }
 
 void UpdateRun::installData() {

@@ -131,11 +131,13 @@ protected:
         if (lastStatus) *lastStatus = last;
         report = run.Report();
         button = run.ButtonText();
+        savedProgram = run.ProgramPath();
         return run.Outcome();
     }
     Bytes library;
     TInstallReport report;
     int32_t button = 0;
+    std::string savedProgram;
 };
 
 } // namespace
@@ -280,7 +282,7 @@ TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no key built in
     SetUpdatePublicKey(signer.key);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no signature offered
-    EXPECT_EQ(status, GetLangText(420, UserDataPath + "Update/setup.exe"));
+    EXPECT_EQ(savedProgram, UserDataPath + "Update/setup.exe"); // the dialog says where
     offer("setup.exe.sig", sig);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramStarted);
     EXPECT_EQ(started, (std::vector<std::string>{UserDataPath + "Update/setup.exe"}));
