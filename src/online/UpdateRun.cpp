@@ -19,6 +19,8 @@ constexpr int32_t TxtProgramNotNewerText = 422;
 constexpr int32_t TxtRunningVersionText = 423;
 // "%s": the names of the update's files that were not installed.
 constexpr int32_t TxtNotInstalledText = 426;
+// A data file arrived whole but failed its check.
+constexpr int32_t TxtFailedCheckText = 427;
 // The names that were not installed, as a line to add to a status.
 std::string notInstalled(const std::vector<std::string>& Names) {
     std::string list;
@@ -117,17 +119,22 @@ void UpdateRun::installData() {
     status(GetLangText(15));
     TInstallReport installed = InstallUpdateFiles(files_);
     report_.Installed = installed.Installed;
+    report_.FailedCheck = installed.FailedCheck;
+    bool fetchFailed = false;
     for (const TUpdateFile& f : files_)
-        if (!f.Downloaded) report_.Failed.push_back(f.Name);
+        if (!f.Downloaded) {
+            report_.Failed.push_back(f.Name);
+            fetchFailed = true;
+        }
     report_.Failed.insert(report_.Failed.end(), installed.Failed.begin(), installed.Failed.end());
-    if (report_.Installed.empty()) {
-        outcome_ = TOutcome::Failed;
-        status(GetLangText(31) + notInstalled(report_.Failed));
-        return;
-    }
-    outcome_ = TOutcome::DataInstalled;
-    button_ = 43;
-    status(GetLangText(32) + notInstalled(report_.Failed));
+    const bool done = !report_.Installed.empty();
+    outcome_ = done ? TOutcome::DataInstalled : TOutcome::Failed;
+    button_ = done ? 43 : 42;
+    // A file that came whole and failed its check is no fault of the answer.
+    const bool failedCheck = !report_.FailedCheck.empty();
+    std::string text = done ? GetLangText(32) : fetchFailed || !failedCheck ? GetLangText(31) : "";
+    if (failedCheck) text += (text.empty() ? "" : "\n") + GetLangText(TxtFailedCheckText);
+    status(text + notInstalled(report_.Failed));
 }
 
 } // namespace irt

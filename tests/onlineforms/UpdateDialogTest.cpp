@@ -111,6 +111,23 @@ TEST_F(UpdateDialogs, AnUnprovenProgramUpdateSaysWhereItWasSavedInEachLanguage) 
     });
 }
 
+// A data file that arrives whole but fails its check is said to have failed
+// it: the server's answer was read, and the gauge shows it came in full.
+TEST_F(UpdateDialogs, ADataFileThatFailsItsCheckSaysSo) {
+    offer("keysData.rif", B("<html><body>Not found</body></html>"));
+    offerList("filecount=1\r\nfiledate0=2025-01-01\r\nfilename0=keysData.rif\r\n");
+    inEachLanguage([&](uint8_t language) {
+        TfrmUpdate dialog(neverStart);
+        runUntilEnd(dialog);
+        EXPECT_EQ(dialog.Run()->Outcome(), UpdateRun::TOutcome::Failed);
+        EXPECT_EQ(dialog.Form().Label1->text().toStdString(),
+                  (LangText(427) + "\n" + LangText(426, "keysData.rif")).toStdString());
+        EXPECT_EQ(dialog.Form().BitBtn1->text(), LangText(42));
+        EXPECT_EQ(dialog.Form().Gauge_process->value(), dialog.Form().Gauge_process->maximum());
+        SaveScreenshot(dialog, QString("update-data-failed-check-%1").arg(language));
+    });
+}
+
 TEST_F(UpdateDialogs, AbortDuringASlowBodyReturnsWithinASecond) {
     offerList("filecount=0\r\n");
     auto dialog = std::make_unique<TfrmUpdate>(neverStart);
