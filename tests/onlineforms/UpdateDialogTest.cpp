@@ -128,6 +128,16 @@ TEST_F(UpdateDialogs, ADataFileThatFailsItsCheckSaysSo) {
     });
 }
 
+// The dialog's one button answers Enter as well as a click.
+TEST_F(UpdateDialogs, EnterAnswersTheButton) {
+    offerList("filecount=0\r\n");
+    TfrmUpdate dialog(neverStart);
+    runUntilEnd(dialog);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 TEST_F(UpdateDialogs, AbortDuringASlowBodyReturnsWithinASecond) {
     offerList("filecount=0\r\n");
     auto dialog = std::make_unique<TfrmUpdate>(neverStart);
