@@ -127,11 +127,15 @@ TInstallReport InstallUpdateFiles(const std::vector<TUpdateFile>& Files) {
         std::string shipped = ShippedDataName(f.Name);
         std::string source = folder + shipped;
         Bytes data;
-        bool ok = !folder.empty() && !shipped.empty() && CheckUpdateFile(shipped, source) &&
-                  ReadWholeFile(source, data, UpdateFileCap);
+        const bool sound = !folder.empty() && !shipped.empty() && CheckUpdateFile(shipped, source);
+        const bool ok = sound && ReadWholeFile(source, data, UpdateFileCap);
         std::string target = ok ? ResolveUserWritePath("data\\" + shipped) : std::string();
-        if (ok && !target.empty() && WriteFileAtomic(target, data)) report.Installed.push_back(f.Name);
-        else report.Failed.push_back(f.Name);
+        if (ok && !target.empty() && WriteFileAtomic(target, data)) {
+            report.Installed.push_back(f.Name);
+            continue;
+        }
+        report.Failed.push_back(f.Name);
+        if (!sound) report.FailedCheck.push_back(f.Name);
     }
     for (const std::string& name : report.Installed)
         for (const TUpdateFile& f : Files)

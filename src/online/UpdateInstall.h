@@ -35,6 +35,8 @@ bool IsSoundProtocolLibrary(const std::string& Path);
 struct TInstallReport {
     std::vector<std::string> Installed;
     std::vector<std::string> Failed;
+    // Of Failed: the files that arrived but failed their check.
+    std::vector<std::string> FailedCheck;
 };
 // Checks every downloaded file in UpdateFolder() and copies those that pass over
 // the user's "data" copy, atomically; config.ini [updateinfo] records the dates of

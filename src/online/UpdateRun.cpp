@@ -6,7 +6,6 @@
 #include "codedata/UiTexts.h"
 #include "online/HttpFailure.h"
 #include "platform/AtomicFile.h"
-#include "platform/Cp936Text.h"
 #include "platform/ProgramInfo.h"
 
 namespace irt {
@@ -14,14 +13,14 @@ namespace irt {
 namespace {
 constexpr const char* UpdateListName = "up.txt";
 constexpr int32_t TxtNoUpdateList = 265;
-// "%s": where the unproven program update was saved.
-constexpr int32_t TxtProgramSavedText = 420;
 constexpr int32_t TxtProgramBadSignatureText = 421;
 // "%s": the offered version; then the running one on a line of its own.
 constexpr int32_t TxtProgramNotNewerText = 422;
 constexpr int32_t TxtRunningVersionText = 423;
 // "%s": the names of the update's files that were not installed.
 constexpr int32_t TxtNotInstalledText = 426;
+// A data file arrived whole but failed its check.
+constexpr int32_t TxtFailedCheckText = 427;
 // The names that were not installed, as a line to add to a status.
 std::string notInstalled(const std::vector<std::string>& Names) {
     std::string list;
@@ -110,27 +109,32 @@ void UpdateRun::installProgram(const std::string& Folder) {
                                                         GetLangText(TxtRunningVersionText, ProgramVersionText()));
         return;
     }
-    // Unproven code is never run: the user decides. The path is the file
-    // system's UTF-8; the texts are code page 936.
+    // Unproven code is never run: the user decides. The dialog says where it
+    // was saved: the path is the file system's UTF-8, which the code page 936
+    // status texts cannot carry whole.
     outcome_ = TOutcome::ProgramSaved;
-    status(GetLangText(TxtProgramSavedText, Utf8ToCp936Lenient(programPath_)));
 }
 
 void UpdateRun::installData() {
     status(GetLangText(15));
     TInstallReport installed = InstallUpdateFiles(files_);
     report_.Installed = installed.Installed;
+    report_.FailedCheck = installed.FailedCheck;
+    bool fetchFailed = false;
     for (const TUpdateFile& f : files_)
-        if (!f.Downloaded) report_.Failed.push_back(f.Name);
+        if (!f.Downloaded) {
+            report_.Failed.push_back(f.Name);
+            fetchFailed = true;
+        }
     report_.Failed.insert(report_.Failed.end(), installed.Failed.begin(), installed.Failed.end());
-    if (report_.Installed.empty()) {
-        outcome_ = TOutcome::Failed;
-        status(GetLangText(31) + notInstalled(report_.Failed));
-        return;
-    }
-    outcome_ = TOutcome::DataInstalled;
-    button_ = 43;
-    status(GetLangText(32) + notInstalled(report_.Failed));
+    const bool done = !report_.Installed.empty();
+    outcome_ = done ? TOutcome::DataInstalled : TOutcome::Failed;
+    button_ = done ? 43 : 42;
+    // A file that came whole and failed its check is no fault of the answer.
+    const bool failedCheck = !report_.FailedCheck.empty();
+    std::string text = done ? GetLangText(32) : fetchFailed || !failedCheck ? GetLangText(31) : "";
+    if (failedCheck) text += (text.empty() ? "" : "\n") + GetLangText(TxtFailedCheckText);
+    status(text + notInstalled(report_.Failed));
 }
 
 } // namespace irt

@@ -15,6 +15,8 @@ namespace irt {
 // Caps on what one run fetches: the list, and a program update with its signature.
 inline constexpr size_t MaxListBytes = size_t(1) << 20;
 inline constexpr size_t MaxProgramBytes = size_t(256) << 20;
+// "%s": where an unproven program update was saved (ProgramPath).
+inline constexpr int32_t ProgramSavedText = 420;
 
 class UpdateRun : public OnlineTask {
 public:
@@ -35,7 +37,8 @@ public:
     int32_t ButtonText() const { return button_; }
     const std::vector<TUpdateFile>& Files() const { return files_; }
     const TInstallReport& Report() const { return report_; }
-    // Where a program update was saved.
+    // Where a program update was saved, in the file system's own bytes; the
+    // run leaves it to its dialog to say so (ProgramSavedText).
     const std::string& ProgramPath() const { return programPath_; }
 
 protected:

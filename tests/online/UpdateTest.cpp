@@ -131,11 +131,13 @@ protected:
         if (lastStatus) *lastStatus = last;
         report = run.Report();
         button = run.ButtonText();
+        savedProgram = run.ProgramPath();
         return run.Outcome();
     }
     Bytes library;
     TInstallReport report;
     int32_t button = 0;
+    std::string savedProgram;
 };
 
 } // namespace
@@ -158,6 +160,7 @@ TEST_F(Update, DataFilesAreCheckedBeforeTheyReplaceTheOldOnes) {
     EXPECT_NE(status.find("notes.txt"), std::string::npos);
     EXPECT_NE(status.find("remote.db"), std::string::npos);   // its fetch failed
     EXPECT_NE(status.find("keyname.ini"), std::string::npos); // its check failed
+    EXPECT_NE(status.find(GetLangText(427)), std::string::npos);
     EXPECT_EQ(report.Installed, (std::vector<std::string>{"sys02.lib"}));
 
     Bytes installed;
@@ -174,7 +177,8 @@ TEST_F(Update, DataFilesAreCheckedBeforeTheyReplaceTheOldOnes) {
     // Run again: only the failed one is new, and it fails again.
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::Failed);
     EXPECT_EQ(button, 42);
-    EXPECT_NE(status.find(GetLangText(31)), std::string::npos);
+    EXPECT_NE(status.find(GetLangText(31)), std::string::npos); // remote.db is still missing
+    EXPECT_NE(status.find(GetLangText(427)), std::string::npos);
 }
 
 TEST_F(Update, FactoryFilesLoadBeforeTheyAreInstalled) {
@@ -186,8 +190,11 @@ TEST_F(Update, FactoryFilesLoadBeforeTheyAreInstalled) {
     offer("remote.db", B("<html><body>Not found</body></html>"));
     offerList(std::string(ListHead) +
               "filecount=2\nfiledate0=d1\nfilename0=keysData.rif\nfiledate1=d2\nfilename1=remote.db\n");
-    EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::Failed);
+    std::string status;
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::Failed);
     EXPECT_EQ(report.Failed.size(), 2u);
+    // Both arrived whole: the answer was read, the files failed their check.
+    EXPECT_EQ(status, GetLangText(427) + "\n" + GetLangText(426, "keysData.rif, remote.db"));
     offer("keysData.rif", keys);
     offer("remote.db", db);
     EXPECT_EQ(runUpdate(), UpdateRun::TOutcome::DataInstalled);
@@ -280,7 +287,7 @@ TEST_F(Update, ProgramUpdatesRunOnlyWhenSignedByUs) {
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no key built in
     SetUpdatePublicKey(signer.key);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramSaved); // no signature offered
-    EXPECT_EQ(status, GetLangText(420, UserDataPath + "Update/setup.exe"));
+    EXPECT_EQ(savedProgram, UserDataPath + "Update/setup.exe"); // the dialog says where
     offer("setup.exe.sig", sig);
     EXPECT_EQ(runUpdate(&status, starter), UpdateRun::TOutcome::ProgramStarted);
     EXPECT_EQ(started, (std::vector<std::string>{UserDataPath + "Update/setup.exe"}));

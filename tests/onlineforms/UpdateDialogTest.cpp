@@ -2,12 +2,12 @@
 
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "FormsFixture.h"
 #include "codedata/UiTexts.h"
 #include "platform/AtomicFile.h"
-#include "platform/Cp936Text.h"
 #include "support/Screenshots.h"
 #include "ui/QtText.h"
 #include "ui/online/UpdateDialog.h"
@@ -33,6 +33,23 @@ protected:
             << Dialog.Form().Label1->text().toStdString();
     }
     static bool neverStart(const std::string&) { return false; }
+    // Body once in each shipped language, with the shipped texts; English after.
+    void inEachLanguage(const std::function<void(uint8_t Language)>& Body) {
+        for (const char* file : {"Language.ini", "Language.sil"})
+            std::filesystem::copy_file(std::string(IRT_DATA_DIR) + "/" + file, AppPath + "data/" + file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        struct English {
+            ~English() {
+                LanguageNumber = 1;
+                ReleaseLangTexts();
+            }
+        } english;
+        for (uint8_t language : {1, 2}) {
+            LanguageNumber = language;
+            ReleaseLangTexts();
+            Body(language);
+        }
+    }
 };
 
 TEST_F(UpdateDialogs, ARefusedFileNameIsShownAsPlainText) {
@@ -71,36 +88,54 @@ TEST_F(UpdateDialogs, AnUnreachableSiteSaysSo) {
 }
 
 // A program update without a signature this program can check is saved, not
-// run: the dialog says where, in the user's language, and grows until its whole
+// run: the dialog says where, in the user's language, naming the folder as it
+// is even where code page 936 has no letter for it, and grows until its whole
 // text shows, first line and last.
 TEST_F(UpdateDialogs, AnUnprovenProgramUpdateSaysWhereItWasSavedInEachLanguage) {
-    for (const char* file : {"Language.ini", "Language.sil"})
-        std::filesystem::copy_file(std::string(IRT_DATA_DIR) + "/" + file, AppPath + "data/" + file,
-                                   std::filesystem::copy_options::overwrite_existing);
+    UserDataPath = dir.folder() + "J\xC3\xB6rg \xC3\x9Cnal/";
+    const QString saved = QString::fromUtf8(UserDataPath + "Update/setup.exe");
     offer("setup.exe", B("#!/bin/sh\nexit 0\n"));
     offer("up.txt", B("remoteCount=1\r\nsoftid=75\r\n"));
-    struct English {
-        ~English() {
-            LanguageNumber = 1;
-            ReleaseLangTexts();
-        }
-    } english;
-    for (uint8_t language : {1, 2}) {
-        LanguageNumber = language;
-        ReleaseLangTexts();
+    inEachLanguage([&](uint8_t language) {
         TfrmUpdate dialog(neverStart);
         runUntilEnd(dialog);
         ASSERT_EQ(dialog.Run()->Outcome(), UpdateRun::TOutcome::ProgramSaved);
         QLabel* label = dialog.Form().Label1;
-        EXPECT_EQ(label->text(), LangText(420, Utf8ToCp936Lenient(dialog.Run()->ProgramPath())));
-        EXPECT_TRUE(label->text().contains(QString::fromStdString(UserDataPath + "Update/setup.exe")));
+        EXPECT_EQ(label->text().toStdString(), LangText(420).replace("%s", saved).toStdString());
         EXPECT_TRUE(WaitFor([&] {
             return label->height() >= label->heightForWidth(label->width()) &&
                    label->width() >= label->minimumSizeHint().width();
         })) << label->size().width() << "x" << label->size().height() << " for " << label->heightForWidth(label->width());
         EXPECT_EQ(dialog.Form().Gauge_process->value(), dialog.Form().Gauge_process->maximum()) << "a finished update";
         SaveScreenshot(dialog, QString("update-program-saved-%1").arg(language));
-    }
+    });
+}
+
+// A data file that arrives whole but fails its check is said to have failed
+// it: the server's answer was read, and the gauge shows it came in full.
+TEST_F(UpdateDialogs, ADataFileThatFailsItsCheckSaysSo) {
+    offer("keysData.rif", B("<html><body>Not found</body></html>"));
+    offerList("filecount=1\r\nfiledate0=2025-01-01\r\nfilename0=keysData.rif\r\n");
+    inEachLanguage([&](uint8_t language) {
+        TfrmUpdate dialog(neverStart);
+        runUntilEnd(dialog);
+        EXPECT_EQ(dialog.Run()->Outcome(), UpdateRun::TOutcome::Failed);
+        EXPECT_EQ(dialog.Form().Label1->text().toStdString(),
+                  (LangText(427) + "\n" + LangText(426, "keysData.rif")).toStdString());
+        EXPECT_EQ(dialog.Form().BitBtn1->text(), LangText(42));
+        EXPECT_EQ(dialog.Form().Gauge_process->value(), dialog.Form().Gauge_process->maximum());
+        SaveScreenshot(dialog, QString("update-data-failed-check-%1").arg(language));
+    });
+}
+
+// The dialog's one button answers Enter as well as a click.
+TEST_F(UpdateDialogs, EnterAnswersTheButton) {
+    offerList("filecount=0\r\n");
+    TfrmUpdate dialog(neverStart);
+    runUntilEnd(dialog);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(UpdateDialogs, AbortDuringASlowBodyReturnsWithinASecond) {

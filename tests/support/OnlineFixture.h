@@ -50,7 +50,7 @@ protected:
         SetRegistryFile(dir.folder() + "config/registry.ini");
         // Every UI text the online parts show, each one telling its number.
         std::string texts = "[1]\n";
-        for (int n : {10, 15, 24, 28, 29, 31, 32, 42, 43, 48, 57, 58, 70, 71, 72, 421})
+        for (int n : {10, 15, 24, 28, 29, 31, 32, 42, 43, 48, 57, 58, 70, 71, 72, 421, 427})
             texts += "con_str" + std::to_string(1000 + n).substr(1) + "=Text " + std::to_string(n) + "\n";
         for (int n : {420, 422, 423, 426})
             texts += "con_str" + std::to_string(n) + "=Text " + std::to_string(n) + ": %s\n";

@@ -34,13 +34,7 @@ TTaskProgress::TTaskProgress(QLabel* Status, QProgressBar* Gauge, std::function<
 TTaskEvents TTaskProgress::Events() {
     TTaskEvents e;
     e.Status = [this](const std::string& Text) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, Text] {
-                status_->setText(FromCp936(Text));
-                growToShow(status_->window());
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, Text] { ShowStatus(FromCp936(Text)); }, Qt::QueuedConnection);
     };
     e.Progress = [this](int64_t Now, int64_t Total) {
         QMetaObject::invokeMethod(this, [this, Now, Total] { showProgress(Now, Total); }, Qt::QueuedConnection);
@@ -56,6 +50,11 @@ TTaskEvents TTaskProgress::Events() {
             Qt::QueuedConnection);
     };
     return e;
+}
+
+void TTaskProgress::ShowStatus(const QString& Text) {
+    status_->setText(Text);
+    growToShow(status_->window());
 }
 
 void TTaskProgress::showProgress(int64_t Now, int64_t Total) {

@@ -22,6 +22,8 @@ public:
     // Finished runs on the GUI thread with whether the run succeeded.
     TTaskProgress(QLabel* Status, QProgressBar* Gauge, std::function<void(bool Done)> Finished, QObject* Parent);
     TTaskEvents Events();
+    // Shows a status the GUI thread words itself, as the task's are shown.
+    void ShowStatus(const QString& Text);
 
 private:
     void showProgress(int64_t Now, int64_t Total);

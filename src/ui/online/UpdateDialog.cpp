@@ -1,5 +1,6 @@
 #include "ui/online/UpdateDialog.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include "ui/FormTranslator.h"
@@ -47,6 +48,10 @@ void TfrmUpdate::finished(bool) {
         accept();
         return;
     }
+    // The folder as the file system names it, where the user is to go.
+    if (run_->Outcome() == UpdateRun::TOutcome::ProgramSaved)
+        progress_->ShowStatus(
+            LangTextWith(ProgramSavedText, QFile::decodeName(QByteArray::fromStdString(run_->ProgramPath()))));
     ui.BitBtn1->setText(LangText(run_->ButtonText()));
 }
 

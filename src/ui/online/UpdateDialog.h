@@ -1,8 +1,9 @@
 #pragma once
 // The dialog "Update data": runs the update (UpdateRun) once it is on screen with
 // AutoStart set, shows each step and the progress of each file, and ends with a
-// button to close it. Accepted means a program update was started and the main
-// window is to close; Abort (or closing it) cancels and closes with Rejected.
+// button to close it; that one button is the default and answers Enter.
+// Accepted means a program update was started and the main window is to close;
+// Abort (or closing it) cancels and closes with Rejected.
 
 #include <QDialog>
 #include <memory>
