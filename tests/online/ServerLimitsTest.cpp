@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -453,5 +454,25 @@ TEST_F(OnlineTest, AnOwnersProvenAddressIsKeptAcrossARestart) {
     // Guesses from fresh addresses brake the account for strangers, not for her.
     for (int i = 1; i <= 15; ++i) logInFrom(base, "wrong", "203.0.113." + std::to_string(i));
     EXPECT_NE(logInFrom(base, HostilePassword, "192.0.2.1").find("Too many failed log-ins"), std::string::npos);
+    EXPECT_EQ(logInFrom(base, HostilePassword, usual), "");
+}
+
+TEST_F(OnlineTest, AnOwnerWhoLogsInTwiceADayKeepsHerAddressAcrossARestartAMonthOn) {
+    serverOptions.BehindProxy = true;
+    serverOptions.Throttle.FirstLock = std::chrono::minutes(10);
+    // The server's clock, moved on by the test.
+    auto ahead = std::make_shared<std::atomic<int64_t>>(0);
+    serverOptions.ClockAhead = [ahead] { return std::chrono::seconds(ahead->load()); };
+    RestartServer();
+    const std::string usual = "198.51.100.7";
+    // Every 12 hours for 31 days: past the 30 days a proven address is kept
+    // from its first log-in, though never a day from her last.
+    for (auto at = std::chrono::hours(0); at <= std::chrono::hours(31 * 24); at += std::chrono::hours(12)) {
+        *ahead = std::chrono::duration_cast<std::chrono::seconds>(at).count();
+        ASSERT_EQ(logInFrom(base, HostilePassword, usual), "") << at.count() << " h";
+    }
+    RestartServer();
+    for (int i = 1; i <= 15; ++i) logInFrom(base, "wrong", "203.0.113." + std::to_string(i));
+    ASSERT_NE(logInFrom(base, HostilePassword, "192.0.2.1").find("Too many failed log-ins"), std::string::npos);
     EXPECT_EQ(logInFrom(base, HostilePassword, usual), "");
 }
