@@ -1,8 +1,8 @@
 // The server's bounds that strangers must not be able to turn against others:
-// the head's caps as they are named, strict chunked bodies, clients that end
-// their sending side, idle connections at the cap, streamed update files,
-// registrations counted by what they cost, and log-in brakes that slow guessers
-// without locking owners out.
+// the head's caps as they are named and its line ends, strict chunked bodies,
+// clients that end their sending side, idle connections at the cap, streamed
+// update files, registrations counted by what they cost, and log-in brakes that
+// slow guessers without locking owners out.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +94,34 @@ TEST_F(OnlineTest, HeadCapsAreWhatTheySayAndEveryRefusalIsLoggedWithItsRequest) 
               std::string::npos) << log;
     // No line without its address, method or path.
     EXPECT_EQ(log.find("  "), std::string::npos) << log;
+}
+
+TEST_F(OnlineTest, AHeadWithLineEndsOtherThanCrlfIsRefusedAtOnceAndLogged) {
+    serverOptions.LogFile = dir.folder() + "server.log";
+    // Longer than this test waits: only an answer at once reaches the client.
+    serverOptions.Limits.IdleTimeout = std::chrono::seconds(120);
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(120);
+    RestartServer();
+    const std::string line = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1";
+    const std::string heads[] = {
+        line + "\nHost: x\n\n",         // bare LF throughout
+        line + "\r\nHost: x\n\r\n",     // in a header line
+        line + "\r\nHost: x\r\n\n",     // the blank line
+        line + "\rHost: x\r\r",         // bare CR
+        line + "\r\nHost: x\r\nX: a\rb\r\n\r\n", // a CR inside a line
+    };
+    for (const std::string& head : heads) {
+        // The client keeps its connection open and waits.
+        Raw c(server->Port(), "127.0.0.23");
+        c.send(head);
+        EXPECT_EQ(statusLine(c.receive(GenerousWait, "\r\n")), "HTTP/1.1 400 Bad Request") << head;
+        EXPECT_TRUE(c.closedWithin(GenerousWait)) << head;
+    }
+    server.reset();
+    std::string log = readLog(dir.folder() + "server.log");
+    EXPECT_EQ(Occurrences(log, "127.0.0.23 event: refused 400 (line end other than CRLF) GET "
+                         "/teleShare/otherShare.dll/GetShareLastID"),
+              std::size(heads)) << log;
 }
 
 TEST_F(OnlineTest, LawfulChunkedBodiesAreTakenAsSent) {
