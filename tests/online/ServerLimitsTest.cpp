@@ -1,8 +1,9 @@
 // The server's bounds that strangers must not be able to turn against others:
 // the head's caps as they are named and its line ends, strict chunked bodies,
 // clients that end their sending side, idle connections at the cap, streamed
-// update files, registrations counted by what they cost, and log-in brakes that
-// slow guessers without locking owners out.
+// update files and the least pace of their readers, registrations counted by
+// what they cost, and log-in brakes that slow guessers without locking owners
+// out.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,15 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "online/HttpClient.h"
 #include "online/ShareRecords.h"
 #include "platform/AtomicFile.h"
+#include "server/AnswerPace.h"
 #include "server/ChunkedBody.h"
 #include "server/LoginGuard.h"
 #include "support/OnlineFixture.h"
@@ -256,9 +260,10 @@ size_t residentBytes() {
 
 // Downloads Path from the server and counts the bytes, keeping none; a slow
 // client (Piece > 0) has a small receive buffer and takes at most Piece bytes
-// after each Pause. The bytes it got before the server closed.
+// after each Pause. The bytes it got before the server closed (also told in
+// Got as they come).
 size_t download(int port, const std::string& path, size_t piece = 64 * 1024,
-                std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+                std::chrono::milliseconds pause = std::chrono::milliseconds(0), std::atomic<size_t>* got = nullptr) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (pause.count() > 0) {
         int small = 64 * 1024;
@@ -281,6 +286,7 @@ size_t download(int port, const std::string& path, size_t piece = 64 * 1024,
             if (::poll(&p, 1, 100) <= 0) continue;
             n = ::recv(fd, buffer.data(), buffer.size(), 0);
             if (n > 0) total += size_t(n);
+            if (got) *got = total;
         }
     }
     ::close(fd);
@@ -341,6 +347,66 @@ TEST_F(OnlineTest, AStreamedAnswerLastsAsLongAsItsClientKeepsReading) {
     RestartServer();
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
     EXPECT_LT(download(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize);
+}
+
+TEST_F(OnlineTest, ClientsBelowTheLeastPaceGiveTheirDownloadPlacesBack) {
+    // Loopback's socket buffers take an answer megabytes at a time, so the
+    // least pace is scaled up here: these readers, far below it, still take
+    // enough that a write goes on within each deadline, and would keep their
+    // places for as long as the file lasts.
+    serverOptions.UpdateDownloads = 2;
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(2);
+    serverOptions.Limits.MinAnswerBytesPerSecond = size_t(32) << 20;
+    RestartServer();
+    constexpr size_t FileSize = size_t(64) << 20;
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
+    // Every download place taken by a client that reads 128 KiB each 100 ms.
+    std::vector<std::atomic<size_t>> got(2);
+    std::vector<size_t> total(2);
+    std::vector<std::thread> slow;
+    for (size_t i = 0; i < got.size(); ++i)
+        slow.emplace_back([&, i] {
+            total[i] = download(server->Port(), "/update/big.bin", 128 * 1024, std::chrono::milliseconds(100), &got[i]);
+        });
+    EXPECT_TRUE(WaitUntil([&] { return got[0] > 0 && got[1] > 0; }));
+    // Their places come back while they still read: a new client gets its file.
+    EXPECT_TRUE(WaitUntil([&] { return HttpRequest(MakeRequest(UpdateBaseURL + "/up.txt")).Status == 200; }));
+    for (std::thread& t : slow) t.join();
+    for (size_t n : total) EXPECT_LT(n, FileSize);
+}
+
+TEST(AnswerPace, OnlyAClientBelowTheLeastRateWhileTheAnswerWaitsOnItIsCutOff) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        size_t bytes;                  // taken each step
+        std::chrono::milliseconds step;
+        bool waiting;                  // the answer waits on the client
+        bool ends;                     // within two windows
+    };
+    const Case cases[] = {
+        {"the least rate, a little at a time", 52, 100ms, true, false},
+        {"a slow link's bursts", 4096, 5000ms, true, false},
+        {"just below the least rate", 48, 100ms, true, true},
+        {"a few bytes per deadline", 16, 5000ms, true, true},
+        {"nothing taken while the server pauses", 0, 100ms, false, false},
+    };
+    const auto window = std::chrono::seconds(15);
+    for (const Case& c : cases) {
+        server::AnswerPace pace(window, 512);
+        const auto start = Clock::now();
+        uint64_t delivered = 0;
+        std::optional<std::chrono::milliseconds> ended;
+        for (auto at = 0ms; at <= std::chrono::hours(1) && !ended; at += 100ms) {
+            if (at.count() % c.step.count() == 0) delivered += c.bytes;
+            if (!pace.Keep(start + at, delivered, c.waiting)) ended = at;
+        }
+        EXPECT_EQ(ended.has_value(), c.ends) << c.what;
+        if (ended) {
+            EXPECT_LE(*ended, 2 * window) << c.what;
+        }
+    }
 }
 
 namespace {
