@@ -13,9 +13,12 @@
 #include <sys/epoll.h>
 #include <utility>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
 #include <unistd.h>
 
+#include "server/AnswerPace.h"
 #include "server/ChunkedBody.h"
 #include "server/RequestHead.h"
 
@@ -153,6 +156,7 @@ class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(GuardedServer& Server, int Fd, std::string Ip, int Port, std::string_view Leftover)
         : server_(Server), fd_(Fd), ip_(std::move(Ip)), port_(Port), meter_(Server.limits_.Request.MaxBodyBytes),
+          pace_(Server.limits_.RequestDeadline, Server.limits_.MinAnswerBytesPerSecond),
           buffer_(std::max(Server.limits_.Request.MaxHeadBytes + 4096, Leftover.size())) {
         std::memcpy(buffer_.data(), Leftover.data(), Leftover.size());
         end_ = Leftover.size();
@@ -244,6 +248,7 @@ public:
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) return writeFailed();
             done += size_t(n);
+            sent_ += uint64_t(n);
             progress_ = Clock::now();
         }
         return ssize_t(done);
@@ -298,9 +303,9 @@ private:
 
     // One slice of waiting until the socket takes bytes: 1 when it does, 0 when
     // the slice passed, -1 when the connection failed or hung up, the server
-    // stops, or nothing went out for a deadline or the answer's overall time is
-    // over. An answer is timed by its progress: a slow client that keeps
-    // reading gets all of it.
+    // stops, nothing went out for a deadline, the client fell below the least
+    // pace (AnswerPace) or the answer's overall time is over. An answer is
+    // timed by its progress: a slow client that keeps reading gets all of it.
     int waitWritable() const {
         auto now = Clock::now();
         if (progress_ == Clock::time_point{}) progress_ = now;
@@ -310,7 +315,15 @@ private:
         int r = ::poll(&p, 1, msUntil(until));
         if (r < 0) return errno == EINTR ? 0 : -1;
         if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
-        return r;
+        return pace_.Keep(Clock::now(), delivered(), r == 0) ? r : -1;
+    }
+
+    // The bytes written that the client has taken (those no longer in the
+    // socket's send queue).
+    uint64_t delivered() const {
+        int queued = 0;
+        if (::ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+        return sent_ > uint64_t(queued) ? sent_ - uint64_t(queued) : 0;
     }
 
     // One slice of waiting for Events; 0 when the slice passed, -1 when the
@@ -355,6 +368,8 @@ private:
     Clock::time_point deadline_ = Clock::now();
     Clock::time_point answerUntil_ = Clock::now();
     mutable Clock::time_point progress_{}; // the answer's last progress, or when it began
+    mutable AnswerPace pace_;
+    uint64_t sent_ = 0; // bytes the socket took for this request
     std::vector<char> buffer_;
     size_t start_ = 0, end_ = 0;
     HandedRequest handed_;

@@ -11,7 +11,8 @@ namespace irt::server {
 namespace {
 
 constexpr auto Quiet = std::chrono::hours(1);
-// How often a proven address that logs in again is stored anew.
+// How often a proven address that keeps logging in is stored anew: well within
+// ProvenFor, so that start-up never drops an address in use.
 constexpr auto StoreProvenEvery = std::chrono::hours(24);
 
 std::string accountKey(const std::string& Account) { return ToLowerAscii(std::string_view(Account).substr(0, 64)); }
@@ -96,16 +97,22 @@ bool LoginGuard::SucceededAt(const std::string& Account, const std::string& Addr
     forgetQuiet(Now);
     pairs_.Erase(pairKey(Account, Address));
     std::string account = accountKey(Account);
-    auto before = prove(account, AddressKey(Address), Now);
-    if (before && Now - *before < StoreProvenEvery) return false;
+    Proven& entry = prove(account, AddressKey(Address), Now);
+    // Counted from the last store, not the last log-in: one who logs in more
+    // than once a day would otherwise never be stored again.
+    if (entry.Stored && Now - *entry.Stored < StoreProvenEvery) return false;
     Window& stored = proven_[account].Stored;
     if (stored.Count == 0 || Now - stored.Since > Quiet) stored = Window{0, Now};
-    return size_t(stored.Count++) < limits_.ProvenPerAccount;
+    if (size_t(stored.Count) >= limits_.ProvenPerAccount) return false;
+    ++stored.Count;
+    entry.Stored = Now;
+    return true;
 }
 
 void LoginGuard::RestoreProven(const std::string& Account, const std::string& Address, Clock::time_point When) {
     std::lock_guard lock(mutex_);
-    prove(accountKey(Account), AddressKey(Address), When);
+    Proven& entry = prove(accountKey(Account), AddressKey(Address), When);
+    entry.Stored = std::max(entry.Stored.value_or(When), When);
 }
 
 bool LoginGuard::proven(const std::string& Account, const std::string& Address, Clock::time_point Now) const {
@@ -116,22 +123,20 @@ bool LoginGuard::proven(const std::string& Account, const std::string& Address, 
     return false;
 }
 
-std::optional<LoginGuard::Clock::time_point> LoginGuard::prove(const std::string& Account, const std::string& Address,
-                                                               Clock::time_point When) {
+LoginGuard::Proven& LoginGuard::prove(const std::string& Account, const std::string& Address, Clock::time_point When) {
     std::vector<Proven>& list = proven_[Account].Addresses;
-    std::optional<Clock::time_point> before;
+    Proven entry{Address, When, std::nullopt};
     auto at = std::find_if(list.begin(), list.end(), [&](const Proven& p) { return p.Address == Address; });
     if (at != list.end()) {
-        before = at->Last;
-        When = std::max(When, at->Last);
+        entry = *at;
+        entry.Last = std::max(When, at->Last);
         list.erase(at);
     } else if (list.size() >= std::max<size_t>(limits_.ProvenPerAccount, 1)) {
         list.erase(list.begin()); // the account's oldest
     }
     // Oldest first.
-    auto place = std::find_if(list.begin(), list.end(), [&](const Proven& p) { return p.Last > When; });
-    list.insert(place, Proven{Address, When});
-    return before;
+    auto place = std::find_if(list.begin(), list.end(), [&](const Proven& p) { return p.Last > entry.Last; });
+    return *list.insert(place, std::move(entry));
 }
 
 TRegistrationLimit LoginGuard::ReserveAt(const std::string& Address, Clock::time_point Now) {

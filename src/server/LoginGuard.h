@@ -46,34 +46,28 @@ public:
     using Clock = std::chrono::steady_clock;
     explicit LoginGuard(TThrottleLimits Limits);
 
+    // Each at the time Now, from the caller's clock (the server's, which tests
+    // may move on).
     // How long a log-in to Account from Address must still wait; zero when it
     // may be tried now.
-    std::chrono::milliseconds Wait(const std::string& Account, const std::string& Address) {
-        return WaitAt(Account, Address, Clock::now());
-    }
-    void Failed(const std::string& Account, const std::string& Address) { FailedAt(Account, Address, Clock::now()); }
+    std::chrono::milliseconds WaitAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
+    void FailedAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
     // A success clears the failures of the account from that address (the
     // address keeps its own) and proves the address for the account. True when
-    // the address is to be kept in storage: it is newly proven, or was last
-    // proven a day or more before (at most ProvenPerAccount an hour for one
-    // account, so that a flood of log-ins costs no flood of writes).
-    bool Succeeded(const std::string& Account, const std::string& Address) {
-        return SucceededAt(Account, Address, Clock::now());
-    }
-    // An address proven for Account at When, as storage kept it.
+    // the address is to be kept in storage: it is newly proven, or storage last
+    // kept it a day or more before, however often it logged in since (at most
+    // ProvenPerAccount an hour for one account, so that a flood of log-ins
+    // costs no flood of writes).
+    bool SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
+    // Takes a registration's place for Address, or says which limit is reached.
+    TRegistrationLimit ReserveAt(const std::string& Address, Clock::time_point Now);
+    // Gives a reserved place back: the registration cost nothing.
+    void ReleaseRegistration(const std::string& Address);
+    // An address proven for Account at When, as storage kept it (and when it
+    // kept it).
     void RestoreProven(const std::string& Account, const std::string& Address, Clock::time_point When);
     // How long a proven address keeps its way in.
     static constexpr auto ProvenFor = std::chrono::hours(24 * 30);
-    // Takes a registration's place for Address, or says which limit is reached.
-    TRegistrationLimit ReserveRegistration(const std::string& Address) { return ReserveAt(Address, Clock::now()); }
-    // Gives a reserved place back: the registration cost nothing.
-    void ReleaseRegistration(const std::string& Address);
-
-    // The same at a given time.
-    std::chrono::milliseconds WaitAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
-    void FailedAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
-    bool SucceededAt(const std::string& Account, const std::string& Address, Clock::time_point Now);
-    TRegistrationLimit ReserveAt(const std::string& Address, Clock::time_point Now);
 
     // The key an address is counted by: an IPv4 address as it is (also when
     // written as IPv4-mapped IPv6), an IPv6 address by its /64.
@@ -92,14 +86,14 @@ private:
     };
     struct Proven {
         std::string Address;
-        Clock::time_point Last;
+        Clock::time_point Last;                  // its latest log-in
+        std::optional<Clock::time_point> Stored; // when storage last kept it
     };
     void fail(Record& R, int Free, Clock::time_point Now);
     void forgetQuiet(Clock::time_point Now);
     bool proven(const std::string& Account, const std::string& Address, Clock::time_point Now) const;
-    // Proves Address for Account at When; the time it was proven before, if it was.
-    std::optional<Clock::time_point> prove(const std::string& Account, const std::string& Address,
-                                           Clock::time_point When);
+    // Proves Address for Account at When; its entry.
+    Proven& prove(const std::string& Account, const std::string& Address, Clock::time_point When);
     TThrottleLimits limits_;
     std::mutex mutex_;
     RecentTable<Record> pairs_, addresses_, accounts_;

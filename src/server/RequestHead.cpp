@@ -49,6 +49,15 @@ std::optional<std::vector<std::string_view>> lines(std::string_view head) {
     return out;
 }
 
+// A LF without its CR, or a CR without its LF.
+bool bareLineEnd(std::string_view head) {
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) return true;
+        if (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n')) return true;
+    }
+    return false;
+}
+
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // An origin-form target: "/" path ["?" query] of pchar, "/" and "?", with every
@@ -123,13 +132,21 @@ TRequestHead parseRequestLine(std::string_view line, bool& http10, const char*& 
 } // namespace
 
 size_t HeadLength(std::string_view Bytes) {
-    size_t end = Bytes.find("\r\n\r\n");
-    return end == std::string_view::npos ? 0 : end + 4;
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        if (Bytes[i] == '\n') return i + 1; // a bare LF
+        if (Bytes[i] != '\r') continue;
+        if (i + 1 == Bytes.size()) return 0; // its LF may still come
+        if (Bytes[i + 1] != '\n') return i + 1; // a bare CR
+        ++i;
+        if (i >= 3 && Bytes.substr(i - 3, 4) == "\r\n\r\n") return i + 1;
+    }
+    return 0;
 }
 
 TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limits) {
-    // The request line first, so that a refusal can name the path.
-    size_t first = Head.find("\r\n");
+    // The request line first, so that a refusal can name the path (also when
+    // it ends in a bare LF or CR).
+    size_t first = Head.find_first_of("\r\n");
     bool http10 = false;
     const char* why = "malformed request line";
     int status = 400;
@@ -137,6 +154,7 @@ TRequestHead CheckRequestHead(std::string_view Head, const TRequestLimits& Limit
                                                       : parseRequestLine(Head.substr(0, first), http10, why, status);
     if (Head.size() > Limits.MaxHeadBytes) return refused(h, "head too large");
     if (why) return refused(h, why, status);
+    if (bareLineEnd(Head)) return refused(h, "line end other than CRLF");
     auto all = lines(Head);
     if (!all || all->size() < 2 || !all->back().empty()) return refused(h, "malformed head");
     // The request line and the closing blank line are not header lines.

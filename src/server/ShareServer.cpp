@@ -192,9 +192,10 @@ ShareServer::ShareServer(TServerOptions Options)
     }
     store_ = std::make_unique<ShareStore>(options_.DataFolder + "/shares.db", options_.HashCost, options_.BusyTimeoutMs);
     // Owners stay known across a restart.
-    auto now = LoginGuard::Clock::now();
+    auto now = guardNow();
     auto provenFor = std::chrono::duration_cast<std::chrono::seconds>(LoginGuard::ProvenFor);
-    for (const TProven& p : store_->ProvenAddresses(provenFor)) guard_.RestoreProven(p.Account, p.Address, now - p.Age);
+    for (const TProven& p : store_->ProvenAddresses(provenFor, wallNow()))
+        guard_.RestoreProven(p.Account, p.Address, now - p.Age);
     http_ = std::make_unique<GuardedServer>(options_.Limits);
     routes();
 }
@@ -214,6 +215,16 @@ void ShareServer::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+std::chrono::steady_clock::time_point ShareServer::guardNow() const {
+    auto now = LoginGuard::Clock::now();
+    return options_.ClockAhead ? now + options_.ClockAhead() : now;
+}
+
+std::chrono::system_clock::time_point ShareServer::wallNow() const {
+    auto now = std::chrono::system_clock::now();
+    return options_.ClockAhead ? now + options_.ClockAhead() : now;
+}
+
 std::string ShareServer::clientAddress(const httplib::Request& Req) const {
     if (options_.BehindProxy && isLoopback(Req.remote_addr) && Req.has_header("X-Real-IP"))
         return Req.get_header_value("X-Real-IP");
@@ -227,7 +238,7 @@ std::string ShareServer::refusalAddress(const TRefusal& R) const {
 std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const std::string& User,
                                            const std::string& Password, std::string& Refusal) {
     std::string address = clientAddress(Req);
-    if (auto wait = guard_.Wait(User, address); wait.count() > 0) {
+    if (auto wait = guard_.WaitAt(User, address, guardNow()); wait.count() > 0) {
         Refusal = "Too many failed log-ins; please try again in " + std::to_string((wait.count() + 999) / 1000) +
                   " seconds";
         log_.Event(address, "log-in refused while locked: " + User);
@@ -240,12 +251,13 @@ std::optional<TAccount> ShareServer::logIn(const httplib::Request& Req, const st
         return std::nullopt;
     }
     if (auto account = checked.Account) {
-        if (guard_.Succeeded(User, address) &&
-            !store_->RememberProven(account->Id, LoginGuard::AddressKey(address), options_.Throttle.ProvenPerAccount))
+        if (guard_.SucceededAt(User, address, guardNow()) &&
+            !store_->RememberProven(account->Id, LoginGuard::AddressKey(address), options_.Throttle.ProvenPerAccount,
+                                    wallNow()))
             log_.Event(address, "storage error: the log-in's address was not kept");
         return account;
     }
-    guard_.Failed(User, address);
+    guard_.FailedAt(User, address, guardNow());
     log_.Event(address, "failed log-in: " + User);
     Refusal = WrongAccount;
     return std::nullopt;
@@ -594,7 +606,7 @@ void ShareServer::pages() {
 std::string ShareServer::registration(const httplib::Request& Req, const std::string& User,
                                       const std::string& Password) {
     std::string address = clientAddress(Req);
-    switch (guard_.ReserveRegistration(address)) {
+    switch (guard_.ReserveAt(address, guardNow())) {
     case TRegistrationLimit::Open: break;
     case TRegistrationLimit::Closed:
         log_.Event(address, "registration refused (closed for the hour): " + User);

@@ -62,6 +62,10 @@ struct TServerOptions {
     // Behind a proxy on this machine: the client's address is the proxy's
     // "X-Real-IP" header (only when the peer is a loopback address).
     bool BehindProxy = false;
+    // How far the log-in brakes' and proven addresses' clock runs ahead of the
+    // machine's, asked at every use; none: not ahead. Tests move it on to
+    // replay days of log-ins.
+    std::function<std::chrono::seconds()> ClockAhead;
 };
 
 class GuardedServer;
@@ -106,6 +110,10 @@ private:
     // A log-in through the throttle: the account, or nullopt with Refusal set.
     std::optional<TAccount> logIn(const httplib::Request& Req, const std::string& User, const std::string& Password,
                                   std::string& Refusal);
+    // The clocks of the log-in brakes and of the proven addresses' storage
+    // (see ClockAhead).
+    std::chrono::steady_clock::time_point guardNow() const;
+    std::chrono::system_clock::time_point wallNow() const;
     // Until when this request may wait for a hash slot.
     std::chrono::steady_clock::time_point hashWaitUntil() const;
     // What an upload or registration answers when its answer could no longer

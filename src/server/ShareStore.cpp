@@ -389,7 +389,8 @@ bool ShareStore::BrowseAll(int32_t GuestType) {
     return s.step() && s.integer(0) != 0;
 }
 
-bool ShareStore::RememberProven(int64_t AccountId, const std::string& Address, size_t Keep) {
+bool ShareStore::RememberProven(int64_t AccountId, const std::string& Address, size_t Keep,
+                                std::chrono::system_clock::time_point When) {
     std::lock_guard lock(mutex_);
     if (!exec("BEGIN IMMEDIATE")) return false;
     Statement put(db_, "INSERT INTO proven (account_id, address, last) VALUES (?, ?, ?) "
@@ -397,16 +398,16 @@ bool ShareStore::RememberProven(int64_t AccountId, const std::string& Address, s
     // The account's newest Keep addresses stay.
     Statement trim(db_, "DELETE FROM proven WHERE account_id = ?1 AND address NOT IN "
                         "(SELECT address FROM proven WHERE account_id = ?1 ORDER BY last DESC, rowid DESC LIMIT ?2)");
-    if (put.bind(1, AccountId).bind(2, Address).bind(3, unixSeconds(std::chrono::system_clock::now())).run() &&
+    if (put.bind(1, AccountId).bind(2, Address).bind(3, unixSeconds(When)).run() &&
         trim.bind(1, AccountId).bind(2, int64_t(Keep)).run() && exec("COMMIT"))
         return true;
     exec("ROLLBACK");
     return false;
 }
 
-std::vector<TProven> ShareStore::ProvenAddresses(std::chrono::seconds MaxAge) {
+std::vector<TProven> ShareStore::ProvenAddresses(std::chrono::seconds MaxAge, std::chrono::system_clock::time_point Now) {
     std::lock_guard lock(mutex_);
-    int64_t now = unixSeconds(std::chrono::system_clock::now());
+    int64_t now = unixSeconds(Now);
     Statement forget(db_, "DELETE FROM proven WHERE last < ?");
     forget.bind(1, now - MaxAge.count()).run();
     Statement s(db_, "SELECT accounts.name, proven.address, proven.last FROM proven "

@@ -118,11 +118,12 @@ public:
     bool BrowseAll(int32_t GuestType);
 
     // Records that the account's owner logged in from Address (an address key)
-    // now; only the account's newest Keep addresses are kept. False when the
+    // at When; only the account's newest Keep addresses are kept. False when the
     // storage failed.
-    bool RememberProven(int64_t AccountId, const std::string& Address, size_t Keep);
-    // The addresses recorded within MaxAge (older ones are forgotten).
-    std::vector<TProven> ProvenAddresses(std::chrono::seconds MaxAge);
+    bool RememberProven(int64_t AccountId, const std::string& Address, size_t Keep,
+                        std::chrono::system_clock::time_point When);
+    // The addresses recorded within MaxAge before Now (older ones are forgotten).
+    std::vector<TProven> ProvenAddresses(std::chrono::seconds MaxAge, std::chrono::system_clock::time_point Now);
 
     static constexpr int ConcurrentHashes = 4;
     static constexpr std::chrono::seconds CheckMemory{60};

@@ -153,12 +153,6 @@ TEST_F(NginxFront, LogInPathsAreRateLimited) {
 
 namespace {
 
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // The CPU time this process has used, the server's threads included.
 double processCpuSeconds() {
     std::string stat = ReadText("/proc/self/stat");
@@ -243,7 +237,7 @@ TEST_F(NginxFrontManyWorkers, ClientsThatResetLeaveNoWorkerBusy) {
         for (auto& c : clients) c->reset();
     }
     // Every request has ended (its line is in the log).
-    EXPECT_TRUE(WaitUntil([&] { return count(serverLog(), "GetShareLastID") >= 100; }));
+    EXPECT_TRUE(WaitUntil([&] { return Occurrences(serverLog(), "GetShareLastID") >= 100; }));
     // A worker left spinning costs seconds per reset (about 20 CPU-seconds for
     // these 100); the bound leaves a sanitizer build on a loaded machine room.
     double used = processCpuSeconds() - before;

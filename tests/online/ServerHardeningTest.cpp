@@ -455,12 +455,6 @@ std::string registration(const std::string& user) {
            "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
 }
 
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 } // namespace
 
 TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
@@ -524,7 +518,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
         std::string reply = raw.receive(GenerousWait);
         EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.name << ": " << statusLine(reply);
         EXPECT_NE(reply.find("Connection: close"), std::string::npos) << c.name;
-        EXPECT_EQ(count(reply, "HTTP/1.1 "), 1u) << c.name << ":\n" << reply;
+        EXPECT_EQ(Occurrences(reply, "HTTP/1.1 "), 1u) << c.name << ":\n" << reply;
         EXPECT_TRUE(raw.closedWithin(GenerousWait)) << c.name;
         EXPECT_FALSE(server->Store().CheckAccount(user, "pw")) << c.name << ": the smuggled request ran";
     }
@@ -532,7 +526,7 @@ TEST_F(OnlineTest, AFramingErrorEndsTheConnectionAndNothingAfterItRuns) {
     Raw raw(server->Port());
     raw.send(lastId + "\r\n" + registration("lawful1") + lastId + "Connection: close\r\n\r\n");
     std::string replies = raw.receive(GenerousWait);
-    EXPECT_EQ(count(replies, "HTTP/1.1 200"), 3u) << replies;
+    EXPECT_EQ(Occurrences(replies, "HTTP/1.1 200"), 3u) << replies;
     EXPECT_TRUE(server->Store().CheckAccount("lawful1", "pw"));
     // Every refusal is in the log with its address and path.
     server.reset();
@@ -656,7 +650,7 @@ TEST_F(OnlineTest, UnderABurstEveryStoredRegistrationIsAnswered) {
     std::string log(bytes.begin(), bytes.end());
     int unanswered = 0;
     for (const std::string& reply : replies) unanswered += reply.rfind("no answer", 0) == 0;
-    EXPECT_EQ(int(count(log, "POST /reg.aspx 200")), Burst - unanswered) << log;
+    EXPECT_EQ(int(Occurrences(log, "POST /reg.aspx 200")), Burst - unanswered) << log;
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // The server's bounds that strangers must not be able to turn against others:
-// the head's caps as they are named, strict chunked bodies, clients that end
-// their sending side, idle connections at the cap, streamed update files,
-// registrations counted by what they cost, and log-in brakes that slow guessers
-// without locking owners out.
+// the head's caps as they are named and its line ends, strict chunked bodies,
+// clients that end their sending side, idle connections at the cap, streamed
+// update files and the least pace of their readers, registrations counted by
+// what they cost, and log-in brakes that slow guessers without locking owners
+// out.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,16 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "online/HttpClient.h"
 #include "online/ShareRecords.h"
 #include "platform/AtomicFile.h"
+#include "server/AnswerPace.h"
 #include "server/ChunkedBody.h"
 #include "server/LoginGuard.h"
 #include "support/OnlineFixture.h"
@@ -93,6 +98,34 @@ TEST_F(OnlineTest, HeadCapsAreWhatTheySayAndEveryRefusalIsLoggedWithItsRequest) 
               std::string::npos) << log;
     // No line without its address, method or path.
     EXPECT_EQ(log.find("  "), std::string::npos) << log;
+}
+
+TEST_F(OnlineTest, AHeadWithLineEndsOtherThanCrlfIsRefusedAtOnceAndLogged) {
+    serverOptions.LogFile = dir.folder() + "server.log";
+    // Longer than this test waits: only an answer at once reaches the client.
+    serverOptions.Limits.IdleTimeout = std::chrono::seconds(120);
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(120);
+    RestartServer();
+    const std::string line = "GET /teleShare/otherShare.dll/GetShareLastID?guestType=7 HTTP/1.1";
+    const std::string heads[] = {
+        line + "\nHost: x\n\n",         // bare LF throughout
+        line + "\r\nHost: x\n\r\n",     // in a header line
+        line + "\r\nHost: x\r\n\n",     // the blank line
+        line + "\rHost: x\r\r",         // bare CR
+        line + "\r\nHost: x\r\nX: a\rb\r\n\r\n", // a CR inside a line
+    };
+    for (const std::string& head : heads) {
+        // The client keeps its connection open and waits.
+        Raw c(server->Port(), "127.0.0.23");
+        c.send(head);
+        EXPECT_EQ(statusLine(c.receive(GenerousWait, "\r\n")), "HTTP/1.1 400 Bad Request") << head;
+        EXPECT_TRUE(c.closedWithin(GenerousWait)) << head;
+    }
+    server.reset();
+    std::string log = readLog(dir.folder() + "server.log");
+    EXPECT_EQ(Occurrences(log, "127.0.0.23 event: refused 400 (line end other than CRLF) GET "
+                         "/teleShare/otherShare.dll/GetShareLastID"),
+              std::size(heads)) << log;
 }
 
 TEST_F(OnlineTest, LawfulChunkedBodiesAreTakenAsSent) {
@@ -227,9 +260,10 @@ size_t residentBytes() {
 
 // Downloads Path from the server and counts the bytes, keeping none; a slow
 // client (Piece > 0) has a small receive buffer and takes at most Piece bytes
-// after each Pause. The bytes it got before the server closed.
+// after each Pause. The bytes it got before the server closed (also told in
+// Got as they come).
 size_t download(int port, const std::string& path, size_t piece = 64 * 1024,
-                std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+                std::chrono::milliseconds pause = std::chrono::milliseconds(0), std::atomic<size_t>* got = nullptr) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (pause.count() > 0) {
         int small = 64 * 1024;
@@ -252,6 +286,7 @@ size_t download(int port, const std::string& path, size_t piece = 64 * 1024,
             if (::poll(&p, 1, 100) <= 0) continue;
             n = ::recv(fd, buffer.data(), buffer.size(), 0);
             if (n > 0) total += size_t(n);
+            if (got) *got = total;
         }
     }
     ::close(fd);
@@ -312,6 +347,66 @@ TEST_F(OnlineTest, AStreamedAnswerLastsAsLongAsItsClientKeepsReading) {
     RestartServer();
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
     EXPECT_LT(download(server->Port(), "/update/big.bin", 128 * 1024, pause), FileSize);
+}
+
+TEST_F(OnlineTest, ClientsBelowTheLeastPaceGiveTheirDownloadPlacesBack) {
+    // Loopback's socket buffers take an answer megabytes at a time, so the
+    // least pace is scaled up here: these readers, far below it, still take
+    // enough that a write goes on within each deadline, and would keep their
+    // places for as long as the file lasts.
+    serverOptions.UpdateDownloads = 2;
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(2);
+    serverOptions.Limits.MinAnswerBytesPerSecond = size_t(32) << 20;
+    RestartServer();
+    constexpr size_t FileSize = size_t(64) << 20;
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
+    // Every download place taken by a client that reads 128 KiB each 100 ms.
+    std::vector<std::atomic<size_t>> got(2);
+    std::vector<size_t> total(2);
+    std::vector<std::thread> slow;
+    for (size_t i = 0; i < got.size(); ++i)
+        slow.emplace_back([&, i] {
+            total[i] = download(server->Port(), "/update/big.bin", 128 * 1024, std::chrono::milliseconds(100), &got[i]);
+        });
+    EXPECT_TRUE(WaitUntil([&] { return got[0] > 0 && got[1] > 0; }));
+    // Their places come back while they still read: a new client gets its file.
+    EXPECT_TRUE(WaitUntil([&] { return HttpRequest(MakeRequest(UpdateBaseURL + "/up.txt")).Status == 200; }));
+    for (std::thread& t : slow) t.join();
+    for (size_t n : total) EXPECT_LT(n, FileSize);
+}
+
+TEST(AnswerPace, OnlyAClientBelowTheLeastRateWhileTheAnswerWaitsOnItIsCutOff) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        size_t bytes;                  // taken each step
+        std::chrono::milliseconds step;
+        bool waiting;                  // the answer waits on the client
+        bool ends;                     // within two windows
+    };
+    const Case cases[] = {
+        {"the least rate, a little at a time", 52, 100ms, true, false},
+        {"a slow link's bursts", 4096, 5000ms, true, false},
+        {"just below the least rate", 48, 100ms, true, true},
+        {"a few bytes per deadline", 16, 5000ms, true, true},
+        {"nothing taken while the server pauses", 0, 100ms, false, false},
+    };
+    const auto window = std::chrono::seconds(15);
+    for (const Case& c : cases) {
+        server::AnswerPace pace(window, 512);
+        const auto start = Clock::now();
+        uint64_t delivered = 0;
+        std::optional<std::chrono::milliseconds> ended;
+        for (auto at = 0ms; at <= std::chrono::hours(1) && !ended; at += 100ms) {
+            if (at.count() % c.step.count() == 0) delivered += c.bytes;
+            if (!pace.Keep(start + at, delivered, c.waiting)) ended = at;
+        }
+        EXPECT_EQ(ended.has_value(), c.ends) << c.what;
+        if (ended) {
+            EXPECT_LE(*ended, 2 * window) << c.what;
+        }
+    }
 }
 
 namespace {
@@ -453,5 +548,25 @@ TEST_F(OnlineTest, AnOwnersProvenAddressIsKeptAcrossARestart) {
     // Guesses from fresh addresses brake the account for strangers, not for her.
     for (int i = 1; i <= 15; ++i) logInFrom(base, "wrong", "203.0.113." + std::to_string(i));
     EXPECT_NE(logInFrom(base, HostilePassword, "192.0.2.1").find("Too many failed log-ins"), std::string::npos);
+    EXPECT_EQ(logInFrom(base, HostilePassword, usual), "");
+}
+
+TEST_F(OnlineTest, AnOwnerWhoLogsInTwiceADayKeepsHerAddressAcrossARestartAMonthOn) {
+    serverOptions.BehindProxy = true;
+    serverOptions.Throttle.FirstLock = std::chrono::minutes(10);
+    // The server's clock, moved on by the test.
+    auto ahead = std::make_shared<std::atomic<int64_t>>(0);
+    serverOptions.ClockAhead = [ahead] { return std::chrono::seconds(ahead->load()); };
+    RestartServer();
+    const std::string usual = "198.51.100.7";
+    // Every 12 hours for 31 days: past the 30 days a proven address is kept
+    // from its first log-in, though never a day from her last.
+    for (auto at = std::chrono::hours(0); at <= std::chrono::hours(31 * 24); at += std::chrono::hours(12)) {
+        *ahead = std::chrono::duration_cast<std::chrono::seconds>(at).count();
+        ASSERT_EQ(logInFrom(base, HostilePassword, usual), "") << at.count() << " h";
+    }
+    RestartServer();
+    for (int i = 1; i <= 15; ++i) logInFrom(base, "wrong", "203.0.113." + std::to_string(i));
+    ASSERT_NE(logInFrom(base, HostilePassword, "192.0.2.1").find("Too many failed log-ins"), std::string::npos);
     EXPECT_EQ(logInFrom(base, HostilePassword, usual), "");
 }

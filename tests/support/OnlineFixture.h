@@ -124,4 +124,11 @@ protected:
 
 inline Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// How often What occurs in Text (a log, replies).
+inline size_t Occurrences(const std::string& Text, const std::string& What) {
+    size_t n = 0;
+    for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++n;
+    return n;
+}
+
 } // namespace irt::test
