@@ -112,6 +112,20 @@ double leastDistanceToOther(const TMatchSignal& signal, const UserStrArray& capt
     return least;
 }
 
+// Whether the capture supports another split of a match's values: a split
+// needs no value it reads otherwise further from its level than Reach times
+// as far as the frame's own jitter takes values where both read them alike,
+// or the match its own values there (see ReadingMove). Where the capture is
+// the average of frames, a split that one of them supports stands too.
+bool supportsSplit(const TMatchSignal& signal, const UserStrArray& other, const UserStrArray& captured,
+                   const std::vector<UserStrArray>& frames, const UserStrArray& levels, double reach) {
+    auto supports = [&](const UserStrArray& c) {
+        const TReadingMove move = ReadingMove(signal.Generated, other, c, FrameGapAbove, levels);
+        return move.OtherMove <= reach * std::max(move.Jitter, move.Move);
+    };
+    return supports(captured) || std::any_of(frames.begin(), frames.end(), supports);
+}
+
 // Whether a sampled capture (every frame of it) starts its marks where the
 // match does, as sampling alone leaves them (see MarkStartBand): within
 // IdentifyGridSlack sample periods, near enough that a level a step off
@@ -151,13 +165,15 @@ bool levelsWithinTolerance(const TMatchSignal& signal, const UserStrArray& captu
     return true;
 }
 
-// Whether no other split of a close-level code's values (Splits) needs about
-// as little jitter as the match (see IdentifyLevelResidualRatio).
+// Whether no other split of a close-level code's values (Splits) that the
+// capture supports (see IdentifyCloseSplitReach) needs about as little
+// jitter as the match (see IdentifyLevelResidualRatio).
 bool levelsSplitClearly(const TMatchSignal& signal, const UserStrArray& captured,
-                        const std::vector<UserStrArray>& splits) {
+                        const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits) {
     const double needed = LevelResidual(signal.Generated, captured, FrameGapAbove, signal.SymbolDurations);
     for (const UserStrArray& other : splits)
-        if (LevelResidual(other, captured, FrameGapAbove, signal.SymbolDurations) < IdentifyLevelResidualRatio * needed)
+        if (supportsSplit(signal, other, captured, frames, signal.SymbolDurations, IdentifyCloseSplitReach) &&
+            LevelResidual(other, captured, FrameGapAbove, signal.SymbolDurations) < IdentifyLevelResidualRatio * needed)
             return false;
     return true;
 }
@@ -183,7 +199,7 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
         // levels read are the levels sent.
         const std::vector<UserStrArray> splits = otherSplits(signal, captured, fit, signal.SymbolDurations);
         if (marksOnGrid(signal, captured, fit, frames, splits)) return TFitting::Clear;
-        if (!levelsSplitClearly(signal, captured, splits)) return TFitting::Tolerated;
+        if (!levelsSplitClearly(signal, captured, frames, splits)) return TFitting::Tolerated;
     }
     if (!judged) return TFitting::Tolerated;
     const TSymbolClarity clarity = SymbolClarity(g, captured, FrameGapAbove, fit, signal.SymbolDurations);
@@ -241,7 +257,8 @@ bool asWell(const TReceiverFit& other, const TReceiverFit& match) {
 
 // Whether the capture also fits, within the tolerances and as well, another
 // signal that a protocol sends: where two levels of one sign meet, the values split
-// between them otherwise (see OtherLevelReadings).
+// between them otherwise (see OtherLevelReadings), as the capture supports
+// (see IdentifySplitReach).
 bool fitsAnotherReading(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
                         const std::vector<UserStrArray>& frames, const TReceiverFit& fit,
                         const TReadingCheck& isReading) {
@@ -249,6 +266,7 @@ bool fitsAnotherReading(const TMatchSignal& signal, const UserStrArray& captured
     for (const UserStrArray& widths : halfBitWidths(signal.Generated))
         levels.insert(levels.end(), widths.begin(), widths.end());
     for (UserStrArray& other : otherSplits(signal, captured, fit, levels)) {
+        if (!supportsSplit(signal, other, captured, frames, levels, IdentifySplitReach)) continue;
         // A reading whose values lie near other symbols is a guess, but no
         // less a reading of the capture: it is judged by the tolerances.
         const TMatchSignal alternative{std::move(other), signal.ProtocolCarrier, signal.SymbolDurations};
@@ -268,10 +286,16 @@ bool noAnswer(TMyParamsListArr& results) {
 }
 
 // Whether a fit had to move the signal as a receiver or a sender's clock
-// would (see IdentifyRivalMove).
-bool receiverMoved(const TReceiverFit& fit) {
-    return std::fabs(fit.Scale - 1) >= IdentifyRivalScale || std::abs(fit.MarkSkew) >= IdentifyRivalMove ||
-           std::abs(fit.SpaceSkew) >= IdentifyRivalMove;
+// would (see IdentifyRivalMove): jitter alone makes a fit show some move, so
+// not where the values of each duration, as captured, lie about it within
+// the frame's own jitter (half the spread of one duration's values, see
+// UnmovedOffset).
+bool receiverMoved(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit) {
+    if (std::fabs(fit.Scale - 1) < IdentifyRivalScale && std::abs(fit.MarkSkew) < IdentifyRivalMove &&
+        std::abs(fit.SpaceSkew) < IdentifyRivalMove)
+        return false;
+    return UnmovedOffset(signal.Generated, captured, FrameGapAbove, fit.Resolution) >
+           0.5 * std::log(double(fit.Spread));
 }
 
 // Matches of a search with what each generated.
@@ -333,7 +357,7 @@ bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
         if (rivalsBest(t.match, *t.signal, t.fit)) return noAnswer(results);
     if (fitsAnotherReading(*best.signal, captured, judgedAt(*best.signal), frames, best.fit, isReading))
         return noAnswer(results);
-    if (receiverMoved(best.fit) && rivals) {
+    if (rivals && receiverMoved(*best.signal, captured, best.fit)) {
         TReadings found;
         rivals(found);
         for (size_t j = 0; j < found.Matches.size() && j < found.Signals.size(); ++j) {

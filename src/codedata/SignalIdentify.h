@@ -105,7 +105,9 @@ inline constexpr size_t IdentifyMostOtherReadings = 8;
 // capture fits within the tolerances and about as well is a second reading.
 // A match that explains the capture with no move (the skews under
 // IdentifyRivalMove, tenths of a microsecond, the clock within
-// IdentifyRivalScale) is taken as sent.
+// IdentifyRivalScale, or the values of each duration about it within the
+// frame's own jitter) is taken as sent: a rival that needs a receiver's
+// move where the frame shows none is no second reading.
 inline constexpr size_t IdentifyRivalTry = 4;
 static_assert(IdentifyFallbackTries[IdentifyRivalTry].Compare == TSearchCompare::FittedSkew);
 inline constexpr int32_t IdentifyRivalMove = 250;
@@ -126,6 +128,21 @@ inline constexpr float IdentifyRivalScale = 0.03f;
 inline constexpr double IdentifyCloseLevelRatio = 1.5;
 inline constexpr double IdentifyLevelResidualRatio = 1.5;
 inline constexpr float IdentifyFrameLevelLimit = 2.0f;
+
+// Another split of a match's values is a second reading only where the
+// capture supports it: where the frame's own jitter, shown by the values
+// both read alike (its header, single-level marks, values far from another
+// level), takes values about as far as the split needs those it reads
+// otherwise to lie from their levels. One that needs them more than Reach
+// times as far as that jitter, and as the match needs its own values there,
+// is no reading of the frame (see ReadingMove). Close levels are also
+// weighed by the jitter each split needs (see IdentifyLevelResidualRatio),
+// far ones by the tolerances alone. In random frames, a close reach of 1.25
+// named 4 more Nokia32 frames with 12-17 % of jitter a level off (of
+// 64,000), 1.4 none more; a far reach of 1.25 named 4 Sony8 frames with
+// 18-20 % of jitter a width off (of 16,000), 1.4 one, 1.5 none.
+inline constexpr double IdentifyCloseSplitReach = 1.4;
+inline constexpr double IdentifySplitReach = 1.5;
 
 // A sampled capture whose marks start within this many sample periods of
 // where the match starts them (see MarkStartBand) shows no jitter beyond a

@@ -385,23 +385,20 @@ bool deviationOf(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, double sc
     return true;
 }
 
-// The largest ratio of the longest to the shortest captured value among the
-// values that one duration of G stands for (1 when each stands alone), each
-// taken up to a sample period nearer the other.
-// With skews given, each value is first moved back by its sign's skew (what
-// the receiver added), so that jitter on the durations as sent shows as it was.
-float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t resolution, int32_t markSkew = 0,
-                  int32_t spaceSkew = 0) {
-    struct Range {
-        int32_t g;
-        int64_t lo, hi;
-    };
-    std::vector<Range> ranges;
+// The shortest and longest captured value that each duration of G stands
+// for, each first moved back by its sign's skew (what the receiver added);
+// false where the skew took more than a value.
+struct DurationRange {
+    int32_t g;
+    int64_t lo, hi;
+};
+bool durationRanges(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t markSkew, int32_t spaceSkew,
+                    std::vector<DurationRange>& ranges) {
     for (size_t i = 0; i < n; ++i) {
         if (std::llabs(G[i]) > gapAbove || C[i] == 0) continue;
         const int64_t c = std::llabs(C[i]) - (C[i] > 0 ? markSkew : spaceSkew);
-        if (c <= 0) return NoFitDeviation; // the skew took more than the value: no reading
-        auto it = std::find_if(ranges.begin(), ranges.end(), [&](const Range& r) { return r.g == G[i]; });
+        if (c <= 0) return false;
+        auto it = std::find_if(ranges.begin(), ranges.end(), [&](const DurationRange& r) { return r.g == G[i]; });
         if (it == ranges.end()) {
             ranges.push_back({G[i], c, c});
         } else {
@@ -409,8 +406,21 @@ float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t 
             it->hi = std::max(it->hi, c);
         }
     }
+    return true;
+}
+
+// The largest ratio of the longest to the shortest captured value among the
+// values that one duration of G stands for (1 when each stands alone), each
+// taken up to a sample period nearer the other.
+// With skews given, each value is first moved back by its sign's skew (what
+// the receiver added), so that jitter on the durations as sent shows as it was.
+float classSpread(PulseSpan G, PulseSpan C, size_t n, int32_t gapAbove, int32_t resolution, int32_t markSkew = 0,
+                  int32_t spaceSkew = 0) {
+    std::vector<DurationRange> ranges;
+    if (!durationRanges(G, C, n, gapAbove, markSkew, spaceSkew, ranges))
+        return NoFitDeviation; // no reading
     double spread = 1;
-    for (const Range& r : ranges)
+    for (const DurationRange& r : ranges)
         spread = std::max(spread, ValueSpread(double(r.lo), double(r.hi), resolution));
     return float(spread);
 }
@@ -535,6 +545,18 @@ double separation(double a, double b, const TReceiverFit& fit, double jitterSpre
 
 } // namespace
 
+double UnmovedOffset(PulseSpan G, PulseSpan C, int32_t GapAbove, int32_t Resolution) {
+    const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
+    std::vector<DurationRange> ranges;
+    if (!durationRanges(G, C, n, GapAbove, 0, 0, ranges)) return NoFitDeviation;
+    double worst = 0;
+    for (const DurationRange& r : ranges) {
+        const double middle = std::sqrt(double(r.lo) * double(r.hi));
+        worst = std::max(worst, logDistance(middle, double(std::llabs(r.g)), Resolution));
+    }
+    return worst;
+}
+
 TSymbolClarity SymbolClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, const TReceiverFit& Fit, PulseSpan Symbols) {
     auto moved = [&](int32_t d) { return Fit.Scale * double(std::llabs(d)) + (d > 0 ? Fit.MarkSkew : Fit.SpaceSkew); };
     const size_t n = judgedCount(G, C, std::min(G.size(), C.size()));
@@ -654,6 +676,37 @@ double LevelResidual(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbo
         }
     }
     return count > 0 ? sum / double(count) : 0;
+}
+
+TReadingMove ReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapAbove, PulseSpan Symbols) {
+    const size_t n = judgedCount(G, C, std::min({G.size(), Other.size(), C.size()}));
+    auto used = [&](size_t i) { return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0; };
+    auto alike = [&](size_t i) { return SameDuration(Other[i], G[i]); };
+    // Each sign's levels placed by the values both read alike (the others
+    // left out as uncaptured), as LevelClarity places them.
+    UserStrArray alikeOnly(C.begin(), C.begin() + std::ptrdiff_t(n));
+    for (size_t i = 0; i < n; ++i)
+        if (!alike(i)) alikeOnly[i] = 0;
+    double offsets[2] = {0, 0};
+    std::vector<size_t> read;
+    for (const bool marks : {true, false})
+        levelOffset(G, alikeOnly, n, GapAbove, Symbols, marks, read, offsets[marks]);
+    auto distance = [&](size_t i, int32_t d) {
+        const double level = double(std::llabs(d)) + offsets[d > 0];
+        // A duration moved to nothing reads nothing: as far off as can be.
+        return level > 0 ? logDistance(double(std::llabs(C[i])), level, 0) : double(NoFitDeviation);
+    };
+    TReadingMove r;
+    for (size_t i = 0; i < n; ++i) {
+        if (!used(i)) continue;
+        if (alike(i)) {
+            r.Jitter = std::max(r.Jitter, distance(i, G[i]));
+        } else {
+            r.Move = std::max(r.Move, distance(i, G[i]));
+            r.OtherMove = std::max(r.OtherMove, distance(i, Other[i]));
+        }
+    }
+    return r;
 }
 
 namespace {

@@ -154,6 +154,13 @@ inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
 // quarter of GapAbove there. Both lists start with a mark and are merged. Resolution is
 // the capture's sample period (see TReceiverFit).
 bool FitReceiverSkew(PulseSpan G, PulseSpan C, int32_t GapAbove, TReceiverFit& Fit, int32_t Resolution = 0);
+// How far C lies from G with nothing moved: for each duration of G, the
+// middle (geometric) of the shortest and the longest value that it stands
+// for, its distance from that duration as a log of their ratio (the middle
+// taken up to Resolution nearer); the largest. Jitter moves a duration's
+// values both ways about it, a receiver or a sender's clock moves their
+// middle. The values FitReceiverSkew leaves out take no part.
+double UnmovedOffset(PulseSpan G, PulseSpan C, int32_t GapAbove, int32_t Resolution = 0);
 // How clearly each value of C reads as one symbol of the protocol (Symbols:
 // its symbol durations, marks positive, spaces negative). Only values of G
 // that are one of those durations are judged, against the other durations of
@@ -190,6 +197,22 @@ TLevelClarity LevelClarity(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan
 // reading of the same values that needs about as much explains them about as
 // well. 0 where no sign has three values read as two symbols or more.
 double LevelResidual(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
+
+// How far two readings of C, G and Other (G's values read as other symbols
+// at some places, see OtherLevelReadings), need the values they read
+// otherwise to lie from their durations, and how far the frame's own jitter
+// takes the values both read alike: each the largest distance (log of a
+// ratio) of such a value from its duration, with each sign's durations moved
+// by the median of how much longer than theirs the values both read alike
+// as one of Symbols are. Values count as captured (a sampled capture's
+// period is part of its jitter); values of G above GapAbove and the last
+// common one unless a mark take no part.
+struct TReadingMove {
+    double Jitter = 0;    // the values G and Other read alike
+    double Move = 0;      // the others, as G reads them
+    double OtherMove = 0; // the others, as Other reads them
+};
+TReadingMove ReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
 
 // The width of the narrowest band that holds where each mark of C starts,
 // measured from its frame's first mark, against where G's marks start under

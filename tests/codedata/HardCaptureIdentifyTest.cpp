@@ -255,6 +255,35 @@ TEST(HardCaptureIdentify, Nokia32SampledWithoutJitterIsNamed) {
     }
 }
 
+// Frames of another encoder that read one way only: no value lies near
+// another level of its sign, so no second reading explains them, and each is
+// named as sent. Sony frames whose marks are all of one width (every bit 1,
+// or every bit 0) with 10 and 20 % of jitter.
+TEST(HardCaptureIdentify, FramesThatReadOneWayOnlyAreNamed) {
+    struct Row {
+        const char* name;
+        int32_t carrier;
+        std::vector<int32_t> us;
+        Expected expected;
+    };
+    const Row rows[] = {
+        {"SIRC F=127 D=31, 10 % jitter", 40000,
+         {2371, -554, 1291, -630, 1253, -555, 1309, -638, 1134, -598, 1249, -618, 1191, -631, 1268, -566, 1095, -636,
+          1292, -616, 1303, -639, 1084, -586, 1204, -21236},
+         {"PID0019", {127, 31}, -1}},
+        {"SIRC15 F=0 D=0, 20 % jitter", 40000,
+         {2038, -599, 501, -493, 604, -555, 571, -651, 680, -587, 549, -543, 559, -568, 576, -540, 549, -663, 719,
+          -612, 547, -639, 694, -492, 535, -575, 688, -710, 533, -639, 677, -27063},
+         {"PID0020", {0, 0}, -1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UserStrArray capture;
+        for (int32_t v : row.us) capture.push_back(v * 10);
+        expectFirst(capture, row.carrier, row.expected);
+    }
+}
+
 // Captures that a shorter frame explains only in part, or that fit two
 // readings: each is the frame sent or no answer. An RC5X frame whose start
 // reads as a stretched Sony8 frame, the capture going on without a pause

@@ -701,6 +701,44 @@ TEST(LevelResidual, TheJitterAReadingNeeds) {
     EXPECT_EQ(LevelResidual(two, two, 200000, symbols), 0);
 }
 
+// Two readings of four space levels (tenths of us) that differ at one space:
+// the levels are placed by the values both read alike (here 100 us longer
+// than sent), the jitter is the farthest of those from its level, and each
+// reading's move the distance of the space it reads otherwise; marks of one
+// symbol count to the jitter, the last value (which may be cut) does not.
+TEST(ReadingMove, TheJitterWhereBothReadAlikeAndWhatEachReadingNeeds) {
+    const UserStrArray symbols{1670, -2780, -4440, -6110, -7780};
+    const UserStrArray g{4170, -2780, 1670, -4440, 1670, -6110, 1670, -7780, 1670, -2780, 1670, -6110, 1670};
+    UserStrArray other = g;
+    other[5] = -7780;
+    UserStrArray c;
+    for (int32_t v : g) c.push_back(v < 0 ? v - 1000 : v);
+    c[5] = -7400; // 611 us sent, read 130 us long: 178 us short of 878 us
+    c[9] = -4000; // 278 us sent, read 22 us long
+    c[0] = 4500;  // the header, 8 % long
+    const TReadingMove move = ReadingMove(g, other, c, 100000, symbols);
+    EXPECT_NEAR(move.Jitter, std::log(4500.0 / 4170), 1e-6);
+    EXPECT_NEAR(move.Move, std::log(7400.0 / 7110), 1e-6);
+    EXPECT_NEAR(move.OtherMove, std::log(8780.0 / 7400), 1e-6);
+    // Readings that agree everywhere need nothing.
+    const TReadingMove same = ReadingMove(g, g, c, 100000, symbols);
+    EXPECT_EQ(same.Move, 0);
+    EXPECT_EQ(same.OtherMove, 0);
+}
+
+// The capture with nothing moved: jitter spreads a duration's values about
+// it and leaves their middle where it was; a skew moves the middle.
+TEST(UnmovedOffset, ASkewMovesTheMiddleJitterDoesNot) {
+    const UserStrArray g{24000, -6000, 12000, -6000, 6000, -6000, 12000, -6000, 6000};
+    const UserStrArray jittered{23500, -5400, 13200, -6600, 5500, -5600, 10800, -6400, 6500};
+    EXPECT_NEAR(UnmovedOffset(g, jittered, 100000), std::log(24000.0 / 23500), 1e-6);
+    UserStrArray skewed;
+    for (int32_t v : g) skewed.push_back(v + 2000); // marks 200 us longer, spaces as much shorter
+    EXPECT_NEAR(UnmovedOffset(g, skewed, 100000), std::log(6000.0 / 4000), 1e-6);
+    // Sampled every 100 us, each middle may lie a period nearer.
+    EXPECT_NEAR(UnmovedOffset(g, skewed, 100000, 1000), std::log(6000.0 / 5000), 1e-6);
+}
+
 // Where marks start, against a four-level code (tenths of us): skew and
 // stretch move only where marks end, sampling each start by half a period and
 // a clock scale all of them evenly; a space read a level off moves every
