@@ -313,9 +313,11 @@ private:
         if (server_.stopping_ || now >= until) return -1;
         pollfd p{fd_, POLLOUT, 0};
         int r = ::poll(&p, 1, msUntil(until));
+        auto after = Clock::now();
+        waited_ += after - now;
         if (r < 0) return errno == EINTR ? 0 : -1;
         if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
-        return pace_.Keep(Clock::now(), delivered(), r == 0) ? r : -1;
+        return pace_.Keep(after, delivered(), waited_) ? r : -1;
     }
 
     // The bytes written that the client has taken (those no longer in the
@@ -369,7 +371,8 @@ private:
     Clock::time_point answerUntil_ = Clock::now();
     mutable Clock::time_point progress_{}; // the answer's last progress, or when it began
     mutable AnswerPace pace_;
-    uint64_t sent_ = 0; // bytes the socket took for this request
+    mutable Clock::duration waited_{}; // on the client, for room in the socket
+    uint64_t sent_ = 0;                // bytes the socket took for this request
     std::vector<char> buffer_;
     size_t start_ = 0, end_ = 0;
     HandedRequest handed_;

@@ -20,11 +20,11 @@ struct TConnectionLimits {
     // write makes progress within this time, up to MaxAnswerTime in all.
     std::chrono::milliseconds RequestDeadline{15000};
     std::chrono::milliseconds MaxAnswerTime{30 * 60 * 1000};
-    // The least an answer's client must take, in bytes a second, over each
-    // RequestDeadline in which the answer waited on it; else the answer ends,
-    // so that one who reads a few bytes now and then holds its worker and its
-    // download place no longer than that. Far below any live link (a 9600 bit/s
-    // modem takes 1,200 a second).
+    // The least an answer's client must take, in bytes for each second the
+    // answer waited on it, judged over each RequestDeadline; else the answer
+    // ends, so that one who reads a few bytes now and then holds its worker and
+    // its download place no longer than that. Far below any live link (a
+    // 9600 bit/s modem takes 1,200 a second).
     size_t MinAnswerBytesPerSecond = 512;
     // Before a connection's first request and between its requests; a proxy in
     // front must give up its kept-alive connections sooner.

@@ -376,31 +376,35 @@ TEST_F(OnlineTest, ClientsBelowTheLeastPaceGiveTheirDownloadPlacesBack) {
     for (size_t n : total) EXPECT_LT(n, FileSize);
 }
 
-TEST(AnswerPace, OnlyAClientBelowTheLeastRateWhileTheAnswerWaitsOnItIsCutOff) {
+TEST(AnswerPace, OnlyAClientBelowTheLeastRateForTheTimeTheAnswerWaitsOnItIsCutOff) {
     using namespace std::chrono_literals;
     struct Case {
         const char* what;
-        size_t bytes;                  // taken each step
+        size_t bytes; // taken each step
         std::chrono::milliseconds step;
-        bool waiting;                  // the answer waits on the client
-        bool ends;                     // within two windows
+        std::chrono::milliseconds waiting; // the answer waited on the client, of each 100 ms
+        bool ends;                         // within two windows
     };
     const Case cases[] = {
-        {"the least rate, a little at a time", 52, 100ms, true, false},
-        {"a slow link's bursts", 4096, 5000ms, true, false},
-        {"just below the least rate", 48, 100ms, true, true},
-        {"a few bytes per deadline", 16, 5000ms, true, true},
-        {"nothing taken while the server pauses", 0, 100ms, false, false},
+        {"the least rate, a little at a time", 52, 100ms, 100ms, false},
+        {"a slow link's bursts", 4096, 5000ms, 100ms, false},
+        {"just below the least rate", 48, 100ms, 100ms, true},
+        {"a few bytes per deadline", 16, 5000ms, 100ms, true},
+        {"nothing taken while the server pauses", 0, 100ms, 0ms, false},
+        {"half the least rate, waited on half the time", 26, 100ms, 50ms, false},
+        {"below that", 24, 100ms, 50ms, true},
     };
     const auto window = std::chrono::seconds(15);
     for (const Case& c : cases) {
         server::AnswerPace pace(window, 512);
         const auto start = Clock::now();
         uint64_t delivered = 0;
+        std::chrono::milliseconds waited{0};
         std::optional<std::chrono::milliseconds> ended;
         for (auto at = 0ms; at <= std::chrono::hours(1) && !ended; at += 100ms) {
             if (at.count() % c.step.count() == 0) delivered += c.bytes;
-            if (!pace.Keep(start + at, delivered, c.waiting)) ended = at;
+            if (at.count() > 0) waited += c.waiting;
+            if (!pace.Keep(start + at, delivered, waited)) ended = at;
         }
         EXPECT_EQ(ended.has_value(), c.ends) << c.what;
         if (ended) {
