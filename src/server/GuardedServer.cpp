@@ -372,7 +372,7 @@ private:
     mutable Clock::time_point progress_{}; // the answer's last progress, or when it began
     mutable AnswerPace pace_;
     mutable Clock::duration waited_{}; // on the client, for room in the socket
-    uint64_t sent_ = 0;                // bytes the socket took for this request
+    uint64_t sent_ = 0;                // bytes the socket took on this connection
     std::vector<char> buffer_;
     size_t start_ = 0, end_ = 0;
     HandedRequest handed_;

@@ -128,11 +128,16 @@ TEST_F(UpdateDialogs, ADataFileThatFailsItsCheckSaysSo) {
     });
 }
 
-// The dialog's one button answers Enter as well as a click.
+// Once the run has ended, the dialog's one button answers Enter as well as a click.
 TEST_F(UpdateDialogs, EnterAnswersTheButton) {
     offerList("filecount=0\r\n");
     TfrmUpdate dialog(neverStart);
     runUntilEnd(dialog);
+    ASSERT_TRUE(dialog.Form().BitBtn1->isDefault());
+    // A run started again makes the button Abort, which is no default: Enter aborts nothing.
+    dialog.StartUpdate();
+    EXPECT_FALSE(dialog.Form().BitBtn1->isDefault());
+    ASSERT_TRUE(WaitFor([&] { return dialog.Form().BitBtn1->isDefault(); }));
     QTest::keyClick(&dialog, Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

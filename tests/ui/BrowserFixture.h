@@ -70,6 +70,16 @@ inline int32_t FirstUsableFactoryModel() {
     return -1;
 }
 
+// One key of the user's own ("Mine", Protocol, first value 9): what an own
+// device file of the tests holds.
+inline _TPX_Keys OwnKeys(int32_t Protocol) {
+    _TPX_Keys own(1);
+    own[0].KeyName = "Mine";
+    own[0].ProtocolIndex = Protocol;
+    own[0].Params[0] = 9;
+    return own;
+}
+
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -218,6 +218,27 @@ TEST_F(CodeTableTest, DeletingALearnedRawKeyRemovesItForGood) {
 // Owner keys show as stars and keep their values; a PID typed or pasted over one
 // replaces it with the user's own key, which shows. Once every key is the user's,
 // the page holds no owner code and its mark is lifted.
+// A deleted owner key leaves nothing of itself in its slot: its values and its
+// mark go, and with the last one the page shows again.
+TEST_F(CodeTableTest, ADeletedOwnerKeyLeavesNothingBehind) {
+    apply(OwnKeyModel(0x10, 0, 3, {"TV"}));
+    _TPX_Key key;
+    key.ProtocolIndex = FindProtocolIndex("PID0051");
+    key.Params = {0x5A, 0xA5, 0x3C, 0xC3};
+    key.OwnerCode = true;
+    CurrCodeInfo.StoreKeyInSlot(0, 0, key);
+    table.Fill(0);
+    ASSERT_EQ(table.Cell(1, ColPid), "****");
+    TCellResult deleted = table.Delete(1);
+    ASSERT_TRUE(deleted.Accepted);
+    EXPECT_TRUE(deleted.RowsChanged);
+    const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[0][0];
+    EXPECT_EQ(s.Params, TKeyParams{});
+    EXPECT_FALSE(s.OwnerCode);
+    EXPECT_TRUE(s.PID.empty());
+    EXPECT_FALSE(PageCodesHidden(CurrCodeInfo, 0));
+}
+
 TEST_F(CodeTableTest, HiddenPagesShowStarsUntilEveryKeyIsReplaced) {
     apply(OwnKeyModel(0x10, 0, 3, {"TV"}));
     _TPX_Key key;

@@ -332,10 +332,7 @@ TEST_F(HiddenCodesTest, AnOwnerCodeInAMacroSlotDoesNotOutliveThePagesMark) {
     const int32_t macro = showMacroModel(*window);
     ASSERT_GE(macro, 0);
     const std::string ownFile = folder.root() + "own.txt";
-    _TPX_Keys own(1);
-    own[0].KeyName = "Mine";
-    own[0].ProtocolIndex = ownProtocol;
-    own[0].Params[0] = 9;
+    const _TPX_Keys own = OwnKeys(ownProtocol);
     ASSERT_TRUE(SaveDeviceFile(own, ownFile, "TV", "M", "Mine"));
     const int32_t factory = FirstUsableFactoryModel();
     ASSERT_GE(factory, 0);

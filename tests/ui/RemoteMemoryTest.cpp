@@ -696,11 +696,7 @@ TEST_F(RemoteMemory, NoRoadMovesAnOwnerCodeIntoTheOpen) {
     const TKeyParams ownerValues{0x5A, 0xA5, 0x3C, 0xC3};
     auto isOwnerValue = [&](const TKeyParams& p) { return p[0] == 0x5A && p[1] == 0xA5; };
     const std::string ownFile = folder.root() + "own.txt";
-    _TPX_Keys mine(1);
-    mine[0].KeyName = "Mine";
-    mine[0].ProtocolIndex = own;
-    mine[0].Params[0] = 9;
-    ASSERT_TRUE(SaveDeviceFile(mine, ownFile, "TV", "M", "Mine"));
+    ASSERT_TRUE(SaveDeviceFile(OwnKeys(own), ownFile, "TV", "M", "Mine"));
 
     struct Model {
         const char* Name;

@@ -154,13 +154,15 @@ bool ApplyPageKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t Sourc
         !MayCopyKey(Info, SourcePage, SourceSlot, Page))
         return false;
     const TSrcKeyInfo source = Info.KeySlots[size_t(SourcePage)][size_t(SourceSlot)];
+    const auto& from = Info.RawWaves[size_t(SourcePage)];
+    TIR_RawWave wave;
+    if (size_t(SourceSlot) < from.size() && !from[size_t(SourceSlot)].Durations.empty())
+        CopyRawWave(from[size_t(SourceSlot)], wave);
+    // Nothing of the slot's earlier key stays beside the copy.
+    Info.ForgetSlotCode(Page, Slot);
     TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(Slot)];
     slot.ProtocolIndex = source.ProtocolIndex;
     if (source.ProtocolIndex < 0) {
-        const auto& from = Info.RawWaves[size_t(SourcePage)];
-        TIR_RawWave wave;
-        if (size_t(SourceSlot) < from.size() && !from[size_t(SourceSlot)].Durations.empty())
-            CopyRawWave(from[size_t(SourceSlot)], wave);
         auto& waves = Info.RawWaves[size_t(Page)];
         waves.resize(Info.KeySlots[size_t(Page)].size());
         waves[size_t(Slot)] = std::move(wave);

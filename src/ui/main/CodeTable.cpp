@@ -141,9 +141,8 @@ void TCodeTable::replaceOwnerKey(int32_t Row) {
     replacedOwner_ = true;
 }
 
-void TCodeTable::liftWhenAllOwn(TCellResult& Result) {
-    const bool replaced = std::exchange(replacedOwner_, false);
-    if (!replaced || hidden()) return;
+void TCodeTable::showWhenLifted(bool HadOwnerKeys, TCellResult& Result) {
+    if (!HadOwnerKeys || hidden()) return;
     Fill(page_);
     Result.RowsChanged = true;
 }
@@ -252,13 +251,14 @@ bool TCodeTable::takePid(int32_t Row, std::string_view Text) {
 
 TCellResult TCodeTable::commitResult(TCellResult Result) {
     std::string bad;
+    const bool replaced = std::exchange(replacedOwner_, false);
     if (!Commit(&bad)) {
         Result.Message = TxtNotHexadecimal;
         Result.MessageArg = bad;
         return Result;
     }
     Result.SlotsChanged = true;
-    liftWhenAllOwn(Result);
+    showWhenLifted(replaced, Result);
     return Result;
 }
 
@@ -381,16 +381,15 @@ TCellResult TCodeTable::Delete(int32_t Row) {
     for (int32_t c : {int32_t(ColPid), int32_t(ColProtocolName), int32_t(ColSlotName)}) r.Cells[size_t(c)].clear();
     for (int32_t j = 0; j < GridParamCount; ++j) r.Cells[size_t(ColParam1 + j)].clear();
     r.TestButton = false;
-    TSrcKeyInfo& slot = info_.KeySlots[size_t(page_)][size_t(r.Map.Slot)];
-    slot.ProtocolIndex = -1;
-    slot.KeyName = "";
-    TIR_RawWaves& waves = info_.RawWaves[size_t(page_)];
-    if (size_t(r.Map.Slot) < waves.size()) waves[size_t(r.Map.Slot)] = TIR_RawWave{};
+    const bool wasHidden = hidden();
+    // Nothing of the key stays behind, an owner key's values and mark included.
+    info_.ForgetSlotCode(page_, r.Map.Slot);
+    info_.KeySlots[size_t(page_)][size_t(r.Map.Slot)].KeyName = "";
     markEdited();
     result.Accepted = true;
     result.SlotsChanged = true;
     result.ParamColumnsChanged = true;
-    liftWhenAllOwn(result);
+    showWhenLifted(wasHidden, result);
     return result;
 }
 

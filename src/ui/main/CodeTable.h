@@ -135,9 +135,9 @@ private:
     bool masked(int32_t Row) const;
     // Typing or pasting a PID over an owner key replaces it: its hidden values go.
     void replaceOwnerKey(int32_t Row);
-    // After a change that replaced the page's last owner key: it shows again.
-    void liftWhenAllOwn(TCellResult& Result);
-    bool replacedOwner_ = false;
+    bool replacedOwner_ = false; // since the last commit
+    // The page's last owner key went: the page shows and hands on its codes again.
+    void showWhenLifted(bool HadOwnerKeys, TCellResult& Result);
     int32_t paramCountOfCell(int32_t Row) const;
     void fillRow(int32_t Row, int32_t Def, int32_t Slot);
     bool definitionOnPage(int32_t Def) const;

@@ -32,6 +32,7 @@ void TfrmUpdate::StartUpdate() {
     if (run_) run_->Stop();
     ui.Gauge_process->setValue(0);
     ui.Gauge_process->show();
+    ui.BitBtn1->setDefault(false);
     ui.BitBtn1->show();
     run_ = std::make_unique<UpdateRun>(progress_->Events(), starter_);
     run_->Start();
@@ -53,6 +54,8 @@ void TfrmUpdate::finished(bool) {
         progress_->ShowStatus(
             LangTextWith(ProgramSavedText, QFile::decodeName(QByteArray::fromStdString(run_->ProgramPath()))));
     ui.BitBtn1->setText(LangText(run_->ButtonText()));
+    // Enter closes the ended run; while it runs, Enter must not abort it.
+    ui.BitBtn1->setDefault(true);
 }
 
 } // namespace irt

@@ -1,7 +1,8 @@
 #pragma once
 // The dialog "Update data": runs the update (UpdateRun) once it is on screen with
 // AutoStart set, shows each step and the progress of each file, and ends with a
-// button to close it; that one button is the default and answers Enter.
+// button to close it, which then answers Enter (while the run goes on, Enter
+// does not abort it).
 // Accepted means a program update was started and the main window is to close;
 // Abort (or closing it) cancels and closes with Rejected.
 
