@@ -150,6 +150,25 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
     return true;
 }
 
+// Whether a single sampled frame reads its close levels as the match does:
+// each of its other splits (Splits, one or more) needs a value it reads
+// otherwise further from its level than IdentifyGridReach times what a
+// sample period and the frame's own jitter move one (see GridReadingMove),
+// where the match needs its own values there within that. A receiver's clock
+// moves each value by up to a period, its two edges falling on the clock
+// independently, which the value's own jitter does not pass.
+bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
+                  const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits) {
+    const UserStrArray& g = signal.Generated;
+    const bool single = std::none_of(g.begin(), g.end(), [](int32_t v) { return v < -FrameGapAbove; });
+    if (fit.Resolution <= 0 || !frames.empty() || !single || splits.empty()) return false;
+    return std::all_of(splits.begin(), splits.end(), [&](const UserStrArray& other) {
+        const TReadingMove move =
+            GridReadingMove(g, other, captured, FrameGapAbove, signal.SymbolDurations, fit.Resolution);
+        return move.Move <= 1 && move.OtherMove > IdentifyGridReach;
+    });
+}
+
 // Whether each value of a code with close levels lies clearly at its own
 // level, the levels placed where the capture puts them as a whole (see
 // LevelClarity), and in every frame averaged into the capture less than
@@ -193,11 +212,15 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
         fit.Spread > IdentifySpreadLimit)
         return TFitting::None;
     if (closeLevels(signal.SymbolDurations)) {
+        const std::vector<UserStrArray> splits =
+            judged ? otherSplits(signal, captured, fit, signal.SymbolDurations) : std::vector<UserStrArray>{};
+        // A sampled value may lie nearer another level than its own, which
+        // the clarity of the levels below counts against it.
+        if (judged && levelsOnGrid(signal, captured, fit, frames, splits)) return TFitting::Clear;
         if (!levelsWithinTolerance(signal, captured, frames)) return TFitting::None;
         if (!judged) return TFitting::Tolerated;
         // Sampling moved each value by up to a period, but no jitter: the
         // levels read are the levels sent.
-        const std::vector<UserStrArray> splits = otherSplits(signal, captured, fit, signal.SymbolDurations);
         if (marksOnGrid(signal, captured, fit, frames, splits)) return TFitting::Clear;
         if (!levelsSplitClearly(signal, captured, frames, splits)) return TFitting::Tolerated;
     }

@@ -161,6 +161,14 @@ inline constexpr double IdentifyGridSlack = 1.05;
 inline constexpr double IdentifyGridStepShare = 0.8;
 inline constexpr double IdentifyGridOtherMargin = 0.25;
 inline constexpr double IdentifyGridLevelClear = 2.0;
+// A single sampled frame's close levels are also taken as read where every
+// other split needs a value further than this many times what sampling
+// (a period) and the frame's own jitter move one (see GridReadingMove).
+// At 1.4, Nokia32 frames with 1.6 and 6.5 % of jitter were named a level
+// off (of 52,500 random frames), and frames with 6.5-8 % of jitter sampled
+// every 64-67 us have other splits that need 1.47-1.58; at 1.6 none of
+// 40,000 random Nokia32 frames was named wrongly. 1.8 stays clear of both.
+inline constexpr double IdentifyGridReach = 1.8;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no

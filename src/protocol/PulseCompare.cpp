@@ -678,19 +678,28 @@ double LevelResidual(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbo
     return count > 0 ? sum / double(count) : 0;
 }
 
-TReadingMove ReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapAbove, PulseSpan Symbols) {
-    const size_t n = judgedCount(G, C, std::min({G.size(), Other.size(), C.size()}));
-    auto used = [&](size_t i) { return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0; };
-    auto alike = [&](size_t i) { return SameDuration(Other[i], G[i]); };
-    // Each sign's levels placed by the values both read alike (the others
-    // left out as uncaptured), as LevelClarity places them.
+namespace {
+
+// Where two readings of C place each sign's levels: how much longer than in G
+// the values both read alike are (the others left out as uncaptured), as
+// LevelClarity places them.
+void alikeOffsets(PulseSpan G, PulseSpan Other, PulseSpan C, size_t n, int32_t GapAbove, PulseSpan Symbols,
+                  double (&offsets)[2]) {
     UserStrArray alikeOnly(C.begin(), C.begin() + std::ptrdiff_t(n));
     for (size_t i = 0; i < n; ++i)
-        if (!alike(i)) alikeOnly[i] = 0;
-    double offsets[2] = {0, 0};
+        if (!SameDuration(Other[i], G[i])) alikeOnly[i] = 0;
     std::vector<size_t> read;
     for (const bool marks : {true, false})
         levelOffset(G, alikeOnly, n, GapAbove, Symbols, marks, read, offsets[marks]);
+}
+
+} // namespace
+
+TReadingMove ReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapAbove, PulseSpan Symbols) {
+    const size_t n = judgedCount(G, C, std::min({G.size(), Other.size(), C.size()}));
+    auto used = [&](size_t i) { return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0; };
+    double offsets[2] = {0, 0};
+    alikeOffsets(G, Other, C, n, GapAbove, Symbols, offsets);
     auto distance = [&](size_t i, int32_t d) {
         const double level = double(std::llabs(d)) + offsets[d > 0];
         // A duration moved to nothing reads nothing: as far off as can be.
@@ -699,12 +708,54 @@ TReadingMove ReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapA
     TReadingMove r;
     for (size_t i = 0; i < n; ++i) {
         if (!used(i)) continue;
-        if (alike(i)) {
+        if (SameDuration(Other[i], G[i])) {
             r.Jitter = std::max(r.Jitter, distance(i, G[i]));
         } else {
             r.Move = std::max(r.Move, distance(i, G[i]));
             r.OtherMove = std::max(r.OtherMove, distance(i, Other[i]));
         }
+    }
+    return r;
+}
+
+TReadingMove GridReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapAbove, PulseSpan Symbols,
+                             int32_t Resolution) {
+    const size_t n = judgedCount(G, C, std::min({G.size(), Other.size(), C.size()}));
+    auto used = [&](size_t i) { return G[i] != 0 && std::llabs(G[i]) <= GapAbove && C[i] != 0; };
+    double offsets[2] = {0, 0};
+    alikeOffsets(G, Other, C, n, GapAbove, Symbols, offsets);
+    // How far a value lies from a duration (tenths of a microsecond), and the
+    // duration where the capture places it; a negative one reads nothing.
+    auto off = [&](size_t i, int32_t d, double& level) {
+        level = double(std::llabs(d)) + offsets[d > 0];
+        return std::fabs(double(std::llabs(C[i])) - level);
+    };
+    // Sampling alone spreads a value's distance from its duration by a
+    // period squared over six (two edges, each uniform over a period);
+    // jitter of up to a share j of each duration adds j squared over three
+    // of it squared. Neither the largest value (which may be the one read
+    // otherwise) nor the mean alone says how far jitter reaches: the larger.
+    TReadingMove r;
+    double excess = 0, squares = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double level = 0;
+        if (!used(i) || !SameDuration(Other[i], G[i])) continue;
+        const double o = off(i, G[i], level);
+        if (level <= 0) continue;
+        if (o > Resolution) r.Jitter = std::max(r.Jitter, (o - Resolution) / level);
+        excess += o * o - double(Resolution) * Resolution / 6;
+        squares += level * level;
+    }
+    if (excess > 0 && squares > 0) r.Jitter = std::max(r.Jitter, std::sqrt(3 * excess / squares));
+    auto share = [&](size_t i, int32_t d) {
+        double level = 0;
+        const double o = off(i, d, level);
+        return level > 0 ? o / (Resolution + r.Jitter * level) : double(NoFitDeviation);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (!used(i) || SameDuration(Other[i], G[i])) continue;
+        r.Move = std::max(r.Move, share(i, G[i]));
+        r.OtherMove = std::max(r.OtherMove, share(i, Other[i]));
     }
     return r;
 }

@@ -213,6 +213,16 @@ struct TReadingMove {
     double OtherMove = 0; // the others, as Other reads them
 };
 TReadingMove ReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapAbove, PulseSpan Symbols);
+// The same for a sampled capture (Resolution its period), where each value
+// lies up to a period off its duration, as its two edges fell on the clock,
+// and its own jitter on top: Jitter is how far that jitter reaches as a
+// share of a duration, from the values both read alike (the largest share by
+// which one lies beyond a period, or what their mean square shows beyond
+// what sampling gives, whichever is more); Move and OtherMove the largest
+// distance of a value read otherwise from its duration, over a period and
+// that share of the duration.
+TReadingMove GridReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t GapAbove, PulseSpan Symbols,
+                             int32_t Resolution);
 
 // The width of the narrowest band that holds where each mark of C starts,
 // measured from its frame's first mark, against where G's marks start under

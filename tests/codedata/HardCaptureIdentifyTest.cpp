@@ -295,7 +295,10 @@ TEST(HardCaptureIdentify, FramesThatReadOneWayOnlyAreNamed) {
 // sampled with 16 % of jitter, are no clear width code, while bi-phase RC5X
 // reads them with a skew; Nokia32 frames whose spaces split a level off
 // about as well as sent, two of them sampled so that their marks start on
-// the grid of that other split, or within a period of it.
+// the grid of that other split, or within a period of it, and two more
+// sampled whose other split needs a value little more than a period off:
+// one with so wide a skew that its spaces read a level short as well, one
+// with 6.5 % of jitter.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
     struct Row {
         const char* name;
@@ -354,6 +357,16 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           -4660, 1332, -4660, 1332, -7323, 1332, -5992, 1332, -4660, 1332, -3329, 1332, -7323, 1332, -3329,
           1332, -2663, 1332, -7989, 1332},
          "PID6667", {0xD2, 0x85, 0xA4, 0x83}, 10},
+        {"Nokia32 E8 43 95 A8, 1.6 % jitter, skew 241 us, sampled every 87 us", 36000,
+         {6945, -868, 4341, -5209, 4341, -3473, 4341, -3473, 4341, -868, 4341, -1736, 4341, -868, 4341, -868, 4341,
+          -5209, 4341, -3473, 4341, -1736, 4341, -1736, 4341, -1736, 4341, -3473, 4341, -3473, 4341, -3473, 4341,
+          -868, 4341},
+         "PID6667", {0xE8, 0x43, 0x95, 0xA8}, 10},
+        {"Nokia32 77 98 66 A2, 6.5 % jitter, stretched, sampled every 64 us", 36000,
+         {3862, -3862, 1287, -4506, 1287, -8368, 1287, -5150, 1287, -8368, 1287, -6437, 1287, -5150, 1287, -7081,
+          1287, -3219, 1287, -5150, 1287, -7081, 1287, -5150, 1287, -7081, 1287, -7081, 1287, -6437, 1287, -3862,
+          1287, -5793, 1287},
+         "PID6667", {0x77, 0x98, 0x66, 0xA2}, 10},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -74,13 +74,15 @@ constexpr int Frames = 200;
 // within its own jitter of the level sent, and no nearer another, says which
 // levels it holds: most unsampled frames are named (a rule that also weighed
 // splits the frame's jitter cannot reach named 168 and 82 of these 200).
-// A slow clock moves values by up to a period, near half the step between
-// two levels, so few sampled frames are.
+// A slow clock moves each value by up to a period, near half the step
+// between two levels: a sampled frame is named where every other split of
+// its values needs one further off than a period and the frame's own jitter
+// (a rule that took a value's distance as captured named 24 of these 200).
 TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
     const Row rows[] = {
         {"5-10 % jitter", 0.05, 0.10, 0, 0, 180},
         {"10 % jitter", 0.10, 0.10, 0, 0, 120},
-        {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 20},
+        {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 34},
     };
     std::mt19937 rng(6667);
     for (const Row& row : rows) {

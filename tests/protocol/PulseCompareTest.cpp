@@ -726,6 +726,27 @@ TEST(ReadingMove, TheJitterWhereBothReadAlikeAndWhatEachReadingNeeds) {
     EXPECT_EQ(same.OtherMove, 0);
 }
 
+// The same readings of a capture sampled every 60 us: a value may lie a
+// period off its duration, so each distance counts against a period and the
+// share of a duration by which the values both read alike lie beyond one.
+TEST(GridReadingMove, APeriodAndTheJitterShownBeyondIt) {
+    const UserStrArray symbols{1670, -2780, -4440, -6110, -7780};
+    const UserStrArray g{4170, -2780, 1670, -4440, 1670, -6110, 1670, -7780, 1670, -2780, 1670, -6110, 1670};
+    UserStrArray other = g;
+    other[5] = -7780;
+    UserStrArray c = g;
+    c[5] = -6610; // 611 us sent, read 50 us long: 117 us short of 778 us
+    const TReadingMove clean = GridReadingMove(g, other, c, 100000, symbols, 600);
+    EXPECT_EQ(clean.Jitter, 0);
+    EXPECT_NEAR(clean.Move, 500.0 / 600, 1e-6);
+    EXPECT_NEAR(clean.OtherMove, 1170.0 / 600, 1e-6);
+    c[9] = -3658; // 278 us sent, read a period and 10 % of it long
+    const TReadingMove jittered = GridReadingMove(g, other, c, 100000, symbols, 600);
+    EXPECT_NEAR(jittered.Jitter, 0.1, 1e-6);
+    EXPECT_NEAR(jittered.Move, 500.0 / (600 + 611), 1e-6);
+    EXPECT_NEAR(jittered.OtherMove, 1170.0 / (600 + 778), 1e-6);
+}
+
 // The capture with nothing moved: jitter spreads a duration's values about
 // it and leaves their middle where it was; a skew moves the middle.
 TEST(UnmovedOffset, ASkewMovesTheMiddleJitterDoesNot) {
