@@ -1,8 +1,10 @@
 // Identification of one capture against the shipped library and against a
 // library of 200 protocols: a clean NEC capture (found in the first try) and a
 // capture that matches nothing (all four tries run); and against the shipped
-// library, NEC as a receiver with a 200 us skew keeps it and a Nokia32 frame
-// with 5 % of jitter (whose close levels are weighed against other splits).
+// library, NEC as a receiver with a 200 us skew keeps it, a Nokia32 frame
+// with 5 % of jitter (whose close levels are weighed against other splits)
+// and one sampled every 60 us (whose other readings are searched by where
+// its marks start).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "codedata/SignalIdentify.h"
+#include "support/ReceiverCaptures.h"
 #include "support/SearchFixtures.h"
 
 using namespace irt;
@@ -65,6 +68,17 @@ UserStrArray jitteredNokiaCapture() {
     return w;
 }
 
+// Marks 80 us longer and spaces as much shorter, then sampled every 60 us.
+UserStrArray sampledNokiaCapture() {
+    TMyClientGsList& lib = shipped();
+    const int32_t i = FindProtocolIndexIn(lib, "PID6667");
+    if (i < 0) std::abort();
+    UserStrArray w = encodeWave(*lib[size_t(i)].View, {0x12, 0x34, 0x56, 0x78});
+    for (int32_t& v : w) v += 800;
+    std::mt19937 rng(11);
+    return SampledCapture(w, 60, rng);
+}
+
 // 100 durations with leader-like and bit-like values that no protocol decodes.
 UserStrArray noiseCapture() {
     std::mt19937 rng(7);
@@ -97,6 +111,9 @@ static void BM_IdentifyNec_Shipped(benchmark::State& s) { identify(s, shipped(),
 static void BM_IdentifyNec_200(benchmark::State& s) { identify(s, twoHundred(), necCapture(), true); }
 static void BM_IdentifySkewedNec_Shipped(benchmark::State& s) { identify(s, shipped(), skewedNecCapture(), true); }
 static void BM_IdentifyNokia32_Shipped(benchmark::State& s) { identify(s, shipped(), jitteredNokiaCapture(), true); }
+static void BM_IdentifySampledNokia32_Shipped(benchmark::State& s) {
+    identify(s, shipped(), sampledNokiaCapture(), true);
+}
 static void BM_IdentifyNoMatch_Shipped(benchmark::State& s) { identify(s, shipped(), noiseCapture(), false); }
 static void BM_IdentifyNoMatch_200(benchmark::State& s) { identify(s, twoHundred(), noiseCapture(), false); }
 
@@ -104,5 +121,6 @@ BENCHMARK(BM_IdentifyNec_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNec_200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifySkewedNec_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNokia32_Shipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifySampledNokia32_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNoMatch_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNoMatch_200)->Unit(benchmark::kMicrosecond);

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "codedata/MessageBoxes.h"
 #include "codedata/UiTexts.h"
+#include "protocol/MarkStartReadings.h"
 #include "protocol/OtherReadings.h"
 #include "protocol/PulseCompare.h"
 #include "protocol/PulseShape.h"
@@ -84,6 +86,14 @@ double closeLevelStep(const UserStrArray& symbols) {
 }
 
 bool closeLevels(const UserStrArray& symbols) { return closeLevelStep(symbols) > 0; }
+
+// Whether two of the marks lie that close: readings that differ there start
+// the marks alike.
+bool closeMarkLevels(const UserStrArray& symbols) {
+    UserStrArray marks;
+    std::copy_if(symbols.begin(), symbols.end(), std::back_inserter(marks), [](int32_t v) { return v > 0; });
+    return closeLevels(marks);
+}
 
 // The other splits of a match's values between two of its levels (see
 // OtherLevelReadings) that the fit's tolerances allow.
@@ -169,6 +179,28 @@ bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, cons
     });
 }
 
+// Whether a sampled capture whose close levels are spaces holds the match's
+// reading by where its marks start and end: both within IdentifyGridSlack
+// sample periods of where the match puts them, as a sampling receiver leaves
+// them, and no other reading of its spaces, under any clock, starting them
+// in a band less than IdentifyGridOtherMargin of a step wider (see
+// OtherReadingStartsWithin). Where the capture is the average of frames,
+// each of them on its own.
+bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
+                       const std::vector<UserStrArray>& frames) {
+    const UserStrArray& g = signal.Generated;
+    const double step = closeLevelStep(signal.SymbolDurations);
+    const double slack = IdentifyGridSlack * fit.Resolution;
+    if (fit.Resolution <= 0 || step <= 0 || closeMarkLevels(signal.SymbolDurations)) return false;
+    auto holds = [&](const UserStrArray& frame) {
+        const double band = MarkStartBand(g, frame, FrameGapAbove);
+        if (band > slack || MarkEndBand(g, frame, FrameGapAbove) > slack) return false;
+        return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations,
+                                         band + IdentifyGridOtherMargin * step);
+    };
+    return frames.empty() ? holds(captured) : std::all_of(frames.begin(), frames.end(), holds);
+}
+
 // Whether each value of a code with close levels lies clearly at its own
 // level, the levels placed where the capture puts them as a whole (see
 // LevelClarity), and in every frame averaged into the capture less than
@@ -216,7 +248,9 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
             judged ? otherSplits(signal, captured, fit, signal.SymbolDurations) : std::vector<UserStrArray>{};
         // A sampled value may lie nearer another level than its own, which
         // the clarity of the levels below counts against it.
-        if (judged && levelsOnGrid(signal, captured, fit, frames, splits)) return TFitting::Clear;
+        if (judged && (levelsOnGrid(signal, captured, fit, frames, splits) ||
+                       onlyReadingOnGrid(signal, captured, fit, frames)))
+            return TFitting::Clear;
         if (!levelsWithinTolerance(signal, captured, frames)) return TFitting::None;
         if (!judged) return TFitting::Tolerated;
         // Sampling moved each value by up to a period, but no jitter: the

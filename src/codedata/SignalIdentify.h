@@ -169,6 +169,16 @@ inline constexpr double IdentifyGridLevelClear = 2.0;
 // every 64-67 us have other splits that need 1.47-1.58; at 1.6 none of
 // 40,000 random Nokia32 frames was named wrongly. 1.8 stays clear of both.
 inline constexpr double IdentifyGridReach = 1.8;
+// A sampled capture whose close levels are spaces is also taken as read
+// where its marks both start and end within IdentifyGridSlack periods of
+// where the match puts them, and no other reading of its spaces, however
+// many of them it reads otherwise and under whatever clock, starts its
+// marks within IdentifyGridOtherMargin of a step more (see
+// OtherReadingStartsWithin). A receiver's edges never drift, so the reading
+// that keeps them on the clock is the one sent; jitter that drifts moves the
+// ends apart as well (without the ends, 4 of 40,000 random Nokia32 frames
+// with 12-19 % of jitter were named a level off, where the ends spread over
+// 1.2 periods or more).
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no

@@ -812,4 +812,16 @@ double MarkStartBand(PulseSpan G, PulseSpan C, int32_t GapAbove) {
     return widest;
 }
 
+double MarkEndBand(PulseSpan G, PulseSpan C, int32_t GapAbove) {
+    // Where marks end, spaces start: the lists from their first space, with
+    // the signs turned, start their marks there.
+    auto turned = [](PulseSpan list) {
+        std::vector<int32_t> out;
+        for (size_t i = 1; i < list.size(); ++i) out.push_back(-list[i]);
+        return out;
+    };
+    if (G.empty() || C.empty()) return NoFitDeviation;
+    return MarkStartBand(turned(G), turned(C), GapAbove);
+}
+
 } // namespace irt

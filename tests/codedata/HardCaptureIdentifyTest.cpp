@@ -298,7 +298,8 @@ TEST(HardCaptureIdentify, FramesThatReadOneWayOnlyAreNamed) {
 // the grid of that other split, or within a period of it, and two more
 // sampled whose other split needs a value little more than a period off:
 // one with so wide a skew that its spaces read a level short as well, one
-// with 6.5 % of jitter.
+// with 6.5 % of jitter; and four sampled with 12-19 % of jitter whose marks
+// start, read otherwise, within a period of where they should.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
     struct Row {
         const char* name;
@@ -367,6 +368,29 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           1287, -3219, 1287, -5150, 1287, -7081, 1287, -5150, 1287, -7081, 1287, -7081, 1287, -6437, 1287, -3862,
           1287, -5793, 1287},
          "PID6667", {0x77, 0x98, 0x66, 0xA2}, 10},
+        // Whose marks start within a period of where another reading, the
+        // clock and every value else alike, starts them; jitter that drifts
+        // shows where they end.
+        {"Nokia32 C5 D3 DE F0, 19 % jitter, sampled every 93 us", 36000,
+         {4673, -2804, 935, -7477, 935, -3739, 935, -3739, 1869, -4673, 935, -6543, 1869, -5608, 935, -2804, 935,
+          -9347, 1869, -8412, 935, -5608, 935, -7477, 935, -5608, 1869, -9347, 935, -7477, 1869, -2804, 1869, -2804,
+          1869},
+         "PID6667", {0xC5, 0xD3, 0xDE, 0xF0}, 10},
+        {"Nokia32 2A CE 08 25, 18 % jitter, sampled every 73 us", 36000,
+         {3666, -2933, 1466, -2933, 2200, -7332, 1466, -5866, 1466, -5866, 1466, -7332, 1466, -2933, 1466, -7332,
+          1466, -5866, 1466, -2933, 2200, -2200, 1466, -5866, 1466, -2933, 1466, -2933, 1466, -7332, 1466, -4399,
+          2200, -5133, 1466},
+         "PID6667", {0x2A, 0xCE, 0x08, 0x25}, 10},
+        {"Nokia32 7C 3A 3A 3C, 16 % jitter, stretched, sampled every 66 us", 36000,
+         {4639, -3976, 1325, -5301, 1325, -7952, 1988, -7289, 1988, -3313, 1988, -3313, 1988, -9277, 1325, -7952,
+          1988, -7289, 1325, -3976, 1988, -8615, 1988, -7289, 1325, -5964, 1988, -3313, 1988, -9277, 1325, -9277,
+          1988, -3976, 1325},
+         "PID6667", {0x7C, 0x3A, 0x3A, 0x3C}, 10},
+        {"Nokia32 D0 52 5E F3, 12 % jitter, stretched, sampled every 62 us", 36000,
+         {5569, -1856, 2475, -7426, 2475, -3713, 3094, -1856, 2475, -1856, 2475, -3713, 3094, -3713, 2475, -1856,
+          3094, -5569, 2475, -3713, 2475, -4332, 2475, -6807, 2475, -4332, 3094, -6807, 2475, -7426, 3094, -1856,
+          2475, -6807, 2475},
+         "PID6667", {0xD0, 0x52, 0x5E, 0xF3}, 10},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

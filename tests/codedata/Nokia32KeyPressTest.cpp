@@ -37,16 +37,28 @@ std::vector<int32_t> nokia32Frame(const std::array<int, 4>& bytes) {
 }
 
 // A receiver: marks longer and spaces shorter by Skew, every duration off by
-// Jitter of itself at most, then, when SampleUs is set, sampled by a clock.
+// Jitter of itself at most (or, with EdgeUs set instead, every edge off by
+// up to EdgeUs, as a demodulator's output wavers), then, when SampleUs is
+// set, sampled by a clock.
 struct Receiver {
-    double SkewUs, Jitter, SampleUs;
+    double SkewUs, Jitter, SampleUs, EdgeUs = 0;
 };
 
 UserStrArray received(const std::vector<int32_t>& us, const Receiver& r, std::mt19937& rng) {
     std::uniform_real_distribution<double> off(-r.Jitter, r.Jitter);
+    std::uniform_real_distribution<double> edge(-r.EdgeUs, r.EdgeUs);
     UserStrArray capture;
+    double late = 0; // how far the edge this value starts at was moved
     for (int32_t v : us) {
-        const double moved = (std::abs(v) + (v > 0 ? r.SkewUs : -r.SkewUs)) * (1 + off(rng));
+        const double sent = std::abs(v) + (v > 0 ? r.SkewUs : -r.SkewUs);
+        double moved = sent;
+        if (r.EdgeUs > 0) {
+            const double end = edge(rng);
+            moved += end - late;
+            late = end;
+        } else {
+            moved *= 1 + off(rng);
+        }
         const int32_t tenths = int32_t(std::lround(moved * 10));
         capture.push_back(v > 0 ? tenths : -tenths);
     }
@@ -63,6 +75,7 @@ struct Row {
     const char* Name;
     double JitterFrom, JitterTo, SampleFrom, SampleTo;
     int LeastNamed; // of Frames
+    double EdgeUs = 0; // edges off by up to this, in place of the jitter
 };
 
 constexpr int Frames = 200;
@@ -70,19 +83,24 @@ constexpr int Frames = 200;
 } // namespace
 
 // Receivers with 5-10 % of jitter, and clocks of 51-100 us with less than
-// 5 %, each with a skew of up to 120 us. A frame whose every value lies
+// 5 %, each with a skew of up to 120 us; and demodulators whose edges waver
+// by up to 20 us, sampled at 10-20 kHz. A frame whose every value lies
 // within its own jitter of the level sent, and no nearer another, says which
 // levels it holds: most unsampled frames are named (a rule that also weighed
 // splits the frame's jitter cannot reach named 168 and 82 of these 200).
 // A slow clock moves each value by up to a period, near half the step
-// between two levels: a sampled frame is named where every other split of
-// its values needs one further off than a period and the frame's own jitter
-// (a rule that took a value's distance as captured named 24 of these 200).
+// between two levels, but no edge by what moved the edges before it: a
+// sampled frame whose marks start and end on the clock where the reading
+// puts them, and under no other reading, is named (a rule that judged each
+// value alone named 38, 91 and 3 of these 200; one that took a value's
+// distance as captured, 24 of the first).
 TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
     const Row rows[] = {
         {"5-10 % jitter", 0.05, 0.10, 0, 0, 180},
         {"10 % jitter", 0.10, 0.10, 0, 0, 120},
-        {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 34},
+        {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 50},
+        {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 125, 20},
+        {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 20, 20},
     };
     std::mt19937 rng(6667);
     for (const Row& row : rows) {
@@ -94,7 +112,8 @@ TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
             const Receiver r{std::uniform_real_distribution<double>(0, 120)(rng),
                              std::uniform_real_distribution<double>(row.JitterFrom, row.JitterTo)(rng),
                              row.SampleTo > 0 ? std::uniform_real_distribution<double>(row.SampleFrom, row.SampleTo)(rng)
-                                              : 0};
+                                              : 0,
+                             row.EdgeUs > 0 ? std::uniform_real_distribution<double>(0, row.EdgeUs)(rng) : 0};
             const UserStrArray capture = received(nokia32Frame(bytes), r, rng);
             TMyParamsListArr results;
             IdentifySignalIn(ShippedLibrary(), capture, 36000, results);

@@ -794,3 +794,24 @@ TEST(MarkStartBand, StartsKeepTheirPlaceUnlessALevelOrJitterMovesThem) {
     twiceG.insert(twiceG.end(), g.begin(), g.end());
     EXPECT_LE(MarkStartBand(twiceG, twice, 100000), 500);
 }
+
+// Where marks end: the skew and the clock move every end alike, sampling
+// each by half a period; a mark's own jitter moves its end alone, which
+// leaves every start in place.
+TEST(MarkEndBand, EndsKeepTheirPlaceUnlessAMarkOrALevelMovesThem) {
+    const UserStrArray g{4170, -2780, 1670, -7780, 1670, -2780, 1670, -6110, 1670, -4440, 1670, -7780, 1670};
+    UserStrArray skewed;
+    for (int32_t v : g) skewed.push_back(int32_t(std::lround(v * 1.02)) + 1200);
+    EXPECT_NEAR(MarkEndBand(g, skewed, 100000), 0, 2);
+    const UserStrArray sampled{4000, -3000, 1500, -8000, 1500, -3000, 2000, -6000, 1500, -4500, 2000, -7500, 1500};
+    EXPECT_LE(MarkEndBand(g, sampled, 100000), 500);
+    UserStrArray longMark = g; // one mark 80 us long, the space after it as much shorter
+    longMark[4] += 800;
+    longMark[5] += 800;
+    EXPECT_NEAR(MarkStartBand(g, longMark, 100000), 0, 2);
+    EXPECT_GE(MarkEndBand(g, longMark, 100000), 500);
+    UserStrArray offALevel = g;
+    offALevel[7] = -7780;
+    EXPECT_GE(MarkEndBand(offALevel, g, 100000), 800);
+    EXPECT_EQ(MarkEndBand(g, UserStrArray{}, 100000), NoFitDeviation);
+}

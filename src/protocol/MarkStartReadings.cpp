@@ -1,0 +1,112 @@
+#include "protocol/MarkStartReadings.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace irt {
+
+namespace {
+
+// The clock scales and per-mark lengths a reading may take, as the
+// corners of a convex region.
+using TPoint = std::array<double, 2>; // scale, per-mark length
+using TRegion = std::vector<TPoint>;
+
+// The part of Region where A * scale + B * perMark <= H.
+TRegion clip(const TRegion& region, double a, double b, double h) {
+    TRegion out;
+    const size_t n = region.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TPoint& p = region[i];
+        const TPoint& q = region[(i + 1) % n];
+        const double fp = a * p[0] + b * p[1] - h, fq = a * q[0] + b * q[1] - h;
+        if (fp <= 0) out.push_back(p);
+        if ((fp < 0 && fq > 0) || (fp > 0 && fq < 0)) {
+            const double t = fp / (fp - fq);
+            out.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])});
+        }
+    }
+    return out;
+}
+
+struct TStartSearch {
+    std::vector<double> captured;       // where each mark of C starts
+    std::vector<double> fixedPart;      // G's mark before each start, and a space that is no level
+    std::vector<int> levelOf;           // the level of G's space before each start, -1 for none
+    std::vector<double> levels;         // the spaces' levels
+    double width = 0;
+    size_t steps = 0, maxSteps = 0;     // pairs of starts held to the band
+    std::vector<double> starts;         // of the reading so far
+
+    // Whether the reading so far can be completed into another one than G's.
+    bool search(size_t k, const TRegion& region, bool differs) {
+        if (k == captured.size()) return differs;
+        const size_t choices = levelOf[k] < 0 ? 1 : levels.size();
+        for (size_t o = 0; o < choices; ++o) {
+            const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
+            TRegion r = region;
+            // Every pair of starts lies within the band: |dc - s dt - p dm| <= width.
+            if ((steps += k) > maxSteps) return true;
+            for (size_t l = 0; l < k && !r.empty(); ++l) {
+                const double dc = captured[k] - captured[l], dt = start - starts[l], dm = double(k - l);
+                r = clip(r, -dt, -dm, width - dc);
+                if (!r.empty()) r = clip(r, dt, dm, width + dc);
+            }
+            if (r.empty()) continue;
+            starts.push_back(start);
+            const bool found = search(k + 1, r, differs || (levelOf[k] >= 0 && int(o) != levelOf[k]));
+            starts.pop_back();
+            if (found) return true;
+        }
+        return false;
+    }
+};
+
+// The index of Value among Levels (within 2 %), or -1.
+int levelIndex(int32_t value, const std::vector<double>& levels) {
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (SameDuration(std::llabs(int64_t(value)), int64_t(levels[i]))) return int(i);
+    return -1;
+}
+
+} // namespace
+
+bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
+                              size_t MaxSteps) {
+    TStartSearch s;
+    s.width = Width;
+    s.maxSteps = MaxSteps;
+    for (int32_t v : Symbols)
+        if (v < 0 && levelIndex(v, s.levels) < 0) s.levels.push_back(double(std::llabs(int64_t(v))));
+    const size_t n = std::min(G.size(), C.size());
+    double c = 0, part = 0;
+    int level = -1;
+    for (size_t i = 0; i < n; ++i) {
+        if (G[i] == 0 || (G[i] > 0) != (C[i] > 0)) return true;
+        if (G[i] > 0) {
+            s.captured.push_back(c);
+            s.fixedPart.push_back(part);
+            s.levelOf.push_back(level);
+            part = 0;
+            level = -1;
+        } else if (std::llabs(int64_t(G[i])) > GapAbove) {
+            return true;
+        }
+        const int l = G[i] < 0 ? levelIndex(G[i], s.levels) : -1;
+        if (l >= 0) level = l;
+        else part += double(std::llabs(int64_t(G[i])));
+        c += double(std::llabs(int64_t(C[i])));
+    }
+    if (s.captured.size() < 2) return true;
+    const TRegion box{{ClockScaleRange[0], double(MarkSkewRange[0])},
+                      {ClockScaleRange[1], double(MarkSkewRange[0])},
+                      {ClockScaleRange[1], double(MarkSkewRange[1])},
+                      {ClockScaleRange[0], double(MarkSkewRange[1])}};
+    s.starts.push_back(0);
+    return s.search(1, box, false);
+}
+
+} // namespace irt

@@ -1,0 +1,28 @@
+#pragma once
+// Other readings of a sampled frame's spaces, judged by where its marks start.
+//
+// A sampling receiver moves each edge by up to half a period, but never
+// moves one edge by what the edges before it were moved: the marks of a frame
+// start, under the sender's clock, within one period of where the reading
+// starts them. A space read a level off moves every start after it by the
+// step between two levels, so a reading that keeps the starts in a narrow
+// band is the one the frame holds, unless another also does.
+
+#include <cstddef>
+
+#include "protocol/PulseCompare.h"
+
+namespace irt {
+
+// Whether the mark starts of C fit, within a band of Width (tenths of a
+// microsecond), another reading than G: one in which a space of G that is
+// one of Symbols' spaces is read as another of them, under some clock scale
+// and per-mark length in the ranges MarkStartBand allows. Every such
+// reading is searched, whatever its number of spaces read otherwise. True
+// also where G and C differ in shape, or G holds a frame gap (a value above
+// GapAbove), or the search would hold more than MaxSteps pairs of starts to
+// the band: nothing then says that G is the only reading.
+bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
+                              size_t MaxSteps = 1000000);
+
+} // namespace irt

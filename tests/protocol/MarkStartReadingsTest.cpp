@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "protocol/IrTypes.h"
+#include "protocol/MarkStartReadings.h"
+
+using namespace irt;
+
+namespace {
+
+// A four-level code (tenths of us): a 417 us leader, then a 167 us mark
+// before each space of 278, 444, 611 or 778 us, and a stop mark.
+const UserStrArray Levels{1670, -2780, -4440, -6110, -7780};
+
+UserStrArray frame(std::initializer_list<int> levels) {
+    constexpr int32_t spaces[4] = {2780, 4440, 6110, 7780};
+    UserStrArray g{4170, -2780};
+    for (int l : levels) {
+        g.push_back(1670);
+        g.push_back(-spaces[l]);
+    }
+    g.push_back(1670);
+    return g;
+}
+
+// Every mark longer by Skew and every space shorter, under a clock Scale times as slow.
+UserStrArray received(const UserStrArray& g, double scale, int32_t skew) {
+    UserStrArray c;
+    for (int32_t v : g) c.push_back(int32_t(std::lround(v * scale)) + skew);
+    return c;
+}
+
+} // namespace
+
+// The reading that keeps the starts in the band is the only one where every
+// other reading moves some start by a step; a reading that moves several
+// spaces each a level, as a slower clock would, is found as well as one that
+// moves one.
+TEST(OtherReadingStartsWithin, FindsEveryReadingThatKeepsTheStartsInTheBand) {
+    const UserStrArray g = frame({0, 3, 2, 1, 3, 0, 2, 2, 1, 1, 3, 0, 2, 1, 0, 3});
+    const UserStrArray c = received(g, 1.02, 1200);
+    EXPECT_FALSE(OtherReadingStartsWithin(g, c, 100000, Levels, 500));
+    // A band as wide as a step holds a reading with a space a level off.
+    EXPECT_TRUE(OtherReadingStartsWithin(g, c, 100000, Levels, 1700));
+
+    // Three spaces a level longer spread over the frame, sent by a clock 3 %
+    // faster: the starts drift by less than a step between any two of them.
+    const UserStrArray longer = frame({0, 3, 3, 1, 3, 0, 2, 3, 1, 1, 3, 0, 2, 2, 0, 3});
+    const UserStrArray fast = received(longer, 0.97, 0);
+    EXPECT_TRUE(OtherReadingStartsWithin(g, fast, 100000, Levels, 100));
+    EXPECT_FALSE(OtherReadingStartsWithin(longer, fast, 100000, Levels, 100));
+}
+
+// Where the search cannot say that G is the only reading, it says that
+// another may be.
+TEST(OtherReadingStartsWithin, AnotherMayBeWhereNothingSaysOtherwise) {
+    const UserStrArray g = frame({1, 2, 3, 0, 1, 2});
+    UserStrArray otherShape = g;
+    otherShape[3] = -otherShape[3];
+    EXPECT_TRUE(OtherReadingStartsWithin(g, otherShape, 100000, Levels, 100));
+    UserStrArray twice = g;
+    twice.push_back(-1000000);
+    twice.insert(twice.end(), g.begin(), g.end());
+    EXPECT_TRUE(OtherReadingStartsWithin(twice, twice, 100000, Levels, 100));
+    EXPECT_FALSE(OtherReadingStartsWithin(g, g, 100000, Levels, 100));
+    EXPECT_TRUE(OtherReadingStartsWithin(g, g, 100000, Levels, 100, 10));
+    EXPECT_TRUE(OtherReadingStartsWithin(g, UserStrArray{4170}, 100000, Levels, 100));
+}
