@@ -76,37 +76,50 @@ int levelIndex(int32_t value, const std::vector<double>& levels) {
 
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
                               size_t MaxSteps) {
-    TStartSearch s;
-    s.width = Width;
-    s.maxSteps = MaxSteps;
+    std::vector<double> levels;
     for (int32_t v : Symbols)
-        if (v < 0 && levelIndex(v, s.levels) < 0) s.levels.push_back(double(std::llabs(int64_t(v))));
+        if (v < 0 && levelIndex(v, levels) < 0) levels.push_back(double(std::llabs(int64_t(v))));
+    // Each frame on its own: a frame gap starts the count of where marks start again.
+    std::vector<TStartSearch> frames(1);
     const size_t n = std::min(G.size(), C.size());
     double c = 0, part = 0;
     int level = -1;
     for (size_t i = 0; i < n; ++i) {
         if (G[i] == 0 || (G[i] > 0) != (C[i] > 0)) return true;
+        TStartSearch& f = frames.back();
         if (G[i] > 0) {
-            s.captured.push_back(c);
-            s.fixedPart.push_back(part);
-            s.levelOf.push_back(level);
+            f.captured.push_back(c);
+            f.fixedPart.push_back(part);
+            f.levelOf.push_back(level);
             part = 0;
             level = -1;
         } else if (std::llabs(int64_t(G[i])) > GapAbove) {
-            return true;
+            frames.emplace_back();
+            c = part = 0;
+            continue;
         }
-        const int l = G[i] < 0 ? levelIndex(G[i], s.levels) : -1;
+        const int l = G[i] < 0 ? levelIndex(G[i], levels) : -1;
         if (l >= 0) level = l;
         else part += double(std::llabs(int64_t(G[i])));
         c += double(std::llabs(int64_t(C[i])));
     }
-    if (s.captured.size() < 2) return true;
     const TRegion box{{ClockScaleRange[0], double(MarkSkewRange[0])},
                       {ClockScaleRange[1], double(MarkSkewRange[0])},
                       {ClockScaleRange[1], double(MarkSkewRange[1])},
                       {ClockScaleRange[0], double(MarkSkewRange[1])}};
-    s.starts.push_back(0);
-    return s.search(1, box, false);
+    size_t steps = 0, searched = 0;
+    for (TStartSearch& f : frames) {
+        if (f.captured.size() < 2) continue;
+        ++searched;
+        f.levels = levels;
+        f.width = Width;
+        f.maxSteps = MaxSteps;
+        f.steps = steps;
+        f.starts.push_back(0);
+        if (f.search(1, box, false)) return true;
+        steps = f.steps;
+    }
+    return searched == 0;
 }
 
 } // namespace irt

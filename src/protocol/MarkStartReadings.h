@@ -18,10 +18,11 @@ namespace irt {
 // microsecond), another reading than G: one in which a space of G that is
 // one of Symbols' spaces is read as another of them, under some clock scale
 // and per-mark length in the ranges MarkStartBand allows. Every such
-// reading is searched, whatever its number of spaces read otherwise. True
-// also where G and C differ in shape, or G holds a frame gap (a value above
-// GapAbove), or the search would hold more than MaxSteps pairs of starts to
-// the band: nothing then says that G is the only reading.
+// reading is searched, whatever its number of spaces read otherwise, in
+// each frame (values of G above GapAbove part them) on its own. True also
+// where G and C differ in shape, or no frame holds two marks, or the search
+// would hold more than MaxSteps pairs of starts to the band: nothing then
+// says that G is the only reading.
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
                               size_t MaxSteps = 1000000);
 

@@ -52,18 +52,27 @@ TEST(OtherReadingStartsWithin, FindsEveryReadingThatKeepsTheStartsInTheBand) {
     EXPECT_FALSE(OtherReadingStartsWithin(longer, fast, 100000, Levels, 100));
 }
 
-// Where the search cannot say that G is the only reading, it says that
-// another may be.
-TEST(OtherReadingStartsWithin, AnotherMayBeWhereNothingSaysOtherwise) {
+// Each frame is judged on its own, a final gap ending none; where the
+// search cannot say that G is the only reading, it says that another may be.
+TEST(OtherReadingStartsWithin, EachFrameAloneAndAnotherMayBeWhereNothingSaysOtherwise) {
     const UserStrArray g = frame({1, 2, 3, 0, 1, 2});
     UserStrArray otherShape = g;
     otherShape[3] = -otherShape[3];
     EXPECT_TRUE(OtherReadingStartsWithin(g, otherShape, 100000, Levels, 100));
-    UserStrArray twice = g;
-    twice.push_back(-1000000);
-    twice.insert(twice.end(), g.begin(), g.end());
-    EXPECT_TRUE(OtherReadingStartsWithin(twice, twice, 100000, Levels, 100));
     EXPECT_FALSE(OtherReadingStartsWithin(g, g, 100000, Levels, 100));
+    UserStrArray ended = g;
+    ended.push_back(-1000000);
+    EXPECT_FALSE(OtherReadingStartsWithin(ended, ended, 100000, Levels, 100));
+    // The second frame sent slower: each frame keeps its own starts in the band.
+    UserStrArray twice = ended, slower = ended;
+    twice.insert(twice.end(), g.begin(), g.end());
+    const UserStrArray second = received(g, 1.05, 0);
+    slower.insert(slower.end(), second.begin(), second.end());
+    EXPECT_FALSE(OtherReadingStartsWithin(twice, slower, 100000, Levels, 100));
+    // A space of the second frame a level off.
+    UserStrArray off = twice;
+    off[off.size() - 4] = -6110;
+    EXPECT_TRUE(OtherReadingStartsWithin(twice, off, 100000, Levels, 100));
     EXPECT_TRUE(OtherReadingStartsWithin(g, g, 100000, Levels, 100, 10));
     EXPECT_TRUE(OtherReadingStartsWithin(g, UserStrArray{4170}, 100000, Levels, 100));
 }
