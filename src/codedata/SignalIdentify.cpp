@@ -87,8 +87,9 @@ double closeLevelStep(const UserStrArray& symbols) {
 
 bool closeLevels(const UserStrArray& symbols) { return closeLevelStep(symbols) > 0; }
 
-// Whether two of the marks lie that close: readings that differ there start
-// the marks alike.
+// Whether two of the marks lie that close: a mark read a level longer with
+// the space after it a level shorter starts the marks after it alike, which
+// where the marks start cannot tell apart.
 bool closeMarkLevels(const UserStrArray& symbols) {
     UserStrArray marks;
     std::copy_if(symbols.begin(), symbols.end(), std::back_inserter(marks), [](int32_t v) { return v > 0; });
@@ -166,17 +167,22 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
 // sample period and the frame's own jitter move one (see GridReadingMove),
 // where the match needs its own values there within that. A receiver's clock
 // moves each value by up to a period, its two edges falling on the clock
-// independently, which the value's own jitter does not pass.
+// independently, which the value's own jitter does not pass. Nor may any
+// other reading of its spaces start its marks closer to where it puts them
+// (see OtherReadingStartsWithin): the splits weighed are only the nearest,
+// and the edges say which reading the clock kept.
 bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                   const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits) {
     const UserStrArray& g = signal.Generated;
     const bool single = std::none_of(g.begin(), g.end(), [](int32_t v) { return v < -FrameGapAbove; });
     if (fit.Resolution <= 0 || !frames.empty() || !single || splits.empty()) return false;
-    return std::all_of(splits.begin(), splits.end(), [&](const UserStrArray& other) {
+    const bool valuesClear = std::all_of(splits.begin(), splits.end(), [&](const UserStrArray& other) {
         const TReadingMove move =
             GridReadingMove(g, other, captured, FrameGapAbove, signal.SymbolDurations, fit.Resolution);
         return move.Move <= 1 && move.OtherMove > IdentifyGridReach;
     });
+    return valuesClear && !OtherReadingStartsWithin(g, captured, FrameGapAbove, signal.SymbolDurations,
+                                                    MarkStartBand(g, captured, FrameGapAbove));
 }
 
 // Whether a sampled capture whose close levels are spaces holds the match's
@@ -192,11 +198,14 @@ bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured,
     const double step = closeLevelStep(signal.SymbolDurations);
     const double slack = IdentifyGridSlack * fit.Resolution;
     if (fit.Resolution <= 0 || step <= 0 || closeMarkLevels(signal.SymbolDurations)) return false;
+    const double margin = std::max(IdentifyGridOtherMargin * step, IdentifyGridPeriodMargin * fit.Resolution);
     auto holds = [&](const UserStrArray& frame) {
+        // A capture that ends within the match's frame holds no mark after its
+        // last space to say which level that held.
+        if (frame.size() < g.size() && std::llabs(int64_t(g[frame.size()])) <= FrameGapAbove) return false;
         const double band = MarkStartBand(g, frame, FrameGapAbove);
         if (band > slack || MarkEndBand(g, frame, FrameGapAbove) > slack) return false;
-        return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations,
-                                         band + IdentifyGridOtherMargin * step);
+        return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations, band + margin);
     };
     return frames.empty() ? holds(captured) : std::all_of(frames.begin(), frames.end(), holds);
 }

@@ -178,7 +178,15 @@ inline constexpr double IdentifyGridReach = 1.8;
 // that keeps them on the clock is the one sent; jitter that drifts moves the
 // ends apart as well (without the ends, 4 of 40,000 random Nokia32 frames
 // with 12-19 % of jitter were named a level off, where the ends spread over
-// 1.2 periods or more).
+// 1.2 periods or more). The other readings must start the marks wider by
+// IdentifyGridPeriodMargin periods as well, where that is more: jitter that
+// drifts widens the band of the reading sent in proportion to how coarse
+// the clock is (at a quarter step alone, a frame with 6.3 % of jitter
+// sampled every 80 us, whose reading sent started its marks 0.52 periods
+// wider than one with a space a level short, was named that way; of 6,921
+// random sampled frames with 10 % of jitter or less that the rule named,
+// 6,455 keep that margin).
+inline constexpr double IdentifyGridPeriodMargin = 0.6;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no

@@ -85,7 +85,8 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
     double c = 0, part = 0;
     int level = -1;
     for (size_t i = 0; i < n; ++i) {
-        if (G[i] == 0 || (G[i] > 0) != (C[i] > 0)) return true;
+        // A mark as long as a frame gap is no frame this search knows.
+        if (G[i] == 0 || (G[i] > 0) != (C[i] > 0) || G[i] > GapAbove) return true;
         TStartSearch& f = frames.back();
         if (G[i] > 0) {
             f.captured.push_back(c);
@@ -93,7 +94,7 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
             f.levelOf.push_back(level);
             part = 0;
             level = -1;
-        } else if (std::llabs(int64_t(G[i])) > GapAbove) {
+        } else if (G[i] < -GapAbove) {
             frames.emplace_back();
             c = part = 0;
             continue;

@@ -19,11 +19,11 @@ namespace irt {
 // one of Symbols' spaces is read as another of them, under some clock scale
 // and per-mark length in the ranges MarkStartBand allows. Every such
 // reading is searched, whatever its number of spaces read otherwise, in
-// each frame (values of G above GapAbove part them) on its own. True also
-// where G and C differ in shape, or no frame holds two marks, or the search
-// would hold more than MaxSteps pairs of starts to the band: nothing then
-// says that G is the only reading.
+// each frame (spaces of G above GapAbove part them) on its own. True also
+// where G and C differ in shape, or a mark of G is longer than GapAbove, or
+// no frame holds two marks, or the search would hold more than MaxSteps
+// pairs of starts to the band: nothing then says that G is the only reading.
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
-                              size_t MaxSteps = 1000000);
+                              size_t MaxSteps = 200000);
 
 } // namespace irt

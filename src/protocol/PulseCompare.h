@@ -234,7 +234,8 @@ TReadingMove GridReadingMove(PulseSpan G, PulseSpan Other, PulseSpan C, int32_t 
 // mark, and a space read a level off moves every start after it by the step.
 // NoFitDeviation where the two differ in shape.
 double MarkStartBand(PulseSpan G, PulseSpan C, int32_t GapAbove);
-// The same for where each mark ends, measured from where the first one ends:
+// The same for where each mark but the last ends (no space follows that
+// one), measured from where the first one ends:
 // a receiver's skew moves every end alike, and a sampling receiver each by
 // at most half a period, but jitter, of a mark or of what came before it,
 // moves them apart.

@@ -48,8 +48,8 @@ int32_t EstimateSamplePeriod(const UserStrArray& Capture);
 
 // The same step where as few as two distinct durations share it and none need
 // lie one step apart: a sampled capture of a code that sends few durations
-// (0 for none). It may also be a clean signal's common step, so it only
-// makes a judgement stricter.
+// (0 for none). It may also be a clean signal's common step: its edges then
+// lie on that clock as a sampled capture's would.
 int32_t SharedDurationStep(const UserStrArray& Capture);
 // Every mark shorter by MarkBy and every space shorter by SpaceBy (either may
 // be negative: longer); a value keeps at least one unit of its sign.

@@ -298,8 +298,12 @@ TEST(HardCaptureIdentify, FramesThatReadOneWayOnlyAreNamed) {
 // the grid of that other split, or within a period of it, and two more
 // sampled whose other split needs a value little more than a period off:
 // one with so wide a skew that its spaces read a level short as well, one
-// with 6.5 % of jitter; and four sampled with 12-19 % of jitter whose marks
-// start, read otherwise, within a period of where they should.
+// with 6.5 % of jitter; four sampled with 12-19 % of jitter whose marks
+// start, read otherwise, within a period of where they should; one
+// sampled whose record ends within its last space, and one sampled with 6 %
+// of jitter whose marks start on the clock where a space reads a level short;
+// and four sampled whose values each lie near the levels of another reading,
+// while the reading sent starts their marks closer to the clock.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
     struct Row {
         const char* name;
@@ -391,6 +395,45 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           3094, -5569, 2475, -3713, 2475, -4332, 2475, -6807, 2475, -4332, 3094, -6807, 2475, -7426, 3094, -1856,
           2475, -6807, 2475},
          "PID6667", {0xD0, 0x52, 0x5E, 0xF3}, 10},
+        // The record ends within the last space (611 us sent): no mark after
+        // it says which level that held.
+        {"Nokia32 E5 E9 23 72, sampled every 66 us, cut in its last space", 36000,
+         {3951, -3292, 1317, -7902, 1975, -5926, 1317, -4609, 1975, -3951, 1975, -7902, 1317, -6585, 1317, -5926,
+          1975, -4609, 1317, -2634, 1975, -5926, 1975, -2634, 1975, -7243, 1975, -4609, 1317, -7902, 1975, -2634,
+          1317, -5270},
+         "PID6667", {0xE5, 0xE9, 0x23, 0x72}, 10},
+        // Its jitter shortens the last spaces, one of them a level: the marks
+        // start on the clock a period wide where that space reads a level
+        // short, and 1.53 periods wide as sent.
+        {"Nokia32 FF F9 DF 61, 6 % jitter, sampled every 80 us", 36000,
+         {3995, -2397, 2397, -7190, 2397, -7190, 2397, -7989, 1598, -7989, 1598, -7989, 1598, -7989, 1598, -5592,
+          2397, -3995, 2397, -7989, 1598, -3995, 2397, -7190, 2397, -6391, 2397, -3995, 2397, -5592, 1598, -2397,
+          2397, -3995, 2397},
+         "PID6667", {0xFF, 0xF9, 0xDF, 0x61}, 10},
+        // Whose values each lie near the levels of another reading (with a
+        // skew of 240 us, every space a level short and every mark a level
+        // longer; or one space a level off), while the reading sent starts
+        // their marks closer to the clock.
+        {"Nokia32 37 DE D4 A3, 3.8 % jitter, skew 239 us, stretched, sampled every 83 us", 36000,
+         {7430, -826, 4954, -826, 4954, -4954, 4954, -1651, 4954, -4954, 4954, -4954, 4954, -1651, 4954, -4954, 4954,
+          -3302, 4954, -4954, 4954, -1651, 4954, -1651, 4954, -826, 4954, -3302, 4954, -3302, 4954, -826, 4954,
+          -4954, 4128},
+         "PID6667", {0x37, 0xDE, 0xD4, 0xA3}, 10},
+        {"Nokia32 C5 EB 95 60, 2.8 % jitter, skew 243 us, sampled every 86 us", 36000,
+         {6012, -859, 4295, -5154, 4295, -859, 4295, -1718, 4295, -1718, 4295, -5154, 4295, -3436, 4295, -3436, 4295,
+          -5154, 4295, -3436, 4295, -1718, 4295, -1718, 4295, -1718, 4295, -1718, 4295, -3436, 4295, -859, 4295,
+          -859, 4295},
+         "PID6667", {0xC5, 0xEB, 0x95, 0x60}, 10},
+        {"Nokia32 2C A2 92 3E, 9.8 % jitter, sampled every 57 us", 36000,
+         {3992, -2851, 1711, -2851, 1711, -6272, 1140, -7983, 1711, -2851, 1711, -6272, 1711, -5702, 1711, -3421,
+          1711, -6272, 1711, -6272, 1711, -4562, 1711, -2851, 1711, -5702, 1711, -2851, 1711, -7983, 1711, -6843,
+          1711, -6272, 1711},
+         "PID6667", {0x2C, 0xA2, 0x92, 0x3E}, 10},
+        {"Nokia32 B1 7D 86 D9, sampled every 53 us", 36000,
+         {4800, -2134, 2134, -5867, 2134, -6401, 2134, -2667, 2134, -3734, 2134, -3734, 2134, -7467, 2134, -7467,
+          2134, -4267, 1600, -5867, 2134, -2134, 2134, -4267, 2134, -5867, 1600, -7467, 2134, -4267, 2134, -5867,
+          2134, -3734, 2134},
+         "PID6667", {0xB1, 0x7D, 0x86, 0xD9}, 10},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -805,7 +805,7 @@ TEST(MarkEndBand, EndsKeepTheirPlaceUnlessAMarkOrALevelMovesThem) {
     EXPECT_NEAR(MarkEndBand(g, skewed, 100000), 0, 2);
     const UserStrArray sampled{4000, -3000, 1500, -8000, 1500, -3000, 2000, -6000, 1500, -4500, 2000, -7500, 1500};
     EXPECT_LE(MarkEndBand(g, sampled, 100000), 500);
-    UserStrArray longMark = g; // one mark 80 us long, the space after it as much shorter
+    UserStrArray longMark = g; // one mark 80 us longer, the space after it as much shorter
     longMark[4] += 800;
     longMark[5] += 800;
     EXPECT_NEAR(MarkStartBand(g, longMark, 100000), 0, 2);
