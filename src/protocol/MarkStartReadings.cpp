@@ -15,13 +15,13 @@ namespace {
 using TPoint = std::array<double, 2>; // scale, per-mark length
 using TRegion = std::vector<TPoint>;
 
-// The part of Region where A * scale + B * perMark <= H.
-TRegion clip(const TRegion& region, double a, double b, double h) {
-    TRegion out;
-    const size_t n = region.size();
+// The part of In where A * scale + B * perMark <= H, into Out.
+void clip(const TRegion& in, double a, double b, double h, TRegion& out) {
+    out.clear();
+    const size_t n = in.size();
     for (size_t i = 0; i < n; ++i) {
-        const TPoint& p = region[i];
-        const TPoint& q = region[(i + 1) % n];
+        const TPoint& p = in[i];
+        const TPoint& q = in[(i + 1) % n];
         const double fp = a * p[0] + b * p[1] - h, fq = a * q[0] + b * q[1] - h;
         if (fp <= 0) out.push_back(p);
         if ((fp < 0 && fq > 0) || (fp > 0 && fq < 0)) {
@@ -29,7 +29,6 @@ TRegion clip(const TRegion& region, double a, double b, double h) {
             out.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])});
         }
     }
-    return out;
 }
 
 struct TStartSearch {
@@ -40,24 +39,30 @@ struct TStartSearch {
     double width = 0;
     size_t steps = 0, maxSteps = 0;     // pairs of starts held to the band
     std::vector<double> starts;         // of the reading so far
+    // The region left once each start is placed, and one to clip into: kept
+    // from step to step, so that the search allocates next to nothing.
+    std::vector<TRegion> regions;
+    TRegion clipped;
 
-    // Whether the reading so far can be completed into another one than G's.
-    bool search(size_t k, const TRegion& region, bool differs) {
+    // Whether the reading so far (its region in regions[K - 1]) can be
+    // completed into another one than G's.
+    bool search(size_t k, bool differs) {
         if (k == captured.size()) return differs;
         const size_t choices = levelOf[k] < 0 ? 1 : levels.size();
         for (size_t o = 0; o < choices; ++o) {
             const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
-            TRegion r = region;
+            TRegion& r = regions[k];
+            r = regions[k - 1];
             // Every pair of starts lies within the band: |dc - s dt - p dm| <= width.
             if ((steps += k) > maxSteps) return true;
             for (size_t l = 0; l < k && !r.empty(); ++l) {
                 const double dc = captured[k] - captured[l], dt = start - starts[l], dm = double(k - l);
-                r = clip(r, -dt, -dm, width - dc);
-                if (!r.empty()) r = clip(r, dt, dm, width + dc);
+                clip(r, -dt, -dm, width - dc, clipped);
+                clip(clipped, dt, dm, width + dc, r);
             }
             if (r.empty()) continue;
             starts.push_back(start);
-            const bool found = search(k + 1, r, differs || (levelOf[k] >= 0 && int(o) != levelOf[k]));
+            const bool found = search(k + 1, differs || (levelOf[k] >= 0 && int(o) != levelOf[k]));
             starts.pop_back();
             if (found) return true;
         }
@@ -117,7 +122,9 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
         f.maxSteps = MaxSteps;
         f.steps = steps;
         f.starts.push_back(0);
-        if (f.search(1, box, false)) return true;
+        f.regions.assign(f.captured.size(), {});
+        f.regions[0] = box;
+        if (f.search(1, false)) return true;
         steps = f.steps;
     }
     return searched == 0;

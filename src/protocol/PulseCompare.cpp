@@ -773,13 +773,28 @@ double bandAt(const std::vector<std::array<double, 2>>& starts, double scale, do
     return hi - lo;
 }
 
-// The least of a convex function over [lo, hi], narrowing the range by thirds.
+// The least of a convex function over [lo, hi], the range narrowed by the
+// golden section (one new value of F each time) to a ten-millionth of it.
 template <class F>
 double convexLeast(double lo, double hi, F f) {
-    for (int k = 0; k < 40; ++k) {
-        const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
-        if (f(a) <= f(b)) hi = b;
-        else lo = a;
+    constexpr double golden = 0.6180339887498949;
+    const double narrowest = (hi - lo) * 1e-7;
+    double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+    double fa = f(a), fb = f(b);
+    while (hi - lo > narrowest) {
+        if (fa <= fb) {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - golden * (hi - lo);
+            fa = f(a);
+        } else {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + golden * (hi - lo);
+            fb = f(b);
+        }
     }
     return f((lo + hi) / 2);
 }
