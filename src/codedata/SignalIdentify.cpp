@@ -137,6 +137,22 @@ bool supportsSplit(const TMatchSignal& signal, const UserStrArray& other, const 
     return supports(captured) || std::any_of(frames.begin(), frames.end(), supports);
 }
 
+// Where the capture's marks start against the match (see MarkStartBand),
+// worked out once for the rules that ask.
+class TStartBand {
+public:
+    TStartBand(const UserStrArray& G, const UserStrArray& Captured) : g_(G), captured_(Captured) {}
+    double get() {
+        if (band_ < 0) band_ = MarkStartBand(g_, captured_, FrameGapAbove);
+        return band_;
+    }
+
+private:
+    const UserStrArray& g_;
+    const UserStrArray& captured_;
+    double band_ = -1;
+};
+
 // Whether a sampled capture (every frame of it) starts its marks where the
 // match does, as sampling alone leaves them (see MarkStartBand): within
 // IdentifyGridSlack sample periods, near enough that a level a step off
@@ -144,11 +160,12 @@ bool supportsSplit(const TMatchSignal& signal, const UserStrArray& other, const 
 // any other split of the values (Splits) starts them, and with every value
 // IdentifyGridLevelClear periods or more from every other level.
 bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
-                 const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits) {
+                 const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits,
+                 TStartBand& startBand) {
     const double step = closeLevelStep(signal.SymbolDurations);
     const int32_t resolution = fit.Resolution;
     if (resolution <= 0 || step <= 0) return false;
-    double band = MarkStartBand(signal.Generated, captured, FrameGapAbove);
+    double band = startBand.get();
     for (const UserStrArray& frame : frames)
         band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
     if (band > std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution)) return false;
@@ -172,7 +189,8 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
 // (see OtherReadingStartsWithin): the splits weighed are only the nearest,
 // and the edges say which reading the clock kept.
 bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
-                  const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits) {
+                  const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits,
+                  TStartBand& startBand) {
     const UserStrArray& g = signal.Generated;
     const bool single = std::none_of(g.begin(), g.end(), [](int32_t v) { return v < -FrameGapAbove; });
     if (fit.Resolution <= 0 || !frames.empty() || !single || splits.empty()) return false;
@@ -181,19 +199,20 @@ bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, cons
             GridReadingMove(g, other, captured, FrameGapAbove, signal.SymbolDurations, fit.Resolution);
         return move.Move <= 1 && move.OtherMove > IdentifyGridReach;
     });
-    return valuesClear && !OtherReadingStartsWithin(g, captured, FrameGapAbove, signal.SymbolDurations,
-                                                    MarkStartBand(g, captured, FrameGapAbove));
+    return valuesClear &&
+           !OtherReadingStartsWithin(g, captured, FrameGapAbove, signal.SymbolDurations, startBand.get());
 }
 
 // Whether a sampled capture whose close levels are spaces holds the match's
 // reading by where its marks start and end: both within IdentifyGridSlack
 // sample periods of where the match puts them, as a sampling receiver leaves
 // them, and no other reading of its spaces, under any clock, starting them
-// in a band less than IdentifyGridOtherMargin of a step wider (see
+// in a band less than IdentifyGridOtherMargin of a step, or
+// IdentifyGridPeriodMargin periods where that is more, wider (see
 // OtherReadingStartsWithin). Where the capture is the average of frames,
 // each of them on its own.
 bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
-                       const std::vector<UserStrArray>& frames) {
+                       const std::vector<UserStrArray>& frames, TStartBand& startBand) {
     const UserStrArray& g = signal.Generated;
     const double step = closeLevelStep(signal.SymbolDurations);
     const double slack = IdentifyGridSlack * fit.Resolution;
@@ -203,7 +222,7 @@ bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured,
         // A capture that ends within the match's frame holds no mark after its
         // last space to say which level that held.
         if (frame.size() < g.size() && std::llabs(int64_t(g[frame.size()])) <= FrameGapAbove) return false;
-        const double band = MarkStartBand(g, frame, FrameGapAbove);
+        const double band = &frame == &captured ? startBand.get() : MarkStartBand(g, frame, FrameGapAbove);
         if (band > slack || MarkEndBand(g, frame, FrameGapAbove) > slack) return false;
         return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations, band + margin);
     };
@@ -257,14 +276,15 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
             judged ? otherSplits(signal, captured, fit, signal.SymbolDurations) : std::vector<UserStrArray>{};
         // A sampled value may lie nearer another level than its own, which
         // the clarity of the levels below counts against it.
-        if (judged && (levelsOnGrid(signal, captured, fit, frames, splits) ||
-                       onlyReadingOnGrid(signal, captured, fit, frames)))
+        TStartBand startBand(g, captured);
+        if (judged && (levelsOnGrid(signal, captured, fit, frames, splits, startBand) ||
+                       onlyReadingOnGrid(signal, captured, fit, frames, startBand)))
             return TFitting::Clear;
         if (!levelsWithinTolerance(signal, captured, frames)) return TFitting::None;
         if (!judged) return TFitting::Tolerated;
         // Sampling moved each value by up to a period, but no jitter: the
         // levels read are the levels sent.
-        if (marksOnGrid(signal, captured, fit, frames, splits)) return TFitting::Clear;
+        if (marksOnGrid(signal, captured, fit, frames, splits, startBand)) return TFitting::Clear;
         if (!levelsSplitClearly(signal, captured, frames, splits)) return TFitting::Tolerated;
     }
     if (!judged) return TFitting::Tolerated;
