@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "FuzzProtocols.h"
 #include "codedata/DeviceText.h"
@@ -73,5 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (info.KeySlots[p][3].MacroDelay != again.KeySlots[p][3].MacroDelay) __builtin_trap();
     }
     if (info.KeySlots[0][3].IsMacro != again.KeySlots[0][3].IsMacro) __builtin_trap();
+    // As the history reads it, the owner's marks too: its own text keeps them, and
+    // every key comes back with whose it is.
+    TCurrCodeInfo history = freshCodeSet();
+    std::vector<int32_t> marked, markedAgain;
+    LoadCodeSetText(history, text, nullptr, &marked);
+    const std::string kept = WriteCodeSetText(history, nullptr, MaxCodePages);
+    TCurrCodeInfo historyAgain = history;
+    LoadCodeSetText(historyAgain, kept, nullptr, &markedAgain);
+    for (int32_t p = 0; p < history.PageCount; ++p)
+        if (!sameKeys(history, historyAgain, p)) __builtin_trap();
     return 0;
 }

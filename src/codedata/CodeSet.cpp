@@ -103,12 +103,14 @@ void TCurrCodeInfo::StoreKeyInSlot(int32_t Page, int32_t Slot, const _TPX_Key& K
         slot.Params = Key.Params;
         slot.KeyName = Key.KeyName.view();
         slot.OwnerCode = Key.OwnerCode;
+        slot.UserMade = Key.UserMade && !Key.OwnerCode;
         return;
     }
     if (Key.RawWave.Durations.size() < 2) return;
     FitRawWaves(Page);
     CopyRawWave(Key.RawWave, RawWaves[Page][Slot]);
     KeySlots[Page][Slot].OwnerCode = Key.OwnerCode;
+    KeySlots[Page][Slot].UserMade = Key.UserMade && !Key.OwnerCode;
 }
 
 bool TCurrCodeInfo::IsSlotAssigned(int32_t Page, int32_t Slot) const {
@@ -177,6 +179,7 @@ bool TCurrCodeInfo::GetSlotKey(int32_t Page, int32_t Slot, _TPX_Key& Key) const 
     Key.KeyName = slot.KeyName.view();
     Key.KeyId = i < NetKeys.size() ? NetKeys[i].DefaultKeyId : -1;
     Key.OwnerCode = slot.OwnerCode;
+    Key.UserMade = slot.UserMade;
     if (slot.ProtocolIndex >= 0) {
         Key.ProtocolIndex = slot.ProtocolIndex;
         Key.Params = slot.Params;
@@ -218,6 +221,7 @@ void TCurrCodeInfo::SetTestCode(int32_t Page, std::string_view Text) {
         slot.Params[1] = decimalDigitsAsHex(static_cast<int64_t>(i) + 1);
         slot.Params[2] = static_cast<int64_t>(i) + 1;
         slot.OwnerCode = false;
+        slot.UserMade = false;
         if (IsMacroDefinition(static_cast<int32_t>(i))) slot.MacroDelay = DefaultMacroDelay;
     }
 }
@@ -240,9 +244,16 @@ void TCurrCodeInfo::ForgetPageSource(int32_t Page) {
 void TCurrCodeInfo::ClearPageKeys(int32_t Page, bool ClearMacro) {
     if (!validPage(Page)) return;
     for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
-        // The owner fill takes any free slot, macro slots too: what it put there goes.
-        if (!ClearMacro && !KeySlots[Page][i].OwnerCode && IsMacroDefinition(static_cast<int32_t>(i))) continue;
-        EmptySlot(Page, static_cast<int32_t>(i));
+        const int32_t slot = static_cast<int32_t>(i);
+        if (ClearMacro || !IsMacroDefinition(slot)) {
+            EmptySlot(Page, slot);
+            continue;
+        }
+        // A fill's key in a macro slot (an earlier fill's, the owner's) goes with
+        // the refill; the user's own step stays, with the macro's switch and delay.
+        if (KeySlots[Page][i].UserMade && !KeySlots[Page][i].OwnerCode) continue;
+        ForgetSlotCode(Page, slot);
+        KeySlots[Page][i].KeyName = "";
     }
     RawWaves[Page].clear();
 }
@@ -262,7 +273,16 @@ void TCurrCodeInfo::ForgetSlotCode(int32_t Page, int32_t Slot) {
     slot.ProtocolName = "";
     slot.Params = {};
     slot.OwnerCode = false;
+    slot.UserMade = false;
     if (static_cast<size_t>(Slot) < RawWaves[Page].size()) RawWaves[Page][Slot] = TIR_RawWave{};
+}
+
+void TCurrCodeInfo::TakeMacroStepsAsUsers(int32_t Page) {
+    if (!validPage(Page)) return;
+    for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
+        TSrcKeyInfo& slot = KeySlots[Page][i];
+        if (IsMacroDefinition(int32_t(i)) && IsSlotAssigned(Page, int32_t(i)) && !slot.OwnerCode) slot.UserMade = true;
+    }
 }
 
 void TCurrCodeInfo::ClearAllPages() {
@@ -289,6 +309,7 @@ void TCurrCodeInfo::CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t 
     dst.MacroDelay = src.MacroDelay;
     dst.IsMacro = src.IsMacro;
     dst.OwnerCode = src.OwnerCode;
+    dst.UserMade = src.UserMade;
     if (static_cast<size_t>(DestSlot) < RawWaves[DestPage].size()) RawWaves[DestPage][DestSlot] = TIR_RawWave{};
     if (hasWave) {
         FitRawWaves(DestPage);

@@ -65,6 +65,10 @@ struct TSrcKeyInfo {
     // program. Every copy and move of the key carries it; any other filling of the
     // slot, and emptying it, clears it.
     bool OwnerCode = false;
+    // The user made or chose this key (a macro step picked in the dialog, a code
+    // typed or learned into the row); a fill's key is not. Carried like the owner
+    // mark; a refill keeps a macro slot only for such a key.
+    bool UserMade = false;
 };
 using TSrcKeyInfoItems = std::vector<TSrcKeyInfo>;
 
@@ -97,6 +101,10 @@ struct TCurrCodeInfo {
     TPerPage<uint8_t> PageKeyIdMap = NoMaps(); // 0..7, or 8 and above: default key ids
     std::string ModelName;
     uint8_t ChipType = 0;
+    // Work list of the slot assignment: the slots whose key id a fill's key had,
+    // left out because the user's own key holds every slot of that id. The
+    // window names them, then empties the list.
+    TKeySlotRefs KeysLeftOut;
 
     static TPerPage<uint8_t> NoMaps() {
         TPerPage<uint8_t> m;
@@ -137,15 +145,19 @@ struct TCurrCodeInfo {
     // nothing of an earlier key stays behind.
     void SetTestCode(int32_t Page, std::string_view Text);
     void ClearPage(int32_t Page, bool ClearMacro);
-    // Macro slots are kept unless ClearMacro; an owner code in one goes all the
-    // same, as the owner fill alone put it there. A cleared slot is empty in every
-    // field but its macro delay.
+    // Unless ClearMacro, a macro slot that holds the user's own key is kept; any
+    // other macro slot loses its key but keeps its switch and delay. A cleared
+    // slot is empty in every field but its macro delay.
     void ClearPageKeys(int32_t Page, bool ClearMacro);
     void EmptySlot(int32_t Page, int32_t Slot);
-    // The slot's code goes (protocol, its texts and values, raw wave, owner mark);
+    // The slot's code goes (protocol, its texts and values, raw wave, whose it is);
     // its name and macro switch stay.
     void ForgetSlotCode(int32_t Page, int32_t Slot);
     void ClearAllPages();
+    // For a source that keeps no word of whose its keys are (an image read back, a
+    // file of an earlier build): the keys in the page's macro slots count as the
+    // user's own steps, so that no refill takes them.
+    void TakeMacroStepsAsUsers(int32_t Page);
     void CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t DestPage, int32_t DestSlot);
 
     std::string FormatBrandModelText() const;

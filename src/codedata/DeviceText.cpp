@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
@@ -28,6 +29,10 @@ constexpr std::string_view SlotKeyName = "Slot ";
 // a page whose hidden codes the text does not keep.
 constexpr std::string_view HiddenKeysName = "Hidden codes";
 constexpr std::string_view HiddenKeysValue = "not kept";
+// Whose the page's keys are, by slot ("<slot> <slot> ..."): the user's own, and
+// where the text keeps them, the owner's.
+constexpr std::string_view UserKeysName = "User keys";
+constexpr std::string_view OwnerKeysName = "Owner keys";
 
 // A list of lines in which name=value lines are set by name, as a string list's
 // Values do: setting a name that is already there replaces that line's value.
@@ -317,6 +322,7 @@ struct PageHeader {
     std::string_view MacroKeys;
     std::vector<std::pair<int32_t, _TPX_Key>> SlotKeys;
     bool HiddenKeysLeftOut = false;
+    std::optional<std::string> UserKeys, OwnerKeys;
 };
 
 int32_t writeDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType, std::string_view Model,
@@ -333,6 +339,8 @@ int32_t writeDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
     for (const auto& [slot, key] : Header.SlotKeys)
         if (lines.set(std::string(SlotKeyName) + std::to_string(slot) + "," + keyLineName(key), keyLineValue(key))) ++lost;
     if (Header.HiddenKeysLeftOut) lines.set(HiddenKeysName, HiddenKeysValue);
+    if (Header.UserKeys) lines.set(UserKeysName, *Header.UserKeys);
+    if (Header.OwnerKeys) lines.set(OwnerKeysName, *Header.OwnerKeys);
     lines.add("");
     lines.set(ButtonCountName, std::to_string(Keys.size()));
     for (const _TPX_Key& key : Keys) {
@@ -365,11 +373,48 @@ void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, Pag
     }
 }
 
+// The assigned slots of the page whose key is the user's own (or the owner's), as
+// a marks line's value.
+std::string markedSlots(const TCurrCodeInfo& Info, int32_t Page, bool Owner) {
+    std::string value;
+    for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s) {
+        const TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
+        if (!Info.IsSlotAssigned(Page, s) || !(Owner ? slot.OwnerCode : slot.UserMade && !slot.OwnerCode)) continue;
+        if (!value.empty()) value += ' ';
+        value += std::to_string(s);
+    }
+    return value;
+}
+
+// A marks line back onto the page's assigned slots.
+void takeMarkedSlots(TCurrCodeInfo& Info, int32_t Page, std::string_view Value, bool Owner) {
+    for (const std::string& item : splitParts(Value, ' ')) {
+        int32_t s = -1;
+        if (!TryStrToInt(item, s) || !Info.IsSlotAssigned(Page, s)) continue;
+        TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
+        slot.OwnerCode = slot.OwnerCode || Owner;
+        slot.UserMade = !slot.OwnerCode;
+    }
+}
+
+// Whose the keys of a page just loaded from Lines are. A text without the user's
+// marks (an earlier writer's) keeps its macro steps as the user's, as the refills
+// of that time did. The owner's marks only where asked (the history): a project
+// file never hides a key.
+void takeKeyMarks(TCurrCodeInfo& Info, int32_t Page, const TStrArray& Lines, bool TakeOwner, bool& OwnerKeysMarked) {
+    if (findLine(Lines, UserKeysName) >= 0)
+        takeMarkedSlots(Info, Page, valueOf(Lines, UserKeysName), false);
+    else
+        Info.TakeMacroStepsAsUsers(Page);
+    OwnerKeysMarked = TakeOwner && findLine(Lines, OwnerKeysName) >= 0;
+    if (OwnerKeysMarked) takeMarkedSlots(Info, Page, valueOf(Lines, OwnerKeysName), true);
+}
+
 } // namespace
 
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
                         std::string_view Model, std::string_view Brand, std::string_view MacroKeys) {
-    return writeDeviceText(Out, Keys, DeviceType, Model, Brand, PageHeader{MacroKeys, {}, false});
+    return writeDeviceText(Out, Keys, DeviceType, Model, Brand, PageHeader{MacroKeys, {}, false, {}, {}});
 }
 
 bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::string_view DeviceType,
@@ -524,11 +569,18 @@ std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys, int32
     int32_t lost = 0;
     const std::string macros = Info.HasMacroKeys ? macroKeysValue(Info) : std::string();
     for (int32_t page = 0; page < Info.PageCount && page < MaxCodePages; ++page) {
-        PageHeader header{page == 0 ? std::string_view(macros) : std::string_view(), {}, false};
+        PageHeader header{page == 0 ? std::string_view(macros) : std::string_view(), {}, false, {}, {}};
         // A page of hidden codes keeps its texts here, its keys only where asked.
         header.HiddenKeysLeftOut = ProjectLeavesKeysOut(Info, page, KeepHiddenBelow);
         _TPX_Keys keys;
-        if (!header.HiddenKeysLeftOut) splitPageKeys(Info, page, keys, header, page < KeepHiddenBelow);
+        if (!header.HiddenKeysLeftOut) {
+            const bool keepOwner = page < KeepHiddenBelow;
+            splitPageKeys(Info, page, keys, header, keepOwner);
+            // On every page with keys, none of them the user's too: a text without
+            // the line is an earlier writer's.
+            if (Info.CountAssignedKeys(page) > 0) header.UserKeys = markedSlots(Info, page, false);
+            if (keepOwner && PageCodesHidden(Info, page)) header.OwnerKeys = markedSlots(Info, page, true);
+        }
         lost += writeDeviceText(text, keys, Info.DeviceType[page].view(), Info.Model[page].view(),
                                 Info.Brand[page].view(), header);
     }
@@ -536,7 +588,8 @@ std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys, int32
     return text;
 }
 
-void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int32_t>* HiddenKeysNotKept) {
+void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int32_t>* HiddenKeysNotKept,
+                     std::vector<int32_t>* OwnerKeysMarked) {
     Info.ClearAllPages();
     const TStrArray lines = SplitTextLines(Text);
     std::string macroLine;
@@ -548,7 +601,12 @@ void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int
         TStrArray text(lines.begin() + std::ptrdiff_t(pos), end);
         pos = end == lines.end() ? lines.size() : size_t(end - lines.begin()) + 1;
         // The writer writes a page's texts also without keys: they come back.
-        if (LoadDeviceText(Info, text, page) != DeviceTextOk) takeTexts(Info, text, page);
+        bool ownerMarks = false;
+        if (LoadDeviceText(Info, text, page) == DeviceTextOk)
+            takeKeyMarks(Info, page, text, OwnerKeysMarked != nullptr, ownerMarks);
+        else
+            takeTexts(Info, text, page);
+        if (OwnerKeysMarked && ownerMarks) OwnerKeysMarked->push_back(page);
         if (page == 0) macroLine = valueOf(text, MacroKeysName);
         if (HiddenKeysNotKept && valueOf(text, HiddenKeysName) == HiddenKeysValue) HiddenKeysNotKept->push_back(page);
     }

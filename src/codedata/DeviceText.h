@@ -81,15 +81,20 @@ bool ProjectLeavesKeysOut(const TCurrCodeInfo& Info, int32_t Page, int32_t KeepH
 // first set's ids) goes among the page's header lines, named by its place, where
 // readers that do not know such lines pass over it. A page of hidden codes gives
 // its texts without keys, and a header line that says so, unless it lies below
-// KeepHiddenBelow (the history, which marks those pages hidden). LostKeys, when
+// KeepHiddenBelow (the history, which marks those pages hidden and keeps which of
+// their keys are the owner's). Header lines also say which keys are the user's
+// own. LostKeys, when
 // given, receives the keys lost to duplicate lines.
 std::string WriteCodeSetText(const TCurrCodeInfo& Info, int32_t* LostKeys = nullptr, int32_t KeepHiddenBelow = 0);
 // Loads a project text or history entry into all pages; HistoryIndex := -1. A
 // page whose text gives no key keeps the text's device type, brand and model.
 // A page that takes keys from its text holds no owner code any more: not hidden.
 // HiddenKeysNotKept, when given, receives the pages whose text says it left their
-// hidden codes out.
-void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int32_t>* HiddenKeysNotKept = nullptr);
+// hidden codes out. Each page's text says which of its keys are the user's own
+// and, in the history, which the owner's: only where OwnerKeysMarked is given
+// (the history) are those marked, and it receives the pages whose text said so.
+void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int32_t>* HiddenKeysNotKept = nullptr,
+                     std::vector<int32_t>* OwnerKeysMarked = nullptr);
 void LoadCodeSetText(std::string_view Text);
 
 // Project files (".irp"). Saving is atomic; false when it fails. Loading gives

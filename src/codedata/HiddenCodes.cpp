@@ -30,7 +30,10 @@ bool SlotCodeHidden(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
 void MarkPageOwnerCodes(TCurrCodeInfo& Info, int32_t Page) {
     if (Page < 0 || Page >= MaxCodePages) return;
     for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s)
-        if (Info.IsSlotAssigned(Page, s)) Info.KeySlots[size_t(Page)][size_t(s)].OwnerCode = true;
+        if (Info.IsSlotAssigned(Page, s)) {
+            Info.KeySlots[size_t(Page)][size_t(s)].OwnerCode = true;
+            Info.KeySlots[size_t(Page)][size_t(s)].UserMade = false;
+        }
 }
 
 bool AnyPageCodesHidden(const TCurrCodeInfo& Info) {

@@ -26,7 +26,7 @@ bool PageCodesHidden(const TCurrCodeInfo& Info, int32_t Page);
 // The slot holds an owner code.
 bool SlotCodeHidden(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot);
 // Every key of the page becomes an owner code: a record that keeps only the
-// page's mark (the history) brings its keys back this way.
+// page's mark (a history entry of an earlier build) brings its keys back this way.
 void MarkPageOwnerCodes(TCurrCodeInfo& Info, int32_t Page);
 // Some page below PageCount holds hidden codes.
 bool AnyPageCodesHidden(const TCurrCodeInfo& Info);

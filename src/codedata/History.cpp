@@ -270,9 +270,13 @@ std::string HistoryHiddenNotKeptText(const TCurrCodeInfo& Info, const std::vecto
 bool LoadHistoryEntry(TCurrCodeInfo& Info, int32_t Index, std::vector<int32_t>* HiddenKeysNotKept) {
     THistoryEntry entry;
     if (!ReadHistoryEntry(readPath(Info.UsbFamily), Index, entry)) return false;
-    LoadCodeSetText(Info, entry.Text, HiddenKeysNotKept);
+    std::vector<int32_t> marked;
+    LoadCodeSetText(Info, entry.Text, HiddenKeysNotKept, &marked);
+    // A page whose text says which keys are the owner's has them marked; an
+    // earlier build's entry keeps only the page's flag: every key of it.
     for (size_t p = 0; p < HistoryFlagPages && p < Info.PageCount; ++p)
-        if (entry.Flags[p] == 1) MarkPageOwnerCodes(Info, int32_t(p));
+        if (entry.Flags[p] == 1 && std::find(marked.begin(), marked.end(), int32_t(p)) == marked.end())
+            MarkPageOwnerCodes(Info, int32_t(p));
     return true;
 }
 

@@ -32,12 +32,23 @@ int32_t findSlotByAliasWith(const TCurrCodeInfo& Info, int32_t Page, std::string
     return -1;
 }
 
+// Slot At's key id had a key of the fill that the user's own key there kept out.
+void noteLeftOut(TCurrCodeInfo& Info, const TKeySlotRef& At) {
+    if (std::find(Info.KeysLeftOut.begin(), Info.KeysLeftOut.end(), At) == Info.KeysLeftOut.end())
+        Info.KeysLeftOut.push_back(At);
+}
+
 class PagePlacer {
 public:
     PagePlacer(TCurrCodeInfo& info, _TPX_Keys& keys, int32_t page) : info_(info), keys_(keys), page_(page) {}
 
     void run(bool byKeyId) {
+        const TSrcKeyInfoItems before = info_.KeySlots[size_t(page_)];
         info_.ClearPageKeys(page_, false);
+        // Sorting by name moves the page's own keys around: its macro slots stay whole.
+        for (size_t i = 0; !byKeyId && i < before.size(); ++i)
+            if (info_.IsMacroDefinition(int32_t(i))) info_.KeySlots[size_t(page_)][i] = before[i];
+        info_.KeysLeftOut.clear();
         for (auto& k : keys_) k.Assigned = false;
         filled_.assign(size_t(slotCount(info_, page_)), false);
         if (byKeyId) keyIdPass();
@@ -59,14 +70,22 @@ private:
     // A model whose two key sets share key ids has several slots of one id: the
     // key takes the slot its text or record names, else the first of its id this
     // fill has not filled yet. With every such slot filled (always so where the
-    // id has one slot), the later key wins the last of them. A macro step the
-    // clearing kept is the user's: no key of the fill replaces it.
+    // id has one slot), the later key wins the last of them. A slot the clearing
+    // kept holds the user's own key: no key of the fill replaces it, and where it
+    // holds every slot of the id the key is left out (HeldByUser), never sent
+    // from another key's slot.
+    static constexpr int32_t HeldByUser = -2;
     int32_t keyIdSlot(const _TPX_Key& key) const {
         std::vector<int32_t> slots;
-        for (int32_t i = 0; i < slotCount(info_, page_) && size_t(i) < info_.NetKeys.size(); ++i)
-            if (info_.GetPageKeyId(page_, i) == key.KeyId && (filled_[size_t(i)] || !info_.IsSlotAssigned(page_, i)))
+        int32_t held = -1;
+        for (int32_t i = 0; i < slotCount(info_, page_) && size_t(i) < info_.NetKeys.size(); ++i) {
+            if (info_.GetPageKeyId(page_, i) != key.KeyId) continue;
+            if (filled_[size_t(i)] || !info_.IsSlotAssigned(page_, i))
                 slots.push_back(i);
-        if (slots.empty()) return -1;
+            else if (held < 0)
+                held = i;
+        }
+        if (slots.empty()) return held < 0 ? -1 : HeldByUser;
         if (std::find(slots.begin(), slots.end(), key.Slot) != slots.end()) return key.Slot;
         if (key.IdRank > 0 && size_t(key.IdRank) < slots.size()) return slots[size_t(key.IdRank)];
         for (int32_t s : slots)
@@ -87,6 +106,9 @@ private:
         for (auto& key : keys_) {
             int32_t slot = keyIdSlot(key);
             if (slot >= 0) place(key, slot);
+            if (slot != HeldByUser) continue;
+            key.Assigned = true; // consumed: no later pass places it elsewhere
+            noteLeftOut(info_, {page_, FindSlotByKeyId(info_, page_, key.KeyId)});
         }
     }
 
@@ -122,9 +144,17 @@ void AssignKeysByName(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) { Page
 
 void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) {
     Info.ClearPageKeys(Page, false);
+    Info.KeysLeftOut.clear();
+    // What the clearing kept is the user's own: a key of its slot is left out.
+    std::vector<bool> kept;
+    for (int32_t i = 0; Info.HasSlot(Page, i); ++i) kept.push_back(Info.IsSlotAssigned(Page, i));
     for (auto& key : Keys) {
         key.Assigned = key.KeyId >= 0 && Info.HasSlot(Page, key.KeyId);
-        if (key.Assigned) Info.StoreKeyInSlot(Page, key.KeyId, key);
+        if (!key.Assigned) continue;
+        if (kept[size_t(key.KeyId)])
+            noteLeftOut(Info, {Page, key.KeyId});
+        else
+            Info.StoreKeyInSlot(Page, key.KeyId, key);
     }
 }
 

@@ -10,6 +10,9 @@
 
 namespace irt {
 
+// UI text: the keys of a fill that the user's own keys kept out of their slots ("%s").
+inline constexpr int32_t TxtKeysLeftOutByUser = 440;
+
 // The standard placement: clearing step, then the key-id, alias, name,
 // alias-name, standard-name and first-free passes.
 void AssignKeysToPage(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);

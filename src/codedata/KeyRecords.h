@@ -22,6 +22,7 @@ struct _TPX_Key {
     TIR_RawWave RawWave;
     bool Assigned = false; // work flag of the slot assignment
     bool OwnerCode = false; // from the owner database: see TSrcKeyInfo
+    bool UserMade = false;  // the user's own: see TSrcKeyInfo
     // The slot the key was written from, where its text says (a second key set's
     // key sharing the first set's id); -1 when it does not.
     int32_t Slot = -1;

@@ -8,6 +8,22 @@
 
 namespace irt {
 
+namespace {
+
+// The slot's protocol key goes in every field: nothing of it (its values, whose it
+// was) stays behind for a code typed into the row later. A learned wave stays,
+// with its mark.
+void forgetProtocol(TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
+    TSrcKeyInfo& s = Info.KeySlots[size_t(Page)][size_t(Slot)];
+    s.ProtocolIndex = -1;
+    s.PID = "";
+    s.ProtocolName = "";
+    s.Params = {};
+    if (!Info.IsSlotAssigned(Page, Slot)) s.OwnerCode = s.UserMade = false;
+}
+
+} // namespace
+
 bool IsPageCoded(const TCurrCodeInfo& Info, int32_t Page) {
     for (size_t i = 0; i < Info.NetKeys.size(); ++i)
         if (Info.NetKeys[i].KeyType == OwnKeyType && Info.IsSlotAssigned(Page, int32_t(i))) return true;
@@ -36,7 +52,7 @@ void ApplyLinkedKeys(TCurrCodeInfo& Info) {
                 // the key takes its own page's code.
                 const int32_t from = MayCopyKey(Info, 0, c, p) ? 0 : p;
                 if (coded[size_t(p)]) Info.CopyKeySlot(from, c, p, slot);
-                else Info.KeySlots[size_t(p)][size_t(slot)].ProtocolIndex = -1;
+                else forgetProtocol(Info, p, slot);
             }
         }
     }

@@ -17,7 +17,7 @@ namespace irt {
 bool IsPageCoded(const TCurrCodeInfo& Info, int32_t Page);
 // Each linked key takes page 0's code of the key it names, on every coded page
 // (its own page's code where page 0 hides its codes and that page does not); on
-// pages without code it loses its protocol.
+// pages without code it loses its protocol key (a learned wave stays).
 void ApplyLinkedKeys(TCurrCodeInfo& Info);
 void MergeSecondKeySet(TCurrCodeInfo& Info);
 void ClearSecondKeySet(TCurrCodeInfo& Info);

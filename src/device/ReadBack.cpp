@@ -138,6 +138,7 @@ TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const 
     }
     if (!parsed) return TReadBackResult::KeysRejected;
     if (keys.KeySetOffset > 0) ClearSecondKeySet(keys);
+    for (int32_t p = 0; p < keys.PageCount && p < MaxCodePages; ++p) keys.TakeMacroStepsAsUsers(p);
     Info = std::move(keys);
     return TReadBackResult::Applied;
 }

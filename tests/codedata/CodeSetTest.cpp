@@ -241,11 +241,19 @@ TEST_F(CodeSet, ARebuiltImagesTextsReadAsTheReadDid) {
 TEST_F(CodeSet, ClearingKeepsMacroSlotsUnlessAskedAndClearsFourPagesAtLeast) {
     for (int p = 0; p < 2; ++p)
         for (auto& s : info.KeySlots[p]) s.ProtocolIndex = 0;
+    // Page 0's macro slot holds the user's own step; page 1's a fill's key.
+    info.KeySlots[0][2].UserMade = true;
+    info.KeySlots[1][2].IsMacro = true;
+    info.KeySlots[1][2].MacroDelay = 1000;
     info.RawWaves[0].assign(5, {});
     info.ClearPageKeys(0, false);
     EXPECT_EQ(info.KeySlots[0][2].ProtocolIndex, 0);
     EXPECT_EQ(info.KeySlots[0][1].ProtocolIndex, -1);
     EXPECT_TRUE(info.RawWaves[0].empty());
+    info.ClearPageKeys(1, false);
+    EXPECT_EQ(info.KeySlots[1][2].ProtocolIndex, -1) << "a fill's key goes with the refill";
+    EXPECT_TRUE(info.KeySlots[1][2].IsMacro) << "the macro's switch stays";
+    EXPECT_EQ(info.KeySlots[1][2].MacroDelay, 1000);
     info.CodeText[3] = "X";
     info.DeviceType[1] = "TV";
     info.ClearAllPages();

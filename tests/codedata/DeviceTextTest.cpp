@@ -5,6 +5,7 @@
 
 #include "CodedataFixtures.h"
 #include "codedata/DeviceText.h"
+#include "codedata/HiddenCodes.h"
 #include "support/SearchFixtures.h"
 #include "support/TreeBuilder.h"
 
@@ -286,6 +287,56 @@ TEST_F(DeviceText, APageWithoutKeysKeepsItsTextsThroughAProject) {
     EXPECT_EQ(back.Model[1], "OnlyModel");
     EXPECT_EQ(back.CountAssignedKeys(1), 0);
     EXPECT_EQ(back.Brand[2], "");
+}
+
+// Whose each key is comes back from a project text: the user's own keys by their
+// slots, the owner's only where the caller asks (the history), so that no project
+// file hides a key. A text without those lines (an earlier writer's) reads as before.
+TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
+    auto key = [](int32_t Id, const char* Name, bool Mine, bool Owner) {
+        _TPX_Key k = protocolKey(Id, Name, 0, {uint32_t(Id), 7});
+        k.UserMade = Mine;
+        k.OwnerCode = Owner;
+        return k;
+    };
+    info.StoreKeyInSlot(0, 1, key(1, "MINE", true, false));
+    info.StoreKeyInSlot(0, 2, key(2, "FILL", false, false));
+    info.StoreKeyInSlot(1, 3, key(3, "OWNER", false, true));
+    info.StoreKeyInSlot(1, 4, key(4, "MINE", true, false));
+    const std::string history = WriteCodeSetText(info, nullptr, 6);
+    struct Whose {
+        int32_t Page, Slot;
+        bool Mine, Owner;
+    };
+    auto expectWhose = [](const TCurrCodeInfo& Back, const std::vector<Whose>& Keys) {
+        for (const Whose& w : Keys) {
+            SCOPED_TRACE("page " + std::to_string(w.Page) + " slot " + std::to_string(w.Slot));
+            ASSERT_TRUE(Back.IsSlotAssigned(w.Page, w.Slot));
+            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].UserMade, w.Mine);
+            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].OwnerCode, w.Owner);
+        }
+    };
+    TCurrCodeInfo back = info;
+    std::vector<int32_t> marked;
+    LoadCodeSetText(back, history, nullptr, &marked);
+    EXPECT_EQ(marked, std::vector<int32_t>{1});
+    expectWhose(back, {{0, 1, true, false}, {0, 2, false, false}, {1, 3, false, true}, {1, 4, true, false}});
+    EXPECT_EQ(WriteCodeSetText(back, nullptr, 6), history) << "and writes the same text again";
+
+    TCurrCodeInfo project = info;
+    LoadCodeSetText(project, history);
+    EXPECT_FALSE(PageCodesHidden(project, 1));
+    expectWhose(project, {{0, 1, true, false}, {1, 3, false, false}, {1, 4, true, false}});
+
+    TStrArray lines = SplitTextLines(history);
+    std::erase_if(lines, [](const std::string& l) { return l.rfind("User keys=", 0) == 0 || l.rfind("Owner keys=", 0) == 0; });
+    std::string earlier;
+    for (const std::string& l : lines) earlier += l + "\r\n";
+    TCurrCodeInfo old = info;
+    marked.clear();
+    LoadCodeSetText(old, earlier, nullptr, &marked);
+    EXPECT_TRUE(marked.empty());
+    expectWhose(old, {{0, 1, false, false}, {0, 2, false, false}, {1, 3, false, false}, {1, 4, false, false}});
 }
 
 TEST_F(DeviceText, ProjectRoundTripAndPageCounts) {

@@ -61,9 +61,10 @@ protected:
         KeyNameSets = {{"TV", std::vector<std::string>(86)}, {"DVD", std::vector<std::string>(86)}};
         KeyNameSets[1].Names[40] = "OPEN/CLOSE";
         KeyNameSets[0].Names[22] = "SELECT";
-        // The macro slot holds a step that placement keeps.
+        // The macro slot holds the user's own step, which placement keeps.
         info.KeySlots[0][2].ProtocolIndex = 0;
         info.KeySlots[0][2].KeyName = "MSTEP";
+        info.KeySlots[0][2].UserMade = true;
     }
 
     std::vector<std::string> slots(int32_t page = 0) const {
@@ -130,6 +131,38 @@ TEST_F(Placement, KeysThatFindNoSlotAreDroppedAndStayUnassigned) {
     EXPECT_EQ(info.CountAssignedKeys(0), 8);
     EXPECT_FALSE(keys[7].Assigned);
     EXPECT_FALSE(keys[9].Assigned);
+}
+
+// A key goes to no slot of another key id while its own id has one: where the
+// user's own step holds the macro slot the fill's key of that id is left out (and
+// named), and an earlier fill's key there goes with the refill.
+TEST_F(Placement, AKeyOfAMacroKeysIdTakesItsSlotOrIsLeftOut) {
+    struct Case {
+        const char* what;
+        bool userStep;
+        Slots expected;
+        TKeySlotRefs leftOut;
+    };
+    const Case cases[] = {
+        {"the user's step holds the slot", true, {"POWER", "", "MSTEP", "", "", "", "", ""}, {{0, 2}}},
+        {"an earlier fill's key holds it", false, {"POWER", "", "F1", "", "", "", "", ""}, {}},
+    };
+    for (const Case& c : cases)
+        for (auto assign : {AssignKeysToPage, AssignKeysByIndex}) {
+            SCOPED_TRACE(c.what);
+            info.KeySlots[0][2].ProtocolIndex = 0;
+            info.KeySlots[0][2].KeyName = "MSTEP";
+            info.KeySlots[0][2].UserMade = c.userStep;
+            info.KeySlots[0][2].IsMacro = true;
+            // Key ids that are slot indexes too, so that both placements read them alike.
+            info.NetKeys[0].DefaultKeyId = 0;
+            info.NetKeys[2].DefaultKeyId = 2;
+            _TPX_Keys keys = makeKeys({{"POWER", 0}, {"F1", 2}});
+            assign(info, keys, 0);
+            EXPECT_EQ(slots(), c.expected);
+            EXPECT_EQ(info.KeysLeftOut, c.leftOut);
+            EXPECT_TRUE(info.KeySlots[0][2].IsMacro) << "the macro's switch stays";
+        }
 }
 
 TEST_F(Placement, TheKeyIdPassFollowsThePagesKeyIdMap) {

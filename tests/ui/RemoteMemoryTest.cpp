@@ -31,6 +31,7 @@
 #include "ui/DeviceWindowFixture.h"
 #include "ui/QtText.h"
 #include "ui/editors/MacroKeys.h"
+#include "ui/editors/PageFillRoad.h"
 #include "ui/main/FileRoad.h"
 #include "ui/main/TransferRoad.h"
 
@@ -47,13 +48,17 @@ void SetUsbRemoteModel(sim::SimulatedRemote& Dev, uint16_t Model) {
     SetTrailerSum(std::span<uint8_t>(h, 16));
 }
 
-void PutKey(int32_t Page, int32_t Slot, int32_t LibIndex, int64_t A, int64_t B) {
-    TSrcKeyInfo& s = CurrCodeInfo.KeySlots[size_t(Page)][size_t(Slot)];
+void PutKeyIn(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t LibIndex, int64_t A, int64_t B) {
+    TSrcKeyInfo& s = Info.KeySlots[size_t(Page)][size_t(Slot)];
     s.ProtocolIndex = LibIndex;
     s.PID = ProtocolLibrary[size_t(LibIndex)].View->RootRec()->PID.view();
     s.Params = {};
     s.Params[0] = A;
     s.Params[1] = B;
+}
+
+void PutKey(int32_t Page, int32_t Slot, int32_t LibIndex, int64_t A, int64_t B) {
+    PutKeyIn(CurrCodeInfo, Page, Slot, LibIndex, A, B);
 }
 
 std::vector<int32_t> MacroDefinitions() {
@@ -106,6 +111,15 @@ bool InstallOwnerDatabase(const _TPX_Keys& Keys) {
     entries[0].Item.ShareId = 77;
     entries[0].Payload = Bytes(text.begin(), text.end());
     return SaveTeleShareFile(BuildTeleShareContent("acme", false, entries), 0, "acme", false);
+}
+
+// The owner database with one key on KeyId.
+bool InstallOwnerKey(int32_t KeyId) {
+    _TPX_Keys owner(1);
+    owner[0].ProtocolIndex = FindProtocolIndex("PID0003");
+    owner[0].Params = {0x5A, 0xA5, 0x3C, 0xC3};
+    owner[0].KeyId = KeyId;
+    return InstallOwnerDatabase(owner);
 }
 
 bool OwnerFill(int32_t Page) { return ApplyBrowserChoice(CurrCodeInfo, FactoryDb, {2, 77, "TV", "Acme", "O"}, Page); }
@@ -895,6 +909,236 @@ TEST_F(RemoteMemory, TheMacroDialogKeepsAnOwnerStepOnItsPage) {
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(macro)].ProtocolIndex, FindProtocolIndex("PID0051"));
     EXPECT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
     EXPECT_EQ(CurrCodeInfo.KeySlots[2][size_t(macro)].ProtocolIndex, -1);
+}
+
+// Whose key it is: a key the user made or chose (a macro step picked in the
+// dialog, a code typed into a row) stays the user's, and a key a fill put
+// somewhere stays the fill's, whatever moves it, and through the files that
+// store it.
+
+// Page 0 of the macro model as the user's database stores it: POWER and the
+// macro key with codes whose first value is Tag; the record's number.
+std::string StoreMacroPage(int32_t Macro, int32_t Tag) {
+    const int32_t nec = FindProtocolIndex("PID0051");
+    TCurrCodeInfo page = CurrCodeInfo;
+    page.ClearAllPages();
+    PutKeyIn(page, 0, 0, nec, Tag, 1);
+    PutKeyIn(page, 0, Macro, nec, Tag, 2);
+    page.Brand[0] = "Rec" + std::to_string(Tag);
+    page.Model[0] = "M";
+    page.DeviceType[0] = "TV";
+    TFileMyDataItems items;
+    LoadMyDatabase(items);
+    const TMyDbStore stored = StorePageInMyDatabase(page, 0, -1, items);
+    return stored.ok() ? items[size_t(stored.Index)].Number.str() : std::string();
+}
+
+// The slots of Page whose code has the first value Tag.
+std::vector<int32_t> SlotsWithTag(int32_t Page, int64_t Tag) {
+    std::vector<int32_t> out;
+    const TSrcKeyInfoItems& held = CurrCodeInfo.KeySlots[size_t(Page)];
+    for (int32_t s = 0; s < int32_t(held.size()); ++s)
+        if (held[size_t(s)].ProtocolIndex >= 0 && held[size_t(s)].Params[0] == Tag) out.push_back(s);
+    return out;
+}
+
+// A refill from a record with a key on the macro key's id: the key goes to the
+// macro key's slot and the earlier fill's key there goes, never to another
+// key's slot (MUTE's, the first free one). Where the user's own step holds the
+// slot, the record's key of that id is left out and the status bar names it.
+TEST_F(RemoteMemory, AFillsKeyGoesToItsOwnKeysSlotOrIsLeftOut) {
+    UsbMode = true;
+    ASSERT_TRUE(window->SelectModelById(MacroModel, false));
+    auto* hint = window->findChild<QLabel*>("StatusPanel0");
+    ASSERT_TRUE(hint);
+    const int32_t macro = MacroDefinitions().front();
+    const std::string first = StoreMacroPage(macro, 0x11), second = StoreMacroPage(macro, 0x22);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    CurrCodeInfo.ClearAllPages();
+    window->ShowCodeSet();
+
+    window->PageFill()->CodeChanged(QString::fromStdString("M" + first), 0);
+    ASSERT_EQ(SlotsWithTag(0, 0x11), (std::vector<int32_t>{0, macro}));
+    window->PageFill()->CodeChanged(QString::fromStdString("M" + second), 0);
+    EXPECT_EQ(SlotsWithTag(0, 0x22), (std::vector<int32_t>{0, macro})) << "each key in its own key's slot";
+    EXPECT_TRUE(SlotsWithTag(0, 0x11).empty()) << "nothing of the earlier fill stays";
+
+    // The user's own step in the macro key's slot: a refill leaves it, and the
+    // record's key of that id goes nowhere else.
+    const int32_t nec = FindProtocolIndex("PID0051");
+    PutKey(1, 5, nec, 0x33, 5);
+    {
+        TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
+        dialog.show();
+        auto& f = dialog.Form();
+        f.CheckBox1->setChecked(true);
+        f.SpeedButton5->click();
+        f.TabControl1->setCurrentIndex(1);
+        f.ListBox2->setCurrentRow(0);
+        f.tsGrid1->setCurrentCell(0, 1);
+        f.SpeedButton1->click();
+        f.Button3->click();
+    }
+    ASSERT_EQ(CurrCodeInfo.KeySlots[0][size_t(macro)].Params[0], 0x33);
+    hint->clear();
+    window->PageFill()->CodeChanged(QString::fromStdString("M" + first), 0);
+    EXPECT_EQ(SlotsWithTag(0, 0x11), (std::vector<int32_t>{0})) << "the record's macro key is left out";
+    EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(macro)].Params[0], 0x33) << "the user's step stays";
+    EXPECT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro);
+    EXPECT_TRUE(hint->text().contains(FromCp936(CurrCodeInfo.NetKeys[size_t(macro)].KeyName.view()))) << hint->text().toStdString();
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-fill-key-left-out");
+}
+
+// The history keeps which keys of a hidden page are the owner's: the user's
+// macro step on that page and a code the user typed there come back as the
+// user's, shown, kept by the next refill; the owner's key comes back hidden.
+// An entry without that record (an earlier build's) marks the whole page, as
+// before, and the record sits among the header lines an earlier reader passes over.
+TEST_F(RemoteMemory, TheHistoryBringsBackOnlyTheOwnersKeysAsTheOwners) {
+    plugMacroRemote(3);
+    const int32_t nec = FindProtocolIndex("PID0051"), macro = MacroDefinitions().front();
+    const int32_t factory = FirstUsableFactoryModel();
+    ASSERT_GE(factory, 0);
+    ASSERT_TRUE(InstallOwnerKey(CurrCodeInfo.NetKeys[3].DefaultKeyId));
+    PutKey(0, 0, nec, 9, 0);
+    ASSERT_TRUE(OwnerFill(1));
+    TMacroEdit edit(CurrCodeInfo, macro);
+    edit.Enabled = true;
+    ASSERT_TRUE(edit.SetStep(0, 0, 0));
+    ASSERT_TRUE(edit.SetStep(1, 0, 0));
+    edit.Apply(CurrCodeInfo);
+    window->Form().IRDeviceTab1->SetTabActive(1);
+    window->ShowCodeSet();
+    const int32_t typedRow = window->Table().RowOfSlot(6);
+    ASSERT_GT(typedRow, 0);
+    window->Table().SetCellText(typedRow, ColPid, "PID0051");
+    window->Table().SetCellText(typedRow, ColParam1, "44");
+    ASSERT_EQ(CurrCodeInfo.KeySlots[1][6].Params[0], 0x44);
+    ASSERT_TRUE(PageCodesHidden(CurrCodeInfo, 1));
+    ASSERT_TRUE(window->TransferRoad().Program());
+    WaitForHistorySaves();
+
+    auto expectRestored = [&](bool OwnersOnly) {
+        CurrCodeInfo.ClearAllPages();
+        ASSERT_TRUE(window->FileRoad().OpenHistoryEntry(0));
+        window->Form().IRDeviceTab1->SetTabActive(1);
+        window->ShowCodeSet();
+        EXPECT_TRUE(SlotCodeHidden(CurrCodeInfo, 1, 3)) << "the owner's key";
+        EXPECT_EQ(window->Table().Cell(window->Table().RowOfSlot(3), ColPid), "****");
+        EXPECT_EQ(SlotCodeHidden(CurrCodeInfo, 1, 6), !OwnersOnly) << "the typed code";
+        EXPECT_EQ(window->Table().Cell(typedRow, ColPid), OwnersOnly ? "PID0051" : "****");
+        TMacroEdit again(CurrCodeInfo, macro);
+        EXPECT_EQ(again.StepName(1) == "****", !OwnersOnly) << again.StepName(1);
+    };
+    expectRestored(true);
+    {
+        TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
+        dialog.show();
+        EXPECT_NE(dialog.Form().tsGrid1->item(1, 1)->text(), "****");
+        SaveScreenshot(dialog, "macro-keys-history-users-step");
+    }
+    ASSERT_TRUE(ApplyFactoryModel(CurrCodeInfo, FactoryDb, factory, 1));
+    EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].ProtocolIndex, nec) << "the refill keeps the user's step";
+    EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(macro)].Params[0], 9);
+
+    // The same entry as an earlier build wrote it: no per-key record.
+    const std::string file = ResolveUserReadPath(GetHistoryFileName(1));
+    THistoryEntry entry;
+    ASSERT_TRUE(ReadHistoryEntry(file, 0, entry));
+    TStrArray lines = SplitTextLines(entry.Text);
+    const size_t before = lines.size();
+    std::erase_if(lines, [](const std::string& l) { return l.rfind("Owner keys=", 0) == 0 || l.rfind("User keys=", 0) == 0; });
+    ASSERT_LT(lines.size(), before) << "the new entry keeps the record";
+    for (const std::string& l : SplitTextLines(entry.Text)) {
+        if (l.rfind("Owner keys=", 0) != 0 && l.rfind("User keys=", 0) != 0) continue;
+        const size_t at = entry.Text.find(l);
+        EXPECT_LT(entry.Text.find("Button's counts", at), entry.Text.find(DeviceTextEndLine, at)) << "among the header lines";
+    }
+    std::string old;
+    for (const std::string& l : lines) old += l + "\r\n";
+    TCurrCodeInfo fromOld = CurrCodeInfo, fromNew = CurrCodeInfo;
+    LoadCodeSetText(fromOld, old);
+    LoadCodeSetText(fromNew, entry.Text);
+    for (int32_t p = 0; p < fromNew.PageCount; ++p)
+        for (size_t s = 0; s < fromNew.KeySlots[size_t(p)].size(); ++s) {
+            EXPECT_EQ(fromOld.KeySlots[size_t(p)][s].ProtocolIndex, fromNew.KeySlots[size_t(p)][s].ProtocolIndex);
+            EXPECT_EQ(fromOld.KeySlots[size_t(p)][s].Params, fromNew.KeySlots[size_t(p)][s].Params);
+        }
+    entry.Text = old;
+    ASSERT_TRUE(WriteFileAtomic(file, WriteHistoryBytes({entry})));
+    expectRestored(false);
+}
+
+// The macro dialog on a two-set model that keeps delays, over an owner step: a
+// delay typed into the owner step's row is kept by Ok; and a macro whose only
+// filled step is an owner step stays off, with a sentence that says why.
+TEST_F(RemoteMemory, TheMacroDialogKeepsAnOwnerStepsDelayAndNoMacroOfOnlyOwnerSteps) {
+    UsbMode = true;
+    ASSERT_TRUE(ShowTwoSetMacroModel(*window));
+    const int32_t macro = MacroDefinitions().front();
+    ASSERT_LT(macro, int32_t(CurrCodeInfo.PageKeyCount));
+    ASSERT_TRUE(InstallOwnerKey(CurrCodeInfo.NetKeys[size_t(macro)].DefaultKeyId));
+    ASSERT_TRUE(OwnerFill(1));
+    ASSERT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    {
+        TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
+        dialog.show();
+        ASSERT_TRUE(dialog.Edit().DelaysKept);
+        auto& f = dialog.Form();
+        f.CheckBox1->setChecked(true);
+        ASSERT_TRUE(TypeDelay(*f.tsGrid1, 1, "1000"));
+        EXPECT_EQ(f.tsGrid1->item(1, 2)->text(), "1000");
+        SaveScreenshot(dialog, "macro-keys-owner-step-delay");
+        boxes->Shown.clear();
+        f.Button3->click();
+        QApplication::processEvents();
+    }
+    for (int32_t slot : {macro, int32_t(CurrCodeInfo.PageKeyCount) + macro})
+        EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(slot)].MacroDelay, 1000) << slot;
+    EXPECT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    EXPECT_FALSE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro) << "nothing of the user's to send";
+    EXPECT_EQ(boxes->Shown.size(), 1u) << "and the user is told";
+}
+
+// Programming a model with linked keys empties a linked slot of a page without
+// code in every field: a code the user types into that row afterwards is the
+// user's, shown, and saved to an IR file. (The first page shows the linked keys'
+// rows; the owner's key sits on the linked key's id there, the user's key on
+// the second page.)
+TEST_F(RemoteMemory, ACodeTypedIntoAnEmptiedLinkedSlotIsTheUsers) {
+    plugRemote(true);
+    const int32_t nec = FindProtocolIndex("PID0051");
+    // Key 5 takes the code of POWER on every page with a code.
+    CurrCodeInfo.NetKeys[4].KeyType = CurrCodeInfo.NetKeys[0].KeyCode;
+    CurrCodeInfo.EnabledKeyCount = uint8_t(CurrCodeInfo.PageKeyCount - 1);
+    ASSERT_TRUE(InstallOwnerKey(CurrCodeInfo.NetKeys[4].DefaultKeyId));
+    PutKey(1, 0, nec, 1, 0);
+    ASSERT_TRUE(OwnerFill(0));
+    ASSERT_TRUE(SlotCodeHidden(CurrCodeInfo, 0, 4));
+    window->ShowCodeSet();
+    ASSERT_TRUE(window->TransferRoad().Program()) << (boxes->Shown.empty() ? "" : boxes->Shown.back());
+    const TSrcKeyInfo& emptied = CurrCodeInfo.KeySlots[0][4];
+    EXPECT_EQ(emptied.ProtocolIndex, -1);
+    EXPECT_FALSE(emptied.OwnerCode);
+    EXPECT_NE(emptied.Params[0], 0x5A) << "no value of the owner's stays behind";
+
+    window->ShowCodeSet();
+    const int32_t row = window->Table().RowOfSlot(4);
+    ASSERT_GT(row, 0);
+    window->Table().SetCellText(row, ColPid, "PID0051");
+    window->Table().SetCellText(row, ColParam1, "66");
+    window->ShowCodeSet();
+    EXPECT_EQ(window->Table().Cell(row, ColPid), "PID0051");
+    EXPECT_FALSE(PageCodesHidden(CurrCodeInfo, 0));
+    const std::string file = folder.root() + "typed.txt";
+    ASSERT_TRUE(window->FileRoad().SaveDeviceFile(file));
+    _TPX_Keys saved;
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(file, text, size_t(1) << 20));
+    ASSERT_TRUE(ReadDeviceTextKeys(text, saved));
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const _TPX_Key& k) { return k.Params[0] == 0x66; }));
 }
 
 } // namespace

@@ -151,8 +151,11 @@ void TfrmReKeySet::updateButtons() {
 }
 
 void TfrmReKeySet::Button3Click() {
-    // Without a filled step (after Clear) the macro is emptied and switched off.
+    // Without a filled step (after Clear) the macro is emptied and switched off;
+    // with owner steps alone it stays off too, and the user is told why.
     edit_.Apply(info_);
+    if (edit_.Enabled && edit_.HasFilledStep() && !edit_.HasOwnStep())
+        ShowMessageBox(GetLangText(TxtMacroOnlyOwnerSteps), GetLangText(TxtMessageCaption), TMsgButtons::Ok);
     accept();
 }
 

@@ -48,6 +48,7 @@ bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
     Steps[Step].KeyName = std::string(Cp936Prefix(info_.PageNames[size_t(Page)].str() + "\\" + name, 32));
     Steps[Step].MacroDelay = DefaultMacroDelay;
     Steps[Step].IsMacro = false;
+    Steps[Step].UserMade = true; // the user chose it
     return true;
 }
 
@@ -98,30 +99,40 @@ bool TMacroEdit::HasFilledStep() const {
     return false;
 }
 
+bool TMacroEdit::HasOwnStep() const {
+    for (size_t k = 0; k < stepCount_; ++k)
+        if (Steps[k].ProtocolIndex >= 0 && !OwnerStep(k)) return true;
+    return false;
+}
+
 void TMacroEdit::Apply(TCurrCodeInfo& Info) const {
     // The filled steps first, in their order; every page after them gets an
     // empty step, so that a cleared macro is empty on the remote too. An owner
-    // step stays on its page, untouched: the others pack around it.
+    // step stays on its page with its code: the others pack around it, and only
+    // its delay is the user's to change.
     std::vector<const TSrcKeyInfo*> filled;
-    bool any = false;
-    for (size_t k = 0; k < stepCount_; ++k) {
-        any = any || Steps[k].ProtocolIndex >= 0;
+    for (size_t k = 0; k < stepCount_; ++k)
         if (Steps[k].ProtocolIndex >= 0 && !OwnerStep(k)) filled.push_back(&Steps[k]);
-    }
     TSrcKeyInfo empty;
     empty.MacroDelay = DefaultMacroDelay;
     size_t next = 0;
     for (size_t page = 0; page < stepCount_; ++page) {
-        if (OwnerStep(page)) continue;
-        const TSrcKeyInfo& step = next < filled.size() ? *filled[next++] : empty;
+        const bool owner = OwnerStep(page);
+        const TSrcKeyInfo& step = owner ? Steps[page] : next < filled.size() ? *filled[next++] : empty;
         for (int32_t slot : {slot_, int32_t(Info.PageKeyCount) + slot_}) {
             if (!Info.HasSlot(int32_t(page), slot)) continue;
-            const bool keepFlag = Info.KeySlots[page][size_t(slot)].IsMacro;
-            Info.KeySlots[page][size_t(slot)] = step;
-            Info.KeySlots[page][size_t(slot)].IsMacro = keepFlag;
+            TSrcKeyInfo& into = Info.KeySlots[page][size_t(slot)];
+            if (owner) {
+                if (DelaysKept) into.MacroDelay = step.MacroDelay;
+                continue;
+            }
+            const bool keepFlag = into.IsMacro;
+            into = step;
+            into.IsMacro = keepFlag;
         }
     }
-    if (Info.HasSlot(0, slot_)) Info.KeySlots[0][size_t(slot_)].IsMacro = Enabled && any;
+    // Owner steps alone would send nothing of the user's: such a macro stays off.
+    if (Info.HasSlot(0, slot_)) Info.KeySlots[0][size_t(slot_)].IsMacro = Enabled && HasOwnStep();
     Info.HistoryIndex = -1;
 }
 

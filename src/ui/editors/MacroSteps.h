@@ -21,6 +21,8 @@ inline constexpr std::string_view MacroUnnamedStep = "Unkonw";
 constexpr int32_t TxtMacroBadDelay = 393;
 constexpr int32_t TxtMacroDelaysFixed = 392;
 constexpr int32_t TxtMacroDelayRange = 394;
+// UI text: a macro switched on whose filled steps are all owner steps stays off.
+constexpr int32_t TxtMacroOnlyOwnerSteps = 441;
 
 using TMacroSteps = std::array<TSrcKeyInfo, MacroStepCount>;
 
@@ -60,10 +62,12 @@ public:
     std::string StepName(size_t Step) const;
     uint16_t StepDelay(size_t Step) const;
     bool HasFilledStep() const;
+    // A filled step that is no owner step: what switching the macro on needs.
+    bool HasOwnStep() const;
 
     // Writes the steps into Info, the filled ones packed to pages 0, 1, ... and
-    // the rest emptied; an owner step keeps its page. A macro without a filled
-    // step is switched off.
+    // the rest emptied; an owner step keeps its page and code and takes its delay.
+    // A macro without a step of the user's is switched off.
     void Apply(TCurrCodeInfo& Info) const;
 
 private:

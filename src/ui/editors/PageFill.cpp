@@ -144,6 +144,7 @@ bool ApplyDatabaseKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TP
     slot.KeyName = CopiedKeyName(Key.KeyName.view(), Label);
     slot.Params = Key.Params;
     slot.OwnerCode = false;
+    slot.UserMade = true; // the user chose it for this row
     Info.Source[size_t(Page)] = PageEdited;
     Info.HistoryIndex = -1;
     return true;
@@ -173,6 +174,7 @@ bool ApplyPageKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t Sourc
     }
     slot.KeyName = CopiedKeyName(source.KeyName.view(), Info.PageNames[size_t(SourcePage)].view());
     slot.OwnerCode = source.OwnerCode;
+    slot.UserMade = !source.OwnerCode; // the user chose it for this row
     Info.Source[size_t(Page)] = PageEdited;
     Info.HistoryIndex = -1;
     return true;

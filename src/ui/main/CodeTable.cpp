@@ -339,6 +339,15 @@ bool TCodeTable::Commit(std::string* BadText) {
         if (s < 0 || !definitionOnPage(def)) continue;
         TSrcKeyInfo& slot = slots[size_t(s)];
         const TSrcKeyInfo& w = work[size_t(s)];
+        // A code typed into the row is the user's own and no owner code: the
+        // slot's earlier key, whoever's it was, is gone.
+        bool typed = w.ProtocolIndex != slot.ProtocolIndex;
+        for (int32_t j = 0; j < ParamCountOf(library_, w.ProtocolIndex); ++j)
+            typed = typed || w.Params[size_t(j)] != slot.Params[size_t(j)];
+        if (typed && !SlotCodeHidden(info_, page_, s)) {
+            slot.OwnerCode = false;
+            slot.UserMade = w.ProtocolIndex >= 0;
+        }
         slot.ProtocolIndex = w.ProtocolIndex;
         slot.KeyName = w.KeyName;
         slot.Params = w.Params;

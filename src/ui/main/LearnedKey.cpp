@@ -40,6 +40,7 @@ void ApplyLearnedMatch(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const TM
     s.ProtocolName = root->Name.str();
     s.Params = SettableParams(Match.Params);
     s.OwnerCode = false;
+    s.UserMade = true;
     Info.HistoryIndex = -1;
     Info.Source[size_t(Page)] = EditedPageSource;
     NameIfEmpty(s, DefaultName + "(learned)");
@@ -62,6 +63,7 @@ bool StoreLearnedWave(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const Use
     _TPX_Key key;
     key.RawWave.Carrier = Carrier;
     key.RawWave.Durations = Durations;
+    key.UserMade = true;
     Info.ForgetSlotCode(Page, Slot);
     Info.StoreKeyInSlot(Page, Slot, key);
     Info.HistoryIndex = -1;

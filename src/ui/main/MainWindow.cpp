@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <exception>
+#include <utility>
 #include <filesystem>
 
 #include "codedata/CodeNumbers.h"
@@ -25,7 +26,9 @@
 #include "codedata/MessageBoxes.h"
 #include "codedata/ProgramGlobals.h"
 #include "codedata/SharedRoutines.h"
+#include "codedata/KeyPlacement.h"
 #include "device/HidUsbManager.h"
+#include "device/ProgramImage.h"
 #include "platform/AppPaths.h"
 #include "platform/ProgramInfo.h"
 #include "protocol/DurationText.h"
@@ -502,6 +505,9 @@ void TfrmCat::fillGrid() {
     markEditedPages();
     updateActions();
     fitColumns();
+    // A fill's keys that the user's own keys kept out are named once.
+    if (!CurrCodeInfo.KeysLeftOut.empty())
+        ShowStatusHint(LangText(TxtKeysLeftOutByUser, KeySlotNames(CurrCodeInfo, std::exchange(CurrCodeInfo.KeysLeftOut, {}))));
 }
 
 void TfrmCat::fitColumns() {
