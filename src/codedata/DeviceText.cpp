@@ -148,17 +148,20 @@ std::string keyLineValue(const _TPX_Key& Key) {
 // written as %3D and %2C, and "%" as %25 so that the escape reads back. A reader
 // trims the parts of a line name and splits lines at control bytes, so control
 // bytes and leading and trailing blanks (a name cut to its slot may end in them)
-// are written as %XX too. Files of older writers hold no such escapes in practice
+// are written as %XX too. A name that holds the line ending each page of a
+// project would end its page there: its blanks are written as %20, which every
+// reader already decodes. Files of older writers hold no such escapes in practice
 // and read as before.
 std::string escapeKeyName(std::string_view Name) {
     static const char digits[] = "0123456789ABCDEF";
+    const bool holdsEndLine = Name.find(DeviceTextEndLine) != std::string_view::npos;
     const size_t lead = std::min(Name.find_first_not_of(' '), Name.size());
     size_t kept = Name.size();
     while (kept > lead && Name[kept - 1] == ' ') --kept;
     std::string out;
     for (size_t i = 0; i < Name.size(); ++i) {
         const auto c = static_cast<unsigned char>(Name[i]);
-        if (c == '%' || c == '=' || c == ',' || c < ' ' || i < lead || i >= kept) {
+        if (c == '%' || c == '=' || c == ',' || c < ' ' || i < lead || i >= kept || (holdsEndLine && c == ' ')) {
             out += '%';
             out += digits[c >> 4];
             out += digits[c & 15];
