@@ -372,7 +372,17 @@ void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, Pag
 
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
                         std::string_view Model, std::string_view Brand, std::string_view MacroKeys) {
-    return writeDeviceText(Out, Keys, DeviceType, Model, Brand, PageHeader{MacroKeys, {}, false});
+    // A key that its text or record names by its slot (one of several slots of
+    // its key id) is named by that slot again, as a page's text names it.
+    PageHeader header{MacroKeys, {}, false};
+    _TPX_Keys keys;
+    for (const _TPX_Key& key : Keys) {
+        if (key.Slot >= 0)
+            header.SlotKeys.emplace_back(key.Slot, key);
+        else
+            keys.push_back(key);
+    }
+    return writeDeviceText(Out, keys, DeviceType, Model, Brand, header);
 }
 
 bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::string_view DeviceType,

@@ -10,6 +10,7 @@
 
 #include "codedata/DeviceText.h"
 #include "codedata/HiddenCodes.h"
+#include "codedata/KeyPlacement.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
@@ -273,6 +274,8 @@ TMyDbStore StorePageInMyDatabase(const TCurrCodeInfo& Info, int32_t Page, int32_
         // The id the page's key-id map gives the slot: placed by that map, the key comes back here.
         TFileMyKey k = protocolKey(def ? Info.GetPageKeyId(Page, int32_t(i)) : int32_t(i), name, slots[i].ProtocolIndex,
                                    slots[i].Params);
+        // A slot that shares its key id with an earlier slot is known by its place.
+        if (def && FindSlotByKeyId(Info, Page, k.KeyId) != int32_t(i)) k.TextSlot = uint8_t(i + 1);
         // The slot's own protocol texts, as the page shows them.
         if (slots[i].ProtocolIndex >= 0) {
             k.PID = slots[i].PID.view();

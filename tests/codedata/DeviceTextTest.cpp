@@ -500,7 +500,8 @@ namespace {
 // A page whose key-id map gives one key id to four slots (3, 7, 12 and 16), with
 // keys in any of them: stored in My Database from the page's text (a shared
 // download) or from the page itself, read back from the file and applied to a
-// page of the same map, every key goes back to the slot its text names.
+// page of the same map, or uploaded as a device text and that text opened, every
+// key goes back to the slot its text names.
 TEST_F(DeviceText, AKeyIdOfFourSlotsKeepsEachKeyInItsSlotThroughMyDatabase) {
     const std::vector<int32_t> shared{3, 7, 12, 16};
     TCurrCodeInfo made;
@@ -527,9 +528,15 @@ TEST_F(DeviceText, AKeyIdOfFourSlotsKeepsEachKeyInItsSlotThroughMyDatabase) {
             _TPX_Keys keys;
             MyRecordToKeys(items[record], keys);
             AssignKeysToPage(back, keys, 1);
+            // The record uploaded as a device text, and that text opened.
+            std::string uploaded;
+            MyRecordToDeviceText(items[record], uploaded);
+            TCurrCodeInfo opened = made;
+            ASSERT_EQ(LoadDeviceText(opened, SplitTextLines(uploaded), 1), DeviceTextOk);
             for (int32_t s = 0; s < 20; ++s) {
                 EXPECT_EQ(back.KeySlots[1][size_t(s)].ProtocolIndex, made.KeySlots[0][size_t(s)].ProtocolIndex) << s;
                 EXPECT_EQ(back.KeySlots[1][size_t(s)].Params, made.KeySlots[0][size_t(s)].Params) << s;
+                EXPECT_EQ(opened.KeySlots[1][size_t(s)].Params, made.KeySlots[0][size_t(s)].Params) << "opened " << s;
             }
         }
         std::filesystem::remove(folder.userData("MyDatabase.dat"));
