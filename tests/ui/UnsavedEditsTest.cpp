@@ -12,12 +12,10 @@
 
 #include "codedata/CodedataFixtures.h"
 #include "codedata/UserDatabase.h"
-#include "online/ShareDatabase.h"
-#include "platform/AppPaths.h"
-#include "server/ShareServer.h"
 #include "support/Screenshots.h"
 #include "ui/DeviceWindowFixture.h"
 #include "ui/ScriptedWindowDialogs.h"
+#include "ui/ShareSiteFixture.h"
 #include "ui/editors/MacroKeys.h"
 #include "ui/editors/PageFillRoad.h"
 #include "ui/main/FileRoad.h"
@@ -64,20 +62,6 @@ protected:
             CurrCodeInfo.Brand[size_t(p)] = "Acme";
         }
         window->ShowCodeSet();
-    }
-    // Text typed into a cell of the table as a user does.
-    void typeInto(int32_t Row, int32_t Col, const QString& Text) {
-        QTableWidget* grid = window->Form().MyGrid;
-        grid->setCurrentCell(Row - 1, Col);
-        grid->editItem(grid->item(Row - 1, Col));
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
-        ASSERT_TRUE(editor) << "no cell editor";
-        editor->selectAll();
-        QTest::keyClicks(editor, Text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
     }
     bool marked(int32_t Page) const {
         const TIrDvSprites* s = window->Form().IRDeviceTab1->Page(Page);
@@ -156,17 +140,8 @@ TEST_F(UnsavedEdits, AMacroMadeInTheDialogIsAskedAboutBeforeItIsLost) {
 // again. A learned raw key, which My Database does not keep, stays asked about
 // after Add to my database.
 TEST_F(UnsavedEdits, WhatASaveKeptIsNotAskedAboutAgain) {
-    server::ShareServer site(server::TServerOptions{folder.root() + "server", server::THashCost::Minimal});
-    const int port = site.Start("127.0.0.1", 0);
-    ASSERT_GT(port, 0);
-    ASSERT_TRUE(site.Store().AddAccount("alice", "pa55-word", false, 0));
-    const std::string savedWeb = WebServerURL, savedService = WebServiceURL;
-    WebServerURL = "http://127.0.0.1:" + std::to_string(port);
-    WebServiceURL = WebServerURL + "/WebService.asmx";
-    browserDialogs->Login = [] {
-        std::string message;
-        return CheckShareUser("alice", "pa55-word", message) == TCheckResult::Accepted;
-    };
+    LocalShareSite site(folder.root(), *browserDialogs);
+    ASSERT_TRUE(site.Started());
     int saves = 0;
     auto info = [&] { browserDialogs->Infos = {TDeviceInfo{"TV", "Acme", "T" + std::to_string(++saves)}}; };
     Ui::TfrmCat& f = window->Form();
@@ -204,7 +179,7 @@ TEST_F(UnsavedEdits, WhatASaveKeptIsNotAskedAboutAgain) {
         CurrCodeInfo.ClearAllPages();
         fillFromFiles();
         // Another key each time: no page is what an earlier save kept.
-        typeInto(4 + int32_t(i), ColPid, "0051");
+        TypeIntoCell(*window, 4 + int32_t(i), ColPid, "0051");
         ASSERT_EQ(CurrCodeInfo.Source[0], EditedSource);
         ASSERT_TRUE(marked(0));
         boxes->Shown.clear();
@@ -218,7 +193,7 @@ TEST_F(UnsavedEdits, WhatASaveKeptIsNotAskedAboutAgain) {
         EXPECT_EQ(asked(), 0u);
         EXPECT_FALSE(window->AskEditedPages());
 
-        typeInto(10 + int32_t(i), ColPid, "0051");
+        TypeIntoCell(*window, 10 + int32_t(i), ColPid, "0051");
         EXPECT_TRUE(marked(0));
         boxes->Answers = {TMsgAnswer::Cancel};
         f.actOpenProject->trigger();
@@ -242,9 +217,6 @@ TEST_F(UnsavedEdits, WhatASaveKeptIsNotAskedAboutAgain) {
     EXPECT_TRUE(marked(0));
     roads[0].Save();
     EXPECT_FALSE(window->AskEditedPages()) << "a project keeps it";
-
-    WebServerURL = savedWeb;
-    WebServiceURL = savedService;
 }
 
 // A save keeps an edited page as far as it keeps what the page holds: a project
