@@ -153,17 +153,20 @@ std::string keyLineValue(const _TPX_Key& Key) {
 // written as %3D and %2C, and "%" as %25 so that the escape reads back. A reader
 // trims the parts of a line name and splits lines at control bytes, so control
 // bytes and leading and trailing blanks (a name cut to its slot may end in them)
-// are written as %XX too. Files of older writers hold no such escapes in practice
+// are written as %XX too. A name that holds the line ending each page of a
+// project would end its page there: its blanks are written as %20, which every
+// reader already decodes. Files of older writers hold no such escapes in practice
 // and read as before.
 std::string escapeKeyName(std::string_view Name) {
     static const char digits[] = "0123456789ABCDEF";
+    const bool holdsEndLine = Name.find(DeviceTextEndLine) != std::string_view::npos;
     const size_t lead = std::min(Name.find_first_not_of(' '), Name.size());
     size_t kept = Name.size();
     while (kept > lead && Name[kept - 1] == ' ') --kept;
     std::string out;
     for (size_t i = 0; i < Name.size(); ++i) {
         const auto c = static_cast<unsigned char>(Name[i]);
-        if (c == '%' || c == '=' || c == ',' || c < ' ' || i < lead || i >= kept) {
+        if (c == '%' || c == '=' || c == ',' || c < ' ' || i < lead || i >= kept || (holdsEndLine && c == ' ')) {
             out += '%';
             out += digits[c >> 4];
             out += digits[c & 15];
@@ -414,7 +417,17 @@ void takeKeyMarks(TCurrCodeInfo& Info, int32_t Page, const TStrArray& Lines, boo
 
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
                         std::string_view Model, std::string_view Brand, std::string_view MacroKeys) {
-    return writeDeviceText(Out, Keys, DeviceType, Model, Brand, PageHeader{MacroKeys, {}, false, {}, {}});
+    // A key that its text or record names by its slot (one of several slots of
+    // its key id) is named by that slot again, as a page's text names it.
+    PageHeader header{MacroKeys, {}, false, {}, {}};
+    _TPX_Keys keys;
+    for (const _TPX_Key& key : Keys) {
+        if (key.Slot >= 0)
+            header.SlotKeys.emplace_back(key.Slot, key);
+        else
+            keys.push_back(key);
+    }
+    return writeDeviceText(Out, keys, DeviceType, Model, Brand, header);
 }
 
 bool SaveDeviceFile(const _TPX_Keys& Keys, const std::string& FileName, std::string_view DeviceType,

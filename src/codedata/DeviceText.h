@@ -37,7 +37,8 @@ enum : int32_t {
 // counted in "Button's counts". A key whose line name (key id and name, letter
 // case ignored) equals an earlier key's replaces that line's value in place; the
 // result is the number of keys that were lost that way (0 when every key has its line).
-// MacroKeys, when given, is a project's macro keys line (switches and delays).
+// MacroKeys, when given, is a project's macro keys line (switches and delays). A
+// key with a Slot is written among the header lines, named by that slot.
 int32_t WriteDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_view DeviceType,
                         std::string_view Model, std::string_view Brand, std::string_view MacroKeys = {});
 

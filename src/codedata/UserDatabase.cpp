@@ -10,6 +10,7 @@
 
 #include "codedata/DeviceText.h"
 #include "codedata/HiddenCodes.h"
+#include "codedata/KeyPlacement.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
@@ -39,7 +40,7 @@ void writeDate(ByteWriter& w, double v) { w.u64(std::bit_cast<uint64_t>(v)); }
 
 bool readKey(ByteReader& r, TFileMyKey& k) {
     bool ok = r.i32(k.KeyId) && r.u8(k.Marker) && k.KeyName.read(r) && r.i32(k.ProtocolIndex) && k.PID.read(r) &&
-              k.ProtocolName.read(r) && r.skip(1);
+              k.ProtocolName.read(r) && r.u8(k.TextSlot);
     for (auto& p : k.Params) ok = ok && r.i64(p);
     return ok;
 }
@@ -51,7 +52,7 @@ void writeKey(ByteWriter& w, const TFileMyKey& k) {
     w.i32(k.ProtocolIndex);
     k.PID.write(w);
     k.ProtocolName.write(w);
-    w.zeros(1);
+    w.u8(k.TextSlot);
     for (int64_t p : k.Params) w.i64(p);
 }
 
@@ -251,6 +252,9 @@ TMyDbStore AddKeysToMyDatabase(int32_t Index, const _TPX_Keys& Keys, std::string
         ids.insert(Keys[i].KeyId);
         d.Keys.push_back(protocolKey(Keys[i].KeyId, Keys[i].KeyName.view(), Keys[i].ProtocolIndex,
                                      Keys[i].Params));
+        // The rank alone misses slots of the id that the text left empty: the
+        // record keeps the slot itself where it has room for it.
+        if (Keys[i].Slot >= 0 && Keys[i].Slot < 255) d.Keys.back().TextSlot = uint8_t(Keys[i].Slot + 1);
     }
     return store(placeRecord(Index, std::move(d), Items), Items);
 }
@@ -270,6 +274,8 @@ TMyDbStore StorePageInMyDatabase(const TCurrCodeInfo& Info, int32_t Page, int32_
         // The id the page's key-id map gives the slot: placed by that map, the key comes back here.
         TFileMyKey k = protocolKey(def ? Info.GetPageKeyId(Page, int32_t(i)) : int32_t(i), name, slots[i].ProtocolIndex,
                                    slots[i].Params);
+        // A slot that shares its key id with an earlier slot is known by its place.
+        if (def && FindSlotByKeyId(Info, Page, k.KeyId) != int32_t(i)) k.TextSlot = uint8_t(i + 1);
         // The slot's own protocol texts, as the page shows them.
         if (slots[i].ProtocolIndex >= 0) {
             k.PID = slots[i].PID.view();
@@ -323,8 +329,9 @@ int32_t FindMyRecordByNumber(std::string_view Number) {
 
 void MyRecordToKeys(const TFileMyData& Record, _TPX_Keys& Keys) {
     Keys.clear();
-    // A record keeps no slot: a second key of one id (a second key set's) is
-    // known by its rank, the empty keys stored for empty slots counted.
+    // A second key of one id (a second key set's) is known by the slot its text
+    // named, where the record keeps it, else by its rank, the empty keys stored
+    // for empty slots counted.
     std::map<int32_t, int32_t> seen;
     for (const TFileMyKey& k : Record.Keys) {
         const int32_t rank = seen[k.KeyId]++;
@@ -332,6 +339,7 @@ void MyRecordToKeys(const TFileMyData& Record, _TPX_Keys& Keys) {
         if (index < 0) continue;
         _TPX_Key key;
         key.IdRank = rank;
+        key.Slot = k.TextSlot > 0 ? int32_t(k.TextSlot) - 1 : -1;
         key.ProtocolIndex = index;
         key.Params = k.Params;
         key.KeyId = k.KeyId;

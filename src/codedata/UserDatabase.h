@@ -33,6 +33,10 @@ struct TFileMyKey {
     int32_t ProtocolIndex = -1; // at the time of storing; not used on reading
     ShortString<8> PID;         // empty when the key had no protocol
     ShortString<32> ProtocolName;
+    // The byte after the protocol name, which older writers leave 0: for a key
+    // that shares its key id with an earlier slot of its page, that slot + 1 as
+    // its text or page named it; 0 for any other key.
+    uint8_t TextSlot = 0;
     TKeyParams Params{};
     bool operator==(const TFileMyKey&) const = default;
 };

@@ -6,6 +6,8 @@
 #include "CodedataFixtures.h"
 #include "codedata/DeviceText.h"
 #include "codedata/HiddenCodes.h"
+#include "codedata/KeyPlacement.h"
+#include "codedata/UserDatabase.h"
 #include "support/SearchFixtures.h"
 #include "support/TreeBuilder.h"
 
@@ -470,6 +472,125 @@ TEST_F(DeviceText, LeadingBlanksOfANameComeBackAsLoaded) {
         ASSERT_LE(loaded[0], ' ');
 
         expectNameComesBack(first, loaded);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A key name may hold the line that ends each page of a project or history text:
+// it stays the key's name, and every later key of every page comes back. The
+// writer writes no line, besides the page ends, that holds the end line.
+TEST_F(DeviceText, ANameHoldingThePageEndLineEndsNoPage) {
+    const std::string end(DeviceTextEndLine);
+    const std::vector<std::string> names{end, "x" + end, end + " ", " " + end, end.substr(1) + "**"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TCurrCodeInfo made = info;
+        made.StoreKeyInSlot(0, 1, protocolKey(1, name.c_str(), 0, {1, 2}));
+        for (int32_t p = 0; p < 3; ++p)
+            for (int32_t s : {2, 5, 9}) made.StoreKeyInSlot(p, s, protocolKey(s, "K", 0, {p, s}));
+        made.Brand[2] = "Last";
+        const std::string text = WriteCodeSetText(made);
+        size_t ends = 0;
+        for (const std::string& line : SplitTextLines(text))
+            if (line.find(end) != std::string::npos) {
+                EXPECT_EQ(line, end);
+                ++ends;
+            }
+        EXPECT_EQ(ends, 3u) << text;
+
+        TCurrCodeInfo back = info;
+        LoadCodeSetText(back, text);
+        const std::string cut = name.substr(0, decltype(TSrcKeyInfo::KeyName)::Capacity);
+        EXPECT_EQ(back.KeySlots[0][1].KeyName.str(), cut);
+        for (int32_t p = 0; p < 3; ++p)
+            for (int32_t s : {2, 5, 9}) {
+                EXPECT_EQ(back.KeySlots[p][s].ProtocolIndex, 0) << "page " << p << " slot " << s;
+                EXPECT_EQ(back.KeySlots[p][s].Params[1], s) << "page " << p << " slot " << s;
+            }
+        EXPECT_EQ(back.Brand[2], "Last");
+        expectNameComesBack(back, cut);
+    }
+    // A key list's name is longer than a slot's: the end line twice, overlapping.
+    const std::string twice = end + end.substr(8);
+    std::string text;
+    WriteDeviceText(text, {protocolKey(1, twice.c_str(), 0, {1, 2}), protocolKey(2, "B", 0, {3, 4})}, "", "", "");
+    text += text;
+    for (const std::string& line : SplitTextLines(text))
+        if (line.find(end) != std::string::npos) {
+            EXPECT_EQ(line, end);
+        }
+    _TPX_Keys keys;
+    ASSERT_TRUE(ReadDeviceTextKeys(text.substr(0, text.size() / 2), keys));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].KeyName.str(), twice);
+    LoadCodeSetText(info, text);
+    for (int32_t p = 0; p < 2; ++p) EXPECT_EQ(info.KeySlots[p][2].Params[0], 3) << p;
+}
+
+// A page's text as the writer wrote it before names holding the end line were
+// escaped reads as it always did.
+TEST_F(DeviceText, ATextWithTheEndLineInAKeyLineReadsAsBefore) {
+    const std::string end(DeviceTextEndLine);
+    const std::string text = deviceText("universal", {"1,A=0001 1 2", "2," + end + "=0001 3 4", "3,C=0001 5 6"}) +
+                             "\r\n" + end + "\r\n\r\n" + deviceText("universal", {"4,D=0001 7 8"}) + "\r\n" + end + "\r\n";
+    LoadCodeSetText(info, text);
+    EXPECT_EQ(info.KeySlots[0][1].Params[0], 1);
+    EXPECT_EQ(info.KeySlots[0][2].ProtocolIndex, -1);
+    EXPECT_EQ(info.KeySlots[0][3].ProtocolIndex, -1);
+    EXPECT_EQ(info.KeySlots[1][3].Params[0], 5) << "what followed the key line was the second page";
+    EXPECT_EQ(info.KeySlots[2][4].Params[0], 7);
+}
+
+} // namespace
+
+namespace {
+
+// A page whose key-id map gives one key id to four slots (3, 7, 12 and 16), with
+// keys in any of them: stored in My Database from the page's text (a shared
+// download) or from the page itself, read back from the file and applied to a
+// page of the same map, or uploaded as a device text and that text opened, every
+// key goes back to the slot its text names.
+TEST_F(DeviceText, AKeyIdOfFourSlotsKeepsEachKeyInItsSlotThroughMyDatabase) {
+    const std::vector<int32_t> shared{3, 7, 12, 16};
+    TCurrCodeInfo made;
+    made.ApplyModelFrame(MakeNumberedModel(1, 0, 20, {"TV", "DVD"}));
+    for (int32_t page : {0, 1}) {
+        made.PageKeyIdMap[size_t(page)] = 0;
+        for (int32_t s : shared) made.NetKeys[size_t(s)].KeyIdMaps[size_t(page)][0] = 40;
+    }
+    for (int mask = 1; mask < 16; ++mask) {
+        made.ClearAllPages();
+        made.StoreKeyInSlot(0, 1, protocolKey(1, "ONE", 0, {1, 1}));
+        for (size_t i = 0; i < shared.size(); ++i)
+            if (mask & (1 << i)) made.StoreKeyInSlot(0, shared[i], protocolKey(40, "SHARED", 0, {shared[i], 9}));
+        _TPX_Keys fromText;
+        ASSERT_TRUE(ReadDeviceTextKeys(WritePageDeviceText(made, 0), fromText));
+        TFileMyDataItems items;
+        ASSERT_TRUE(AddKeysToMyDatabase(-1, fromText, "Acme", items, "TV", "Shared").ok());
+        ASSERT_TRUE(StorePageInMyDatabase(made, 0, -1, items).ok());
+        ASSERT_EQ(LoadMyDatabase(items), MyDbOk);
+        ASSERT_EQ(items.size(), 2u);
+        for (size_t record : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << "filled " << mask << (record == 0 ? " from the text" : " from the page"));
+            TCurrCodeInfo back = made;
+            _TPX_Keys keys;
+            MyRecordToKeys(items[record], keys);
+            AssignKeysToPage(back, keys, 1);
+            // The record uploaded as a device text, and that text opened.
+            std::string uploaded;
+            MyRecordToDeviceText(items[record], uploaded);
+            TCurrCodeInfo opened = made;
+            ASSERT_EQ(LoadDeviceText(opened, SplitTextLines(uploaded), 1), DeviceTextOk);
+            for (int32_t s = 0; s < 20; ++s) {
+                EXPECT_EQ(back.KeySlots[1][size_t(s)].ProtocolIndex, made.KeySlots[0][size_t(s)].ProtocolIndex) << s;
+                EXPECT_EQ(back.KeySlots[1][size_t(s)].Params, made.KeySlots[0][size_t(s)].Params) << s;
+                EXPECT_EQ(opened.KeySlots[1][size_t(s)].Params, made.KeySlots[0][size_t(s)].Params) << "opened " << s;
+            }
+        }
+        std::filesystem::remove(folder.userData("MyDatabase.dat"));
     }
 }
 

@@ -290,3 +290,30 @@ TEST_F(History, BytesRoundTrip) {
 }
 
 } // namespace
+
+namespace {
+
+// A key whose name holds the line that ends each page of an entry: the entry
+// gives back every key of every page, that name included.
+TEST_F(History, AKeyNamedAsThePageEndLoadsBackWithEveryLaterKey) {
+    _TPX_Key k;
+    k.ProtocolIndex = 0;
+    for (int32_t p = 0; p < 3; ++p)
+        for (int32_t s = 0; s < 4; ++s) {
+            k.KeyName = s == 1 && p == 0 ? std::string(DeviceTextEndLine) : "K" + std::to_string(s);
+            k.Params = {p, s};
+            info.StoreKeyInSlot(p, s, k);
+        }
+    ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    TCurrCodeInfo back;
+    back.ApplyModelFrame(MakeNumberedModel(1, 0, 4, {"TV", "DVD", "SAT"}));
+    ASSERT_TRUE(LoadHistoryEntry(back, 0));
+    EXPECT_EQ(back.KeySlots[0][1].KeyName.view(), DeviceTextEndLine);
+    for (int32_t p = 0; p < 3; ++p)
+        for (int32_t s = 0; s < 4; ++s) {
+            EXPECT_EQ(back.KeySlots[p][s].ProtocolIndex, 0) << p << " " << s;
+            EXPECT_EQ(back.KeySlots[p][s].Params[1], s) << p << " " << s;
+        }
+}
+
+} // namespace

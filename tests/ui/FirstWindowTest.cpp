@@ -195,20 +195,7 @@ protected:
         std::filesystem::copy(std::string(IRT_BUILD_DIR) + "/bin/help", folder.root() + "help",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
-    void typeInto(int32_t Row, int32_t Col, const QString& Text) {
-        QTableWidget* grid = window->Form().MyGrid;
-        grid->setCurrentCell(Row - 1, Col);
-        grid->editItem(grid->item(Row - 1, Col));
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
-        ASSERT_TRUE(editor) << "no cell editor";
-        editor->selectAll();
-        if (Text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
-        QTest::keyClicks(editor, Text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    }
+    void typeInto(int32_t Row, int32_t Col, const QString& Text) { TypeIntoCell(*window, Row, Col, Text); }
     QString cell(int32_t Row, int32_t Col) { return window->Form().MyGrid->item(Row - 1, Col)->text(); }
     void switchLanguage(int Index) {
         QAction* item = window->findChild<QAction*>(QString("LanguageItem%1").arg(Index));

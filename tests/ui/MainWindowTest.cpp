@@ -53,19 +53,7 @@ protected:
         SetMessageBoxes(nullptr);
         ReleaseLangTexts();
     }
-    void typeInto(int32_t Row, int32_t Col, const QString& Text) {
-        QTableWidget* grid = window->Form().MyGrid;
-        grid->setCurrentCell(Row - 1, Col);
-        grid->editItem(grid->item(Row - 1, Col));
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
-        ASSERT_TRUE(editor) << "no cell editor";
-        editor->selectAll();
-        QTest::keyClicks(editor, Text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    }
+    void typeInto(int32_t Row, int32_t Col, const QString& Text) { TypeIntoCell(*window, Row, Col, Text); }
     uint8_t markOfKey(int32_t KeyNumber) {
         THotImage* image = window->Form().Image1;
         int32_t i = image->HotSpots.IndexOfKey(KeyNumber);

@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "server/ShareServer.h"
 #include "ui/DeviceWindowFixture.h"
+#include "ui/ShareSiteFixture.h"
 #include "ui/main/FileRoad.h"
 
 namespace irt::test {
@@ -150,22 +151,13 @@ TEST_F(PageShareTest, UploadNeedsAnEditedPageAndALogIn) {
 }
 
 TEST_F(PageShareTest, UploadReachesTheServer) {
-    server::ShareServer site(server::TServerOptions{folder.root() + "server", server::THashCost::Minimal});
-    const int port = site.Start("127.0.0.1", 0);
-    ASSERT_GT(port, 0);
-    ASSERT_TRUE(site.Store().AddAccount("alice", "pa55-word", false, 0));
-    const std::string savedWeb = WebServerURL, savedService = WebServiceURL;
-    WebServerURL = "http://127.0.0.1:" + std::to_string(port);
-    WebServiceURL = WebServerURL + "/WebService.asmx";
-    browserDialogs->Login = [] {
-        std::string message;
-        return CheckShareUser("alice", "pa55-word", message) == TCheckResult::Accepted;
-    };
-    boxes->Shown.clear();
-    browserDialogs->Infos = {TDeviceInfo{"TV", "Acme", "T200"}};
-    window->Form().actUpload->trigger();
-    WebServerURL = savedWeb;
-    WebServiceURL = savedService;
+    {
+        LocalShareSite site(folder.root(), *browserDialogs);
+        ASSERT_TRUE(site.Started());
+        boxes->Shown.clear();
+        browserDialogs->Infos = {TDeviceInfo{"TV", "Acme", "T200"}};
+        window->Form().actUpload->trigger();
+    }
     EXPECT_EQ(browserDialogs->Logins, 1);
     ASSERT_EQ(boxes->Shown.size(), 1u);
     EXPECT_EQ(boxes->Shown[0], GetLangText(362, "Acme T200")) << "what went up and where it is now";

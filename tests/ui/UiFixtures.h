@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -49,6 +51,23 @@ void WhenShown(QObject* Owner, std::function<T*()> Find, std::function<void(T*)>
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
     poll->start(20);
+}
+
+// Text typed into a cell of Window's code table as a user does, ended with Enter
+// (an empty text deletes the cell's).
+inline void TypeIntoCell(TfrmCat& Window, int32_t Row, int32_t Col, const QString& Text) {
+    QTableWidget* grid = Window.Form().MyGrid;
+    grid->setCurrentCell(Row - 1, Col);
+    grid->editItem(grid->item(Row - 1, Col));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_TRUE(editor) << "no cell editor";
+    editor->selectAll();
+    if (Text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
 }
 
 // The program started on a copy of the shipped data in Root (its program folder),

@@ -147,7 +147,7 @@ bool MyRecordUpload(const TMyRecordRef& Ref, TUploadFile& Upload) {
     return true;
 }
 
-bool UploadToShare(const TUploadFile& Upload, const std::string& WaitText, std::string& Message) {
+bool UploadToShare(const TUploadFile& Upload, const std::string& WaitText, std::string& Message, bool* Accepted) {
     const bool admin = AdminLoggedIn;
     if (!admin && !ShareLoggedIn) return false;
     // The upload's own globals are read here, on the GUI thread; the worker gets copies.
@@ -162,8 +162,9 @@ bool UploadToShare(const TUploadFile& Upload, const std::string& WaitText, std::
     });
     if (end == TRemoteCallEnd::Cancelled) return false;
     // The services answer a bare "Done.": say what went up and where it is now.
-    if (Message == GetLangText(TxtDone))
-        Message = GetLangText(admin ? TxtUploadedOwner : TxtUploadedShared, up.Info.Brand + " " + up.Info.Model);
+    const bool done = Message == GetLangText(TxtDone);
+    if (done) Message = GetLangText(admin ? TxtUploadedOwner : TxtUploadedShared, up.Info.Brand + " " + up.Info.Model);
+    if (Accepted) *Accepted = done;
     return true;
 }
 

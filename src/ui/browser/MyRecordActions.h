@@ -65,7 +65,9 @@ bool MyRecordUpload(const TMyRecordRef& Ref, TUploadFile& Upload);
 // Sends Upload to share service B as its logged-in administrator, else to share
 // service A as its logged-in user, on the remote-call worker (WaitText shown, with
 // Cancel). False when nobody is logged in or the user cancelled; else Message
-// holds the service's answer.
-bool UploadToShare(const TUploadFile& Upload, const std::string& WaitText, std::string& Message);
+// holds the service's answer, and Accepted, when given, whether the service took
+// the file.
+bool UploadToShare(const TUploadFile& Upload, const std::string& WaitText, std::string& Message,
+                   bool* Accepted = nullptr);
 
 } // namespace irt

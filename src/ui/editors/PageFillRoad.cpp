@@ -10,6 +10,7 @@
 #include "ui/QtText.h"
 #include "ui/editors/PageFill.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/SavedPages.h"
 
 namespace irt {
 
@@ -73,7 +74,7 @@ void TPageFillRoad::PictureDoubleClicked() {
     const TSpot* spot = image->GetSelectedSpot();
     if (!dialogs_ || image->ClickedKind != 2 || !spot) return;
     const int32_t def = spot->Rec.KeyNumber - 1;
-    if (CurrCodeInfo.IsMacroDefinition(def) && dialogs_->EditMacro(window_, CurrCodeInfo, def)) window_->RefreshTable();
+    if (CurrCodeInfo.IsMacroDefinition(def)) editMacro(def);
 }
 
 void TPageFillRoad::CodeChanged(const QString& Text, int Page) {
@@ -173,7 +174,7 @@ void TPageFillRoad::codeSelector(int32_t Slot) {
     const int32_t page = window_->CurrentPage();
     if (!dialogs_ || !window_->Table().Commit()) return;
     if (page == 0 && info.HasMacroKeys && info.IsMacroDefinition(Slot)) {
-        if (dialogs_->EditMacro(window_, info, Slot)) window_->RefreshTable();
+        editMacro(Slot);
         return;
     }
     if (!ChooseDatabaseKeys) return;
@@ -182,6 +183,16 @@ void TPageFillRoad::codeSelector(int32_t Slot) {
     std::optional<int32_t> k = dialogs_->ChooseListKey(window_, chosen->Keys, FromCp936(chosen->Label));
     if (!k || *k < 0 || size_t(*k) >= chosen->Keys.size()) return;
     if (ApplyDatabaseKey(info, page, Slot, chosen->Keys[size_t(*k)], chosen->Label)) window_->RefreshTable();
+}
+
+void TPageFillRoad::editMacro(int32_t Definition) {
+    const TCurrCodeInfo before = CurrCodeInfo;
+    if (!dialogs_->EditMacro(window_, CurrCodeInfo, Definition)) return;
+    // The steps the user made are edits of the pages that hold them, asked about
+    // before they are lost as a typed code is.
+    for (int32_t p = 0; p < CurrCodeInfo.PageCount && p < MaxCodePages; ++p)
+        if (!SamePage(before, CurrCodeInfo, p)) CurrCodeInfo.Source[size_t(p)] = PageEdited;
+    window_->RefreshTable();
 }
 
 void TPageFillRoad::keySelector(int32_t Slot) {

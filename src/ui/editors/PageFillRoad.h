@@ -49,6 +49,8 @@ public:
 private:
     void codeSelector(int32_t Slot);
     void keySelector(int32_t Slot);
+    // The macro dialog for Definition; its OK marks the pages it changed as edited.
+    void editMacro(int32_t Definition);
     // The page as it now is, in the table and the strip.
     void showPage(int32_t Page, bool Found);
     TTypedCode lookUp(TCurrCodeInfo& Info, int32_t Page, const std::string& Code) const;

@@ -88,7 +88,12 @@ bool TFileRoad::SaveDeviceFile(const std::string& FileName) {
         Inform(GetLangText(TxtNoPageCodes));
         return false;
     }
-    if (WriteFileAtomic(FileName, WritePageDeviceText(CurrCodeInfo, page))) return true;
+    int32_t lost = 0;
+    if (WriteFileAtomic(FileName, WritePageDeviceText(CurrCodeInfo, page, &lost))) {
+        // Keys lost to a line of the same name stay unsaved.
+        if (lost == 0) w_.KeptBySave(page, TPageKeeping::DeviceText);
+        return true;
+    }
     ShowMessageBox("File error: " + FileName, "Error", TMsgButtons::Ok);
     return false;
 }
@@ -100,6 +105,7 @@ bool TFileRoad::OpenProject(const std::string& FileName) {
         return false;
     }
     CurrCodeInfo = std::move(copy);
+    w_.KeptBySave(-1, TPageKeeping::Whole);
     w_.ShowCodeSet();
     return true;
 }
@@ -110,7 +116,11 @@ bool TFileRoad::SaveProject(const std::string& FileName) {
         Inform(GetLangText(TxtNoCodesToSave));
         return false;
     }
-    if (SaveProjectFile(CurrCodeInfo, FileName)) return true;
+    int32_t lost = 0;
+    if (SaveProjectFile(CurrCodeInfo, FileName, &lost)) {
+        if (lost == 0) w_.KeptBySave(-1, TPageKeeping::Whole);
+        return true;
+    }
     ShowMessageBox("File error: " + FileName, "Error", TMsgButtons::Ok);
     return false;
 }

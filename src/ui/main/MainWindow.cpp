@@ -457,6 +457,7 @@ bool TfrmCat::SelectModelById(int32_t ModelId, bool UseFallback) {
 
 bool TfrmCat::ApplyModelAndShow(const TMyModelRecord& Rec, int32_t Index) {
     currentPage_ = 0;
+    savedPages_.Forget();
     TAppliedModel shown = ApplyModelRecord(CurrCodeInfo, Rec, Index);
     const QString name = FromCp936(CurrCodeInfo.ModelName);
     panelModel_->setText(name);
@@ -517,7 +518,16 @@ void TfrmCat::fitColumns() {
 }
 
 void TfrmCat::markEditedPages() {
-    for (int i = 0; i < CurrCodeInfo.PageCount; ++i) ui.IRDeviceTab1->SetPageEdited(i, IsPageEdited(CurrCodeInfo, i));
+    for (int i = 0; i < CurrCodeInfo.PageCount; ++i)
+        ui.IRDeviceTab1->SetPageEdited(i, savedPages_.Unsaved(CurrCodeInfo, i));
+}
+
+void TfrmCat::KeptBySave(int32_t Page, TPageKeeping Keeping) {
+    if (Page < 0)
+        savedPages_.SavedAll(CurrCodeInfo);
+    else
+        savedPages_.Saved(CurrCodeInfo, Page, Keeping);
+    markEditedPages();
 }
 
 void TfrmCat::showRow(int32_t Row) {
@@ -738,7 +748,8 @@ void TfrmCat::gridContextMenu(const QPoint& Pos) {
 }
 
 bool TfrmCat::AskEditedPages() {
-    if (!HasEditedPages(CurrCodeInfo)) return false;
+    // Edits a save has kept since are not lost.
+    if (!savedPages_.AnyUnsaved(CurrCodeInfo)) return false;
     // Only the answer that names the loss goes on; every other one keeps the edits.
     return ShowMessageBox(GetLangText(TxtEditedPages), GetLangText(TxtQuestionCaption), TMsgButtons::DiscardCancel) !=
            TMsgAnswer::Discard;

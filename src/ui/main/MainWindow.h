@@ -15,6 +15,7 @@
 #include "ui/browser/SelectRoad.h"
 #include "ui/main/CodeTable.h"
 #include "ui/main/MainDialogs.h"
+#include "ui/main/SavedPages.h"
 #include "ui_MainWindow.h"
 
 class QLabel;
@@ -67,6 +68,9 @@ public:
     // The edited-pages question (Discard or Cancel): true when the caller must
     // stop (the edits kept); false when nothing is edited or Discard was chosen.
     bool AskEditedPages();
+    // A save kept Page as it now is, as far as Keeping keeps it (-1: a project
+    // file, every page): the question and the strip's marks leave out what it kept.
+    void KeptBySave(int32_t Page, TPageKeeping Keeping);
     // After a read, a file or a history entry replaced the pages: texts and table again.
     void ShowCodeSet();
     void SetPageStatus(const QString& Text);
@@ -147,6 +151,7 @@ private:
     std::shared_ptr<IMainDialogs> dialogs_;
     TCodeTable table_;
     int32_t currentPage_ = 0;
+    TSavedPages savedPages_;
     // The Lite switch asked about edited pages already: its close asks nothing more.
     bool editsSettled_ = false;
     bool suppressRowUpdate_ = false;

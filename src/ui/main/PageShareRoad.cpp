@@ -74,6 +74,7 @@ bool TPageShareRoad::AddToMyDatabase() {
                                      TMsgButtons::YesNo) != TMsgAnswer::Yes)
         return false;
     if (!ConfirmMyDbStore(StorePageInMyDatabase(CurrCodeInfo, page, found, items), items)) return false;
+    w_.KeptBySave(page, TPageKeeping::MyDatabase);
     if (TfrmCodeList* browser = w_.SelectRoad() ? w_.SelectRoad()->Browser() : nullptr) browser->RefreshMyPage(items);
     Note(GetLangText(TxtSaved));
     return true;
@@ -95,12 +96,15 @@ bool TPageShareRoad::Upload() {
     TUploadFile up;
     _TPX_Keys keys;
     CurrCodeInfo.GetPageKeys(page, keys, false);
-    const std::string text = WritePageDeviceText(CurrCodeInfo, page);
+    int32_t lost = 0;
+    const std::string text = WritePageDeviceText(CurrCodeInfo, page, &lost);
     up.File.assign(text.begin(), text.end());
     up.KeyCount = uint8_t(std::min<size_t>(keys.size(), 255));
     up.Info = {CurrCodeInfo.DeviceType[p].str(), CurrCodeInfo.Brand[p].str(), CurrCodeInfo.Model[p].str()};
     std::string message;
-    if (!UploadToShare(up, GetLangText(TxtWait), message)) return false;
+    bool accepted = false;
+    if (!UploadToShare(up, GetLangText(TxtWait), message, &accepted)) return false;
+    if (accepted && lost == 0) w_.KeptBySave(page, TPageKeeping::DeviceText);
     Note(message);
     return true;
 }
