@@ -590,10 +590,12 @@ namespace {
 
 // The frames of one pass over Length bytes from From. A straight pass reads
 // 8-byte frames from From on, first to last. A crossed pass reads them 4 bytes
-// off that grid, last to first, so that every byte comes in another place of
-// another reply and at another moment: one fault that lasts through both passes
-// (a reply repeated, damaged the same way or late) gives two passes that differ.
-// Its frames stay below Top, where the remote's memory ends (0: no such end).
+// off that grid, last to first, so that a byte comes in another place of another
+// reply and at another moment: one fault that lasts through both passes (a reply
+// repeated, damaged the same way or late) gives two passes that differ. Only the
+// first 4 bytes at address 0 and the last ones below Top, where the remote's
+// memory ends (0: no such end), come in the same place; the image's sums and
+// counts stand behind those.
 std::vector<size_t> usbPassFrames(size_t From, size_t Length, bool Crossed, size_t Top) {
     std::vector<size_t> frames;
     if (!Crossed) {

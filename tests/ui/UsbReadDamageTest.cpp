@@ -136,6 +136,8 @@ TEST_F(UsbReadThroughTheWindow, DamageInTheRemoteIsNamedAndNothingIsApplied) {
         EXPECT_EQ(Shown(), before);
         dev->UsbMemory() = kept;
     }
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-after-damaged-read");
     // The same remote undamaged reads back whole.
     showOtherPages();
     TfrmDownProc::SetTimings(sim::PatientPauses());
