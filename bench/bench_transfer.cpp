@@ -41,7 +41,9 @@ void transfer(benchmark::State& state, bool usb) {
             int before = dev->RepliesSent();
             const std::optional<double> took = TimedTransfer(mgr, usb, mode, image);
             if (!took) return state.SkipWithError("the transfer failed");
-            double pauses = usb ? t.UsbStart + (mode == TransferMode::Write ? t.UsbData : 0)
+            // A USB range is read in two passes, each followed by a pause of the read time-out:
+            // the device header before a write; header, main area and key data in a read.
+            double pauses = usb ? t.UsbStart + (mode == TransferMode::Write ? t.UsbData + 2 * t.UsbRead : 6 * t.UsbRead)
                                 : (mode == TransferMode::Write ? 10 : t.EndFrameGap);
             expected += (dev->RepliesSent() - before) * 1.0 + pauses;
             ms += *took;

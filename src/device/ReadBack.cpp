@@ -17,6 +17,10 @@ constexpr uint16_t NoCodeId = 0xFFFF;
 constexpr size_t UsbPageSlots = 8;
 constexpr size_t UsbTextAt = UsbReadHeaderSize + InfoBlockSize;
 constexpr uint8_t FileSourceKind = 3;
+constexpr int32_t TxtReadHeaderDamaged = 395;
+constexpr int32_t TxtReadInfoDamaged = 396;
+constexpr int32_t TxtReadKeyDataDamaged = 397;
+constexpr int32_t TxtReadKeyCountsDamaged = 398;
 
 uint16_t U16(std::span<const uint8_t> B, size_t At) { return uint16_t(B[At] | B[At + 1] << 8); }
 
@@ -55,8 +59,11 @@ bool SplitUsb(std::span<const uint8_t> Data, bool DoublePages, uint32_t KeyDataO
     Out.ModelChecked = U16(Data, 6) == uint16_t(~Out.ModelId);
     Out.KeysUsable = Data[10] == 0;
     Out.KeyLength = U16(Data, 2);
+    Out.HeaderSumHolds = VerifyTrailerSum(Data.first(UsbReadHeaderSize));
     Out.Block = Data.subspan(UsbReadHeaderSize, InfoBlockSize);
     Out.BlockSumHolds = VerifyInfoBlockSum(Out.Block);
+    if (KeyDataOffset > 0 && (KeyDataOffset < UsbTextAt || KeyDataOffset > Data.size())) return false;
+    Out.MainLength = (KeyDataOffset > 0 ? KeyDataOffset : Data.size()) - UsbReadHeaderSize;
     for (size_t p = 0; p < UsbPageSlots; ++p) {
         Out.CodeIds.push_back(U16(Out.Block, 2 * p));
         Out.Kinds.push_back(Out.Block[usbinfo::PageKinds + p]);
@@ -81,7 +88,48 @@ bool KeyDataHold(const TReadData& Read) {
     return ByteSum(Read.KeyData.first(Read.KeyLength - IrHeaderSize)) == Read.Block[27];
 }
 
+// The USB family's info block and text lie where the header and the block say,
+// within the area the block opens.
+bool UsbBlockHolds(const TReadData& Read) {
+    if (!Read.BlockSumHolds || Read.Block[usbinfo::PageCount] > UsbMaxImagePages) return false;
+    const size_t textPos = U16(Read.Block, usbinfo::TextPos);
+    const size_t textEnd = InfoBlockSize + Read.Block[usbinfo::TextLength] + 2 * Read.Block[usbinfo::ProtocolCount];
+    return textPos == size_t(Read.KeyLength) + InfoBlockSize && textEnd <= Read.MainLength;
+}
+
+bool UsbKeyCountsHold(const TReadData& Read) {
+    const auto body = Read.KeyData.first(std::min<size_t>(Read.KeyLength, Read.KeyData.size()));
+    const size_t pages = Read.Block[usbinfo::PageCount];
+    if (body.empty() || body[0] != pages) return false;
+    for (size_t p = 0; p < size_t(UsbMaxImagePages); ++p) {
+        const int32_t found = p < pages ? CountUsbKeyRecords(body, p) : 0;
+        if (found != Read.Block[usbinfo::KeyCounts + p]) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+TReadDamage CheckReadData(const TReadData& Read) {
+    if (!Read.Usb) return TReadDamage::None;
+    if (!Read.HeaderSumHolds) return TReadDamage::Header;
+    if (!UsbBlockHolds(Read)) return TReadDamage::InfoBlock;
+    if (!Read.HasKeyData || !Read.KeysUsable) return TReadDamage::None;
+    if (!KeyDataHold(Read)) return TReadDamage::KeyData;
+    if (!UsbKeyCountsHold(Read)) return TReadDamage::KeyCounts;
+    return TReadDamage::None;
+}
+
+int32_t ReadDamageText(TReadDamage Damage) {
+    switch (Damage) {
+    case TReadDamage::Header: return TxtReadHeaderDamaged;
+    case TReadDamage::InfoBlock: return TxtReadInfoDamaged;
+    case TReadDamage::KeyData: return TxtReadKeyDataDamaged;
+    case TReadDamage::KeyCounts: return TxtReadKeyCountsDamaged;
+    case TReadDamage::None: break;
+    }
+    return 0;
+}
 
 bool SplitReadData(std::span<const uint8_t> Data, bool Usb, bool DoublePages, uint32_t KeyDataOffset,
                    TReadData& Out) {
@@ -110,6 +158,7 @@ bool KeysLeftUnread(const TReadData& Read) {
 
 TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const TFactoryPageFill& Factory,
                               TMyClientGsList& Library) {
+    if (CheckReadData(Read) != TReadDamage::None) return TReadBackResult::Damaged;
     Info.ClearAllPages();
     // An IR-family block that does not allow the read-back leaves the pages cleared.
     if (!Read.Usb && !Read.KeysUsable) return TReadBackResult::KeysNotRead;
@@ -120,8 +169,6 @@ TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const 
         if (!filled && Read.KeyCounts[p] > 0) Info.Source[p] = FileSourceKind;
     }
     Info.ParseBrandModelText(Read.Text);
-    // A damaged info block describes the key data wrongly, read or not.
-    if (!Read.BlockSumHolds) return TReadBackResult::KeysRejected;
     if (!Read.KeysUsable || !Read.HasKeyData) return TReadBackResult::KeysNotRead;
     if (!KeyDataHold(Read)) return TReadBackResult::KeysRejected;
     // The keys go into a scratch copy: key data the parser rejects leave no key behind.

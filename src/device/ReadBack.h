@@ -25,6 +25,8 @@ struct TReadData {
     bool ModelChecked = true;    // USB family: word 3 is the complement of word 0
     bool KeysUsable = false;     // the flags of the block allow reading the keys back
     bool BlockSumHolds = true;   // USB family: the info block's own sum
+    bool HeaderSumHolds = true;  // USB family: the device header's own sum
+    size_t MainLength = 0;       // USB family: the bytes of the area the info block opens
     std::vector<uint16_t> CodeIds; // per page slot
     std::vector<uint8_t> Kinds;
     std::vector<uint8_t> KeyCounts;
@@ -41,6 +43,23 @@ struct TReadData {
 // short read), so that nothing of it is applied. KeyDataOffset 0: no key data.
 bool SplitReadData(std::span<const uint8_t> Data, bool Usb, bool DoublePages, uint32_t KeyDataOffset,
                    TReadData& Out);
+
+// What a read's own checks found damaged, in the order they are checked.
+enum class TReadDamage {
+    None,
+    Header,    // USB: the device header's sum
+    InfoBlock, // USB: the info block's seal, or a text or list that passes its area
+    KeyData,   // the key data's sum
+    KeyCounts, // USB: the pages of the key data hold other numbers of keys than the info block gives
+};
+
+// Checks everything a USB-family read carries about itself (sums, seal, where
+// the text lies, the key records of each page against the info block's counts).
+// The IR family's bytes come from verified exchanges: None.
+TReadDamage CheckReadData(const TReadData& Read);
+
+// The UI text that says what was found damaged and what to try.
+int32_t ReadDamageText(TReadDamage Damage);
 
 // The model step of a read.
 enum class TModelStep {
@@ -59,13 +78,14 @@ enum class TReadBackResult {
     KeysNotRead,   // texts applied; the key data were not read or not usable
     KeysRejected,  // the key data failed their check or did not parse: no key is applied, the
                    // pages keep what the read gives without them (factory pages, texts)
+    Damaged,       // CheckReadData found damage: nothing is applied, the pages stay as they were
 };
 
 // The remote holds keys that only its key data bring back, and they were not
 // read (a read that skips the key data): the pages come back without them.
 bool KeysLeftUnread(const TReadData& Read);
 
-// Clears the pages of Info and applies Read to them.
+// Clears the pages of Info and applies Read to them, once CheckReadData holds.
 TReadBackResult ApplyReadBack(TCurrCodeInfo& Info, const TReadData& Read, const TFactoryPageFill& Factory,
                               TMyClientGsList& Library);
 

@@ -7,6 +7,7 @@
 #include "codedata/UiTexts.h"
 #include "device/DeviceRecords.h"
 #include "device/HidUsbManager.h"
+#include "device/ReadBack.h"
 #include "device/UsbImageLayout.h"
 
 namespace irt {
@@ -19,6 +20,9 @@ const char* const kNotIdentified = "Cannt be Identified!";
 const char* const kNoReply = "The remote does not answer.";
 // "%s": the bytes the remote's areas span.
 constexpr int32_t TxtReadTooLong = 390;
+constexpr int32_t TxtReadUnsteady = 399;
+// A USB-family read that does not hold together is tried this many times.
+constexpr int kUsbReadAttempts = 3;
 // Area addresses a USB-family read takes back on products with the device header at 0.
 constexpr size_t UsbReadLimit = 8192;
 
@@ -582,6 +586,31 @@ bool TDownUSBThread::usbImageFits() const {
     return header < from || from + stored <= usbReadEnd();
 }
 
+namespace {
+
+// The frames of one pass over Length bytes from From. A straight pass reads
+// 8-byte frames from From on, first to last. A crossed pass reads them 4 bytes
+// off that grid, last to first, so that a byte comes in another place of another
+// reply and at another moment: one fault that lasts through both passes (a reply
+// repeated, damaged the same way or late) gives two passes that differ. Only the
+// first 4 bytes at address 0 and the last ones below Top, where the remote's
+// memory ends (0: no such end), come in the same place; the image's sums and
+// counts stand behind those.
+std::vector<size_t> usbPassFrames(size_t From, size_t Length, bool Crossed, size_t Top) {
+    std::vector<size_t> frames;
+    if (!Crossed) {
+        for (size_t a = From; a < From + Length; a += 8) frames.push_back(a);
+        return frames;
+    }
+    size_t a = From >= 4 ? From - 4 : From;
+    if (a == From) frames.push_back(a), a += 4; // nothing lies before the first byte
+    for (; a < From + Length; a += 8) frames.push_back(Top >= 8 && a > Top - 8 ? Top - 8 : a);
+    std::reverse(frames.begin(), frames.end());
+    return frames;
+}
+
+} // namespace
+
 // Drops whatever input is queued; true when there was some.
 bool TDownUSBThread::drainInput() {
     Bytes r;
@@ -590,52 +619,67 @@ bool TDownUSBThread::drainInput() {
     return any;
 }
 
-// One pass of USB read frames from device address From. USB read replies carry
-// neither address nor sum: the input is drained before every frame (so also after
-// a time-out), and a reply still queued at the end makes the pass doubtful.
-TDownUSBThread::UsbPass TDownUSBThread::usbReadPass(size_t From, size_t Frames, int Pass, Bytes& Out) {
-    Out.clear();
-    for (size_t i = 0; i < Frames; ++i) {
-        size_t a = From + 8 * i;
+// One pass of USB read frames. USB read replies carry neither address nor sum,
+// so a pass that met anything out of step (a reply waiting before its frame, a
+// time-out after which a late reply may stand for the next frame, a reply still
+// queued at its end) is doubtful and never compared.
+TDownUSBThread::UsbPass TDownUSBThread::usbReadPass(size_t From, size_t Length, bool Crossed, Bytes& Out) {
+    const size_t top = usbHeaderAddress() > 0 ? usbHeaderAddress() + TrailerSize : 0;
+    const std::vector<size_t> frames = usbPassFrames(From, Length, Crossed, top);
+    std::vector<std::pair<size_t, Bytes>> replies;
+    bool doubtful = false;
+    for (size_t a : frames) {
         Bytes frame{0xAA, 0xF3, 0xFF, lo(a), hi(a), 0, 0, 0};
         Bytes r;
         for (int timeouts = 0;;) {
-            drainInput();
+            doubtful |= drainInput();
             if (stop_ || !device_.IsOpen() || !write(frame)) return UsbPass::Failed;
             if (read(r, t_.UsbRead)) break;
+            doubtful = true;
             if (++timeouts >= 4) return UsbPass::Failed;
         }
-        Out.insert(Out.end(), r.begin(), r.end());
-        progress_ = std::min(progressMax_, static_cast<int>(Pass * Frames + i + 2));
+        replies.emplace_back(a, std::move(r));
+        progress_ = std::min(progressMax_, progress_ + 1);
         showProgress();
     }
-    return drainInput() ? UsbPass::Doubtful : UsbPass::Read;
+    // Spaced in time from the next pass; a late or doubled reply shows meanwhile.
+    if (!sleepFor(t_.UsbRead)) return UsbPass::Failed;
+    doubtful |= drainInput();
+    // In address order, a later frame's bytes over an earlier one's: the crossed
+    // frames over the one that starts at From.
+    std::sort(replies.begin(), replies.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    Out.assign(Length, 0);
+    for (const auto& [a, r] : replies)
+        for (size_t j = 0; j < r.size(); ++j)
+            if (a + j >= From && a + j < From + Length) Out[a + j - From] = r[j];
+    return doubtful ? UsbPass::Doubtful : UsbPass::Read;
 }
 
-// Length bytes from device address From, taken only when two clean passes give
-// the same bytes: nothing else tells a late, doubled or damaged reply from the
-// remote's own bytes.
-bool TDownUSBThread::usbRead(size_t From, size_t Length, Bytes& Out) {
-    const size_t frames = (Length + 7) / 8;
-    progressMax_ = static_cast<int>(2 * frames);
-    Bytes last;
-    bool haveLast = false;
+// Length bytes from device address From, taken only when a straight and a
+// crossed pass, each clean, give the same bytes.
+TDownUSBThread::UsbReadResult TDownUSBThread::usbRead(size_t From, size_t Length, Bytes& Out) {
+    progress_ = 0;
+    progressMax_ = static_cast<int>(2 * ((Length + 7) / 8) + 1);
+    Bytes straight, crossed;
+    bool haveStraight = false, haveCrossed = false;
     for (int pass = 0; pass < kUsbReadPasses; ++pass) {
+        const bool cross = pass % 2 == 1;
         Bytes got;
-        UsbPass p = usbReadPass(From, frames, std::min(pass, 1), got);
-        if (p == UsbPass::Failed) return false;
-        if (p == UsbPass::Read && haveLast && got == last) {
-            got.resize(Length);
-            Out = std::move(got);
-            return true;
+        const UsbPass p = usbReadPass(From, Length, cross, got);
+        if (p == UsbPass::Failed) return UsbReadResult::NoReply;
+        if (p == UsbPass::Doubtful) continue;
+        (cross ? crossed : straight) = std::move(got);
+        (cross ? haveCrossed : haveStraight) = true;
+        if (haveStraight && haveCrossed && straight == crossed) {
+            progressMade();
+            Out = std::move(straight);
+            return UsbReadResult::Read;
         }
-        haveLast = p == UsbPass::Read;
-        last = std::move(got);
     }
-    return false;
+    return UsbReadResult::Unsteady;
 }
 
-bool TDownUSBThread::readUsbHeader() {
+TDownUSBThread::UsbReadResult TDownUSBThread::readUsbHeader() {
     usbHeader_.clear();
     return usbRead(usbHeaderAddress(), TrailerSize, usbHeader_);
 }
@@ -643,7 +687,7 @@ bool TDownUSBThread::readUsbHeader() {
 void TDownUSBThread::writeUsbImage() {
     progressMade();
     while (!stop_) {
-        if (readUsbHeader()) {
+        if (readUsbHeader() == UsbReadResult::Read) {
             if (!usbImageFits()) {
                 if (ev_.Inform) ev_.Inform(GetLangText(16));
                 finish(0);
@@ -687,50 +731,76 @@ uint32_t TDownUSBThread::usbWrite() {
     return static_cast<uint32_t>(len - 16);
 }
 
+// A read is reported only once it holds together as a whole; a read that does
+// not, after a few tries spaced in time, fails and says what was damaged.
 void TDownUSBThread::readUsbImage() {
     progressMade();
-    while (!stop_) {
-        if (readUsbHeader()) {
-            Bytes out;
-            if (!VerifyTrailerSum(usbHeader_) || !readUsbArea(out)) finish(0);
-            else finish(static_cast<uint32_t>(out.size()), out);
+    TReadDamage damage = TReadDamage::None;
+    UsbReadResult r = UsbReadResult::NoReply;
+    for (int attempt = 0; !stop_;) {
+        r = readUsbHeader();
+        if (r == UsbReadResult::NoReply) {
+            if (stop_ || progressStalled()) break;
+            showNotIdentified(15);
+            sleepFor(t_.Retry);
+            continue;
+        }
+        Bytes out;
+        damage = TReadDamage::None;
+        if (r == UsbReadResult::Read) r = readUsbArea(out, damage);
+        if (r == UsbReadResult::Read && damage == TReadDamage::None) {
+            finish(static_cast<uint32_t>(out.size()), out);
             return;
         }
-        if (stop_ || progressStalled()) break;
-        showNotIdentified(15);
+        // A remote that stopped answering mid-read ends it, as a header read cannot.
+        if (r == UsbReadResult::Refused || r == UsbReadResult::NoReply || ++attempt >= kUsbReadAttempts || stop_)
+            break;
         sleepFor(t_.Retry);
+    }
+    if (!stop_ && ev_.Inform) {
+        if (r == UsbReadResult::Unsteady) ev_.Inform(GetLangText(TxtReadUnsteady));
+        else if (r == UsbReadResult::Read && damage != TReadDamage::None) ev_.Inform(GetLangText(ReadDamageText(damage)));
     }
     finish(0);
 }
 
-bool TDownUSBThread::readUsbArea(Bytes& Out) {
+// The header, the area the info block opens and, where the block asks for them,
+// the key data; Damage says what of them does not hold.
+TDownUSBThread::UsbReadResult TDownUSBThread::readUsbArea(Bytes& Out, TReadDamage& Damage) {
     KeyDataOffset = 0;
-    size_t start = u16(usbHeader_, 2), end = u16(usbHeader_, 4);
-    if (start > end) return false;
+    const size_t start = u16(usbHeader_, 2), end = u16(usbHeader_, 4);
+    if (!VerifyTrailerSum(usbHeader_) || start > end || end - start + 1 < InfoBlockSize) {
+        Damage = TReadDamage::Header;
+        return UsbReadResult::Read;
+    }
     if (end > usbReadEnd()) {
         // Areas past what a read takes back: a part of them is no image at all.
         if (ev_.Inform) ev_.Inform(GetLangText(TxtReadTooLong, std::to_string(end + 1)));
-        return false;
+        return UsbReadResult::Refused;
     }
     Bytes main;
-    if (!readUsbBlock(start, end, main)) return false;
-    if (main.size() < InfoBlockSize) return false;
+    if (UsbReadResult r = readUsbBlock(start, end, main); r != UsbReadResult::Read) return r;
     Out = usbHeader_;
     Out.insert(Out.end(), main.begin(), main.end());
-    // The sums of the info block and the key data are the read-back's to judge, as
-    // for the IR family: it keeps the factory pages and texts and says the keys are
-    // damaged, where failing the read here would say nothing at all.
+    TReadData read;
+    // The key data are read only behind an info block that holds.
+    if (!SplitReadData(Out, true, false, 0, read)) Damage = TReadDamage::InfoBlock;
+    else Damage = CheckReadData(read);
+    if (Damage != TReadDamage::None) return UsbReadResult::Read;
     if (!IgnoreKey && main[usbinfo::ProtocolCount] > 0 && start > 0) {
         Bytes keys;
-        if (!readUsbBlock(0, start - 1, keys)) return false;
-        KeyDataOffset = static_cast<uint32_t>(16 + main.size());
+        if (UsbReadResult r = readUsbBlock(0, start - 1, keys); r != UsbReadResult::Read) return r;
+        const auto keyDataAt = static_cast<uint32_t>(16 + main.size());
         Out.insert(Out.end(), keys.begin(), keys.end());
+        if (!SplitReadData(Out, true, false, keyDataAt, read)) Damage = TReadDamage::KeyData;
+        else Damage = CheckReadData(read);
+        KeyDataOffset = keyDataAt;
     }
-    return true;
+    return UsbReadResult::Read;
 }
 
-bool TDownUSBThread::readUsbBlock(size_t A, size_t B, Bytes& Out) {
-    if (B < A || B - A < 46) return false;
+TDownUSBThread::UsbReadResult TDownUSBThread::readUsbBlock(size_t A, size_t B, Bytes& Out) {
+    if (B < A || B - A < 46) return UsbReadResult::NoReply;
     return usbRead(A + usbAreaOffset(), B - A + 1, Out);
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "device/HidTransport.h"
+#include "device/ReadBack.h"
 
 namespace irt {
 
@@ -56,8 +57,9 @@ struct TransferTimings {
     int NoProgress = 20000;
 };
 
-// A USB read range is tried this many times to get two passes that agree.
-constexpr int kUsbReadPasses = 4;
+// A USB read range is passed over at most this many times, straight and crossed
+// in turn, to get a straight and a crossed pass that agree.
+constexpr int kUsbReadPasses = 6;
 
 enum class TransferMode : uint8_t { Write = 0, Read = 2, ShowDeviceId = 4 };
 
@@ -91,15 +93,21 @@ private:
     uint32_t blockWrite();
     void sendEndFrame();
     // USB family.
-    bool readUsbHeader();
+    enum class UsbReadResult {
+        Read,     // two passes agree
+        NoReply,  // the remote did not answer or went away
+        Unsteady, // no two clean passes agree
+        Refused,  // the areas lie where a read cannot take them (said to the user)
+    };
+    UsbReadResult readUsbHeader();
     void writeUsbImage();
     void readUsbImage();
     uint32_t usbWrite();
-    bool readUsbArea(Bytes& Out);
-    bool readUsbBlock(size_t A, size_t B, Bytes& Out);
+    UsbReadResult readUsbArea(Bytes& Out, TReadDamage& Damage);
+    UsbReadResult readUsbBlock(size_t A, size_t B, Bytes& Out);
     enum class UsbPass { Read, Doubtful, Failed };
-    UsbPass usbReadPass(size_t From, size_t Frames, int Pass, Bytes& Out);
-    bool usbRead(size_t From, size_t Length, Bytes& Out);
+    UsbPass usbReadPass(size_t From, size_t Length, bool Crossed, Bytes& Out);
+    UsbReadResult usbRead(size_t From, size_t Length, Bytes& Out);
     bool drainInput();
     size_t usbHeaderAddress() const;
     size_t usbAreaOffset() const;

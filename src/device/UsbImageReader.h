@@ -28,6 +28,10 @@ bool RebuildUsbKeyWave(std::span<const uint8_t> Block, std::span<const uint8_t> 
 bool ParseUsbRemoteImage(const TIRWORDArry& Pids, std::span<const uint8_t> Body, std::span<const uint8_t> Info,
                          TCurrCodeInfo& CodeSet, TMyClientGsList& Library);
 
+// The number of key records page Page of a body holds; -1 when the page is not
+// in the body or its table or a record passes the body's end.
+int32_t CountUsbKeyRecords(std::span<const uint8_t> Body, size_t Page);
+
 // The parts of a whole image as the builder writes it (wrapper and body).
 struct TUsbImagePieces {
     std::span<const uint8_t> Body; // up to the info block

@@ -4,7 +4,10 @@
 // fatal. It counts writes reported as programmed whose memory differs, reads
 // reported as successful with wrong bytes, hangs and crashes; all four must be 0.
 //
-//   transfer_campaign [--seed N] [--trials N] [--jobs N] [--verbose]
+//   transfer_campaign [--seed N] [--trials N] [--jobs N] [--only N] [--verbose]
+//
+// --only N runs trial N of the seed alone (the trials before it are drawn, not
+// run). Each wrong result is printed with its trial number and faults.
 //
 // The simulator's pauses are shortened (as in the tests), so 2,000 trials take
 // minutes. Exit status 0 when all four counts are 0.
@@ -64,13 +67,23 @@ Bytes randomIrImage(std::mt19937& rng) {
     return img;
 }
 
+// The draws of the image keep their order and number, so that a trial of a seed
+// stays the same trial as the images grow their structure.
 Bytes randomUsbImage(std::mt19937& rng) {
     size_t keys = std::uniform_int_distribution<size_t>(47, 900)(rng);
     size_t text = std::uniform_int_distribution<size_t>(1, 40)(rng);
-    Bytes img = MakeUsbImage(keys, text);
+    Bytes keyBytes(keys), textBytes(text);
+    for (auto& b : keyBytes) b = static_cast<uint8_t>(rng());
+    for (auto& b : textBytes) b = static_cast<uint8_t>(rng());
+    const size_t textRoom = std::max<size_t>(text, 3);
+    size_t at = 0;
+    Bytes img = MakeUsbImage(keys, textRoom, [&]() -> uint8_t {
+        const size_t i = at++;
+        if (i < keys) return keyBytes[i];
+        if (i >= keys + 47 && i < keys + 47 + textRoom) return textBytes[(i - keys - 47) % text];
+        return 0;
+    });
     const size_t body = 8, info = body + keys;
-    for (size_t i = body; i < info; ++i) img[i] = static_cast<uint8_t>(rng());
-    for (size_t i = info + 47; i < img.size() - 16; ++i) img[i] = static_cast<uint8_t>(rng());
     std::span<uint8_t> block(img.data() + info, 47);
     block[44] = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : 1);
     uint8_t sum = 0;
@@ -78,6 +91,36 @@ Bytes randomUsbImage(std::mt19937& rng) {
     block[46] = block[44] ? sum : 0;
     SetInfoBlockSum(block);
     return img;
+}
+
+const char* faultName(Fault f) {
+    switch (f) {
+    case Fault::LoseReply: return "LoseReply";
+    case Fault::StaleReply: return "StaleReply";
+    case Fault::BadSum: return "BadSum";
+    case Fault::WrongEcho: return "WrongEcho";
+    case Fault::Refuse: return "Refuse";
+    case Fault::Unplug: return "Unplug";
+    case Fault::Silent: return "Silent";
+    case Fault::LateReply: return "LateReply";
+    }
+    return "?";
+}
+
+// A trial as a test would set it up again.
+std::string describe(const Trial& t) {
+    std::string d = std::string(t.usb ? "usb" : "ir") + (t.mode == TransferMode::Write ? " write" : " read");
+    if (!t.usb) d += ", kind " + std::to_string(t.kind);
+    if (t.ignoreKey) d += ", IgnoreKey";
+    d += ", image of " + std::to_string(t.image.size()) + " bytes";
+    for (const FaultAt& f : t.faults)
+        d += std::string(", ") + faultName(f.Kind) + " from frame " + std::to_string(f.Frame) + " for " +
+             std::to_string(f.Times);
+    if (t.unplugAfterMs >= 0)
+        d += ", unplugged after " + std::to_string(t.unplugAfterMs) + " ms for " + std::to_string(t.unplugForMs) + " ms";
+    if (t.cancelAfterMs >= 0) d += ", cancelled after " + std::to_string(t.cancelAfterMs) + " ms";
+    if (t.wrongBlockFrame >= 0) d += ", block frame " + std::to_string(t.wrongBlockFrame) + " always wrong";
+    return d;
 }
 
 Trial drawTrial(std::mt19937& rng) {
@@ -258,7 +301,7 @@ Outcome runTrial(const Trial& t, bool verbose) {
 
 int main(int argc, char** argv) {
     uint32_t seed = 1;
-    int trials = 2000, jobs = 4;
+    int trials = 2000, jobs = 4, only = -1;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -266,14 +309,16 @@ int main(int argc, char** argv) {
         if (a == "--seed") seed = uint32_t(next());
         else if (a == "--trials") trials = int(next());
         else if (a == "--jobs") jobs = std::max(1, int(next()));
+        else if (a == "--only") only = int(next());
         else if (a == "--verbose") verbose = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seed N] [--trials N] [--jobs N] [--verbose]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seed N] [--trials N] [--jobs N] [--only N] [--verbose]\n", argv[0]);
             return 2;
         }
     }
     std::mt19937 rng(seed);
     std::vector<Trial> all;
+    if (only >= 0) trials = std::max(trials, only + 1);
     for (int i = 0; i < trials; ++i) all.push_back(drawTrial(rng));
     int crashes = 0, falseProgrammed = 0, wrongReads = 0, hangs = 0, cancelled = 0, succeeded = 0;
     std::map<pid_t, int> running;
@@ -300,12 +345,13 @@ int main(int argc, char** argv) {
             ++hangs;
             fault = "hang";
         }
-        if (fault)
-            std::printf("trial %d (%s %s): %s\n", index, t.usb ? "usb" : "ir",
-                        t.mode == TransferMode::Write ? "write" : "read", fault);
+        if (fault) std::printf("trial %d: %s (%s)\n", index, fault, describe(t).c_str());
     };
     const auto start = Clock::now();
+    int ran = 0;
     for (int i = 0; i < trials; ++i) {
+        if (only >= 0 && i != only) continue;
+        ++ran;
         if (all[size_t(i)].cancelAfterMs >= 0) ++cancelled;
         while (int(running.size()) >= jobs) reap();
         std::fflush(stdout);
@@ -319,7 +365,8 @@ int main(int argc, char** argv) {
     }
     while (!running.empty()) reap();
     const double minutes = std::chrono::duration<double>(Clock::now() - start).count() / 60;
-    std::printf("seed %u, %d trials (%d with a cancel, %d reported success, all checked) in %.1f min\n", seed, trials,
+    if (only >= 0) std::printf("trial %d: %s\n", only, describe(all[size_t(only)]).c_str());
+    std::printf("seed %u, %d trials (%d with a cancel, %d reported success, all checked) in %.1f min\n", seed, ran,
                 cancelled, succeeded, minutes);
     std::printf("programmed with wrong memory: %d\nwrong reads reported successful: %d\nhangs: %d\ncrashes: %d\n",
                 falseProgrammed, wrongReads, hangs, crashes);

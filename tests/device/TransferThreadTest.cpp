@@ -420,9 +420,11 @@ struct UsbRig {
     std::shared_ptr<DeviceSimulator> sim = std::make_shared<DeviceSimulator>();
     std::shared_ptr<SimulatedRemote> dev;
     std::unique_ptr<TMyHIDUSBMange> mgr;
-    explicit UsbRig(int product, std::vector<FaultAt> faults = {}) {
+    explicit UsbRig(int product, std::vector<FaultAt> faults = {},
+                    std::chrono::microseconds lateBy = std::chrono::milliseconds(250)) {
         RemoteOptions o = Product(product);
         o.Faults = std::move(faults);
+        o.LateBy = lateBy;
         dev = sim->Plug(o);
         mgr = std::make_unique<TMyHIDUSBMange>(sim);
         mgr->SelectDeviceSet(1);
@@ -505,19 +507,19 @@ static Bytes ExpectedUsbRead(UsbRig& rig, const Bytes& img) {
 }
 
 TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
-    // A write takes frames 0..3 (the device header, read twice), 4 (announcement),
-    // 5..6 (trailer, answered) and then the data frames, the last one answered; a
-    // read takes frames 0..3, then the main area twice (4..21) and the key data
-    // twice (22..37), one frame per 8 bytes. A fault hits a frame again when it
-    // is read again.
+    // A range is read straight (one frame per 8 bytes) and crossed (one frame
+    // more, 4 bytes off): the device header takes frames 0..4, then a write sends
+    // the announcement (5), the trailer (6..7, answered) and the data frames, the
+    // last one answered; a read takes the main area (5..22) and the key data
+    // (23..39). A fault hits a frame again when it is read again.
     struct Case {
         TransferMode mode;
         FaultAt fault;
         bool ok;
     } cases[] = {
         {TransferMode::Write, {Fault::LoseReply, 1, 3}, true}, // asked again
-        {TransferMode::Write, {Fault::LoseReply, 6}, false},   // the trailer is not answered
-        {TransferMode::Write, {Fault::StaleReply, 6}, false},  // ... not with AA
+        {TransferMode::Write, {Fault::LoseReply, 7}, false},   // the trailer is not answered
+        {TransferMode::Write, {Fault::StaleReply, 7}, false},  // ... not with AA
         {TransferMode::Write, {Fault::Silent, 10}, false},     // the data are not answered
         {TransferMode::Write, {Fault::Unplug, 10}, false},
         // Damaged, doubled or late header replies: read again, never copied.
@@ -525,7 +527,8 @@ TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
         {TransferMode::Write, {Fault::BadSum, 1}, true},
         {TransferMode::Write, {Fault::StaleReply, 1}, true},
         {TransferMode::Write, {Fault::LateReply, 0}, true},
-        {TransferMode::Write, {Fault::WrongEcho, 0, 40}, false}, // never a sound header
+        // Damaged the same way through many passes: read again once the fault has passed.
+        {TransferMode::Write, {Fault::WrongEcho, 0, 40}, true},
         {TransferMode::Read, {Fault::LoseReply, 5, 3}, true},
         {TransferMode::Read, {Fault::LoseReply, 5, 4}, false}, // the fourth time-out in a row
         {TransferMode::Read, {Fault::Silent, 5}, false},
@@ -563,21 +566,80 @@ TEST(TransferThread, UsbFaultsNeverGiveAFalseSuccess) {
     }
 }
 
-TEST(TransferThread, UsbReadWithABrokenSumIsLeftToTheReadBack) {
-    // Sums the image carries: a remote whose info block or key data do not add
-    // up is read whole, as an IR-family remote is; the read-back judges the sums
-    // and the window says the keys are damaged, instead of the read ending
-    // without a word.
-    for (size_t at : {size_t(64 + 3), size_t(64 + 46), size_t(10)}) {
+// A remote whose image does not hold together (the info block's seal, the key
+// data's sum, the key records against the info block's counts, the device
+// header's sum) is read a few times and then the read fails, saying what was
+// found damaged: a read is never reported whole with bytes it cannot stand behind.
+TEST(TransferThread, UsbReadOfAnImageThatDoesNotHoldTogetherFailsAndSaysWhat) {
+    const size_t keys = 64, info = keys; // MakeUsbImage(64): the info block follows the key data
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>& Memory, size_t Header)> damage;
+        int32_t text;
+    } cases[] = {
+        {"a byte under the info block's seal", [&](auto& m, size_t) { m[info + 3] ^= 0x01; }, 396},
+        {"the key data's sum", [&](auto& m, size_t) { m[info + 46] ^= 0x01; }, 397},
+        {"a key-data byte", [&](auto& m, size_t) { m[10] ^= 0x01; }, 397},
+        {"a key record lost, the sum kept",
+         [&](auto& m, size_t) {
+             // The first code's record position (at 5) cleared, its bytes given to the sum.
+             m[info + 46] = static_cast<uint8_t>(m[info + 46] - m[5] - m[6]);
+             m[5] = m[6] = 0;
+         },
+         398},
+        {"the text placed past its area",
+         [&](auto& m, size_t) {
+             m[info + 26] = 200;
+             SetInfoBlockSum(std::span<uint8_t>(m.data() + info, 47));
+         },
+         396},
+        {"the device header's sum", [&](auto& m, size_t h) { m[h + 12] ^= 0x01; }, 395},
+    };
+    for (const Case& c : cases) {
         UsbRig rig(3);
-        Bytes img = MakeUsbImage();
-        LoadUsbImage(rig, img);
-        rig.dev->UsbMemory()[at] ^= 0x01;
-        const Bytes expected = ExpectedUsbRead(rig, img);
+        LoadUsbImage(rig, MakeUsbImage(keys));
+        c.damage(rig.dev->UsbMemory(), rig.dev->UsbHeaderAddress());
         Owner o;
-        EXPECT_EQ(rig.run(TransferMode::Read, {}, o), expected.size()) << at;
-        EXPECT_EQ(o.data, expected) << at;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, o, fast()), 0u) << c.what;
+        EXPECT_EQ(o.informs, std::vector<std::string>{GetLangText(c.text)}) << c.what;
     }
+}
+
+// Faults that last through both passes of a range (a refusal, a damaged, doubled
+// or late reply for many frames): the passes must differ, so that a read either
+// comes back exactly as the remote holds it or fails; never wrong bytes.
+TEST(TransferThread, UsbFaultsLastingThroughBothPassesAreNeverTaken) {
+    std::vector<FaultAt> schedules;
+    for (Fault kind : {Fault::Refuse, Fault::WrongEcho, Fault::StaleReply, Fault::LateReply, Fault::BadSum})
+        for (int from : {0, 2, 5, 9, 14, 23, 31})
+            for (int times : {20, 30, 49, 57}) schedules.push_back({kind, from, times});
+    std::vector<std::future<std::string>> jobs;
+    std::string wrong;
+    auto collect = [&] {
+        for (auto& j : jobs) wrong += j.get();
+        jobs.clear();
+    };
+    for (const FaultAt& f : schedules) {
+        jobs.push_back(std::async(std::launch::async, [f] {
+            // A late reply comes after the read's time-out and before the frame's last try.
+            UsbRig rig(3, {f}, std::chrono::milliseconds(60));
+            const Bytes img = MakeUsbImage(120, 24);
+            LoadUsbImage(rig, img);
+            const Bytes expected = ExpectedUsbRead(rig, img);
+            Owner o;
+            TDownUSBThread th({}, true, TransferMode::Read, 0, *rig.mgr, o.events(), fast());
+            th.Start();
+            if (!o.wait()) return std::string("no end;");
+            th.Wait();
+            if (o.result != 0 && o.data != expected)
+                return "wrong bytes with fault " + std::to_string(int(f.Kind)) + "@" + std::to_string(f.Frame) + "x" +
+                       std::to_string(f.Times) + ";";
+            return std::string();
+        }));
+        if (jobs.size() == 16) collect();
+    }
+    collect();
+    EXPECT_EQ(wrong, "");
 }
 
 TEST(TransferThread, CancelReturnsPromptlyInEveryState) {
@@ -599,7 +661,7 @@ TEST(TransferThread, CancelReturnsPromptlyInEveryState) {
         {"IR block write, device silent", false, TransferMode::Write, {{Fault::Silent, 30}}, true, endless(), 31},
         {"IR read, device gone", false, TransferMode::Read, {{Fault::Unplug, 20}}, true, endless(), 21},
         {"USB header, device silent", true, TransferMode::Read, {{Fault::Silent, 0}}, true, toHeader, 1},
-        {"USB pause before the data", true, TransferMode::Write, {}, true, toHeader, 7},
+        {"USB pause before the data", true, TransferMode::Write, {}, true, toHeader, 8},
     };
     std::vector<std::future<std::string>> jobs;
     for (const Case& c : cases) {

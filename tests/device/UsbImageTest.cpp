@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "device/DeviceRecords.h"
@@ -298,6 +299,46 @@ TEST(UsbImage, MacroMarkOnlyForDecodedKeys) {
     good.CodeId[0] = -1;
     EXPECT_TRUE(ReadUsbRemoteImage(info.Image, good, ShippedLibrary(), {}));
     EXPECT_TRUE(good.KeySlots[0][19].IsMacro);
+}
+
+// The reader compares the key records of every page with the counts the info
+// block gives: a record lost or one more than counted is a damaged image, not a
+// page with a key fewer or a key that was never there.
+TEST(UsbImage, RecordsThatDisagreeWithTheCountsAreRejected) {
+    TCurrCodeInfo info = necSet();
+    PutKey(info, ShippedLibrary(), 0, 1, libIndex("PID0001"), {0x04, 0x09});
+    PutKey(info, ShippedLibrary(), 1, 4, libIndex("PID0001"), {0x05, 0x0A});
+    TUsbBuildError error;
+    ASSERT_TRUE(BuildUsbRemoteImage(info, ShippedLibrary(), error)) << error.Text;
+    TUsbImagePieces pieces;
+    ASSERT_TRUE(SplitUsbImage(info.Image, pieces));
+    const Bytes body(pieces.Body.begin(), pieces.Body.end());
+    const size_t table = size_t(body[1] | body[2] << 8); // page 0
+    const size_t codes = body[table];
+    std::vector<size_t> used, unused; // record positions of page 0's table
+    for (size_t c = 0; c < codes; ++c) (body[table + 1 + 2 * c] | body[table + 2 + 2 * c] ? used : unused).push_back(table + 1 + 2 * c);
+    ASSERT_EQ(used.size(), 2u);
+    ASSERT_FALSE(unused.empty());
+    EXPECT_EQ(CountUsbKeyRecords(body, 0), 2);
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        bool read;
+    } cases[] = {
+        {"as built", [](Bytes&) {}, true},
+        {"a record lost", [&](Bytes& b) { b[used[1]] = b[used[1] + 1] = 0; }, false},
+        {"a record more", [&](Bytes& b) { b[unused[0]] = b[used[0]], b[unused[0] + 1] = b[used[0] + 1]; }, false},
+    };
+    for (const Case& c : cases) {
+        Bytes changed = body;
+        c.change(changed);
+        TCurrCodeInfo out = test::Usb6CodeSet();
+        EXPECT_EQ(ParseUsbRemoteImage(pieces.Pids, changed, pieces.Info, out, ShippedLibrary()), c.read) << c.what;
+        if (c.read) {
+            EXPECT_EQ(out.KeySlots[0][1].Params[1], 0x09);
+            EXPECT_EQ(out.KeySlots[1][4].Params[0], 0x05);
+        }
+    }
 }
 
 TEST(UsbImage, DamagedImagesNeverOverRead) {

@@ -204,6 +204,12 @@ bool SimulatedRemote::Take(const std::vector<uint8_t>& Report) {
     return true;
 }
 
+void SimulatedRemote::SetFaults(std::vector<FaultAt> Faults) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (FaultAt& f : Faults) f.Frame += taken_;
+    opt_.Faults = std::move(Faults);
+}
+
 int SimulatedRemote::FramesTaken() {
     std::lock_guard<std::mutex> lock(m_);
     return taken_;

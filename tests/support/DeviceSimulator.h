@@ -91,6 +91,8 @@ public:
     int RepliesSent() const { return repliesSent_; }
     int LastLearnMode() const { return lastMode_; }
     bool Plugged() const { return plugged_.load(); }
+    // Faults from here on: their frames count from the next frame taken.
+    void SetFaults(std::vector<FaultAt> Faults);
     void SetPlugged(bool On);
 
     // Backend side.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -128,13 +129,30 @@ inline void PrepareIrRemote(SimulatedRemote& Dev) {
     std::copy(old.begin(), old.begin() + 32, Dev.Memory().begin() + 16);
 }
 
-// Wrapper, a body with Keys bytes of key data before an info block, a text of
-// Text bytes, then the trailer.
-inline Bytes MakeUsbImage(size_t Keys = 64, size_t Text = 20) {
+// Wrapper, a body with Keys bytes of key data (at least 47) before an info
+// block, Text bytes of brand and model text and protocol numbers (the last two
+// of them one number), then the trailer. The key data hold one page of key
+// records that the info block counts; their contents, the text and the number
+// come from Fill (a pattern when none).
+inline Bytes MakeUsbImage(size_t Keys = 64, size_t Text = 20, const std::function<uint8_t()>& Fill = nullptr) {
     size_t r = Keys, n = r + 47 + Text + 16;
     Bytes body(n, 0);
-    for (size_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < n; ++i) body[i] = Fill ? Fill() : static_cast<uint8_t>(i * 7 + 1);
+    const size_t codes = std::clamp<size_t>((Keys - 5) / 12, 1, 255);
+    const size_t length = std::min<size_t>(255, (Keys - 5 - 2 * codes) / codes - 2);
+    body[0] = 1, body[1] = 4, body[2] = 0, body[3] = 0; // one page, its table at 4, no groups
+    body[4] = static_cast<uint8_t>(codes);
+    for (size_t c = 0; c < codes; ++c) {
+        const size_t at = 5 + 2 * codes + c * (2 + length);
+        body[5 + 2 * c] = static_cast<uint8_t>(at), body[6 + 2 * c] = static_cast<uint8_t>(at >> 8);
+        body[at] = 1, body[at + 1] = static_cast<uint8_t>(length);
+    }
     std::span<uint8_t> info(body.data() + r, 47);
+    info[24] = static_cast<uint8_t>(r + 47), info[25] = static_cast<uint8_t>((r + 47) >> 8);
+    info[26] = static_cast<uint8_t>(Text - 2);
+    std::fill(info.begin() + 27, info.begin() + 43, 0);
+    info[27] = static_cast<uint8_t>(codes);
+    info[43] = 1;
     info[44] = 1;
     uint8_t keySum = 0; // the body sum covers the key data before the info block
     for (size_t i = 0; i < r; ++i) keySum = static_cast<uint8_t>(keySum + body[i]);

@@ -121,8 +121,10 @@ TEST_P(FalseSuccess, RejectedKeyDataLeaveNoKeyOnThePages) {
     EXPECT_GT(rejected, 0) << "some corruptions are caught by the parser";
 }
 
-// A remote whose key data (or, USB family, info block) do not add up: both
-// families say #56 and keep the pages' texts, with no key of the damaged data.
+// A remote whose key data (or, USB family, info block) do not add up. The IR
+// family says #56 and keeps the pages' texts, with no key of the damaged data;
+// the USB family's read, whose replies carry no sums of their own, fails and
+// names the damaged part, and the pages keep what they showed before it.
 TEST_P(FalseSuccess, AReadWithABrokenSumSaysSoAndKeepsTheTexts) {
     const bool usb = GetParam();
     plugRemote(usb);
@@ -132,26 +134,30 @@ TEST_P(FalseSuccess, AReadWithABrokenSumSaysSoAndKeepsTheTexts) {
     window->ShowCodeSet();
     ASSERT_TRUE(window->TransferRoad().Program());
     WaitForHistorySaves();
-    std::vector<size_t> damaged;
+    std::vector<std::pair<size_t, int32_t>> damaged; // where, and the text that says so
     if (usb) {
         const size_t area = dev->UsbAreaOffset();
         const auto& header = dev->UsbMemory();
         const size_t start = size_t(header[dev->UsbHeaderAddress() + 2] | header[dev->UsbHeaderAddress() + 3] << 8);
-        damaged = {area + 3, area + start + 3}; // a key-data byte, an info-block byte
+        damaged = {{area + 3, 397}, {area + start + 3, 396}}; // a key-data byte, an info-block byte
+        TfrmDownProc::SetTimings(sim::ShortPauses()); // each read fails: no need to wait long
     } else {
-        damaged = {16 + 32 + 3}; // a key-data byte (the remote sees image positions + 16)
+        damaged = {{16 + 32 + 3, TxtKeysDamaged}}; // a key-data byte (the remote sees image positions + 16)
     }
-    for (size_t at : damaged) {
+    for (const auto& [at, text] : damaged) {
         SCOPED_TRACE(at);
         auto& memory = usb ? dev->UsbMemory() : dev->Memory();
         memory[at] ^= 0x01;
         CurrCodeInfo.ClearAllPages();
+        CurrCodeInfo.Brand[1] = "Before";
         window->ShowCodeSet();
         boxes->Shown.clear();
-        EXPECT_TRUE(window->TransferRoad().Read(false));
-        EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(TxtKeysDamaged)});
+        EXPECT_EQ(window->TransferRoad().Read(false), !usb);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(text)});
         EXPECT_EQ(CurrCodeInfo.CountAllAssignedKeys(), 0);
-        EXPECT_EQ(CurrCodeInfo.Brand[0], "Acme");
+        EXPECT_EQ(CurrCodeInfo.Brand[0], usb ? "" : "Acme");
+        EXPECT_EQ(CurrCodeInfo.Brand[1], usb ? "Before" : "") << "the USB family's pages are left as they were";
         memory[at] ^= 0x01;
     }
 }

@@ -108,10 +108,15 @@ bool TTransferRoad::ApplyReadImage(const Bytes& Data) {
         ShowMessageBox(GetLangText(TxtReadDamaged), "Infomation", TMsgButtons::Ok);
         return false;
     }
+    // Nothing of a read reaches the model or the pages before the whole of it holds.
+    if (const TReadDamage damage = CheckReadData(read); damage != TReadDamage::None) {
+        ShowMessageBox(GetLangText(ReadDamageText(damage)), "Infomation", TMsgButtons::Ok);
+        return false;
+    }
     const bool modelApplied = applyModelStep(read);
     TCurrCodeInfo copy = CurrCodeInfo;
-    if (ApplyReadBack(copy, read, FillFactoryPage, ProtocolLibrary) == TReadBackResult::KeysRejected)
-        dialog_->ShowInformation(LangText(TxtKeysDamaged), "Infomation");
+    const TReadBackResult result = ApplyReadBack(copy, read, FillFactoryPage, ProtocolLibrary);
+    if (result == TReadBackResult::KeysRejected) dialog_->ShowInformation(LangText(TxtKeysDamaged), "Infomation");
     CurrCodeInfo = std::move(copy);
     w_.ShowCodeSet();
     // Pages without their keys look like a failed programming: say why and where to change it.
