@@ -204,11 +204,13 @@ inline constexpr double IdentifyGridEndSlack = 1.12;
 // within the match's band (IdentifyGridDriftMargin periods more where the
 // marks starting and ending within about a period of the match name it,
 // IdentifyGridStepDriftMargin of a step more where its values against the
-// nearest splits do); a single frame is then named by no rule. Of sampled Nokia32 frames with one or a few durations off by up to
-// 10 %, the rules without this named 14 of 60,000 wrongly (one space 7-10 %
-// short: 7 of 20,000), the reading sent starting the marks up to 0.5
-// periods wider than the one named; with it, one, whose reading sent, its
-// sender's error taken out, starts them 0.18 periods wider.
+// nearest splits do); nor do a single frame's values alone name it where
+// such a reading starts the marks within the match's band. Of sampled
+// Nokia32 frames with one or a few durations off by up to 10 %, the rules
+// without this named 14 of 60,000 wrongly (one space 7-10 % short: 7 of
+// 20,000), the reading sent starting the marks up to 0.5 periods wider than
+// the one named; with it, one, whose reading sent, its sender's error taken
+// out, starts them 0.18 periods wider.
 inline constexpr double IdentifySenderDrift = 0.1;
 inline constexpr size_t IdentifySenderDrifts = 1;
 inline constexpr double IdentifyGridDriftMargin = 0.1;
