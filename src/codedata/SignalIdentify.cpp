@@ -137,6 +137,15 @@ bool supportsSplit(const TMatchSignal& signal, const UserStrArray& other, const 
     return supports(captured) || std::any_of(frames.begin(), frames.end(), supports);
 }
 
+// Whether another reading of a sampled capture's spaces, one of them sent
+// off by up to IdentifySenderDrift, starts its marks within Width (see
+// OtherReadingStartsWithin): a sender's error moves every mark after it,
+// which a receiver's edges never do.
+bool otherReadingWithin(const TMatchSignal& signal, const UserStrArray& captured, double width) {
+    return OtherReadingStartsWithin(signal.Generated, captured, FrameGapAbove, signal.SymbolDurations, width,
+                                    IdentifySenderDrift, IdentifySenderDrifts);
+}
+
 // Where the capture's marks start against the match (see MarkStartBand),
 // worked out once for the rules that ask.
 class TStartBand {
@@ -158,7 +167,9 @@ private:
 // IdentifyGridSlack sample periods, near enough that a level a step off
 // could not hide in the band with a period more, clearly nearer than where
 // any other split of the values (Splits) starts them, and with every value
-// IdentifyGridLevelClear periods or more from every other level.
+// IdentifyGridLevelClear periods or more from every other level; nor may
+// another reading, a space of it sent off, start them within that band
+// (see IdentifySenderDrift).
 bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                  const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits,
                  TStartBand& startBand) {
@@ -175,7 +186,7 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
         if (leastDistanceToOther(signal, frame, fit) < clear) return false;
     for (const UserStrArray& other : splits)
         if (MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step) return false;
-    return true;
+    return !otherReadingWithin(signal, captured, band);
 }
 
 // Whether a single sampled frame reads its close levels as the match does:
@@ -185,9 +196,10 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
 // where the match needs its own values there within that. A receiver's clock
 // moves each value by up to a period, its two edges falling on the clock
 // independently, which the value's own jitter does not pass. Nor may any
-// other reading of its spaces start its marks closer to where it puts them
-// (see OtherReadingStartsWithin): the splits weighed are only the nearest,
-// and the edges say which reading the clock kept.
+// other reading of its spaces, a space of it sent off, start its marks about
+// as close to where it puts them (see IdentifySenderDrift): the splits
+// weighed are only the nearest, and the edges say which reading the clock
+// kept.
 bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                   const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits,
                   TStartBand& startBand) {
@@ -200,22 +212,23 @@ bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, cons
         return move.Move <= 1 && move.OtherMove > IdentifyGridReach;
     });
     return valuesClear &&
-           !OtherReadingStartsWithin(g, captured, FrameGapAbove, signal.SymbolDurations, startBand.get());
+           !otherReadingWithin(signal, captured,
+                               startBand.get() + IdentifyGridStepDriftMargin * closeLevelStep(signal.SymbolDurations));
 }
 
 // Whether a sampled capture whose close levels are spaces holds the match's
-// reading by where its marks start and end: both within IdentifyGridSlack
-// sample periods of where the match puts them, as a sampling receiver leaves
-// them, and no other reading of its spaces, under any clock, starting them
-// in a band less than IdentifyGridOtherMargin of a step, or
-// IdentifyGridPeriodMargin periods where that is more, wider (see
-// OtherReadingStartsWithin). Where the capture is the average of frames,
-// each of them on its own.
+// reading by where its marks start and end: within IdentifyGridStartSlack
+// and IdentifyGridEndSlack sample periods of where the match puts them, as a
+// sampling receiver leaves them, and no other reading of its spaces, under
+// any clock, starting them in a band less than IdentifyGridOtherMargin of a
+// step, or IdentifyGridPeriodMargin periods where that is more, wider (see
+// OtherReadingStartsWithin), nor, a space of it sent off, in a band less
+// than IdentifyGridDriftMargin periods wider (see IdentifySenderDrift).
+// Where the capture is the average of frames, each of them on its own.
 bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                        const std::vector<UserStrArray>& frames, TStartBand& startBand) {
     const UserStrArray& g = signal.Generated;
     const double step = closeLevelStep(signal.SymbolDurations);
-    const double slack = IdentifyGridSlack * fit.Resolution;
     if (fit.Resolution <= 0 || step <= 0 || closeMarkLevels(signal.SymbolDurations)) return false;
     const double margin = std::max(IdentifyGridOtherMargin * step, IdentifyGridPeriodMargin * fit.Resolution);
     auto holds = [&](const UserStrArray& frame) {
@@ -223,8 +236,11 @@ bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured,
         // last space to say which level that held.
         if (frame.size() < g.size() && std::llabs(int64_t(g[frame.size()])) <= FrameGapAbove) return false;
         const double band = &frame == &captured ? startBand.get() : MarkStartBand(g, frame, FrameGapAbove);
-        if (band > slack || MarkEndBand(g, frame, FrameGapAbove) > slack) return false;
-        return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations, band + margin);
+        if (band > IdentifyGridStartSlack * fit.Resolution ||
+            MarkEndBand(g, frame, FrameGapAbove) > IdentifyGridEndSlack * fit.Resolution)
+            return false;
+        return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations, band + margin) &&
+               !otherReadingWithin(signal, frame, band + IdentifyGridDriftMargin * fit.Resolution);
     };
     return frames.empty() ? holds(captured) : std::all_of(frames.begin(), frames.end(), holds);
 }
@@ -285,6 +301,10 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
         // Sampling moved each value by up to a period, but no jitter: the
         // levels read are the levels sent.
         if (marksOnGrid(signal, captured, fit, frames, splits, startBand)) return TFitting::Clear;
+        // Nor do a single sampled frame's values name it where another
+        // reading, its sender a little off, starts the marks as closely.
+        if (fit.Resolution > 0 && frames.empty() && otherReadingWithin(signal, captured, startBand.get()))
+            return TFitting::Tolerated;
         if (!levelsSplitClearly(signal, captured, frames, splits)) return TFitting::Tolerated;
     }
     if (!judged) return TFitting::Tolerated;

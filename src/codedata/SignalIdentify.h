@@ -4,6 +4,7 @@
 // family is settled to one member.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -170,8 +171,12 @@ inline constexpr double IdentifyGridLevelClear = 2.0;
 // 40,000 random Nokia32 frames was named wrongly. 1.8 stays clear of both.
 inline constexpr double IdentifyGridReach = 1.8;
 // A sampled capture whose close levels are spaces is also taken as read
-// where its marks both start and end within IdentifyGridSlack periods of
-// where the match puts them, and no other reading of its spaces, however
+// where its marks start within IdentifyGridStartSlack periods and end within
+// IdentifyGridEndSlack periods of where the match puts them (a demodulator's
+// edges waver a little beyond the clock, and a mark's end by its start's
+// and its own; further, frames whose spaces a sender sent 10-20 % off, one
+// long and the next as much short, are named a level off more often),
+// and no other reading of its spaces, however
 // many of them it reads otherwise and under whatever clock, starts its
 // marks within IdentifyGridOtherMargin of a step more (see
 // OtherReadingStartsWithin). A receiver's edges never drift, so the reading
@@ -187,6 +192,29 @@ inline constexpr double IdentifyGridReach = 1.8;
 // random sampled frames with 10 % of jitter or less that the rule named,
 // 6,455 keep that margin).
 inline constexpr double IdentifyGridPeriodMargin = 0.6;
+inline constexpr double IdentifyGridStartSlack = 1.06;
+inline constexpr double IdentifyGridEndSlack = 1.12;
+// A receiver's edges never drift, but a sender's durations may be off: a
+// space sent short moves every mark after it, so the reading sent can start
+// the marks wider than one that reads that space a level short. Where marks
+// starting on the clock judge a sampled frame's close levels, another
+// reading is weighed also with IdentifySenderDrifts of the spaces it reads
+// otherwise sent off by up to IdentifySenderDrift of themselves (see
+// OtherReadingStartsWithin), and it stands where it then starts the marks
+// within the match's band (IdentifyGridDriftMargin periods more where the
+// marks starting and ending within about a period of the match name it,
+// IdentifyGridStepDriftMargin of a step more where its values against the
+// nearest splits do); nor do a single frame's values alone name it where
+// such a reading starts the marks within the match's band. Of sampled
+// Nokia32 frames with one or a few durations off by up to 10 %, the rules
+// without this named 14 of 60,000 wrongly (one space 7-10 % short: 7 of
+// 20,000), the reading sent starting the marks up to 0.5 periods wider than
+// the one named; with it, one, whose reading sent, its sender's error taken
+// out, starts them 0.18 periods wider.
+inline constexpr double IdentifySenderDrift = 0.1;
+inline constexpr size_t IdentifySenderDrifts = 1;
+inline constexpr double IdentifyGridDriftMargin = 0.1;
+inline constexpr double IdentifyGridStepDriftMargin = 0.1;
 
 // The skew a de-skewed try takes out (tenths of a microsecond): below the
 // least the capture is searched as it is already, above the most it is no

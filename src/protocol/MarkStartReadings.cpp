@@ -38,7 +38,9 @@ struct TStartSearch {
     std::vector<double> levels;         // the spaces' levels
     double width = 0;
     size_t steps = 0, maxSteps = 0;     // pairs of starts held to the band
+    double drift = 0;                   // a sender's error, as a share of a space read otherwise
     std::vector<double> starts;         // of the reading so far
+    std::vector<double> drifts;         // how far that error may have moved each start of it
     // The region left once each start is placed, and one to clip into: kept
     // from step to step, so that the search allocates next to nothing.
     std::vector<TRegion> regions;
@@ -46,25 +48,35 @@ struct TStartSearch {
 
     // Whether the reading so far (its region in regions[K - 1]) can be
     // completed into another one than G's.
-    bool search(size_t k, bool differs) {
+    bool search(size_t k, bool differs, size_t driftsLeft) {
         if (k == captured.size()) return differs;
         const size_t choices = levelOf[k] < 0 ? 1 : levels.size();
         for (size_t o = 0; o < choices; ++o) {
-            const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
-            TRegion& r = regions[k];
-            r = regions[k - 1];
-            // Every pair of starts lies within the band: |dc - s dt - p dm| <= width.
-            if ((steps += k) > maxSteps) return true;
-            for (size_t l = 0; l < k && !r.empty(); ++l) {
-                const double dc = captured[k] - captured[l], dt = start - starts[l], dm = double(k - l);
-                clip(r, -dt, -dm, width - dc, clipped);
-                clip(clipped, dt, dm, width + dc, r);
+            const bool other = levelOf[k] >= 0 && int(o) != levelOf[k];
+            // A space read otherwise as sent exactly, then as sent off.
+            for (size_t drifted = 0; drifted < (other && drift > 0 && driftsLeft > 0 ? 2 : 1); ++drifted) {
+                const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
+                const double moved = drifts[k - 1] + (drifted ? drift * levels[o] : 0);
+                TRegion& r = regions[k];
+                r = regions[k - 1];
+                // Every pair of starts lies within the band, widened by what
+                // the sender's errors between them moved the later one (under
+                // the clock): |dc - s dt - p dm| <= width + s da.
+                if ((steps += k) > maxSteps) return true;
+                for (size_t l = 0; l < k && !r.empty(); ++l) {
+                    const double dc = captured[k] - captured[l], dt = start - starts[l], dm = double(k - l),
+                                 da = moved - drifts[l];
+                    clip(r, -(dt + da), -dm, width - dc, clipped);
+                    clip(clipped, dt - da, dm, width + dc, r);
+                }
+                if (r.empty()) continue;
+                starts.push_back(start);
+                drifts.push_back(moved);
+                const bool found = search(k + 1, differs || other, driftsLeft - drifted);
+                starts.pop_back();
+                drifts.pop_back();
+                if (found) return true;
             }
-            if (r.empty()) continue;
-            starts.push_back(start);
-            const bool found = search(k + 1, differs || (levelOf[k] >= 0 && int(o) != levelOf[k]));
-            starts.pop_back();
-            if (found) return true;
         }
         return false;
     }
@@ -80,7 +92,7 @@ int levelIndex(int32_t value, const std::vector<double>& levels) {
 } // namespace
 
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
-                              size_t MaxSteps) {
+                              double Drift, size_t MaxDrifts, size_t MaxSteps) {
     std::vector<double> levels;
     for (int32_t v : Symbols)
         if (v < 0 && levelIndex(v, levels) < 0) levels.push_back(double(std::llabs(int64_t(v))));
@@ -109,22 +121,24 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
         else part += double(std::llabs(int64_t(G[i])));
         c += double(std::llabs(int64_t(C[i])));
     }
-    const TRegion box{{ClockScaleRange[0], double(MarkSkewRange[0])},
-                      {ClockScaleRange[1], double(MarkSkewRange[0])},
-                      {ClockScaleRange[1], double(MarkSkewRange[1])},
-                      {ClockScaleRange[0], double(MarkSkewRange[1])}};
+    const TRegion box{{SenderClockRange[0], double(MarkSkewRange[0])},
+                      {SenderClockRange[1], double(MarkSkewRange[0])},
+                      {SenderClockRange[1], double(MarkSkewRange[1])},
+                      {SenderClockRange[0], double(MarkSkewRange[1])}};
     size_t steps = 0, searched = 0;
     for (TStartSearch& f : frames) {
         if (f.captured.size() < 2) continue;
         ++searched;
         f.levels = levels;
         f.width = Width;
+        f.drift = Drift;
+        f.drifts.push_back(0);
         f.maxSteps = MaxSteps;
         f.steps = steps;
         f.starts.push_back(0);
         f.regions.assign(f.captured.size(), {});
         f.regions[0] = box;
-        if (f.search(1, false)) return true;
+        if (f.search(1, false, MaxDrifts)) return true;
         steps = f.steps;
     }
     return searched == 0;

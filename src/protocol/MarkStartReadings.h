@@ -23,7 +23,11 @@ namespace irt {
 // where G and C differ in shape, or a mark of G is longer than GapAbove, or
 // no frame holds two marks, or the search would hold more than MaxSteps
 // pairs of starts to the band: nothing then says that G is the only reading.
+// Drift weighs a sender whose durations are off: at up to MaxDrifts spaces
+// where the reading takes another level than G, the space may have been sent
+// off by up to this share of the level, which moves every start after it
+// (the band widens by as much between a start before it and one after).
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
-                              size_t MaxSteps = 200000);
+                              double Drift = 0, size_t MaxDrifts = 0, size_t MaxSteps = 200000);
 
 } // namespace irt

@@ -819,7 +819,7 @@ double MarkStartBand(PulseSpan G, PulseSpan C, int32_t GapAbove) {
     double widest = 0;
     for (const auto& starts : frames) {
         // The band is convex in the scale and in what each mark adds.
-        widest = std::max(widest, convexLeast(ClockScaleRange[0], ClockScaleRange[1], [&](double scale) {
+        widest = std::max(widest, convexLeast(SenderClockRange[0], SenderClockRange[1], [&](double scale) {
                               return convexLeast(MarkSkewRange[0], MarkSkewRange[1],
                                                  [&](double perMark) { return bandAt(starts, scale, perMark); });
                           }));

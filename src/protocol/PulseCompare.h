@@ -146,6 +146,11 @@ inline constexpr int32_t MarkSkewRange[2] = {-2500, 6000};
 inline constexpr int32_t SpaceSkewRange[2] = {-4000, 2500};
 // How far a sender's clock may be off: as far as the widest tries reach.
 inline constexpr double ClockScaleRange[2] = {0.6, 1.45};
+// How far a sender's own clock may be off where marks starting on a
+// receiver's clock judge a reading (see MarkStartBand): remotes run on a
+// resonator; a reading that fits only under a clock 10 % off is jitter that
+// happened to fall that way.
+inline constexpr double SenderClockRange[2] = {0.97, 1.03};
 // The fit of C to G; false when a value has the other sign or the skews lie
 // outside their ranges. Values of G above GapAbove (frame gaps, which
 // captures do not keep) take no part, nor does the last common value unless

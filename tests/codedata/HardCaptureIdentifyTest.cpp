@@ -255,6 +255,20 @@ TEST(HardCaptureIdentify, Nokia32SampledWithoutJitterIsNamed) {
     }
 }
 
+// A Nokia32 frame as a remote's receiver records it at 20 kHz: its 167 us
+// marks read 150-250 us and its spaces 30-90 us short, every value on the
+// 50 us clock, one space (444 us sent) read 350 us, as near the level below.
+// Its marks start within a period of where the reading puts them, and a
+// step off where any other does: the frame says which reading it is.
+TEST(HardCaptureIdentify, Nokia32FromAReceiverAtTwentyKilohertzIsNamed) {
+    const std::vector<int32_t> us{450, -200, 200, -250, 250, -550, 200, -250, 200, -250, 200, -550, 200,
+                                  -750, 150, -250, 200, -250, 200, -250, 200, -550, 250, -350, 200, -250,
+                                  250, -550, 200, -250, 200, -250, 200, -400, 250, -100000};
+    UserStrArray capture;
+    for (int32_t v : us) capture.push_back(v * 10);
+    expectFirst(capture, 36000, {"PID6667", {32, 176, 36, 129}, -1});
+}
+
 // Frames of another encoder that read one way only: no value lies near
 // another level of its sign, so no second reading explains them, and each is
 // named as sent. Sony frames whose marks are all of one width (every bit 1,
@@ -303,7 +317,11 @@ TEST(HardCaptureIdentify, FramesThatReadOneWayOnlyAreNamed) {
 // sampled whose record ends within its last space, and one sampled with 6 %
 // of jitter whose marks start on the clock where a space reads a level short;
 // and four sampled whose values each lie near the levels of another reading,
-// while the reading sent starts their marks closer to the clock.
+// while the reading sent starts their marks closer to the clock. And sampled
+// frames of a sender whose durations are off while the receiver adds none:
+// one space 8 % short, the rest exact, that lies nearer the level below (the
+// marks after it start wider as sent than read a level short); and frames
+// with 12-13 % of jitter whose spaces read otherwise start the marks closer.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
     struct Row {
         const char* name;
@@ -434,6 +452,22 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           2134, -4267, 1600, -5867, 2134, -2134, 2134, -4267, 2134, -5867, 1600, -7467, 2134, -4267, 2134, -5867,
           2134, -3734, 2134},
          "PID6667", {0xB1, 0x7D, 0x86, 0xD9}, 10},
+        {"Nokia32 115 254 213 244, a space sent 8 % short, sampled every 56 us", 36000,
+         {672, -56, 392, -224, 392, -560, 392, -56, 392, -560, 392, -448, 392, -560, 448, -504, 392, -448, 392, -560,
+          336, -224, 392, -224, 392, -224, 392, -616, 392, -560, 392, -224, 392, -56, 392},
+         "PID6667", {115, 254, 213, 244}},
+        {"Nokia32 102 78 104 80, a space sent 8 % short, sampled every 59 us", 36000,
+         {649, -59, 413, -236, 354, -413, 413, -177, 413, -354, 413, -118, 413, -59, 413, -531, 413, -354, 413, -177,
+          413, -413, 413, -354, 413, -59, 413, -236, 354, -236, 413, -59, 413, -59, 413},
+         "PID6667", {102, 78, 104, 80}},
+        {"Nokia32 47 233 49 243, 12.4 % jitter, sampled every 67 us", 36000,
+         {335, -335, 67, -335, 67, -804, 67, -737, 67, -938, 67, -871, 67, -804, 67, -737, 67, -536, 67, -335, 67,
+          -938, 67, -402, 67, -536, 67, -938, 67, -871, 67, -402, 67, -938, 67},
+         "PID6667", {47, 233, 49, 243}},
+        {"Nokia32 66 216 21 72, 13.4 % jitter, sampled every 94 us", 36000,
+         {376, -376, 94, -564, 94, -376, 94, -376, 94, -564, 94, -1034, 94, -564, 94, -752, 94, -376, 94, -376, 94,
+          -564, 94, -564, 94, -564, 94, -564, 94, -376, 94, -752, 94, -376, 94},
+         "PID6667", {66, 216, 21, 72}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <string>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "codedata/SignalIdentify.h"
 #include "support/ReceiverCaptures.h"
@@ -76,6 +80,7 @@ struct Row {
     double JitterFrom, JitterTo, SampleFrom, SampleTo;
     int LeastNamed; // of Frames
     double EdgeUs = 0; // edges off by up to this, in place of the jitter
+    double SkewFrom = 0, SkewTo = 120;
 };
 
 constexpr int Frames = 200;
@@ -93,7 +98,8 @@ constexpr int Frames = 200;
 // sampled frame whose marks start and end on the clock where the reading
 // puts them, and under no other reading, is named (a rule that judged each
 // value alone named 38, 91 and 3 of these 200; one that took a value's
-// distance as captured, 24 of the first).
+// distance as captured, 24 of the first). The last row is a remote's
+// receiver at 20 kHz as recorded: marks 150-250 us, spaces 30-90 us short.
 TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
     const Row rows[] = {
         {"5-10 % jitter", 0.05, 0.10, 0, 0, 180},
@@ -101,6 +107,7 @@ TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
         {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 50},
         {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 125, 20},
         {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 20, 20},
+        {"sampled every 50 us, skew 30-90 us, edges off by up to 20 us", 0, 0, 50, 50, 155, 20, 30, 90},
     };
     std::mt19937 rng(6667);
     for (const Row& row : rows) {
@@ -109,7 +116,7 @@ TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
         for (int n = 0; n < Frames; ++n) {
             std::array<int, 4> bytes{};
             for (int& b : bytes) b = int(rng() & 0xFF);
-            const Receiver r{std::uniform_real_distribution<double>(0, 120)(rng),
+            const Receiver r{std::uniform_real_distribution<double>(row.SkewFrom, row.SkewTo)(rng),
                              std::uniform_real_distribution<double>(row.JitterFrom, row.JitterTo)(rng),
                              row.SampleTo > 0 ? std::uniform_real_distribution<double>(row.SampleFrom, row.SampleTo)(rng)
                                               : 0,
@@ -130,5 +137,120 @@ TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
         std::cout << "Nokia32 key presses, " << row.Name << ": named " << named << " of " << Frames << ", wrong "
                   << wrong << "\n";
         EXPECT_GE(named, row.LeastNamed);
+    }
+}
+
+namespace {
+
+// How a sender's durations are off, the rest sent exactly: Count durations
+// (marks or spaces, or only spaces) each off by From to To of itself, either
+// way or only shorter; or, with Pair, one space long and the next short by
+// as much.
+struct SenderError {
+    int CountFrom, CountTo;
+    double From, To;
+    bool SpacesOnly = false, ShortOnly = false, Pair = false;
+};
+
+// The frame as sent (tenths of a microsecond) with those errors.
+std::vector<double> sentWithErrors(const std::vector<int32_t>& us, const SenderError& e, std::mt19937& rng) {
+    std::vector<double> sent;
+    for (int32_t v : us) sent.push_back(10.0 * v);
+    std::vector<size_t> places;
+    for (size_t i = 0; i < sent.size(); ++i)
+        if (!e.SpacesOnly || sent[i] < 0) places.push_back(i);
+    if (e.Pair) places.pop_back(); // the space after the last one
+    std::shuffle(places.begin(), places.end(), rng);
+    const int count = std::uniform_int_distribution<int>(e.CountFrom, e.CountTo)(rng);
+    std::uniform_real_distribution<double> size(e.From, e.To);
+    for (int k = 0; k < count && size_t(k) < places.size(); ++k) {
+        const double by = size(rng) * (e.ShortOnly || rng() % 2 ? -1 : 1);
+        sent[places[size_t(k)]] *= 1 + by;
+        if (e.Pair) sent[places[size_t(k)] + 2] *= 1 - by;
+    }
+    return sent;
+}
+
+// A receiver that moves marks by Skew (-100 to 250 us), and spaces the other
+// way by as much or not at all, wavers each edge by up to EdgeUs, and
+// samples every SampleUs.
+UserStrArray receivedSampled(const std::vector<double>& sent, double skewUs, bool spacesToo, double edgeUs,
+                             double sampleUs, std::mt19937& rng) {
+    std::uniform_real_distribution<double> edge(-edgeUs * 10, edgeUs * 10);
+    UserStrArray capture;
+    double late = 0;
+    for (double v : sent) {
+        double moved = std::fabs(v) + (v > 0 ? 10 * skewUs : spacesToo ? -10 * skewUs : 0);
+        const double end = edgeUs > 0 ? edge(rng) : 0;
+        moved = std::max(10.0, moved + end - late);
+        late = end;
+        const int32_t t = int32_t(std::lround(moved));
+        capture.push_back(v > 0 ? t : -t);
+    }
+    return SampledCapture(capture, sampleUs, rng);
+}
+
+// Frames per row of the sender tables: the default suite's, and a campaign's.
+int senderFrames() {
+    const char* v = std::getenv("IRT_IDENTIFY_TABLE");
+    return v && std::string(v) == "full" ? 20000 : 1000;
+}
+
+} // namespace
+
+// A sender whose durations are off while the receiver samples: where one or
+// a few durations are off by up to 10 % (a space read nearer another level
+// than its own, the marks after it started wider than the reading sent puts
+// them), never a wrong answer; where a quarter of the spaces are off by
+// 10-20 %, or one space is long and the next as much short, such frames
+// can fit the other reading as well as a frame sent exactly, and the rules
+// that start the marks where a reading puts them name a few wrongly: no more
+// than 2 and 4.5 per thousand (rules that did not weigh a sender's error
+// named 2.9 and 7.4 per thousand of the whole table wrongly, and 3 and 5 of
+// the suite's thousand).
+TEST(Nokia32KeyPress, SenderDurationsOffAreNamedAsSentOrNotAtAll) {
+    struct SenderRow {
+        const char* Name;
+        SenderError Error;
+        double MostWrong; // per 1000 frames
+    };
+    const SenderRow rows[] = {
+        {"one duration off by up to 10 %", {1, 1, 0, 0.10}, 0},
+        {"one space 7-10 % short", {1, 1, 0.07, 0.10, true, true}, 0},
+        {"two or three durations off by up to 10 %", {2, 3, 0, 0.10}, 0},
+        {"a quarter of the spaces off by 10-20 %", {4, 4, 0.10, 0.20, true}, 2},
+        {"one space 10-20 % long and the next as much short", {1, 1, 0.10, 0.20, true, false, true}, 4.5},
+    };
+    const int frames = senderFrames();
+    for (const SenderRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::mt19937 rng(53);
+        int named = 0, wrong = 0;
+        for (int n = 0; n < frames; ++n) {
+            std::array<int, 4> bytes{};
+            for (int& b : bytes) b = int(rng() & 0xFF);
+            std::uniform_real_distribution<double> unit(0, 1);
+            const double skew = -100 + 350 * unit(rng), edge = 20 * unit(rng), sample = 50 + 50 * unit(rng);
+            const bool spacesToo = unit(rng) < 0.5;
+            const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), row.Error, rng);
+            const UserStrArray capture = receivedSampled(sent, skew, spacesToo, edge, sample, rng);
+            TMyParamsListArr results;
+            IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
+            if (results.empty()) continue;
+            const TInt64Arr values{bytes[0], bytes[1], bytes[2], bytes[3]};
+            if (results[0].PID.str() == "PID6667" && PlainValues(results[0].Params) == values) {
+                ++named;
+                continue;
+            }
+            ++wrong;
+            std::ostringstream what;
+            what << "named " << results[0].PID.str() << " for " << values[0] << " " << values[1] << " " << values[2]
+                 << " " << values[3] << " from (tenths of a microsecond)" << text(capture);
+            if (row.MostWrong == 0) ADD_FAILURE() << what.str();
+            else std::cout << what.str() << "\n";
+        }
+        std::cout << "Nokia32 key presses, " << row.Name << ": named " << named << " of " << frames << ", wrong "
+                  << wrong << "\n";
+        EXPECT_LE(wrong * 1000.0, row.MostWrong * frames);
     }
 }

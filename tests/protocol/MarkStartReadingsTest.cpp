@@ -73,6 +73,29 @@ TEST(OtherReadingStartsWithin, EachFrameAloneAndAnotherMayBeWhereNothingSaysOthe
     UserStrArray off = twice;
     off[off.size() - 4] = -6110;
     EXPECT_TRUE(OtherReadingStartsWithin(twice, off, 100000, Levels, 100));
-    EXPECT_TRUE(OtherReadingStartsWithin(g, g, 100000, Levels, 100, 10));
+    EXPECT_TRUE(OtherReadingStartsWithin(g, g, 100000, Levels, 100, 0, 0, 10));
     EXPECT_TRUE(OtherReadingStartsWithin(g, UserStrArray{4170}, 100000, Levels, 100));
+}
+
+// A sender that sent one space 8 % short: the reading sent moves every start
+// after it by what the error took off (62 us), wider than a band of 20 us.
+// Weighed with such an error at a space that it reads otherwise than G, it
+// starts them within the band; an error larger than allowed, or at more
+// spaces than allowed, is not weighed.
+TEST(OtherReadingStartsWithin, WeighsTheReadingSentWithASpaceSentOff) {
+    const UserStrArray sent = frame({0, 3, 2, 1, 3, 0, 2, 2, 1, 1, 3, 0, 2, 1, 0, 3});
+    UserStrArray c = sent;
+    c[5] = -7160; // 778 us sent 8 % short
+    UserStrArray named = sent;
+    named[5] = -6110; // read a level short
+    EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200));
+    EXPECT_TRUE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0.1, 1));
+    EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0.05, 1));
+    EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0.1, 0));
+    // Two spaces sent short, each read a level short.
+    UserStrArray twice = c, twiceNamed = named;
+    twice[21] = -5620;      // 611 us sent 8 % short
+    twiceNamed[21] = -4440; // read a level short
+    EXPECT_FALSE(OtherReadingStartsWithin(twiceNamed, twice, 100000, Levels, 200, 0.1, 1));
+    EXPECT_TRUE(OtherReadingStartsWithin(twiceNamed, twice, 100000, Levels, 200, 0.1, 2));
 }

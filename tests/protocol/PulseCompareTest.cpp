@@ -793,6 +793,11 @@ TEST(MarkStartBand, StartsKeepTheirPlaceUnlessALevelOrJitterMovesThem) {
     twiceG.push_back(-1000000);
     twiceG.insert(twiceG.end(), g.begin(), g.end());
     EXPECT_LE(MarkStartBand(twiceG, twice, 100000), 500);
+    // A clock 10 % off is no remote's: a reading needs it only where jitter
+    // fell its way, and its starts spread as the clock drifts.
+    UserStrArray fast;
+    for (int32_t v : g) fast.push_back(int32_t(std::lround(v * 0.9)));
+    EXPECT_GE(MarkStartBand(g, fast, 100000), 150);
 }
 
 // Where marks end: the skew and the clock move every end alike, sampling
