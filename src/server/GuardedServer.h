@@ -3,7 +3,7 @@
 // cannot stretch: a request's head is read whole and checked (RequestHead) before
 // the HTTP layer sees it, a chunked body is read out of its chunks strictly
 // (ChunkedBody), bodies are capped, each request has a deadline to be read and
-// handled, its answer goes out as long as each write makes progress (up to an
+// handled, its answer goes out as long as its client keeps taking it (up to an
 // overall bound),
 // connections are capped per address and in all (counting only live ones, the
 // oldest idle ones dropped first), a deep listen backlog and TCP_NODELAY. After
