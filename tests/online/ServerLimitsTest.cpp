@@ -428,10 +428,14 @@ TEST_F(OnlineTest, ACutAnswerIsLoggedWithWhyItEndedAndTheBytesItsClientTook) {
                 << c.why;
             got = head.size() - head.find("\r\n\r\n") - 4 + idle.receive(GenerousWait).size();
         } else if (c.hangUp) {
+            // Takes the head and some of the body, then resets.
             RawConnection gone(server->Port());
             gone.send("GET /update/big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
-            std::string head = gone.receive(GenerousWait, "\r\n\r\n");
-            got = head.size();
+            std::string first = gone.receiveUntil(GenerousWait, [](const std::string& some) {
+                size_t end = some.find("\r\n\r\n");
+                return end != std::string::npos && some.size() > end + 4 + 1000;
+            });
+            got = first.size();
             gone.reset();
         } else {
             got = download(server->Port(), "/update/big.bin", c.piece, c.pause);
