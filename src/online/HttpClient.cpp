@@ -1,11 +1,13 @@
 #include "online/HttpClient.h"
 
 #include "online/HttpFailure.h"
+#include "platform/AsciiCase.h"
 
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace irt {
 
@@ -49,6 +51,22 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
     }
     t->Reply->Body.insert(t->Reply->Body.end(), data, data + n);
     return n;
+}
+
+// One header line of an answer; a status line starts a new answer's headers
+// (after a redirect or an interim answer).
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* reply = static_cast<THttpReply*>(user);
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+        reply->Headers.clear();
+    } else if (size_t colon = line.find(':'); colon != std::string_view::npos && reply->Headers.size() < 200) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        reply->Headers.emplace_back(line.substr(0, colon), value);
+    }
+    return size * count;
 }
 
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t upNow) {
@@ -110,6 +128,12 @@ THttpCallLimits::THttpCallLimits(const std::atomic<bool>* Cancel, std::chrono::s
 
 THttpCallLimits::~THttpCallLimits() { CallLimits = outer_; }
 
+std::string THttpReply::Header(std::string_view Name) const {
+    for (const auto& [name, value] : Headers)
+        if (EqualsNoCaseAscii(name, Name)) return value;
+    return {};
+}
+
 std::string PercentEncode(std::string_view Value) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -160,6 +184,8 @@ THttpReply HttpRequest(const THttpRequest& Request) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -202,7 +228,12 @@ THttpReply HttpRequest(const THttpRequest& Request) {
         }
         return reply;
     }
-    reply.Body.clear();
+    // The connection ended within a 2xx answer's body: what came is kept for
+    // a caller that asks for the rest.
+    const bool cut = (rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR || t.Stalled) && !t.TooBig &&
+                     !t.PastDeadline && !t.cancelled() && reply.Status >= 200 && reply.Status < 300;
+    if (cut && Request.KeepCut && !reply.Body.empty()) reply.Cut = true;
+    else reply.Body.clear();
     if (t.TooBig) {
         reply.Error = HttpFailureText(THttpFailure::TooLong);
     } else if (t.Stalled || t.PastDeadline) {

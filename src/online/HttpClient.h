@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ByteIO.h"
@@ -35,6 +37,9 @@ struct THttpRequest {
     int32_t StallTimeoutMs = 30000;
     size_t MaxReplyBytes = size_t(64) << 20;
     const std::atomic<bool>* Cancel = nullptr;
+    // A 2xx answer whose connection ended before its last byte keeps the
+    // bytes that came (THttpReply::Cut), so that the caller can ask for the rest.
+    bool KeepCut = false;
     // Bytes received so far and the expected total (0 when unknown).
     std::function<void(int64_t Now, int64_t Total)> Progress;
 };
@@ -43,9 +48,13 @@ struct THttpReply {
     bool Ok = false;     // a 2xx reply arrived whole
     long Status = 0;     // HTTP status, 0 when none arrived
     bool Cancelled = false;
+    bool Cut = false;    // a 2xx answer ended short; Body holds what came (KeepCut)
     Bytes Body;
     std::string Error;   // why it failed, fit to show the user
+    std::vector<std::pair<std::string, std::string>> Headers; // of the last answer
     std::string Text() const { return std::string(Body.begin(), Body.end()); }
+    // The value of the answer's header Name (any letter case); "" when absent.
+    std::string Header(std::string_view Name) const;
 };
 
 THttpReply HttpRequest(const THttpRequest& Request);

@@ -34,12 +34,41 @@ UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
 
 bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long* Status) {
     status(GetLangText(28));
-    THttpRequest req = request(baseUrl_ + "/" + Name);
-    req.MaxReplyBytes = MaxBytes;
-    THttpReply reply = HttpRequest(req);
-    if (Status) *Status = reply.Status;
-    if (!reply.Ok) return false;
-    Out = std::move(reply.Body);
+    Bytes have;
+    std::string version; // the site's name for the file whose start is in have
+    for (int resumed = 0;; ++resumed) {
+        THttpRequest req = request(baseUrl_ + "/" + Name);
+        req.MaxReplyBytes = MaxBytes - have.size();
+        req.KeepCut = true;
+        const size_t from = have.size();
+        if (from > 0) {
+            // The rest of the same file; a changed file comes whole.
+            req.Headers = {"Range: bytes=" + std::to_string(from) + "-", "If-Range: " + version};
+            if (auto progress = req.Progress)
+                req.Progress = [progress, from](int64_t Now, int64_t Total) {
+                    progress(int64_t(from) + Now, Total > 0 ? int64_t(from) + Total : 0);
+                };
+        }
+        THttpReply reply = HttpRequest(req);
+        if (Status) *Status = reply.Status;
+        if (!reply.Ok && !reply.Cut) return false;
+        if (reply.Status == 206) {
+            // Only the rest asked for: it must start where the bytes kept end.
+            if (from == 0 || reply.Header("Content-Range").rfind("bytes " + std::to_string(from) + "-", 0) != 0)
+                return false;
+        } else {
+            have.clear();
+        }
+        have.insert(have.end(), reply.Body.begin(), reply.Body.end());
+        if (reply.Ok) break;
+        // Cut short: go on where it stopped, when the site names this version
+        // of the file (a weak name may stand for other bytes) and takes ranges.
+        version = reply.Header("ETag");
+        if (version.empty() || version.rfind("W/", 0) == 0 || reply.Header("Accept-Ranges") != "bytes" ||
+            resumed >= MaxResumes || Aborted())
+            return false;
+    }
+    Out = std::move(have);
     return true;
 }
 

@@ -26,6 +26,8 @@ namespace irt::server {
 
 using Clock = std::chrono::steady_clock;
 
+class ConnectionStream;
+
 namespace {
 
 // Waits are cut into slices so that a stopping server is noticed at once.
@@ -127,11 +129,13 @@ private:
 struct RequestState {
     Clock::time_point Started;
     int Fd = -1;
+    const ConnectionStream* Stream = nullptr;
     Clock::time_point Deadline = Clock::time_point::max();
     Clock::duration Margin{};
     bool WriteFailed = false;
     bool CloseAfter = false; // an error answer or a broken request: no next request
     TRefusal Seen;           // address, method and path as the head showed them
+    const char* EndedBy = ""; // why an answer was cut (see TAnswerEnd)
 };
 thread_local RequestState current;
 
@@ -181,6 +185,10 @@ public:
         current = RequestState{};
         current.Started = Clock::now();
         current.Fd = fd_;
+        current.Stream = this;
+        requestSent_ = sent_;
+        head_ = 0;
+        progress_ = {};
         deadline_ = current.Started + server_.limits_.RequestDeadline;
         answerUntil_ = current.Started + server_.limits_.MaxAnswerTime;
         current.Deadline = deadline_;
@@ -219,6 +227,7 @@ public:
     bool is_writable() const override {
         int ready = 0;
         while ((ready = waitWritable()) == 0) {}
+        if (ready < 0) current.WriteFailed = true; // the answer stops here
         return ready > 0;
     }
 
@@ -251,7 +260,16 @@ public:
             sent_ += uint64_t(n);
             progress_ = Clock::now();
         }
+        // The HTTP layer writes an answer's head in one piece, before its body.
+        if (head_ == 0) head_ = sent_ - requestSent_;
         return ssize_t(done);
+    }
+
+    // The running answer's body bytes: those written, or those its client took.
+    uint64_t BodyWritten() const { return sent_ - requestSent_ > head_ ? sent_ - requestSent_ - head_ : 0; }
+    uint64_t BodyTaken() const {
+        uint64_t taken = delivered() - std::min(delivered(), requestSent_);
+        return taken > head_ ? taken - head_ : 0;
     }
 
     void get_remote_ip_and_port(std::string& Ip, int& Port) const override {
@@ -279,7 +297,12 @@ private:
     }
     ssize_t writeFailed() {
         current.WriteFailed = true;
+        if (!*current.EndedBy) current.EndedBy = AnswerEnd::Client;
         return fail();
+    }
+    int end(const char* Why) const {
+        current.EndedBy = Why;
+        return -1;
     }
 
     // Reads the chunked body after the head (Head bytes) within the deadline,
@@ -303,21 +326,35 @@ private:
 
     // One slice of waiting until the socket takes bytes: 1 when it does, 0 when
     // the slice passed, -1 when the connection failed or hung up, the server
-    // stops, nothing went out for a deadline, the client fell below the least
-    // pace (AnswerPace) or the answer's overall time is over. An answer is
-    // timed by its progress: a slow client that keeps reading gets all of it.
+    // stops, the client took nothing for a deadline, fell below the least pace
+    // (AnswerPace) or the answer's overall time is over (the reason kept for
+    // the log). Progress is what the client takes, not room in the socket: a
+    // socket reports room only once a third of its buffer (megabytes) has
+    // drained, which a slow client that keeps reading may need minutes for.
     int waitWritable() const {
         auto now = Clock::now();
         if (progress_ == Clock::time_point{}) progress_ = now;
-        auto until = std::min(progress_ + server_.limits_.RequestDeadline, answerUntil_);
-        if (server_.stopping_ || now >= until) return -1;
+        tookProgress(now);
+        if (server_.stopping_) return end(AnswerEnd::Stopping);
+        if (now >= answerUntil_) return end(AnswerEnd::TimeLimit);
+        if (now >= progress_ + server_.limits_.RequestDeadline) return end(AnswerEnd::Stalled);
         pollfd p{fd_, POLLOUT, 0};
-        int r = ::poll(&p, 1, msUntil(until));
+        int r = ::poll(&p, 1, msUntil(std::min(progress_ + server_.limits_.RequestDeadline, answerUntil_)));
         auto after = Clock::now();
         waited_ += after - now;
-        if (r < 0) return errno == EINTR ? 0 : -1;
-        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
-        return pace_.Keep(after, delivered(), waited_) ? r : -1;
+        if (r < 0) return errno == EINTR ? 0 : end(AnswerEnd::Client);
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return end(AnswerEnd::Client);
+        return pace_.Keep(after, tookProgress(after), waited_) ? r : end(AnswerEnd::Pace);
+    }
+
+    // What the client has taken; any byte more than before is progress.
+    uint64_t tookProgress(Clock::time_point Now) const {
+        uint64_t taken = delivered();
+        if (taken > taken_) {
+            taken_ = taken;
+            progress_ = Now;
+        }
+        return taken;
     }
 
     // The bytes written that the client has taken (those no longer in the
@@ -372,7 +409,10 @@ private:
     mutable Clock::time_point progress_{}; // the answer's last progress, or when it began
     mutable AnswerPace pace_;
     mutable Clock::duration waited_{}; // on the client, for room in the socket
+    mutable uint64_t taken_ = 0;       // bytes the client took on this connection, as last seen
     uint64_t sent_ = 0;                // bytes the socket took on this connection
+    uint64_t requestSent_ = 0;         // sent_ when the running request began
+    uint64_t head_ = 0;                // the running answer's head
     std::vector<char> buffer_;
     size_t start_ = 0, end_ = 0;
     HandedRequest handed_;
@@ -464,6 +504,13 @@ Clock::time_point GuardedServer::AnswerDeadline() {
 }
 
 bool GuardedServer::AnswerDelivered() { return !current.WriteFailed; }
+
+const char* GuardedServer::AnswerEndedBy() { return current.WriteFailed ? current.EndedBy : ""; }
+
+std::optional<uint64_t> GuardedServer::AnswerBodyBytes() {
+    if (!current.Stream) return std::nullopt;
+    return current.WriteFailed ? current.Stream->BodyTaken() : current.Stream->BodyWritten();
+}
 
 const TRefusal& GuardedServer::RequestSeen() { return current.Seen; }
 

@@ -3,7 +3,7 @@
 // cannot stretch: a request's head is read whole and checked (RequestHead) before
 // the HTTP layer sees it, a chunked body is read out of its chunks strictly
 // (ChunkedBody), bodies are capped, each request has a deadline to be read and
-// handled, its answer goes out as long as each write makes progress (up to an
+// handled, its answer goes out as long as its client keeps taking it (up to an
 // overall bound),
 // connections are capped per address and in all (counting only live ones, the
 // oldest idle ones dropped first), a deep listen backlog and TCP_NODELAY. After
@@ -28,6 +28,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,6 +53,15 @@ private:
     size_t maxBody_;
     size_t headLeft_ = 0, body_ = 0;
 };
+
+// Why an answer ended before all of it reached its client.
+namespace AnswerEnd {
+inline constexpr const char* Pace = "pace";            // the client took less than the least pace
+inline constexpr const char* Stalled = "stalled";      // the client took nothing for a deadline
+inline constexpr const char* TimeLimit = "time limit"; // the answer's overall bound passed
+inline constexpr const char* Client = "client";        // the client closed or the connection failed
+inline constexpr const char* Stopping = "stopping";    // the server stops
+} // namespace AnswerEnd
 
 // A request or connection turned away before the HTTP layer answered it.
 struct TRefusal {
@@ -93,6 +103,11 @@ public:
     static std::chrono::steady_clock::time_point AnswerDeadline();
     // Whether everything this thread's request wrote reached the socket.
     static bool AnswerDelivered();
+    // Why its answer was cut (AnswerEnd); "" when it was not.
+    static const char* AnswerEndedBy();
+    // Its answer's body bytes: all written when it was delivered, else those
+    // its client took before the cut; none when it was not served on a socket.
+    static std::optional<uint64_t> AnswerBodyBytes();
     // The connection's address and the request's method and path as the head
     // showed them (for a request the HTTP layer refused before reading them;
     // Status and Reason unused).

@@ -16,8 +16,8 @@ struct TConnectionLimits {
     size_t Workers = 64;
     size_t PerAddress = 32;       // open connections from one address
     size_t MaxConnections = 1024; // open or waiting connections in all
-    // Reading a request and handling it; an answer is sent for as long as each
-    // write makes progress within this time, up to MaxAnswerTime in all.
+    // Reading a request and handling it; an answer is sent for as long as its
+    // client takes some of it within each such time, up to MaxAnswerTime in all.
     std::chrono::milliseconds RequestDeadline{15000};
     std::chrono::milliseconds MaxAnswerTime{30 * 60 * 1000};
     // The least an answer's client must take, in bytes for each second the

@@ -1,5 +1,6 @@
 #include "server/ServerLog.h"
 
+#include <cinttypes>
 #include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
@@ -49,11 +50,13 @@ void ServerLog::line(const std::string& Text) {
 }
 
 void ServerLog::Access(const std::string& Address, const std::string& Method, const std::string& Path, int Status,
-                       size_t Bytes, double Milliseconds, bool Delivered) {
+                       uint64_t Bytes, double Milliseconds, bool Delivered, const std::string& EndedBy) {
     char tail[80];
-    std::snprintf(tail, sizeof tail, Delivered ? " %d %zu %.1fms" : " dropped(%d) %zu %.1fms", Status, Bytes,
-                  Milliseconds);
-    line(Clean(Address, 64) + " " + Clean(Method, 16) + " " + Clean(Path) + tail);
+    std::snprintf(tail, sizeof tail, " %" PRIu64 " %.1fms", Bytes, Milliseconds);
+    std::string status = Delivered ? std::to_string(Status)
+                                   : "dropped(" + std::to_string(Status) + ", " +
+                                         (EndedBy.empty() ? std::string("unknown") : Clean(EndedBy, 32)) + ")";
+    line(Clean(Address, 64) + " " + Clean(Method, 16) + " " + Clean(Path) + " " + status + tail);
 }
 
 void ServerLog::Event(const std::string& Address, const std::string& Text) {

@@ -4,6 +4,7 @@
 // for failed log-ins, registrations, uploads, deletes and storage errors. To
 // standard error, or appended to a file private to the server's user.
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -18,10 +19,11 @@ public:
     ServerLog(const ServerLog&) = delete;
     ServerLog& operator=(const ServerLog&) = delete;
 
-    // Delivered: whether the answer reached the client's socket; one that did
-    // not is logged as dropped, whatever its status was to be.
+    // Bytes: the answer's body bytes. Delivered: whether the answer reached the
+    // client's socket; one that did not is logged as dropped with why it ended
+    // (EndedBy), whatever its status was to be, and Bytes are those its client took.
     void Access(const std::string& Address, const std::string& Method, const std::string& Path, int Status,
-                size_t Bytes, double Milliseconds, bool Delivered = true);
+                uint64_t Bytes, double Milliseconds, bool Delivered = true, const std::string& EndedBy = "");
     void Event(const std::string& Address, const std::string& Text);
 
     // Printable ASCII only, cut to MaxLength: a logged name or path cannot forge

@@ -175,6 +175,7 @@ TFault FaultFromName(const std::string& Name) {
         {"ok-colon-alone", TFault::OkColonAlone}, {"non-integer-id", TFault::NonIntegerId},
         {"not-found", TFault::NotFound},         {"slow-body", TFault::SlowBody},
         {"soap-fault", TFault::SoapFault},       {"slow-start", TFault::SlowStart},
+        {"cut-updates", TFault::CutUpdates},
     };
     for (const auto& [name, fault] : names)
         if (Name == name) return fault;
@@ -386,7 +387,9 @@ void ShareServer::routes() {
         const TRefusal& seen = GuardedServer::RequestSeen();
         bool unread = req.method.empty();
         log_.Access(unread ? refusalAddress(seen) : clientAddress(req), unread ? seen.Method : req.method,
-                    unread ? seen.Path : req.path, res.status, res.body.size(), ms, GuardedServer::AnswerDelivered());
+                    unread ? seen.Path : req.path, res.status,
+                    GuardedServer::AnswerBodyBytes().value_or(res.body.size()), ms,
+                    GuardedServer::AnswerDelivered(), GuardedServer::AnswerEndedBy());
     });
     http_->SetRefusalLog([this](const TRefusal& r) {
         log_.Event(refusalAddress(r), "refused " + std::to_string(r.Status) + " (" + r.Reason + ") " +
@@ -591,7 +594,7 @@ void ShareServer::pages() {
             res.status = 404;
             return;
         }
-        if (fault_ == TFault::None) return sendUpdateFile(res, updateFolder_ + name);
+        if (fault_ == TFault::None || fault_ == TFault::CutUpdates) return sendUpdateFile(req, res, updateFolder_ + name);
         Bytes data;
         std::error_code ec;
         if (std::filesystem::symlink_status(updateFolder_ + name, ec).type() != std::filesystem::file_type::regular ||
@@ -630,7 +633,26 @@ std::string ShareServer::registration(const httplib::Request& Req, const std::st
     return Busy;
 }
 
-void ShareServer::sendUpdateFile(httplib::Response& Res, const std::string& Path) {
+bool ShareServer::takeUpdatePlace(const std::string& Address) {
+    std::lock_guard lock(updateMutex_);
+    int& mine = updatesByAddress_[Address];
+    if (updateDownloads_ >= options_.UpdateDownloads || mine >= options_.UpdateDownloadsPerAddress) {
+        if (mine == 0) updatesByAddress_.erase(Address);
+        return false;
+    }
+    ++updateDownloads_;
+    ++mine;
+    return true;
+}
+
+void ShareServer::giveUpdatePlace(const std::string& Address) {
+    std::lock_guard lock(updateMutex_);
+    --updateDownloads_;
+    if (auto it = updatesByAddress_.find(Address); it != updatesByAddress_.end() && --it->second <= 0)
+        updatesByAddress_.erase(it);
+}
+
+void ShareServer::sendUpdateFile(const httplib::Request& Req, httplib::Response& Res, const std::string& Path) {
     int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > UpdateFileCap) {
@@ -638,29 +660,72 @@ void ShareServer::sendUpdateFile(httplib::Response& Res, const std::string& Path
         Res.status = 404;
         return;
     }
+    const size_t size = size_t(st.st_size);
+    // Names this version of the file: a client resumes only the file it began.
+    char tag[80];
+    std::snprintf(tag, sizeof tag, "\"%zx-%llx-%llx\"", size,
+                  (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec,
+                  (unsigned long long)st.st_ino);
+    Res.set_header("Accept-Ranges", "bytes");
+    Res.set_header("ETag", tag);
+    // One range of the file as it still is; anything else gets the whole file
+    // (several ranges would let a short head ask for the file many times over).
+    size_t from = 0, count = size;
+    const bool partial =
+        Req.ranges.size() == 1 && (!Req.has_header("If-Range") || Req.get_header_value("If-Range") == tag);
+    if (partial) {
+        auto [first, last] = Req.ranges.front();
+        if (first < 0) { // "-N": the last N bytes
+            count = last > 0 ? std::min(size, size_t(last)) : 0;
+            from = size - count;
+        } else if (size_t(first) < size && (last < 0 || last >= first)) {
+            from = size_t(first);
+            count = (last < 0 ? size : std::min(size, size_t(last) + 1)) - from;
+        } else {
+            count = 0;
+        }
+        if (count == 0) {
+            ::close(fd);
+            Res.status = 416;
+            Res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+    }
+    // The range is sent here: the HTTP layer's own would take one past the
+    // end for a length beyond the file, and several as a multipart answer.
+    const_cast<httplib::Request&>(Req).ranges.clear();
     // A few downloads at a time: each holds a worker for as long as it lasts.
-    if (++updateDownloads_ > options_.UpdateDownloads) {
-        --updateDownloads_;
+    const std::string address = clientAddress(Req);
+    if (!takeUpdatePlace(address)) {
         ::close(fd);
         Res.status = 503;
         Res.set_header("Retry-After", "10");
         return;
     }
+    Res.status = partial ? 206 : 200;
+    if (partial)
+        Res.set_header("Content-Range",
+                       "bytes " + std::to_string(from) + "-" + std::to_string(from + count - 1) + "/" + std::to_string(size));
     // Read from the file as the answer goes out, through one buffer per answer.
     struct Streamed {
         int Fd;
         std::vector<char> Buffer = std::vector<char>(UpdateChunk);
+        size_t Sent = 0;
     };
-    auto file = std::shared_ptr<Streamed>(new Streamed{fd}, [this](Streamed* f) {
+    auto file = std::shared_ptr<Streamed>(new Streamed{fd}, [this, address](Streamed* f) {
         ::close(f->Fd);
-        --updateDownloads_;
+        giveUpdatePlace(address);
         delete f;
     });
-    Res.set_content_provider(size_t(st.st_size), "application/octet-stream",
-                             [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 size_t want = std::min(length, file->Buffer.size());
-                                 ssize_t n = ::pread(file->Fd, file->Buffer.data(), want, off_t(offset));
-                                 return n > 0 && sink.write(file->Buffer.data(), size_t(n));
+    const size_t cutAt = fault_ == TFault::CutUpdates ? std::max<size_t>(1, size / 3) : size;
+    Res.set_content_provider(count, "application/octet-stream",
+                             [file, cutAt, from](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 size_t want = std::min({length, file->Buffer.size(), cutAt - std::min(cutAt, file->Sent)});
+                                 if (want == 0) return false;
+                                 ssize_t n = ::pread(file->Fd, file->Buffer.data(), want, off_t(from + offset));
+                                 if (n <= 0 || !sink.write(file->Buffer.data(), size_t(n))) return false;
+                                 file->Sent += size_t(n);
+                                 return true;
                              });
 }
 

@@ -39,6 +39,7 @@ enum class TFault {
     SlowBody,         // replies stall after their first bytes
     SoapFault,        // the web service answers a SOAP fault
     SlowStart,        // every reply begins only after a second
+    CutUpdates,       // update files end after their first third, the connection closed
 };
 // The name used on the command line ("short-reply", ...); None for an unknown one.
 TFault FaultFromName(const std::string& Name);
@@ -57,6 +58,9 @@ struct TServerOptions {
     std::chrono::milliseconds HashWait{5000};
     TConnectionLimits Limits;
     int UpdateDownloads = 16;           // update files sent at once; more are answered 503
+    // Of those, what one address may hold, so that no one client keeps the
+    // others out.
+    int UpdateDownloadsPerAddress = 4;
     std::string LogFile;                // access and event log; empty: standard error
     TThrottleLimits Throttle;
     // Behind a proxy on this machine: the client's address is the proxy's
@@ -102,8 +106,13 @@ private:
     void sendPacked(httplib::Response& Res, Bytes Content);
     void sendText(httplib::Response& Res, const std::string& Text);
     void sendBytes(httplib::Response& Res, Bytes Body, const char* Type);
-    // A file of the update folder, streamed from disk.
-    void sendUpdateFile(httplib::Response& Res, const std::string& Path);
+    // A file of the update folder, streamed from disk (a single range of it
+    // when asked: a cut download goes on where it stopped).
+    void sendUpdateFile(const httplib::Request& Req, httplib::Response& Res, const std::string& Path);
+    // Takes one of the update places for Address; false when none is left
+    // for it.
+    bool takeUpdatePlace(const std::string& Address);
+    void giveUpdatePlace(const std::string& Address);
     // The address a request came from (see BehindProxy).
     std::string clientAddress(const httplib::Request& Req) const;
     std::string refusalAddress(const TRefusal& R) const;
@@ -138,7 +147,9 @@ private:
     std::string updateFolder_;
     std::atomic<TFault> fault_{TFault::None};
     std::atomic<bool> stopping_{false};
-    std::atomic<int> updateDownloads_{0};
+    std::mutex updateMutex_;
+    int updateDownloads_ = 0;
+    std::map<std::string, int> updatesByAddress_;
     std::thread thread_;
     int port_ = -1;
 };

@@ -20,11 +20,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "support/NginxSite.h"
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
+#include "support/SlowDownload.h"
 #include "support/WaitUntil.h"
 #include "online/HttpClient.h"
 #include "online/OnlineSettings.h"
@@ -350,4 +352,127 @@ TEST_F(NginxFrontBusy, ManyClientsAtOnceGetNoBadGatewayAndNewClientsAreServed) {
     stopSite();
     std::string errors = ReadText(dir.folder() + "nginx/site-error.log");
     EXPECT_TRUE(errors.empty()) << errors.substr(0, 2000);
+}
+
+namespace {
+
+// The site's least pace, as the README states it: a client that takes at least
+// this many bytes a second gets every answer whole.
+constexpr size_t SiteLeastPace = 1024;
+// The site's time-outs are cut by this much here and the pace raised by as
+// much, so that a reader at a few times the least pace shows in seconds.
+constexpr int PaceScale = 10;
+
+// The shipped site with its time-outs for a client scaled down.
+class NginxFrontScaled : public NginxFront {
+protected:
+    void configure() override { serverOptions.Limits.RequestDeadline = std::chrono::seconds(2); }
+    void editSite(std::string& site) override {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(site, m, std::regex(R"(send_timeout (\d+)s;)")));
+        sendTimeout = std::chrono::seconds(std::stoi(m[1]) / PaceScale);
+        site = std::regex_replace(site, std::regex(R"(send_timeout \d+s;)"),
+                                  "send_timeout " + std::to_string(sendTimeout.count()) + "s;");
+    }
+    std::chrono::seconds sendTimeout{0};
+};
+
+// The access-log lines of the site for Path.
+std::vector<std::string> accessLines(const std::string& log, const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"GET " + path + "\"") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// The bytes of the files below Folder that processes of Parent hold open
+// (nginx removes its temporary files from the folder while it uses them).
+uintmax_t openBytesBelow(pid_t parent, const std::string& folder) {
+    uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = proc.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue; // not a process
+        std::string stat = ReadText(proc.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        fields >> state >> ppid;
+        if (ppid != parent) continue;
+        std::error_code fdError;
+        for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fdError)) {
+            std::error_code e;
+            if (std::filesystem::read_symlink(fd.path(), e).string().rfind(folder, 0) != 0) continue;
+            uintmax_t size = std::filesystem::file_size(fd.path(), e);
+            if (!e) total += size;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+TEST_F(NginxFrontScaled, AReaderAboveTheLeastPaceGetsTheWholeFileAndACutOneIsLoggedAsCut) {
+    constexpr size_t FileSize = size_t(4) << 20;
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
+    // Twice the least pace (scaled), for three of the site's time-outs, then
+    // the rest at once.
+    const size_t piece = 2 * SiteLeastPace * PaceScale / 10;
+    size_t got = download(clearPort, "/update/big.bin", piece, std::chrono::milliseconds(100), nullptr, 3 * sendTimeout);
+    EXPECT_GT(got, FileSize) << "a reader above the least pace was cut off";
+    // One that takes nothing after the head is cut, and the log says so.
+    {
+        RawConnection idle(clearPort, "127.0.0.5");
+        idle.send("GET /update/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        idle.receive(GenerousWait, "\r\n\r\n");
+        EXPECT_TRUE(WaitUntil([&] {
+            return accessLines(ReadText(dir.folder() + "nginx/access.log"), "/update/big.bin").size() >= 2;
+        }, GenerousWait + sendTimeout));
+    }
+    stopSite();
+    auto lines = accessLines(ReadText(dir.folder() + "nginx/access.log"), "/update/big.bin");
+    ASSERT_EQ(lines.size(), 2u) << ReadText(dir.folder() + "nginx/access.log");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 6), " whole") << lines[0];
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 4), " cut") << lines[1];
+}
+
+TEST_F(NginxFrontScaled, UpdateDownloadsAreBegunAtABoundedRatePerAddressAndBufferedWithinABound) {
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
+    // One address asking again and again is refused past its allowance; another is not.
+    int limited = 0;
+    for (int i = 0; i < 40; ++i) {
+        SiteClient fast(clearPort, "127.0.0.6");
+        if (fast.Ask("GET /update/up.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") == 429) ++limited;
+    }
+    EXPECT_GT(limited, 0);
+    SiteClient other(clearPort, "127.0.0.7");
+    EXPECT_EQ(other.Ask("GET /update/up.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 200);
+
+    // Downloads of a large file whose clients take nothing: nginx holds at most
+    // its bound of each in its temporary files, and reads the rest of the
+    // server's answer only as its client takes it (so the server ends them).
+    constexpr size_t FileSize = size_t(64) << 20;
+    constexpr int Downloads = 4;
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "huge.bin", Bytes(FileSize, 'u')));
+    std::atomic<bool> done{false};
+    std::atomic<uintmax_t> peak{0};
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max<uintmax_t>(peak, openBytesBelow(site.pid, site.folder + "temp"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < Downloads; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(clearPort, "127.0.0.8"));
+        idle.back()->send("GET /update/huge.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Occurrences(serverLog(), "GET /update/huge.bin") >= Downloads; }))
+        << serverLog();
+    done = true;
+    sampler.join();
+    EXPECT_LE(peak.load(), uintmax_t(Downloads) * (size_t(17) << 20)) << "bytes in nginx's temporary files";
 }

@@ -374,7 +374,8 @@ TEST(ServerFuzzSeeds, ReachBothAnswersOfEveryRoute) {
         {"reg-ok", "created"},            {"reg-bad", "A user name is"},
         {"ws-wsdl", "WebServiceSoap"},    {"ws-call-ok", "ok"},
         {"ws-call-bad", "no SOAP"},       {"update-ok", "remoteCount"},
-        {"update-refused", " 404 "},
+        {"update-refused", " 404 "},      {"update-range", "Content-Range: bytes 5-"},
+        {"update-range-past-end", " 416 "},
     };
     for (const auto& [name, expected] : seeds) {
         Bytes request;

@@ -30,6 +30,7 @@
 #include "server/LoginGuard.h"
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
+#include "support/SlowDownload.h"
 #include "support/WaitUntil.h"
 
 using namespace irt;
@@ -258,45 +259,12 @@ size_t residentBytes() {
     return 0;
 }
 
-// Downloads Path from the server and counts the bytes, keeping none; a slow
-// client (Piece > 0) has a small receive buffer and takes at most Piece bytes
-// after each Pause. The bytes it got before the server closed (also told in
-// Got as they come).
-size_t download(int port, const std::string& path, size_t piece = 64 * 1024,
-                std::chrono::milliseconds pause = std::chrono::milliseconds(0), std::atomic<size_t>* got = nullptr) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (pause.count() > 0) {
-        int small = 64 * 1024;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    size_t total = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        std::vector<char> buffer(piece);
-        // Only a server that neither sends nor closes meets this bound.
-        auto until = Clock::now() + 10 * GenerousWait;
-        for (ssize_t n = 1; n > 0 && Clock::now() < until;) {
-            std::this_thread::sleep_for(pause);
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            n = ::recv(fd, buffer.data(), buffer.size(), 0);
-            if (n > 0) total += size_t(n);
-            if (got) *got = total;
-        }
-    }
-    ::close(fd);
-    return total;
-}
 
 } // namespace
 
 TEST_F(OnlineTest, UpdateDownloadsAreStreamedFromDiskInBoundedMemory) {
     serverOptions.Limits.RequestDeadline = std::chrono::seconds(60);
+    serverOptions.UpdateDownloadsPerAddress = 8; // all from this one address
     RestartServer();
     constexpr size_t FileSize = size_t(48) << 20;
     {
@@ -374,6 +342,164 @@ TEST_F(OnlineTest, ClientsBelowTheLeastPaceGiveTheirDownloadPlacesBack) {
     EXPECT_TRUE(WaitUntil([&] { return HttpRequest(MakeRequest(UpdateBaseURL + "/up.txt")).Status == 200; }));
     for (std::thread& t : slow) t.join();
     for (size_t n : total) EXPECT_LT(n, FileSize);
+}
+
+TEST_F(OnlineTest, ASteadyReaderAboveTheLeastPaceKeepsItsDownloadThoughItsSocketSeldomHasRoom) {
+    // 40 KiB a second, far above the least pace, but far too slow to drain a
+    // third of a loopback socket's megabytes of buffer within a deadline: the
+    // socket reports no room for many deadlines on end while the client reads
+    // all the time. It reads so for four deadlines, then takes the rest.
+    serverOptions.LogFile = dir.folder() + "server.log";
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(3);
+    RestartServer();
+    constexpr size_t FileSize = size_t(16) << 20;
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
+    EXPECT_GT(download(server->Port(), "/update/big.bin", 4096, std::chrono::milliseconds(100), nullptr,
+                       std::chrono::seconds(12)),
+              FileSize)
+        << "a steady reader was cut off";
+    // A streamed answer is logged with the bytes it sent.
+    server.reset();
+    EXPECT_NE(readLog(dir.folder() + "server.log").find("GET /update/big.bin 200 " + std::to_string(FileSize) + " "),
+              std::string::npos)
+        << readLog(dir.folder() + "server.log");
+}
+
+TEST_F(OnlineTest, OneAddressHoldsAtMostItsShareOfTheUpdatePlaces) {
+    serverOptions.UpdateDownloads = 4;
+    serverOptions.UpdateDownloadsPerAddress = 2;
+    serverOptions.Limits.RequestDeadline = std::chrono::seconds(60);
+    RestartServer();
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(size_t(64) << 20, 'u')));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
+    auto ask = [&](RawConnection& c, const std::string& name) {
+        c.send("GET /update/" + name + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        return statusLine(c.receive(GenerousWait, "\r\n\r\n"));
+    };
+    // One address's downloads that take nothing hold their places.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server->Port(), "127.0.0.1"));
+        ask(*held.back(), "big.bin");
+    }
+    // The third found no place: the address has its share.
+    RawConnection more(server->Port(), "127.0.0.1");
+    EXPECT_EQ(ask(more, "up.txt"), "HTTP/1.1 503 Service Unavailable");
+    // Other addresses still get theirs.
+    for (const char* other : {"127.0.0.2", "127.0.0.3"}) {
+        RawConnection c(server->Port(), other);
+        EXPECT_EQ(ask(c, "up.txt"), "HTTP/1.1 200 OK") << other;
+    }
+}
+
+TEST_F(OnlineTest, ACutAnswerIsLoggedWithWhyItEndedAndTheBytesItsClientTook) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* why;
+        std::chrono::milliseconds deadline, overall;
+        size_t leastPace;
+        size_t piece;
+        std::chrono::milliseconds pause;
+        bool hangUp; // the client closes after its first bytes
+    };
+    // The least pace scaled up as in the test above; readers that take 128 KiB
+    // each 100 ms stay above a deadline's stall.
+    const Case cases[] = {
+        {"pace", 2000ms, 1800000ms, size_t(32) << 20, 128 * 1024, 100ms, false},
+        {"stalled", 1000ms, 1800000ms, 0, 64 * 1024, 0ms, false},
+        {"time limit", 5000ms, 500ms, 512, 128 * 1024, 100ms, false},
+        {"client", 5000ms, 1800000ms, 512, 64 * 1024, 0ms, true},
+    };
+    constexpr size_t FileSize = size_t(64) << 20;
+    for (const Case& c : cases) {
+        serverOptions.LogFile = dir.folder() + "cut-" + c.why + ".log";
+        serverOptions.Limits.RequestDeadline = c.deadline;
+        serverOptions.Limits.MaxAnswerTime = c.overall;
+        serverOptions.Limits.MinAnswerBytesPerSecond = c.leastPace;
+        RestartServer();
+        ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
+        size_t got = 0;
+        if (std::string(c.why) == "stalled") {
+            // Reads its head, then nothing until the server ends the answer.
+            RawConnection idle(server->Port());
+            idle.send("GET /update/big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+            std::string head = idle.receive(GenerousWait, "\r\n\r\n");
+            ASSERT_TRUE(WaitUntil([&] { return readLog(serverOptions.LogFile).find("dropped(") != std::string::npos; }))
+                << c.why;
+            got = head.size() - head.find("\r\n\r\n") - 4 + idle.receive(GenerousWait).size();
+        } else if (c.hangUp) {
+            // Takes the head and some of the body, then resets.
+            RawConnection gone(server->Port());
+            gone.send("GET /update/big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+            std::string first = gone.receiveUntil(GenerousWait, [](const std::string& some) {
+                size_t end = some.find("\r\n\r\n");
+                return end != std::string::npos && some.size() > end + 4 + 1000;
+            });
+            got = first.size();
+            gone.reset();
+        } else {
+            got = download(server->Port(), "/update/big.bin", c.piece, c.pause);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return readLog(serverOptions.LogFile).find("dropped(") != std::string::npos; }))
+            << c.why;
+        server.reset();
+        std::string log = readLog(serverOptions.LogFile);
+        size_t at = log.find("GET /update/big.bin dropped(200, " + std::string(c.why) + ") ");
+        ASSERT_NE(at, std::string::npos) << c.why << ":\n" << log;
+        uint64_t taken = std::stoull(log.substr(log.find(") ", at) + 2));
+        // The client took some of the file and got at least that much (the
+        // system still sends what was queued after the server closed).
+        EXPECT_GT(taken, 0u) << c.why;
+        EXPECT_LT(taken, FileSize) << c.why;
+        if (!c.hangUp) {
+            EXPECT_LE(taken, got) << c.why;
+        }
+    }
+}
+
+TEST_F(OnlineTest, AnUpdateFileAnswersOneRangeOfItselfAsItStillIs) {
+    Bytes file(100000);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i % 251);
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "f.bin", file));
+    auto get = [&](const std::string& headers) {
+        Raw c(server->Port());
+        c.send("GET /update/f.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers + "\r\n");
+        return c.receive(GenerousWait);
+    };
+    auto header = [](const std::string& reply, const std::string& name) {
+        size_t at = reply.find("\r\n" + name + ": ");
+        if (at == std::string::npos || at > reply.find("\r\n\r\n")) return std::string();
+        at += name.size() + 4;
+        return reply.substr(at, reply.find("\r\n", at) - at);
+    };
+    const std::string tag = header(get(""), "ETag");
+    ASSERT_FALSE(tag.empty());
+    struct Case {
+        std::string headers;
+        const char* status;
+        std::string contentRange;
+        size_t from, count;
+    };
+    const Case cases[] = {
+        {"Range: bytes=1000-\r\n", "206", "bytes 1000-99999/100000", 1000, 99000},
+        {"Range: bytes=-10\r\n", "206", "bytes 99990-99999/100000", 99990, 10},
+        {"Range: bytes=99000-200000\r\n", "206", "bytes 99000-99999/100000", 99000, 1000},
+        {"Range: bytes=100000-\r\n", "416", "bytes */100000", 0, 0},
+        {"Range: bytes=-0\r\n", "416", "bytes */100000", 0, 0},
+        {"Range: bytes=0-9,20-29\r\n", "200", "", 0, 100000},
+        {"Range: bytes=10-\r\nIf-Range: " + tag + "\r\n", "206", "bytes 10-99999/100000", 10, 99990},
+        {"Range: bytes=10-\r\nIf-Range: \"another\"\r\n", "200", "", 0, 100000},
+    };
+    for (const Case& c : cases) {
+        std::string reply = get(c.headers);
+        size_t end = reply.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos) << c.headers;
+        EXPECT_EQ(reply.substr(9, 3), c.status) << c.headers;
+        EXPECT_EQ(header(reply, "Content-Range"), c.contentRange) << c.headers;
+        EXPECT_EQ(header(reply, "Content-Length"), std::to_string(c.count)) << c.headers;
+        EXPECT_EQ(reply.substr(end + 4), std::string(file.begin() + long(c.from), file.begin() + long(c.from + c.count)))
+            << c.headers;
+    }
 }
 
 TEST(AnswerPace, OnlyAClientBelowTheLeastRateForTheTimeTheAnswerWaitsOnItIsCutOff) {

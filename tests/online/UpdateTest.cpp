@@ -9,6 +9,7 @@
 #include "codedata/FactoryDatabase.h"
 #include "codedata/UiTexts.h"
 #include "online/AutoUpdate.h"
+#include "online/HttpClient.h"
 #include "online/UpdateRun.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramInfo.h"
@@ -225,6 +226,28 @@ TEST_F(Update, NothingNewAndNoList) {
     offerList(std::string(ListHead) + "filecount=1\nfiledate0=d\nfilename0=../up.txt\n");
     EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::None);
     EXPECT_EQ(status, GetLangText(29) + "\n" + GetLangText(426, "../up.txt"));
+}
+
+TEST_F(Update, ADownloadCutShortGoesOnWhereItStopped) {
+    // Every answer of the site ends after a third of its file (as a site that
+    // cuts a slow reader off would); the list and the file come whole all the
+    // same, each byte fetched once.
+    offer("sys02.lib", library);
+    offerList(std::string(ListHead) + "filecount=1\nfiledate0=d1\nfilename0=sys02.lib\n");
+    server->SetFault(server::TFault::CutUpdates);
+    std::string status;
+    EXPECT_EQ(runUpdate(&status), UpdateRun::TOutcome::DataInstalled) << status;
+    Bytes installed;
+    ASSERT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24));
+    EXPECT_EQ(installed, library);
+    // The client keeps a cut answer's bytes only when asked to.
+    THttpRequest cut = MakeRequest(UpdateBaseURL + "/sys02.lib");
+    cut.KeepCut = true;
+    THttpReply reply = HttpRequest(cut);
+    EXPECT_TRUE(reply.Cut);
+    EXPECT_FALSE(reply.Ok);
+    EXPECT_EQ(reply.Body.size(), library.size() / 3);
+    EXPECT_FALSE(HttpRequest(MakeRequest(UpdateBaseURL + "/sys02.lib")).Cut); // only when asked
 }
 
 TEST_F(Update, TheUsersOwnFilesAreNeverReplaced) {

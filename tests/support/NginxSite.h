@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "platform/AtomicFile.h"
@@ -77,9 +78,11 @@ public:
         std::string site = ReadText(SiteFile);
         if (site.empty()) return fail(Error, "no site file");
         ReplaceAll(site, "listen [::]:80;", "");
-        ReplaceAll(site, "listen [::]:443 ssl http2;", "");
-        ReplaceAll(site, "listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(tlsPort) +
-                                                      " ssl http2;\nlisten 127.0.0.1:" + std::to_string(clearPort) + ";");
+        site = std::regex_replace(site, std::regex(R"(listen \[::\]:443 [^;]*;)"), "");
+        // The https listener's own settings (its socket buffer) go with both.
+        site = std::regex_replace(site, std::regex(R"(listen 443 ssl http2([^;]*);)"),
+                                  "listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl http2$1;\nlisten 127.0.0.1:" +
+                                      std::to_string(clearPort) + "$1;");
         ReplaceAll(site, "listen 80;", "listen 127.0.0.1:" + std::to_string(plainPort) + ";");
         ReplaceAll(site, "server 127.0.0.1:8080;", "server 127.0.0.1:" + std::to_string(ServerPort) + ";");
         ReplaceAll(site, "/etc/ssl/certs/irshare.pem", folder + "cert.pem");
