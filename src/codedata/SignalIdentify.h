@@ -218,7 +218,7 @@ inline constexpr size_t IdentifySenderDrifts = 1;
 // as closely under the reading a level long and then a level short. Another
 // reading is weighed also with one such pair of spaces, the mark between
 // them up to IdentifySenderBump of the space off (of 20,000 sampled Nokia32
-// frames so sent, 88 were named wrongly without it, 47 with it, 49 by the
+// frames so sent, 88 were named wrongly without it, 48 with it, 49 by the
 // rules before the sampled ones; a share of 0.12 named a third fewer frames
 // sent exactly).
 inline constexpr double IdentifySenderBump = 0.1;

@@ -43,6 +43,7 @@ struct TStartSearch {
     std::vector<double> drifts;         // how far that error may have moved each start of it
     double bump = 0;                    // the same where the next space makes up for it
     std::vector<double> bumps;          // how far such an error may have moved that start alone
+    std::vector<int> bumpWay;           // which way a pair's first space at each start is read off
     // The region left once each start is placed, and one to clip into: kept
     // from step to step, so that the search allocates next to nothing.
     std::vector<TRegion> regions;
@@ -55,14 +56,19 @@ struct TStartSearch {
         const size_t choices = levelOf[k] < 0 ? 1 : levels.size();
         for (size_t o = 0; o < choices; ++o) {
             const bool other = levelOf[k] >= 0 && int(o) != levelOf[k];
+            const int way = levelOf[k] < 0 ? 0 : int(o) - levelOf[k];
+            // The space after a pair's first is read a level off the other way.
+            if (bumpWay[k - 1] != 0 && way != -bumpWay[k - 1]) continue;
             // A space read otherwise as sent exactly, then as sent off, then
-            // (one of them, with a space after it) off with the next space
-            // off the other way by as much, which moves this start alone.
-            const bool mayBump = other && bump > 0 && bumpLeft && k + 1 < captured.size() && levelOf[k + 1] >= 0;
-            const size_t ways = mayBump ? 3 : other && drift > 0 && driftsLeft > 0 ? 2 : 1;
-            for (size_t way = 0; way < ways; ++way) {
-                const bool drifted = way == 1 && drift > 0 && driftsLeft > 0, bumped = way == 2;
-                if (way == 1 && !drifted) continue;
+            // (one of them a level off, with a space after it) off with the
+            // next space off the other way by as much, which moves this start
+            // alone.
+            const bool mayBump = (way == 1 || way == -1) && bump > 0 && bumpLeft && k + 1 < captured.size() &&
+                                 levelOf[k + 1] >= 0;
+            const size_t hows = mayBump ? 3 : other && drift > 0 && driftsLeft > 0 ? 2 : 1;
+            for (size_t how = 0; how < hows; ++how) {
+                const bool drifted = how == 1 && drift > 0 && driftsLeft > 0, bumped = how == 2;
+                if (how == 1 && !drifted) continue;
                 const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
                 const double moved = drifts[k - 1] + (drifted ? drift * levels[o] : 0);
                 const double own = bumped ? bump * levels[o] : 0;
@@ -82,6 +88,7 @@ struct TStartSearch {
                 starts.push_back(start);
                 drifts.push_back(moved);
                 bumps.push_back(own);
+                bumpWay[k] = bumped ? way : 0;
                 const bool found = search(k + 1, differs || other, driftsLeft - (drifted ? 1 : 0), bumpLeft && !bumped);
                 starts.pop_back();
                 drifts.pop_back();
@@ -146,6 +153,7 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
         f.drifts.push_back(0);
         f.bump = Bump;
         f.bumps.push_back(0);
+        f.bumpWay.assign(f.captured.size(), 0);
         f.maxSteps = MaxSteps;
         f.steps = steps;
         f.starts.push_back(0);

@@ -116,6 +116,10 @@ TEST(OtherReadingStartsWithin, WeighsTheReadingSentWithOneSpaceLongAndTheNextSho
     EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0.1, 1));
     EXPECT_TRUE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0, 0, 200000, 0.1));
     EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0, 0, 200000, 0.05));
-    // Nor is the pair weighed where the reading reads the space alike.
+    // Nor is the pair weighed where the reading reads the space alike, nor
+    // where it reads both spaces off the same way.
     EXPECT_FALSE(OtherReadingStartsWithin(sent, sent, 100000, Levels, 200, 0, 0, 200000, 0.1));
+    UserStrArray bothLong = named;
+    bothLong[9] = -6110; // the second read a level long as well
+    EXPECT_FALSE(OtherReadingStartsWithin(bothLong, c, 100000, Levels, 200, 0, 0, 200000, 0.1));
 }
