@@ -138,12 +138,13 @@ bool supportsSplit(const TMatchSignal& signal, const UserStrArray& other, const 
 }
 
 // Whether another reading of a sampled capture's spaces, one of them sent
-// off by up to IdentifySenderDrift, starts its marks within Width (see
-// OtherReadingStartsWithin): a sender's error moves every mark after it,
+// off by up to IdentifySenderDrift, or one long and the next as much short
+// by up to IdentifySenderBump, starts its marks within Width (see
+// OtherReadingStartsWithin): a sender's error moves the marks after it,
 // which a receiver's edges never do.
 bool otherReadingWithin(const TMatchSignal& signal, const UserStrArray& captured, double width) {
     return OtherReadingStartsWithin(signal.Generated, captured, FrameGapAbove, signal.SymbolDurations, width,
-                                    IdentifySenderDrift, IdentifySenderDrifts);
+                                    IdentifySenderDrift, IdentifySenderDrifts, OtherReadingSteps, IdentifySenderBump);
 }
 
 // Where the capture's marks start against the match (see MarkStartBand),

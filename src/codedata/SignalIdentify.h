@@ -213,6 +213,15 @@ inline constexpr double IdentifyGridEndSlack = 1.12;
 // out, starts them 0.18 periods wider.
 inline constexpr double IdentifySenderDrift = 0.1;
 inline constexpr size_t IdentifySenderDrifts = 1;
+// A sender that sent one space long and the next as much short moves the
+// mark between them alone: a frame so sent 10-20 % off can start its marks
+// as closely under the reading a level long and then a level short. Another
+// reading is weighed also with one such pair of spaces, the mark between
+// them up to IdentifySenderBump of the space off (of 20,000 sampled Nokia32
+// frames so sent, 88 were named wrongly without it, 48 with it, 49 by the
+// rules before the sampled ones; a share of 0.12 named a third fewer frames
+// sent exactly).
+inline constexpr double IdentifySenderBump = 0.1;
 inline constexpr double IdentifyGridDriftMargin = 0.1;
 inline constexpr double IdentifyGridStepDriftMargin = 0.1;
 

@@ -41,6 +41,9 @@ struct TStartSearch {
     double drift = 0;                   // a sender's error, as a share of a space read otherwise
     std::vector<double> starts;         // of the reading so far
     std::vector<double> drifts;         // how far that error may have moved each start of it
+    double bump = 0;                    // the same where the next space makes up for it
+    std::vector<double> bumps;          // how far such an error may have moved that start alone
+    std::vector<int> bumpWay;           // which way a pair's first space at each start is read off
     // The region left once each start is placed, and one to clip into: kept
     // from step to step, so that the search allocates next to nothing.
     std::vector<TRegion> regions;
@@ -48,15 +51,27 @@ struct TStartSearch {
 
     // Whether the reading so far (its region in regions[K - 1]) can be
     // completed into another one than G's.
-    bool search(size_t k, bool differs, size_t driftsLeft) {
+    bool search(size_t k, bool differs, size_t driftsLeft, bool bumpLeft) {
         if (k == captured.size()) return differs;
         const size_t choices = levelOf[k] < 0 ? 1 : levels.size();
         for (size_t o = 0; o < choices; ++o) {
             const bool other = levelOf[k] >= 0 && int(o) != levelOf[k];
-            // A space read otherwise as sent exactly, then as sent off.
-            for (size_t drifted = 0; drifted < (other && drift > 0 && driftsLeft > 0 ? 2 : 1); ++drifted) {
+            const int way = levelOf[k] < 0 ? 0 : int(o) - levelOf[k];
+            // The space after a pair's first is read a level off the other way.
+            if (bumpWay[k - 1] != 0 && way != -bumpWay[k - 1]) continue;
+            // A space read otherwise as sent exactly, then as sent off, then
+            // (one of them a level off, with a space after it) off with the
+            // next space off the other way by as much, which moves this start
+            // alone.
+            const bool mayBump = (way == 1 || way == -1) && bump > 0 && bumpLeft && k + 1 < captured.size() &&
+                                 levelOf[k + 1] >= 0;
+            const size_t hows = mayBump ? 3 : other && drift > 0 && driftsLeft > 0 ? 2 : 1;
+            for (size_t how = 0; how < hows; ++how) {
+                const bool drifted = how == 1 && drift > 0 && driftsLeft > 0, bumped = how == 2;
+                if (how == 1 && !drifted) continue;
                 const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
                 const double moved = drifts[k - 1] + (drifted ? drift * levels[o] : 0);
+                const double own = bumped ? bump * levels[o] : 0;
                 TRegion& r = regions[k];
                 r = regions[k - 1];
                 // Every pair of starts lies within the band, widened by what
@@ -65,16 +80,19 @@ struct TStartSearch {
                 if ((steps += k) > maxSteps) return true;
                 for (size_t l = 0; l < k && !r.empty(); ++l) {
                     const double dc = captured[k] - captured[l], dt = start - starts[l], dm = double(k - l),
-                                 da = moved - drifts[l];
+                                 da = moved - drifts[l] + own + bumps[l];
                     clip(r, -(dt + da), -dm, width - dc, clipped);
                     clip(clipped, dt - da, dm, width + dc, r);
                 }
                 if (r.empty()) continue;
                 starts.push_back(start);
                 drifts.push_back(moved);
-                const bool found = search(k + 1, differs || other, driftsLeft - drifted);
+                bumps.push_back(own);
+                bumpWay[k] = bumped ? way : 0;
+                const bool found = search(k + 1, differs || other, driftsLeft - (drifted ? 1 : 0), bumpLeft && !bumped);
                 starts.pop_back();
                 drifts.pop_back();
+                bumps.pop_back();
                 if (found) return true;
             }
         }
@@ -92,7 +110,7 @@ int levelIndex(int32_t value, const std::vector<double>& levels) {
 } // namespace
 
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
-                              double Drift, size_t MaxDrifts, size_t MaxSteps) {
+                              double Drift, size_t MaxDrifts, size_t MaxSteps, double Bump) {
     std::vector<double> levels;
     for (int32_t v : Symbols)
         if (v < 0 && levelIndex(v, levels) < 0) levels.push_back(double(std::llabs(int64_t(v))));
@@ -133,12 +151,15 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
         f.width = Width;
         f.drift = Drift;
         f.drifts.push_back(0);
+        f.bump = Bump;
+        f.bumps.push_back(0);
+        f.bumpWay.assign(f.captured.size(), 0);
         f.maxSteps = MaxSteps;
         f.steps = steps;
         f.starts.push_back(0);
         f.regions.assign(f.captured.size(), {});
         f.regions[0] = box;
-        if (f.search(1, false, MaxDrifts)) return true;
+        if (f.search(1, false, MaxDrifts, true)) return true;
         steps = f.steps;
     }
     return searched == 0;

@@ -27,7 +27,13 @@ namespace irt {
 // where the reading takes another level than G, the space may have been sent
 // off by up to this share of the level, which moves every start after it
 // (the band widens by as much between a start before it and one after).
+// Bump weighs, at one such space read a level off with a space after it
+// read a level off the other way, an error that the next space makes up
+// for: the start between them alone may then lie up to this share of the
+// level off.
+inline constexpr size_t OtherReadingSteps = 200000;
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
-                              double Drift = 0, size_t MaxDrifts = 0, size_t MaxSteps = 200000);
+                              double Drift = 0, size_t MaxDrifts = 0, size_t MaxSteps = OtherReadingSteps,
+                              double Bump = 0);
 
 } // namespace irt

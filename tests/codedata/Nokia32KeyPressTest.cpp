@@ -205,9 +205,11 @@ int senderFrames() {
 // 10-20 %, or one space is long and the next as much short, such frames
 // can fit the other reading as well as a frame sent exactly, and the rules
 // that start the marks where a reading puts them name a few wrongly: no more
-// than 2 and 4.5 per thousand (rules that did not weigh a sender's error
+// than 2 and 2.45 per thousand, the second as many as the rules before the
+// sampled ones named wrongly (rules that did not weigh a sender's error
 // named 2.9 and 7.4 per thousand of the whole table wrongly, and 3 and 5 of
-// the suite's thousand).
+// the suite's thousand; rules that weighed no space long with the next
+// short, 4.4 per thousand of the second).
 TEST(Nokia32KeyPress, SenderDurationsOffAreNamedAsSentOrNotAtAll) {
     struct SenderRow {
         const char* Name;
@@ -219,7 +221,7 @@ TEST(Nokia32KeyPress, SenderDurationsOffAreNamedAsSentOrNotAtAll) {
         {"one space 7-10 % short", {1, 1, 0.07, 0.10, true, true}, 0},
         {"two or three durations off by up to 10 %", {2, 3, 0, 0.10}, 0},
         {"a quarter of the spaces off by 10-20 %", {4, 4, 0.10, 0.20, true}, 2},
-        {"one space 10-20 % long and the next as much short", {1, 1, 0.10, 0.20, true, false, true}, 4.5},
+        {"one space 10-20 % long and the next as much short", {1, 1, 0.10, 0.20, true, false, true}, 2.45},
     };
     const int frames = senderFrames();
     for (const SenderRow& row : rows) {

@@ -99,3 +99,27 @@ TEST(OtherReadingStartsWithin, WeighsTheReadingSentWithASpaceSentOff) {
     EXPECT_FALSE(OtherReadingStartsWithin(twiceNamed, twice, 100000, Levels, 200, 0.1, 1));
     EXPECT_TRUE(OtherReadingStartsWithin(twiceNamed, twice, 100000, Levels, 200, 0.1, 2));
 }
+
+// A sender that sent one space 9 % long and the next as much short: the
+// reading sent moves the start between them alone, by 55 us, which no band
+// of 20 us holds, nor an error weighed at one space that moves every start
+// after it. Weighed with one such pair, it starts them within the band.
+TEST(OtherReadingStartsWithin, WeighsTheReadingSentWithOneSpaceLongAndTheNextShort) {
+    const UserStrArray sent = frame({0, 3, 2, 1, 3, 0, 2, 2, 1, 1, 3, 0, 2, 1, 0, 3});
+    UserStrArray c = sent;
+    c[7] = -6660; // 611 us sent 9 % long
+    c[9] = -3890; // 444 us sent as much short
+    UserStrArray named = sent;
+    named[7] = -7780; // read a level long
+    named[9] = -2780; // and the next a level short
+    EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200));
+    EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0.1, 1));
+    EXPECT_TRUE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0, 0, 200000, 0.1));
+    EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0, 0, 200000, 0.05));
+    // Nor is the pair weighed where the reading reads the space alike, nor
+    // where it reads both spaces off the same way.
+    EXPECT_FALSE(OtherReadingStartsWithin(sent, sent, 100000, Levels, 200, 0, 0, 200000, 0.1));
+    UserStrArray bothLong = named;
+    bothLong[9] = -6110; // the second read a level long as well
+    EXPECT_FALSE(OtherReadingStartsWithin(bothLong, c, 100000, Levels, 200, 0, 0, 200000, 0.1));
+}
