@@ -210,49 +210,57 @@ int senderFrames() {
 // named 2.9 and 7.4 per thousand of the whole table wrongly, and 3 and 5 of
 // the suite's thousand; rules that weighed no space long with the next
 // short, 4.4 per thousand of the second).
-TEST(Nokia32KeyPress, SenderDurationsOffAreNamedAsSentOrNotAtAll) {
-    struct SenderRow {
-        const char* Name;
-        SenderError Error;
-        double MostWrong; // per 1000 frames
-    };
-    const SenderRow rows[] = {
-        {"one duration off by up to 10 %", {1, 1, 0, 0.10}, 0},
-        {"one space 7-10 % short", {1, 1, 0.07, 0.10, true, true}, 0},
-        {"two or three durations off by up to 10 %", {2, 3, 0, 0.10}, 0},
-        {"a quarter of the spaces off by 10-20 %", {4, 4, 0.10, 0.20, true}, 2},
-        {"one space 10-20 % long and the next as much short", {1, 1, 0.10, 0.20, true, false, true}, 2.45},
-    };
+// Each row is a test of its own, so that the rows run side by side.
+struct SenderRow {
+    const char* Name;
+    SenderError Error;
+    double MostWrong; // per 1000 frames
+};
+
+void PrintTo(const SenderRow& row, std::ostream* out) { *out << row.Name; }
+
+class SenderDurationsOff : public ::testing::TestWithParam<SenderRow> {};
+
+TEST_P(SenderDurationsOff, AreNamedAsSentOrNotAtAll) {
     const int frames = senderFrames();
-    for (const SenderRow& row : rows) {
-        SCOPED_TRACE(row.Name);
-        std::mt19937 rng(53);
-        int named = 0, wrong = 0;
-        for (int n = 0; n < frames; ++n) {
-            std::array<int, 4> bytes{};
-            for (int& b : bytes) b = int(rng() & 0xFF);
-            std::uniform_real_distribution<double> unit(0, 1);
-            const double skew = -100 + 350 * unit(rng), edge = 20 * unit(rng), sample = 50 + 50 * unit(rng);
-            const bool spacesToo = unit(rng) < 0.5;
-            const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), row.Error, rng);
-            const UserStrArray capture = receivedSampled(sent, skew, spacesToo, edge, sample, rng);
-            TMyParamsListArr results;
-            IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
-            if (results.empty()) continue;
-            const TInt64Arr values{bytes[0], bytes[1], bytes[2], bytes[3]};
-            if (results[0].PID.str() == "PID6667" && PlainValues(results[0].Params) == values) {
-                ++named;
-                continue;
-            }
-            ++wrong;
-            std::ostringstream what;
-            what << "named " << results[0].PID.str() << " for " << values[0] << " " << values[1] << " " << values[2]
-                 << " " << values[3] << " from (tenths of a microsecond)" << text(capture);
-            if (row.MostWrong == 0) ADD_FAILURE() << what.str();
-            else std::cout << what.str() << "\n";
+    const SenderRow& row = GetParam();
+    SCOPED_TRACE(row.Name);
+    std::mt19937 rng(53);
+    int named = 0, wrong = 0;
+    for (int n = 0; n < frames; ++n) {
+        std::array<int, 4> bytes{};
+        for (int& b : bytes) b = int(rng() & 0xFF);
+        std::uniform_real_distribution<double> unit(0, 1);
+        const double skew = -100 + 350 * unit(rng), edge = 20 * unit(rng), sample = 50 + 50 * unit(rng);
+        const bool spacesToo = unit(rng) < 0.5;
+        const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), row.Error, rng);
+        const UserStrArray capture = receivedSampled(sent, skew, spacesToo, edge, sample, rng);
+        TMyParamsListArr results;
+        IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
+        if (results.empty()) continue;
+        const TInt64Arr values{bytes[0], bytes[1], bytes[2], bytes[3]};
+        if (results[0].PID.str() == "PID6667" && PlainValues(results[0].Params) == values) {
+            ++named;
+            continue;
         }
-        std::cout << "Nokia32 key presses, " << row.Name << ": named " << named << " of " << frames << ", wrong "
-                  << wrong << "\n";
-        EXPECT_LE(wrong * 1000.0, row.MostWrong * frames);
+        ++wrong;
+        std::ostringstream what;
+        what << "named " << results[0].PID.str() << " for " << values[0] << " " << values[1] << " " << values[2]
+             << " " << values[3] << " from (tenths of a microsecond)" << text(capture);
+        if (row.MostWrong == 0) ADD_FAILURE() << what.str();
+        else std::cout << what.str() << "\n";
     }
+    std::cout << "Nokia32 key presses, " << row.Name << ": named " << named << " of " << frames << ", wrong "
+              << wrong << "\n";
+    EXPECT_LE(wrong * 1000.0, row.MostWrong * frames);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Nokia32KeyPress, SenderDurationsOff,
+    ::testing::Values(SenderRow{"one duration off by up to 10 %", {1, 1, 0, 0.10}, 0},
+                      SenderRow{"one space 7-10 % short", {1, 1, 0.07, 0.10, true, true}, 0},
+                      SenderRow{"two or three durations off by up to 10 %", {2, 3, 0, 0.10}, 0},
+                      SenderRow{"a quarter of the spaces off by 10-20 %", {4, 4, 0.10, 0.20, true}, 2},
+                      SenderRow{"one space 10-20 % long and the next as much short",
+                                {1, 1, 0.10, 0.20, true, false, true},
+                                2.45}));
