@@ -220,7 +220,10 @@ inline constexpr double IdentifyGridEndSlack = 1.12;
 // one read a level long, whose reading sent needs 1.17 periods), and a
 // fifth fewer of these frames are named: the slower the clock, the more
 // often 10 % of a long space and a period of sampling make up a step (of
-// frames sent exactly on a 50 us clock, one in a hundred fewer).
+// frames sent exactly on a 50 us clock, one in a hundred fewer). Weighed
+// with two spaces sent off, none of 720,000 was named wrongly, but a real
+// remote's frames sampled at 20 kHz were no longer named: two spaces read a
+// level off each way, each sent 10 % off, fit nearly any such frame.
 inline constexpr double IdentifySenderDrift = 0.1;
 inline constexpr size_t IdentifySenderDrifts = 1;
 // A sender that sent one space long and the next as much short moves the
