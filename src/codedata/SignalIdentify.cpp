@@ -169,8 +169,8 @@ private:
 // could not hide in the band with a period more, clearly nearer than where
 // any other split of the values (Splits) starts them, and with every value
 // IdentifyGridLevelClear periods or more from every other level; nor may
-// another reading, a space of it sent off, start them within that band
-// (see IdentifySenderDrift).
+// another reading, a space of it sent off, start them within the band this
+// rule admits (see IdentifySenderDrift).
 bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                  const std::vector<UserStrArray>& frames, const std::vector<UserStrArray>& splits,
                  TStartBand& startBand) {
@@ -180,14 +180,15 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
     double band = startBand.get();
     for (const UserStrArray& frame : frames)
         band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
-    if (band > std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution)) return false;
+    const double admitted = std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution);
+    if (band > admitted) return false;
     const double clear = IdentifyGridLevelClear * resolution;
     if (leastDistanceToOther(signal, captured, fit) < clear) return false;
     for (const UserStrArray& frame : frames)
         if (leastDistanceToOther(signal, frame, fit) < clear) return false;
     for (const UserStrArray& other : splits)
         if (MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step) return false;
-    return !otherReadingWithin(signal, captured, band);
+    return !otherReadingWithin(signal, captured, admitted);
 }
 
 // Whether a single sampled frame reads its close levels as the match does:
@@ -224,7 +225,8 @@ bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, cons
 // any clock, starting them in a band less than IdentifyGridOtherMargin of a
 // step, or IdentifyGridPeriodMargin periods where that is more, wider (see
 // OtherReadingStartsWithin), nor, a space of it sent off, in a band less
-// than IdentifyGridDriftMargin periods wider (see IdentifySenderDrift).
+// than IdentifyGridDriftMargin periods wider or within the slack the match
+// is allowed (see IdentifySenderDrift).
 // Where the capture is the average of frames, each of them on its own.
 bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
                        const std::vector<UserStrArray>& frames, TStartBand& startBand) {
@@ -241,7 +243,9 @@ bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured,
             MarkEndBand(g, frame, FrameGapAbove) > IdentifyGridEndSlack * fit.Resolution)
             return false;
         return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations, band + margin) &&
-               !otherReadingWithin(signal, frame, band + IdentifyGridDriftMargin * fit.Resolution);
+               !otherReadingWithin(signal, frame,
+                                   std::max(band + IdentifyGridDriftMargin * fit.Resolution,
+                                            IdentifyGridStartSlack * fit.Resolution));
     };
     return frames.empty() ? holds(captured) : std::all_of(frames.begin(), frames.end(), holds);
 }

@@ -201,16 +201,29 @@ inline constexpr double IdentifyGridEndSlack = 1.12;
 // reading is weighed also with IdentifySenderDrifts of the spaces it reads
 // otherwise sent off by up to IdentifySenderDrift of themselves (see
 // OtherReadingStartsWithin), and it stands where it then starts the marks
-// within the match's band (IdentifyGridDriftMargin periods more where the
-// marks starting and ending within about a period of the match name it,
-// IdentifyGridStepDriftMargin of a step more where its values against the
-// nearest splits do); nor do a single frame's values alone name it where
-// such a reading starts the marks within the match's band. Of sampled
-// Nokia32 frames with one or a few durations off by up to 10 %, the rules
-// without this named 14 of 60,000 wrongly (one space 7-10 % short: 7 of
-// 20,000), the reading sent starting the marks up to 0.5 periods wider than
-// the one named; with it, one, whose reading sent, its sender's error taken
-// out, starts them 0.18 periods wider.
+// within the band the rule admits the match with (where the marks starting
+// and ending within about a period of the match name it, also within
+// IdentifyGridDriftMargin periods more than the match's own band;
+// IdentifyGridStepDriftMargin of a step more than that band where its
+// values against the nearest splits do); nor do a single frame's values
+// alone name it where such a reading starts the marks within the match's
+// band. Of sampled Nokia32 frames with one or a few durations off by up to
+// 10 %, the rules without this named 14 of 60,000 wrongly (one space 7-10 %
+// short: 7 of 20,000), the reading sent starting the marks up to 0.5
+// periods wider than the one named. Weighed against the match's band alone,
+// 3 of 540,000 (nine seeds) were still named wrongly: on a clock of 65-90
+// us, a space sent 10 % short reads a level short, and the marks after it
+// may start a fifth of a period from where that reading puts them while the
+// reading sent, its error taken out, starts them 0.7-1.0 periods wide, as
+// sampling alone may; such a frame fits both. Weighed against what the rule
+// admits, one of them is named wrongly (two spaces near the end sent long,
+// one read a level long, whose reading sent needs 1.17 periods), and a
+// fifth fewer of these frames are named: the slower the clock, the more
+// often 10 % of a long space and a period of sampling make up a step (of
+// frames sent exactly on a 50 us clock, one in a hundred fewer). Weighed
+// with two spaces sent off, none of 720,000 was named wrongly, but a real
+// remote's frames sampled at 20 kHz were no longer named: two spaces read a
+// level off each way, each sent 10 % off, fit nearly any such frame.
 inline constexpr double IdentifySenderDrift = 0.1;
 inline constexpr size_t IdentifySenderDrifts = 1;
 // A sender that sent one space long and the next as much short moves the

@@ -468,6 +468,27 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
          {376, -376, 94, -564, 94, -376, 94, -376, 94, -564, 94, -1034, 94, -564, 94, -752, 94, -376, 94, -376, 94,
           -564, 94, -564, 94, -564, 94, -564, 94, -376, 94, -752, 94, -376, 94},
          "PID6667", {66, 216, 21, 72}},
+        // A space sent up to 10 % short and a clock of 65-90 us: the space
+        // reads a level short, and the marks after it start on the clock
+        // where that reading puts them, within a period (a fifth of one in
+        // the second); the reading sent, its sender's error taken out,
+        // starts them within the slack the rules allow a match (0.7-1.0
+        // periods), so the frame fits both.
+        {"Nokia32 37 254 91 216, two durations sent short, sampled every 66 us", 36000,
+         {4586, -2620, 1965, -2620, 1965, -6551, 1310, -4586, 1965, -4586, 1965, -6551, 1965, -7861, 1965, -7861,
+          1965, -5896, 1965, -4586, 1965, -4586, 1965, -5896, 1965, -7861, 1965, -7861, 1965, -4586, 1965, -5896,
+          1965, -2620, 1965},
+         "PID6667", {37, 254, 91, 216}, 10},
+        {"Nokia32 97 49 25 189, a space sent 7-10 % short, sampled every 88 us", 36000,
+         {6165, -881, 3523, -2642, 2642, -5285, 2642, -1762, 3523, -2642, 2642, -1762, 2642, -7046, 2642, -1762,
+          2642, -3523, 2642, -1762, 2642, -3523, 2642, -5285, 2642, -3523, 2642, -5285, 2642, -5285, 2642, -7046,
+          2642, -3523, 2642},
+         "PID6667", {97, 49, 25, 189}, 10},
+        {"Nokia32 68 173 74 192, a space sent short, marks 100 us shorter, sampled every 89 us", 36000,
+         {2681, -4468, 894, -5361, 894, -3574, 894, -5361, 894, -3574, 894, -7149, 894, -7149, 894, -7149, 894,
+          -5361, 894, -5361, 894, -3574, 894, -7149, 894, -7149, 894, -8936, 894, -3574, 894, -3574, 894, -3574,
+          894},
+         "PID6667", {68, 173, 74, 192}, 10},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -98,15 +98,20 @@ constexpr int Frames = 200;
 // sampled frame whose marks start and end on the clock where the reading
 // puts them, and under no other reading, is named (a rule that judged each
 // value alone named 38, 91 and 3 of these 200; one that took a value's
-// distance as captured, 24 of the first). The last row is a remote's
+// distance as captured, 24 of the first). Where another reading, one space
+// of it sent up to 10 % off, starts the marks as closely as the clock lets
+// the reading named, the frame fits both and is not named: on slow clocks,
+// a long space's 10 % and a period of sampling make up a step between two
+// levels (weighing such a reading only against the band of the reading
+// named, these rows named 50, 123 and 30). The last row is a remote's
 // receiver at 20 kHz as recorded: marks 150-250 us, spaces 30-90 us short.
 TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
     const Row rows[] = {
         {"5-10 % jitter", 0.05, 0.10, 0, 0, 180},
         {"10 % jitter", 0.10, 0.10, 0, 0, 120},
-        {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 50},
-        {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 125, 20},
-        {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 20, 20},
+        {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 30},
+        {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 105, 20},
+        {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 10, 20},
         {"sampled every 50 us, skew 30-90 us, edges off by up to 20 us", 0, 0, 50, 50, 155, 20, 30, 90},
     };
     std::mt19937 rng(6667);
@@ -196,6 +201,12 @@ int senderFrames() {
     return v && std::string(v) == "full" ? 20000 : 1000;
 }
 
+// The sender tables' seed: 53, or IRT_IDENTIFY_SEED to run them on others.
+unsigned tableSeed() {
+    const char* v = std::getenv("IRT_IDENTIFY_SEED");
+    return v && *v ? unsigned(std::strtoul(v, nullptr, 10)) : 53u;
+}
+
 } // namespace
 
 // A sender whose durations are off while the receiver samples: where one or
@@ -225,7 +236,7 @@ TEST_P(SenderDurationsOff, AreNamedAsSentOrNotAtAll) {
     const int frames = senderFrames();
     const SenderRow& row = GetParam();
     SCOPED_TRACE(row.Name);
-    std::mt19937 rng(53);
+    std::mt19937 rng(tableSeed());
     int named = 0, wrong = 0;
     for (int n = 0; n < frames; ++n) {
         std::array<int, 4> bytes{};
