@@ -265,13 +265,19 @@ void TCurrCodeInfo::EmptySlot(int32_t Page, int32_t Slot) {
     KeySlots[Page][Slot].IsMacro = false;
 }
 
-void TCurrCodeInfo::ForgetSlotCode(int32_t Page, int32_t Slot) {
+void TCurrCodeInfo::ForgetSlotProtocol(int32_t Page, int32_t Slot) {
     if (!HasSlot(Page, Slot)) return;
     TSrcKeyInfo& slot = KeySlots[Page][Slot];
     slot.ProtocolIndex = -1;
     slot.PID = "";
     slot.ProtocolName = "";
     slot.Params = {};
+}
+
+void TCurrCodeInfo::ForgetSlotCode(int32_t Page, int32_t Slot) {
+    if (!HasSlot(Page, Slot)) return;
+    ForgetSlotProtocol(Page, Slot);
+    TSrcKeyInfo& slot = KeySlots[Page][Slot];
     slot.OwnerCode = false;
     slot.UserMade = false;
     if (static_cast<size_t>(Slot) < RawWaves[Page].size()) RawWaves[Page][Slot] = TIR_RawWave{};

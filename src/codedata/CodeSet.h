@@ -153,6 +153,8 @@ struct TCurrCodeInfo {
     // The slot's code goes (protocol, its texts and values, raw wave, whose it is);
     // its name and macro switch stay.
     void ForgetSlotCode(int32_t Page, int32_t Slot);
+    // Only its protocol key goes, in every field (index, PID, name, values).
+    void ForgetSlotProtocol(int32_t Page, int32_t Slot);
     void ClearAllPages();
     // For a source that keeps no word of whose its keys are (an image read back, a
     // file of an earlier build): the keys in the page's macro slots count as the

@@ -14,11 +14,8 @@ namespace {
 // was) stays behind for a code typed into the row later. A learned wave stays,
 // with its mark.
 void forgetProtocol(TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
+    Info.ForgetSlotProtocol(Page, Slot);
     TSrcKeyInfo& s = Info.KeySlots[size_t(Page)][size_t(Slot)];
-    s.ProtocolIndex = -1;
-    s.PID = "";
-    s.ProtocolName = "";
-    s.Params = {};
     if (!Info.IsSlotAssigned(Page, Slot)) s.OwnerCode = s.UserMade = false;
 }
 

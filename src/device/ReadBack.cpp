@@ -8,6 +8,7 @@
 #include "device/ProgramImage.h"
 #include "device/UsbImageLayout.h"
 #include "device/UsbImageReader.h"
+#include "platform/ByteIO.h"
 
 namespace irt {
 
@@ -22,26 +23,24 @@ constexpr int32_t TxtReadInfoDamaged = 396;
 constexpr int32_t TxtReadKeyDataDamaged = 397;
 constexpr int32_t TxtReadKeyCountsDamaged = 398;
 
-uint16_t U16(std::span<const uint8_t> B, size_t At) { return uint16_t(B[At] | B[At + 1] << 8); }
-
 // The text and the protocol numbers from At on; false when they pass the end.
 bool TakeTextAndPids(std::span<const uint8_t> Data, size_t At, size_t TextLength, size_t Pids, TReadData& Out) {
     if (At + TextLength + 2 * Pids > Data.size()) return false;
     Out.Text.assign(reinterpret_cast<const char*>(Data.data() + At), TextLength);
-    for (size_t i = 0; i < Pids; ++i) Out.Pids.push_back(U16(Data, At + TextLength + 2 * i));
+    for (size_t i = 0; i < Pids; ++i) Out.Pids.push_back(Le16At(Data, At + TextLength + 2 * i));
     return true;
 }
 
 bool SplitIr(std::span<const uint8_t> Data, uint32_t KeyDataOffset, TReadData& Out) {
     if (Data.size() < IrReadBlockSize) return false;
-    Out.ModelId = U16(Data, 0);
+    Out.ModelId = Le16At(Data, 0);
     for (size_t p = 0; p < size_t(IrImagePageSlots); ++p) {
-        Out.CodeIds.push_back(U16(Data, 4 + 2 * p));
+        Out.CodeIds.push_back(Le16At(Data, 4 + 2 * p));
         Out.Kinds.push_back(Data[12 + p]);
         Out.KeyCounts.push_back(Data[19 + p]);
     }
     Out.Block = Data.subspan(4, IrHeaderSize);
-    Out.KeyLength = U16(Out.Block, 30);
+    Out.KeyLength = Le16At(Out.Block, 30);
     Out.KeysUsable = Data[23] < 5 && VerifyHeaderSum(Out.Block) && Data[28] == 0;
     // A remote holding the test image gives its block alone, and nothing after it is applied.
     if (!Out.KeysUsable) return true;
@@ -55,17 +54,17 @@ bool SplitIr(std::span<const uint8_t> Data, uint32_t KeyDataOffset, TReadData& O
 
 bool SplitUsb(std::span<const uint8_t> Data, bool DoublePages, uint32_t KeyDataOffset, TReadData& Out) {
     if (Data.size() < UsbTextAt) return false;
-    Out.ModelId = U16(Data, 0);
-    Out.ModelChecked = U16(Data, 6) == uint16_t(~Out.ModelId);
+    Out.ModelId = Le16At(Data, 0);
+    Out.ModelChecked = Le16At(Data, 6) == uint16_t(~Out.ModelId);
     Out.KeysUsable = Data[10] == 0;
-    Out.KeyLength = U16(Data, 2);
+    Out.KeyLength = Le16At(Data, 2);
     Out.HeaderSumHolds = VerifyTrailerSum(Data.first(UsbReadHeaderSize));
     Out.Block = Data.subspan(UsbReadHeaderSize, InfoBlockSize);
     Out.BlockSumHolds = VerifyInfoBlockSum(Out.Block);
     if (KeyDataOffset > 0 && (KeyDataOffset < UsbTextAt || KeyDataOffset > Data.size())) return false;
     Out.MainLength = (KeyDataOffset > 0 ? KeyDataOffset : Data.size()) - UsbReadHeaderSize;
     for (size_t p = 0; p < UsbPageSlots; ++p) {
-        Out.CodeIds.push_back(U16(Out.Block, 2 * p));
+        Out.CodeIds.push_back(Le16At(Out.Block, 2 * p));
         Out.Kinds.push_back(Out.Block[usbinfo::PageKinds + p]);
         uint8_t count = Out.Block[usbinfo::KeyCounts + p];
         if (DoublePages && p + 4 < UsbPageSlots) count = uint8_t(count + Out.Block[usbinfo::KeyCounts + p + 4]);
@@ -74,7 +73,6 @@ bool SplitUsb(std::span<const uint8_t> Data, bool DoublePages, uint32_t KeyDataO
     if (!TakeTextAndPids(Data, UsbTextAt, Out.Block[usbinfo::TextLength], Out.Block[usbinfo::ProtocolCount], Out))
         return false;
     if (KeyDataOffset == 0) return true;
-    if (KeyDataOffset > Data.size()) return false;
     Out.KeyData = Data.subspan(KeyDataOffset);
     Out.HasKeyData = true;
     return true;
@@ -92,20 +90,14 @@ bool KeyDataHold(const TReadData& Read) {
 // within the area the block opens.
 bool UsbBlockHolds(const TReadData& Read) {
     if (!Read.BlockSumHolds || Read.Block[usbinfo::PageCount] > UsbMaxImagePages) return false;
-    const size_t textPos = U16(Read.Block, usbinfo::TextPos);
+    const size_t textPos = Le16At(Read.Block, usbinfo::TextPos);
     const size_t textEnd = InfoBlockSize + Read.Block[usbinfo::TextLength] + 2 * Read.Block[usbinfo::ProtocolCount];
     return textPos == size_t(Read.KeyLength) + InfoBlockSize && textEnd <= Read.MainLength;
 }
 
 bool UsbKeyCountsHold(const TReadData& Read) {
     const auto body = Read.KeyData.first(std::min<size_t>(Read.KeyLength, Read.KeyData.size()));
-    const size_t pages = Read.Block[usbinfo::PageCount];
-    if (body.empty() || body[0] != pages) return false;
-    for (size_t p = 0; p < size_t(UsbMaxImagePages); ++p) {
-        const int32_t found = p < pages ? CountUsbKeyRecords(body, p) : 0;
-        if (found != Read.Block[usbinfo::KeyCounts + p]) return false;
-    }
-    return true;
+    return !body.empty() && body[0] == Read.Block[usbinfo::PageCount] && UsbKeyCountsMatch(body, Read.Block);
 }
 
 } // namespace

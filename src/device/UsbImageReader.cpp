@@ -6,6 +6,7 @@
 #include "device/UsbFunctionBlock.h"
 #include "device/UsbImageLayout.h"
 #include "device/UsbTimerValues.h"
+#include "platform/ByteIO.h"
 #include "protocol/PulseShape.h"
 #include "protocol/SignalSearch.h"
 
@@ -335,9 +336,7 @@ bool ImageReader::Run() {
     }
     // Every page holds the keys the info block counts for it: a record lost or
     // added on the way would otherwise drop or invent a key without a word.
-    if (P > UsbMaxImagePages) return false;
-    for (size_t p = 0; p < size_t(UsbMaxImagePages); ++p)
-        if ((p < P ? CountUsbKeyRecords(body_.b, p) : 0) != info_[usbinfo::KeyCounts + p]) return false;
+    if (!UsbKeyCountsMatch(body_.b, info_)) return false;
     int32_t modelPages = set_.DoublePages ? 2 * set_.PageCount : set_.PageCount;
     for (int32_t p = 0; p < P && p < modelPages && p < UsbMaxImagePages; ++p) {
         uint16_t table;
@@ -355,24 +354,27 @@ bool ParseUsbRemoteImage(const TIRWORDArry& Pids, std::span<const uint8_t> Body,
     return ImageReader(Pids, Body, Info, CodeSet, Library).Run();
 }
 
-namespace {
-size_t u16At(std::span<const uint8_t> B, size_t At) { return size_t(B[At] | B[At + 1] << 8); }
-} // namespace
-
 int32_t CountUsbKeyRecords(std::span<const uint8_t> Body, size_t Page) {
     if (Body.empty() || Page >= Body[0] || 1 + 2 * Page + 2 > Body.size()) return -1;
-    const size_t table = u16At(Body, 1 + 2 * Page);
+    const size_t table = Le16At(Body, 1 + 2 * Page);
     if (table >= Body.size()) return -1;
     const size_t codes = Body[table];
     if (table + 1 + 2 * codes > Body.size()) return -1;
     int32_t records = 0;
     for (size_t c = 0; c < codes; ++c) {
-        const size_t at = u16At(Body, table + 1 + 2 * c);
+        const size_t at = Le16At(Body, table + 1 + 2 * c);
         if (at == 0) continue;
         if (at + 2 > Body.size() || at + 2 + Body[at + 1] > Body.size()) return -1;
         ++records;
     }
     return records;
+}
+
+bool UsbKeyCountsMatch(std::span<const uint8_t> Body, std::span<const uint8_t> Info) {
+    if (Body.empty() || Body[0] > UsbMaxImagePages || Info.size() < InfoBlockSize) return false;
+    for (size_t p = 0; p < size_t(UsbMaxImagePages); ++p)
+        if ((p < Body[0] ? CountUsbKeyRecords(Body, p) : 0) != Info[usbinfo::KeyCounts + p]) return false;
+    return true;
 }
 
 bool SplitUsbImage(std::span<const uint8_t> Image, TUsbImagePieces& Pieces) {

@@ -32,6 +32,10 @@ bool ParseUsbRemoteImage(const TIRWORDArry& Pids, std::span<const uint8_t> Body,
 // in the body or its table or a record passes the body's end.
 int32_t CountUsbKeyRecords(std::span<const uint8_t> Body, size_t Page);
 
+// Whether each page of a body holds the key records the info block counts for
+// it, and no more pages than an image can hold are counted.
+bool UsbKeyCountsMatch(std::span<const uint8_t> Body, std::span<const uint8_t> Info);
+
 // The parts of a whole image as the builder writes it (wrapper and body).
 struct TUsbImagePieces {
     std::span<const uint8_t> Body; // up to the info block

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,5 +81,8 @@ private:
     Bytes own_;
     Bytes* out_ = &own_;
 };
+
+// The little-endian 16-bit value at At, which the caller has checked lies in B.
+inline uint16_t Le16At(std::span<const uint8_t> B, size_t At) { return uint16_t(B[At] | B[At + 1] << 8); }
 
 } // namespace irt

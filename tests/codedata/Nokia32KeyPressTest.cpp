@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +74,27 @@ std::string text(const UserStrArray& capture) {
     return t;
 }
 
+std::array<int, 4> randomBytes(std::mt19937& rng) {
+    std::array<int, 4> bytes{};
+    for (int& b : bytes) b = int(rng() & 0xFF);
+    return bytes;
+}
+
+// How the shipped library names a capture of a frame of Bytes: not at all,
+// as sent, or wrongly (Wrong then says how).
+enum class Naming { None, AsSent, Wrong };
+Naming namingOf(const UserStrArray& capture, const std::array<int, 4>& bytes, std::string& wrong) {
+    TMyParamsListArr results;
+    IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
+    if (results.empty()) return Naming::None;
+    const TInt64Arr sent{bytes[0], bytes[1], bytes[2], bytes[3]};
+    if (results[0].PID.str() == "PID6667" && PlainValues(results[0].Params) == sent) return Naming::AsSent;
+    wrong = "named " + results[0].PID.str() + " for " + std::to_string(sent[0]) + " " + std::to_string(sent[1]) +
+            " " + std::to_string(sent[2]) + " " + std::to_string(sent[3]) + " from (tenths of a microsecond)" +
+            text(capture);
+    return Naming::Wrong;
+}
+
 struct Row {
     const char* Name;
     double JitterFrom, JitterTo, SampleFrom, SampleTo;
@@ -119,25 +139,18 @@ TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
         SCOPED_TRACE(row.Name);
         int named = 0, wrong = 0;
         for (int n = 0; n < Frames; ++n) {
-            std::array<int, 4> bytes{};
-            for (int& b : bytes) b = int(rng() & 0xFF);
+            const std::array<int, 4> bytes = randomBytes(rng);
             const Receiver r{std::uniform_real_distribution<double>(row.SkewFrom, row.SkewTo)(rng),
                              std::uniform_real_distribution<double>(row.JitterFrom, row.JitterTo)(rng),
                              row.SampleTo > 0 ? std::uniform_real_distribution<double>(row.SampleFrom, row.SampleTo)(rng)
                                               : 0,
                              row.EdgeUs > 0 ? std::uniform_real_distribution<double>(0, row.EdgeUs)(rng) : 0};
-            const UserStrArray capture = received(nokia32Frame(bytes), r, rng);
-            TMyParamsListArr results;
-            IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
-            if (results.empty()) continue;
-            const TInt64Arr sent{bytes[0], bytes[1], bytes[2], bytes[3]};
-            if (results[0].PID.str() == "PID6667" && PlainValues(results[0].Params) == sent) {
-                ++named;
-                continue;
+            std::string what;
+            switch (namingOf(received(nokia32Frame(bytes), r, rng), bytes, what)) {
+            case Naming::None: break;
+            case Naming::AsSent: ++named; break;
+            case Naming::Wrong: ++wrong; ADD_FAILURE() << what; break;
             }
-            ++wrong;
-            ADD_FAILURE() << "named " << results[0].PID.str() << " for " << sent[0] << " " << sent[1] << " "
-                          << sent[2] << " " << sent[3] << " from (tenths of a microsecond)" << text(capture);
         }
         std::cout << "Nokia32 key presses, " << row.Name << ": named " << named << " of " << Frames << ", wrong "
                   << wrong << "\n";
@@ -239,27 +252,21 @@ TEST_P(SenderDurationsOff, AreNamedAsSentOrNotAtAll) {
     std::mt19937 rng(tableSeed());
     int named = 0, wrong = 0;
     for (int n = 0; n < frames; ++n) {
-        std::array<int, 4> bytes{};
-        for (int& b : bytes) b = int(rng() & 0xFF);
+        const std::array<int, 4> bytes = randomBytes(rng);
         std::uniform_real_distribution<double> unit(0, 1);
         const double skew = -100 + 350 * unit(rng), edge = 20 * unit(rng), sample = 50 + 50 * unit(rng);
         const bool spacesToo = unit(rng) < 0.5;
         const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), row.Error, rng);
-        const UserStrArray capture = receivedSampled(sent, skew, spacesToo, edge, sample, rng);
-        TMyParamsListArr results;
-        IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
-        if (results.empty()) continue;
-        const TInt64Arr values{bytes[0], bytes[1], bytes[2], bytes[3]};
-        if (results[0].PID.str() == "PID6667" && PlainValues(results[0].Params) == values) {
-            ++named;
-            continue;
+        std::string what;
+        switch (namingOf(receivedSampled(sent, skew, spacesToo, edge, sample, rng), bytes, what)) {
+        case Naming::None: break;
+        case Naming::AsSent: ++named; break;
+        case Naming::Wrong:
+            ++wrong;
+            if (row.MostWrong == 0) ADD_FAILURE() << what;
+            else std::cout << what << "\n";
+            break;
         }
-        ++wrong;
-        std::ostringstream what;
-        what << "named " << results[0].PID.str() << " for " << values[0] << " " << values[1] << " " << values[2]
-             << " " << values[3] << " from (tenths of a microsecond)" << text(capture);
-        if (row.MostWrong == 0) ADD_FAILURE() << what.str();
-        else std::cout << what.str() << "\n";
     }
     std::cout << "Nokia32 key presses, " << row.Name << ": named " << named << " of " << frames << ", wrong "
               << wrong << "\n";

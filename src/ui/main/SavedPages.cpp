@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "codedata/UserDatabase.h"
 #include "platform/Cp936Text.h"
 #include "ui/main/CodeTable.h"
 
@@ -10,7 +11,7 @@ namespace irt {
 namespace {
 
 // A record keeps this much of a key's name.
-constexpr size_t MyRecordKeyNameLength = 12;
+constexpr size_t MyRecordKeyNameLength = decltype(TFileMyKey::KeyName)::Capacity;
 
 const TIR_RawWave& waveAt(const TIR_RawWaves& Waves, size_t Slot) {
     static const TIR_RawWave none;
@@ -24,12 +25,14 @@ bool sameSlot(const TSrcKeyInfo& A, const TSrcKeyInfo& B, bool MacroToo) {
 }
 
 // Slots and waves of Page in Info hold what Slots and Waves hold; a macro key's
-// switch and delays are asked only of its slots, where they mean something.
-bool samePage(const TCurrCodeInfo& Info, int32_t Page, const TSrcKeyInfoItems& Slots, const TIR_RawWaves& Waves) {
+// switch and delays are asked only of its slots, where they mean something,
+// unless MacroEverywhere.
+bool samePage(const TCurrCodeInfo& Info, int32_t Page, const TSrcKeyInfoItems& Slots, const TIR_RawWaves& Waves,
+              bool MacroEverywhere = false) {
     const TSrcKeyInfoItems& now = Info.KeySlots[size_t(Page)];
     if (now.size() != Slots.size()) return false;
     for (size_t i = 0; i < now.size(); ++i) {
-        if (!sameSlot(now[i], Slots[i], Info.MacroSwitchOf(int32_t(i)) >= 0)) return false;
+        if (!sameSlot(now[i], Slots[i], MacroEverywhere || Info.MacroSwitchOf(int32_t(i)) >= 0)) return false;
         if (!(waveAt(Info.RawWaves[size_t(Page)], i) == waveAt(Waves, i))) return false;
     }
     return true;
@@ -43,13 +46,7 @@ bool pageInRange(const TCurrCodeInfo& Info, int32_t Page) {
 
 bool SamePage(const TCurrCodeInfo& A, const TCurrCodeInfo& B, int32_t Page) {
     if (Page < 0 || Page >= MaxCodePages) return true;
-    const TSrcKeyInfoItems& a = A.KeySlots[size_t(Page)];
-    const TSrcKeyInfoItems& b = B.KeySlots[size_t(Page)];
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!sameSlot(a[i], b[i], true) || !(waveAt(A.RawWaves[size_t(Page)], i) == waveAt(B.RawWaves[size_t(Page)], i)))
-            return false;
-    return true;
+    return samePage(A, Page, B.KeySlots[size_t(Page)], B.RawWaves[size_t(Page)], true);
 }
 
 void TSavedPages::Saved(const TCurrCodeInfo& Info, int32_t Page, TPageKeeping Keeping) {
