@@ -21,6 +21,8 @@ const char* const kNoReply = "The remote does not answer.";
 // "%s": the bytes the remote's areas span.
 constexpr int32_t TxtReadTooLong = 390;
 constexpr int32_t TxtReadUnsteady = 399;
+constexpr int32_t TxtReadStopped = 442;
+constexpr int32_t TxtReadDamaged = 117;
 // A USB-family read that does not hold together is tried this many times.
 constexpr int kUsbReadAttempts = 3;
 // Area addresses a USB-family read takes back on products with the device header at 0.
@@ -694,7 +696,12 @@ void TDownUSBThread::writeUsbImage() {
                 return;
             }
             // The trailer takes the remote's words from this header: only when its sum holds.
-            finish(VerifyTrailerSum(usbHeader_) ? usbWrite() : 0);
+            if (!VerifyTrailerSum(usbHeader_)) {
+                if (ev_.Inform) ev_.Inform(GetLangText(TxtReadDamaged));
+                finish(0);
+                return;
+            }
+            finish(usbWrite());
             return;
         }
         if (stop_ || progressStalled()) break;
@@ -737,6 +744,7 @@ void TDownUSBThread::readUsbImage() {
     progressMade();
     TReadDamage damage = TReadDamage::None;
     UsbReadResult r = UsbReadResult::NoReply;
+    bool stoppedMidRead = false;
     for (int attempt = 0; !stop_;) {
         r = readUsbHeader();
         if (r == UsbReadResult::NoReply) {
@@ -747,7 +755,10 @@ void TDownUSBThread::readUsbImage() {
         }
         Bytes out;
         damage = TReadDamage::None;
-        if (r == UsbReadResult::Read) r = readUsbArea(out, damage);
+        if (r == UsbReadResult::Read) {
+            r = readUsbArea(out, damage);
+            stoppedMidRead = r == UsbReadResult::NoReply;
+        }
         if (r == UsbReadResult::Read && damage == TReadDamage::None) {
             finish(static_cast<uint32_t>(out.size()), out);
             return;
@@ -760,6 +771,7 @@ void TDownUSBThread::readUsbImage() {
     if (!stop_ && ev_.Inform) {
         if (r == UsbReadResult::Unsteady) ev_.Inform(GetLangText(TxtReadUnsteady));
         else if (r == UsbReadResult::Read && damage != TReadDamage::None) ev_.Inform(GetLangText(ReadDamageText(damage)));
+        else if (stoppedMidRead) ev_.Inform(GetLangText(TxtReadStopped));
     }
     finish(0);
 }
@@ -787,7 +799,8 @@ TDownUSBThread::UsbReadResult TDownUSBThread::readUsbArea(Bytes& Out, TReadDamag
     if (!SplitReadData(Out, true, false, 0, read)) Damage = TReadDamage::InfoBlock;
     else Damage = CheckReadData(read);
     if (Damage != TReadDamage::None) return UsbReadResult::Read;
-    if (!IgnoreKey && main[usbinfo::ProtocolCount] > 0 && start > 0) {
+    // Key data the remote marks unusable are never applied: not read, so that a fault there fails nothing.
+    if (!IgnoreKey && read.KeysUsable && main[usbinfo::ProtocolCount] > 0 && start > 0) {
         Bytes keys;
         if (UsbReadResult r = readUsbBlock(0, start - 1, keys); r != UsbReadResult::Read) return r;
         const auto keyDataAt = static_cast<uint32_t>(16 + main.size());

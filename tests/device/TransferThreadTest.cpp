@@ -605,6 +605,45 @@ TEST(TransferThread, UsbReadOfAnImageThatDoesNotHoldTogetherFailsAndSaysWhat) {
     }
 }
 
+// A read or a write that ends without its bytes always says why: a remote that
+// stops answering after its header, or a header whose sum does not hold on the
+// way to a write. Key data the remote marks unusable are not read at all, so
+// that a fault there cannot fail a read that never uses them.
+TEST(TransferThread, UsbEndsSayWhyAndUnusableKeyDataAreNotRead) {
+    { // silent from the first frame of the main area on
+        UsbRig rig(3, {{Fault::Silent, 12}});
+        LoadUsbImage(rig, MakeUsbImage());
+        Owner o;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, o, fast()), 0u);
+        EXPECT_EQ(o.informs, std::vector<std::string>{GetLangText(442)});
+    }
+    { // a write behind a damaged device header
+        UsbRig rig(3);
+        auto& m = rig.dev->UsbMemory();
+        m[rig.dev->UsbHeaderAddress() + 12] ^= 0x01;
+        const Bytes before = m;
+        Owner o;
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeUsbImage(), o, fast()), 0u);
+        EXPECT_EQ(o.informs, std::vector<std::string>{GetLangText(117)});
+        EXPECT_EQ(rig.dev->UsbMemory(), before) << "nothing is written";
+    }
+    { // the header's byte 10 marks the key data unusable
+        UsbRig rig(3);
+        const Bytes img = MakeUsbImage();
+        LoadUsbImage(rig, img);
+        auto& m = rig.dev->UsbMemory();
+        const size_t h = rig.dev->UsbHeaderAddress();
+        m[h + 10] = 1;
+        SetTrailerSum(std::span<uint8_t>(m.data() + h, 16));
+        Bytes expected = ExpectedUsbRead(rig, img);
+        expected.resize(expected.size() - u16(img, img.size() - 16 + 2)); // no key data
+        Owner o;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, o), expected.size());
+        EXPECT_EQ(o.data, expected);
+        EXPECT_EQ(KeyDataOffset.load(), 0u);
+    }
+}
+
 // Faults that last through both passes of a range (a refusal, a damaged, doubled
 // or late reply for many frames): the passes must differ, so that a read either
 // comes back exactly as the remote holds it or fails; never wrong bytes.
