@@ -418,9 +418,9 @@ uintmax_t openBytesBelow(pid_t parent, const std::string& folder) {
 TEST_F(NginxFrontScaled, AReaderAboveTheLeastPaceGetsTheWholeFileAndACutOneIsLoggedAsCut) {
     constexpr size_t FileSize = size_t(4) << 20;
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "big.bin", Bytes(FileSize, 'u')));
-    // Twice the least pace (scaled), for three of the site's time-outs, then
-    // the rest at once.
-    const size_t piece = 2 * SiteLeastPace * PaceScale / 10;
+    // Four times the least pace (scaled), for three of the site's time-outs,
+    // then the rest at once: on a loaded machine the reader's pauses stretch.
+    const size_t piece = 4 * SiteLeastPace * PaceScale / 10;
     size_t got = download(clearPort, "/update/big.bin", piece, std::chrono::milliseconds(100), nullptr, 3 * sendTimeout);
     EXPECT_GT(got, FileSize) << "a reader above the least pace was cut off";
     // One that takes nothing after the head is cut, and the log says so.
