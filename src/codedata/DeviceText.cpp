@@ -526,6 +526,12 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
         if (slot >= int32_t(Info.NetKeys.size()) ||
             (Info.GetPageKeyId(Page, slot) != key.KeyId && Info.NetKeys[size_t(slot)].DefaultKeyId != key.KeyId))
             continue;
+        // What the clearing kept there is the user's own: the text's key is left out.
+        if (Info.IsSlotAssigned(Page, slot) && Info.KeySlots[Page][size_t(slot)].UserMade &&
+            !Info.KeySlots[Page][size_t(slot)].OwnerCode) {
+            NoteKeyLeftOut(Info, {Page, slot});
+            continue;
+        }
         Info.StoreKeyInSlot(Page, slot, key);
         placed = placed || Info.IsSlotAssigned(Page, slot);
     }

@@ -32,10 +32,15 @@ int32_t findSlotByAliasWith(const TCurrCodeInfo& Info, int32_t Page, std::string
     return -1;
 }
 
-// Slot At's key id had a key of the fill that the user's own key there kept out.
-void noteLeftOut(TCurrCodeInfo& Info, const TKeySlotRef& At) {
-    if (std::find(Info.KeysLeftOut.begin(), Info.KeysLeftOut.end(), At) == Info.KeysLeftOut.end())
-        Info.KeysLeftOut.push_back(At);
+// The first key not yet taken whose name is in alias item ItemIndex.
+template <typename Taken>
+int32_t findKeyByAliasItemWith(const _TPX_Keys& Keys, int32_t ItemIndex, Taken IsTaken) {
+    for (size_t k = 0; k < Keys.size(); ++k) {
+        if (IsTaken(k)) continue;
+        std::string name = TrimBlanks(Keys[k].KeyName.view());
+        if (!name.empty() && IsKeyNameOfItem(name, ItemIndex)) return static_cast<int32_t>(k);
+    }
+    return -1;
 }
 
 class PagePlacer {
@@ -50,6 +55,7 @@ public:
             if (info_.IsMacroDefinition(int32_t(i))) info_.KeySlots[size_t(page_)][i] = before[i];
         info_.KeysLeftOut.clear();
         for (auto& k : keys_) k.Assigned = false;
+        done_.assign(keys_.size(), false);
         filled_.assign(size_t(slotCount(info_, page_)), false);
         if (byKeyId) keyIdPass();
         // Sorting by name fills every slot an alias names; only macro slots can be taken then.
@@ -61,9 +67,10 @@ public:
     }
 
 private:
-    void place(_TPX_Key& key, int32_t slot) {
-        info_.StoreKeyInSlot(page_, slot, key);
-        key.Assigned = true;
+    void place(size_t k, int32_t slot) {
+        info_.StoreKeyInSlot(page_, slot, keys_[k]);
+        keys_[k].Assigned = true;
+        done_[k] = true;
         if (size_t(slot) < filled_.size()) filled_[size_t(slot)] = true;
     }
 
@@ -95,28 +102,29 @@ private:
 
     template <typename SlotOf>
     void eachUnplaced(SlotOf slotOf) {
-        for (auto& key : keys_) {
-            if (key.Assigned) continue;
-            int32_t slot = slotOf(key);
-            if (slot >= 0) place(key, slot);
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            if (done_[k]) continue;
+            int32_t slot = slotOf(keys_[k]);
+            if (slot >= 0) place(k, slot);
         }
     }
 
     void keyIdPass() {
-        for (auto& key : keys_) {
-            int32_t slot = keyIdSlot(key);
-            if (slot >= 0) place(key, slot);
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            int32_t slot = keyIdSlot(keys_[k]);
+            if (slot >= 0) place(k, slot);
             if (slot != HeldByUser) continue;
-            key.Assigned = true; // consumed: no later pass places it elsewhere
-            noteLeftOut(info_, {page_, FindSlotByKeyId(info_, page_, key.KeyId)});
+            // Left out, not placed: no later pass places it elsewhere.
+            done_[k] = true;
+            NoteKeyLeftOut(info_, {page_, FindSlotByKeyId(info_, page_, keys_[k].KeyId)});
         }
     }
 
     void aliasPass(bool onlyFreeSlots) {
         for (int32_t i = 0; i < slotCount(info_, page_); ++i) {
             if (onlyFreeSlots && info_.IsSlotAssigned(page_, i)) continue;
-            int32_t k = FindKeyByAliasItem(keys_, i);
-            if (k >= 0) place(keys_[k], i);
+            int32_t k = findKeyByAliasItemWith(keys_, i, [&](size_t j) { return bool(done_[j]); });
+            if (k >= 0) place(size_t(k), i);
         }
     }
 
@@ -134,6 +142,7 @@ private:
     _TPX_Keys& keys_;
     int32_t page_;
     std::vector<bool> filled_; // slots this fill has filled
+    std::vector<bool> done_;   // keys placed or left out
 };
 
 } // namespace
@@ -149,22 +158,24 @@ void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) {
     std::vector<bool> kept;
     for (int32_t i = 0; Info.HasSlot(Page, i); ++i) kept.push_back(Info.IsSlotAssigned(Page, i));
     for (auto& key : Keys) {
-        key.Assigned = key.KeyId >= 0 && Info.HasSlot(Page, key.KeyId);
-        if (!key.Assigned) continue;
-        if (kept[size_t(key.KeyId)])
-            noteLeftOut(Info, {Page, key.KeyId});
-        else
-            Info.StoreKeyInSlot(Page, key.KeyId, key);
+        key.Assigned = false;
+        if (key.KeyId < 0 || !Info.HasSlot(Page, key.KeyId)) continue;
+        if (kept[size_t(key.KeyId)]) {
+            NoteKeyLeftOut(Info, {Page, key.KeyId});
+            continue;
+        }
+        Info.StoreKeyInSlot(Page, key.KeyId, key);
+        key.Assigned = true;
     }
 }
 
+void NoteKeyLeftOut(TCurrCodeInfo& Info, const TKeySlotRef& At) {
+    if (std::find(Info.KeysLeftOut.begin(), Info.KeysLeftOut.end(), At) == Info.KeysLeftOut.end())
+        Info.KeysLeftOut.push_back(At);
+}
+
 int32_t FindKeyByAliasItem(const _TPX_Keys& Keys, int32_t ItemIndex) {
-    for (size_t k = 0; k < Keys.size(); ++k) {
-        if (Keys[k].Assigned) continue;
-        std::string name = TrimBlanks(Keys[k].KeyName.view());
-        if (!name.empty() && IsKeyNameOfItem(name, ItemIndex)) return static_cast<int32_t>(k);
-    }
-    return -1;
+    return findKeyByAliasItemWith(Keys, ItemIndex, [&](size_t k) { return Keys[k].Assigned; });
 }
 
 int32_t FindSlotByName(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name) {

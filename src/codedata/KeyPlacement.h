@@ -19,8 +19,10 @@ void AssignKeysToPage(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
 // The same without the key-id pass (sorting by name).
 void AssignKeysByName(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
 // Each key with a key id that is a slot index goes to that slot. Every placement
-// marks the keys it placed (Assigned).
+// marks the keys it placed (Assigned); a key left out beside the user's own is not.
 void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page);
+// Slot At's key id had a key of a fill that the user's own key there kept out.
+void NoteKeyLeftOut(TCurrCodeInfo& Info, const TKeySlotRef& At);
 
 int32_t FindKeyByAliasItem(const _TPX_Keys& Keys, int32_t ItemIndex);
 int32_t FindSlotByName(const TCurrCodeInfo& Info, int32_t Page, std::string_view Name);

@@ -331,7 +331,8 @@ void MyRecordToKeys(const TFileMyData& Record, _TPX_Keys& Keys) {
     Keys.clear();
     // A second key of one id (a second key set's) is known by the slot its text
     // named, where the record keeps it, else by its rank, the empty keys stored
-    // for empty slots counted.
+    // for empty slots counted. Only a later key of its id keeps a slot: on the
+    // first, other writers leave that byte to chance.
     std::map<int32_t, int32_t> seen;
     for (const TFileMyKey& k : Record.Keys) {
         const int32_t rank = seen[k.KeyId]++;
@@ -339,7 +340,7 @@ void MyRecordToKeys(const TFileMyData& Record, _TPX_Keys& Keys) {
         if (index < 0) continue;
         _TPX_Key key;
         key.IdRank = rank;
-        key.Slot = k.TextSlot > 0 ? int32_t(k.TextSlot) - 1 : -1;
+        key.Slot = k.TextSlot > 0 && rank > 0 ? int32_t(k.TextSlot) - 1 : -1;
         key.ProtocolIndex = index;
         key.Params = k.Params;
         key.KeyId = k.KeyId;

@@ -459,6 +459,78 @@ TEST_F(DeviceText, ASlotLineFillsOnlyTheSlotOfItsKeyId) {
     EXPECT_EQ(keys[3].Params[0], 5);
 }
 
+// A text opened onto a page never replaces the user's own macro step, whether
+// its key comes on a key line or on a slot line: the text's key of that slot is
+// left out and named. A fill's key there goes with the text.
+class DeviceTextBesideAUsersStep : public DeviceText {
+protected:
+    void SetUp() override {
+        DeviceText::SetUp();
+        info.NetKeys[5].KeyType = MacroKeyType;
+        info.KeySlots[0][5].IsMacro = true;
+    }
+    void holdSlot5(bool userMade) {
+        _TPX_Key step = protocolKey(5, "MSTEP", 0, {9, 9});
+        step.UserMade = userMade;
+        info.StoreKeyInSlot(0, 5, step);
+    }
+};
+
+TEST_F(DeviceTextBesideAUsersStep, ASlotLineLeavesTheUsersStepAndNamesTheKey) {
+    const std::string text = "FileFormat=ZIDURIV\r\nkeymap=universal\r\n  Brand=Acme\r\nSlot 5,5,FIVE=0001 1 2\r\n"
+                             "\r\nButton's counts=1\r\n1,K2=0001 7 8\r\n";
+    struct Case {
+        const char* what;
+        bool userMade;
+        int64_t slot5;
+        TKeySlotRefs leftOut;
+    };
+    const Case cases[] = {
+        {"the user's step stays", true, 9, {{0, 5}}},
+        {"a fill's key goes with the text", false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        holdSlot5(c.userMade);
+        info.ClearPageKeys(0, false); // as the window opens a file
+        ASSERT_EQ(LoadDeviceText(info, SplitTextLines(text), 0), DeviceTextOk);
+        EXPECT_EQ(slot(0, 1).Params[0], 7);
+        EXPECT_EQ(slot(0, 5).Params[0], c.slot5);
+        EXPECT_EQ(slot(0, 5).UserMade, c.userMade);
+        EXPECT_TRUE(slot(0, 5).IsMacro) << "the macro's switch stays";
+        EXPECT_EQ(info.KeysLeftOut, c.leftOut);
+    }
+}
+
+// A text all of whose keys are left out beside the user's step places nothing:
+// the load says so and the page keeps its keys and texts.
+TEST_F(DeviceTextBesideAUsersStep, ATextWhoseKeysAreAllLeftOutLeavesThePageAsItWas) {
+    const std::string header = "FileFormat=ZIDURIV\r\n  Brand=Acme\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"by key id", header + "keymap=universal\r\n\r\nButton's counts=1\r\n5,FIVE=0001 1 2\r\n"},
+        {"by slot index", header + "keymap=x\r\n\r\nButton's counts=1\r\n5,FIVE=0001 1 2\r\n"},
+        {"by slot line", header + "keymap=universal\r\nSlot 5,5,FIVE=0001 1 2\r\n\r\nButton's counts=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        holdSlot5(true);
+        info.StoreKeyInSlot(0, 2, protocolKey(2, "OLD", 0, {4, 4}));
+        info.Brand[0] = "Kept";
+        info.CodeText[0] = "M1";
+        EXPECT_EQ(LoadDeviceText(info, SplitTextLines(c.text), 0), DeviceTextNoSlot);
+        EXPECT_EQ(slot(0, 2).Params[0], 4);
+        EXPECT_EQ(slot(0, 2).KeyName, "OLD");
+        EXPECT_EQ(slot(0, 5).Params[0], 9);
+        EXPECT_TRUE(slot(0, 5).UserMade);
+        EXPECT_EQ(info.Brand[0], "Kept");
+        EXPECT_EQ(info.CodeText[0], "M1");
+        EXPECT_EQ(info.KeysLeftOut, (TKeySlotRefs{{0, 5}}));
+    }
+}
+
 // A name that begins with blanks keeps them through a device file and a project
 // (or history) text: load(save(load(x))) is load(x).
 TEST_F(DeviceText, LeadingBlanksOfANameComeBackAsLoaded) {

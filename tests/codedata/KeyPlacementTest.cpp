@@ -161,6 +161,8 @@ TEST_F(Placement, AKeyOfAMacroKeysIdTakesItsSlotOrIsLeftOut) {
             assign(info, keys, 0);
             EXPECT_EQ(slots(), c.expected);
             EXPECT_EQ(info.KeysLeftOut, c.leftOut);
+            EXPECT_TRUE(keys[0].Assigned);
+            EXPECT_EQ(keys[1].Assigned, !c.userStep) << "a key left out is not placed";
             EXPECT_TRUE(info.KeySlots[0][2].IsMacro) << "the macro's switch stays";
         }
 }

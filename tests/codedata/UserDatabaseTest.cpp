@@ -307,6 +307,36 @@ TEST_F(UserDatabase, UnknownPidDropsOnlyThatKey) {
     EXPECT_NE(text.find("0,K0=0001\r\n2,K2=0002\r\n"), std::string::npos) << text;
 }
 
+// Byte 64 of a key is unused by other writers and may hold anything; ours set it
+// only on a later key of its id. A stray byte on the first key of its id must not
+// make it a second set's key, which a text then writes as a line that readers of
+// other models drop.
+TEST_F(UserDatabase, AStrayTextSlotByteOnTheFirstKeyOfItsIdIsIgnored) {
+    TFileMyData d = record("1", "TV", "A", "X", 3);
+    TFileMyKey second = d.Keys[1]; // a second key of id 1, which the byte places
+    second.KeyName = "K1B";
+    d.Keys.push_back(second);
+    Bytes b = WriteMyDatabaseBytes({d}, 1.0);
+    const size_t firstKey = MyDbHeaderSize + MyDbRecordSize;
+    const uint8_t stray[] = {1, 9, 255};
+    for (size_t i = 0; i < 3; ++i) b[firstKey + i * MyDbKeySize + 64] = stray[i];
+    b[firstKey + 3 * MyDbKeySize + 64] = 6; // slot 5
+    TFileMyDataItems items;
+    ASSERT_EQ(ReadMyDatabaseBytes(b, items), MyDbOk);
+    ASSERT_EQ(items.size(), 1u);
+    _TPX_Keys keys;
+    MyRecordToKeys(items[0], keys);
+    ASSERT_EQ(keys.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(keys[i].Slot, -1) << "stray byte " << int(stray[i]);
+    EXPECT_EQ(keys[3].Slot, 5);
+    EXPECT_EQ(keys[3].IdRank, 1);
+    std::string text;
+    MyRecordToDeviceText(items[0], text);
+    for (const char* line : {"\n0,K0=", "\n1,K1=", "\n2,K2=", "\nSlot 5,1,K1B="})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("Slot "), text.find("Slot 5,")) << "the only slot line is the second key's";
+}
+
 TEST_F(UserDatabase, StoringAPageWritesEverySlot) {
     TCurrCodeInfo info;
     info.ApplyModelFrame(MakeNumberedModel(1, 0, 4, {"TV"}));
