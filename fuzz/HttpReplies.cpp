@@ -4,35 +4,27 @@
 // odd length asks that a cut answer be kept (as update downloads do): such an
 // answer is never good and holds no more than the cap. A partial answer's range
 // is read as a download's resume reads it.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <thread>
 
 #include "FuzzSupport.h"
 #include "online/HttpClient.h"
+#include "support/LoopbackListener.h"
 
 namespace {
 
 // A loopback listener that answers one connection with the input's bytes.
 struct Listener {
-    int fd = -1;
     int port = 0;
+    int fd = irt::test::ListenOnLoopback(port);
     Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            std::abort();
-        port = ntohs(a.sin_port);
+        if (fd < 0) std::abort();
     }
 };
 

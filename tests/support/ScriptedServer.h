@@ -4,8 +4,6 @@
 // Answer makes of it and closes the connection (so that an answer shorter than
 // its Content-Length ends there).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,22 +13,15 @@
 #include <string>
 #include <thread>
 
+#include "support/LoopbackListener.h"
+
 namespace irt::test {
 
 class ScriptedServer {
 public:
     using TAnswer = std::function<std::string(const std::string& Head)>;
-    explicit ScriptedServer(TAnswer Answer) : answer_(std::move(Answer)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { run(); });
+    explicit ScriptedServer(TAnswer Answer) : answer_(std::move(Answer)), fd_(ListenOnLoopback(port_)) {
+        if (fd_ >= 0) thread_ = std::thread([this] { run(); });
     }
     ~ScriptedServer() {
         stop_ = true;
@@ -69,8 +60,8 @@ private:
         }
     }
     TAnswer answer_;
-    int fd_ = -1;
     int port_ = 0;
+    int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::thread thread_;
