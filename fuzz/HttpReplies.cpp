@@ -1,35 +1,30 @@
 // A server's reply from outside, whole as it comes on the wire (status line,
 // headers, lengths, chunked or not, body), read by the program's HTTP client:
-// a reply it calls good is a 2xx one within the cap on its size.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// a reply it calls good is a 2xx one within the cap on its size. An input of
+// odd length asks that a cut answer be kept (as update downloads do): such an
+// answer is never good and holds no more than the cap. A partial answer's range
+// is read as a download's resume reads it.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <thread>
 
 #include "FuzzSupport.h"
 #include "online/HttpClient.h"
+#include "support/LoopbackListener.h"
 
 namespace {
 
 // A loopback listener that answers one connection with the input's bytes.
 struct Listener {
-    int fd = -1;
     int port = 0;
+    int fd = irt::test::ListenOnLoopback(port);
     Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            std::abort();
-        port = ntohs(a.sin_port);
+        if (fd < 0) std::abort();
     }
 };
 
@@ -57,12 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     request.ConnectTimeoutMs = 2000;
     request.StallTimeoutMs = 2000;
     request.MaxReplyBytes = 4096;
+    // The input's length decides, so that the seeds stay replies as they are.
+    request.KeepCut = Size % 2 == 1;
     irt::THttpReply reply = irt::HttpRequest(request);
     server.join();
     if (reply.Ok) {
         FUZZ_CHECK(reply.Status >= 200 && reply.Status < 300);
         FUZZ_CHECK(reply.Body.size() <= request.MaxReplyBytes);
     }
+    if (reply.Cut) {
+        FUZZ_CHECK(request.KeepCut && !reply.Ok && !reply.Cancelled);
+        FUZZ_CHECK(reply.Status >= 200 && reply.Status < 300);
+        FUZZ_CHECK(!reply.Body.empty() && reply.Body.size() <= request.MaxReplyBytes);
+    }
+    if (auto range = irt::ParseContentRange(reply.Header("Content-Range")))
+        FUZZ_CHECK(range->First <= range->Last && range->Last < range->Total);
     FUZZ_CHECK(reply.Error.find("newKVTServer") == std::string::npos); // error texts never carry the address
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "online/HttpFailure.h"
 #include "platform/AsciiCase.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -134,6 +136,26 @@ std::string THttpReply::Header(std::string_view Name) const {
     return {};
 }
 
+std::optional<THttpContentRange> ParseContentRange(std::string_view Value) {
+    // Digits only (from_chars takes no sign nor blank), up to End, within 64 bits.
+    auto number = [&Value](char End, uint64_t& Out) {
+        const size_t end = End ? Value.find(End) : Value.size();
+        if (end == std::string_view::npos) return false;
+        auto [at, error] = std::from_chars(Value.data(), Value.data() + end, Out);
+        if (error != std::errc() || at != Value.data() + end) return false;
+        Value.remove_prefix(std::min(Value.size(), end + 1));
+        return true;
+    };
+    constexpr std::string_view unit = "bytes ";
+    if (Value.substr(0, unit.size()) != unit) return std::nullopt;
+    Value.remove_prefix(unit.size());
+    THttpContentRange range;
+    if (!number('-', range.First) || !number('/', range.Last) || !number(0, range.Total) || range.First > range.Last ||
+        range.Last >= range.Total)
+        return std::nullopt;
+    return range;
+}
+
 std::string PercentEncode(std::string_view Value) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -159,6 +181,15 @@ std::string authorityFile;
 void SetHttpsAuthorityFile(std::string Path) {
     std::lock_guard lock(authorityMutex);
     authorityFile = std::move(Path);
+}
+
+bool IsCutAnswer(int CurlCode, long Status, size_t BodyBytes, THttpStop Why) {
+    // How the connection ended says nothing of the bytes that came: a short
+    // answer, a dropped socket, a reset HTTP/2 stream (a site whose server went
+    // away mid-answer) and a TLS alert all leave a good start. The request of
+    // the rest checks by name and range that it belongs to them.
+    return CurlCode != CURLE_OK && Status >= 200 && Status < 300 && BodyBytes > 0 && Why != THttpStop::TooBig &&
+           Why != THttpStop::PastDeadline && Why != THttpStop::Cancelled;
 }
 
 THttpReply HttpRequest(const THttpRequest& Request) {
@@ -228,11 +259,12 @@ THttpReply HttpRequest(const THttpRequest& Request) {
         }
         return reply;
     }
-    // The connection ended within a 2xx answer's body: what came is kept for
-    // a caller that asks for the rest.
-    const bool cut = (rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR || t.Stalled) && !t.TooBig &&
-                     !t.PastDeadline && !t.cancelled() && reply.Status >= 200 && reply.Status < 300;
-    if (cut && Request.KeepCut && !reply.Body.empty()) reply.Cut = true;
+    const THttpStop why = t.TooBig         ? THttpStop::TooBig
+                          : t.PastDeadline ? THttpStop::PastDeadline
+                          : t.cancelled()  ? THttpStop::Cancelled
+                          : t.Stalled      ? THttpStop::Stalled
+                                           : THttpStop::None;
+    if (Request.KeepCut && IsCutAnswer(rc, reply.Status, reply.Body.size(), why)) reply.Cut = true;
     else reply.Body.clear();
     if (t.TooBig) {
         reply.Error = HttpFailureText(THttpFailure::TooLong);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,8 +38,9 @@ struct THttpRequest {
     int32_t StallTimeoutMs = 30000;
     size_t MaxReplyBytes = size_t(64) << 20;
     const std::atomic<bool>* Cancel = nullptr;
-    // A 2xx answer whose connection ended before its last byte keeps the
-    // bytes that came (THttpReply::Cut), so that the caller can ask for the rest.
+    // A 2xx answer whose transfer failed after some of its body (but for being
+    // too big, late or cancelled) keeps the bytes that came (THttpReply::Cut),
+    // so that the caller can ask for the rest.
     bool KeepCut = false;
     // Bytes received so far and the expected total (0 when unknown).
     std::function<void(int64_t Now, int64_t Total)> Progress;
@@ -59,6 +61,14 @@ struct THttpReply {
 
 THttpReply HttpRequest(const THttpRequest& Request);
 
+// Why the client itself ended a transfer, if it did.
+enum class THttpStop { None, Stalled, TooBig, PastDeadline, Cancelled };
+
+// Whether a transfer that failed with libcurl's CurlCode, after an answer of
+// Status that brought BodyBytes of its body, was cut short: its bytes are worth
+// keeping for a request of the rest (THttpRequest::KeepCut).
+bool IsCutAnswer(int CurlCode, long Status, size_t BodyBytes, THttpStop Why);
+
 // The certificate authorities https servers are checked against: a PEM file (a
 // private authority of one's own server), or empty for the system's store.
 void SetHttpsAuthorityFile(std::string Path);
@@ -78,6 +88,14 @@ public:
 private:
     THttpCallLimits* outer_;
 };
+
+// What a partial answer's Content-Range says: "bytes First-Last/Total".
+struct THttpContentRange {
+    uint64_t First = 0, Last = 0, Total = 0;
+};
+// Nothing for any other form, an unknown total ("*"), or a range that is not
+// within its total.
+std::optional<THttpContentRange> ParseContentRange(std::string_view Value);
 
 // A query value with every byte but letters, digits and "-._~" as %XX.
 std::string PercentEncode(std::string_view Value);

@@ -35,7 +35,8 @@ UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
 bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long* Status) {
     status(GetLangText(28));
     Bytes have;
-    std::string version; // the site's name for the file whose start is in have
+    std::string version;           // the site's name for the file whose start is in have
+    uint64_t total = 0;            // the file's size as partial answers name it; 0: none did
     for (int resumed = 0;; ++resumed) {
         THttpRequest req = request(baseUrl_ + "/" + Name);
         req.MaxReplyBytes = MaxBytes - have.size();
@@ -53,19 +54,28 @@ bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long
         if (Status) *Status = reply.Status;
         if (!reply.Ok && !reply.Cut) return false;
         if (reply.Status == 206) {
-            // Only the rest asked for: it must start where the bytes kept end.
-            if (from == 0 || reply.Header("Content-Range").rfind("bytes " + std::to_string(from) + "-", 0) != 0)
+            // Only a part, as a proxy may send even of the rest asked for: it
+            // must be of the same file, start where the bytes kept end, and
+            // bring the bytes it names (fewer when cut short).
+            const auto range = ParseContentRange(reply.Header("Content-Range"));
+            if (from == 0 || !range || range->First != from || range->Total > MaxBytes ||
+                (total != 0 && total != range->Total) || reply.Header("ETag") != version)
                 return false;
+            const uint64_t length = range->Last - range->First + 1;
+            if (reply.Ok ? reply.Body.size() != length : reply.Body.size() > length) return false;
+            total = range->Total;
         } else {
             have.clear();
+            total = 0;
         }
         have.insert(have.end(), reply.Body.begin(), reply.Body.end());
-        if (reply.Ok) break;
-        // Cut short: go on where it stopped, when the site names this version
-        // of the file (a weak name may stand for other bytes) and takes ranges.
+        if (reply.Ok && (total == 0 || have.size() == total)) break;
+        // Cut short, or a part short of the file's end: go on where it stopped,
+        // when the site names this version of the file (a weak name may stand
+        // for other bytes) and takes ranges.
         version = reply.Header("ETag");
-        if (version.empty() || version.rfind("W/", 0) == 0 || reply.Header("Accept-Ranges") != "bytes" ||
-            resumed >= MaxResumes || Aborted())
+        if (version.empty() || version.rfind("W/", 0) == 0 ||
+            (reply.Status != 206 && reply.Header("Accept-Ranges") != "bytes") || resumed >= MaxResumes || Aborted())
             return false;
     }
     Out = std::move(have);

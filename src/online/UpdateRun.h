@@ -15,8 +15,9 @@ namespace irt {
 // Caps on what one run fetches: the list, and a program update with its signature.
 inline constexpr size_t MaxListBytes = size_t(1) << 20;
 inline constexpr size_t MaxProgramBytes = size_t(256) << 20;
-// A download cut short goes on where it stopped, up to this many times; each
-// time brought at least a byte more.
+// A download cut short, or answered with a part short of the file's end, goes
+// on where it stopped, up to this many times; each time brought at least a byte
+// more.
 inline constexpr int MaxResumes = 100;
 // "%s": where an unproven program update was saved (ProgramPath).
 inline constexpr int32_t ProgramSavedText = 420;

@@ -32,6 +32,7 @@
 #include "online/OnlineSettings.h"
 #include "online/ShareRecords.h"
 #include "online/SoapEnvelope.h"
+#include "online/UpdateRun.h"
 #include "platform/AtomicFile.h"
 
 using namespace irt;
@@ -289,6 +290,36 @@ TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
     EXPECT_NE(logs.find("GetShareFile\" 502"), std::string::npos) << logs; // and the failures in them
     for (const char* secret : {"code=", "?", "pswd", "707377643d", "707377643D", "736563726574"})
         EXPECT_EQ(logs.find(secret), std::string::npos) << secret << " in\n" << logs;
+}
+
+TEST_F(NginxFront, AnUpdateFileCutBehindTheSiteIsResumedWhereItStopped) {
+    // The site speaks HTTP/2: a server that ends an answer early shows here as a
+    // reset stream, not as a short answer, and the bytes that came still count.
+    Bytes library;
+    ASSERT_TRUE(ReadWholeFile(IRT_DATA_DIR "/sys02.lib", library, 1 << 24));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "sys02.lib", library));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt",
+                                B("remoteCount=3\r\nsoftid=74\r\nfilecount=1\nfiledate0=d1\nfilename0=sys02.lib\n")));
+    server->SetFault(server::TFault::CutUpdates);
+    THttpRequest first = MakeRequest(UpdateBaseURL + "/sys02.lib");
+    first.KeepCut = true;
+    THttpReply cut = HttpRequest(first);
+    EXPECT_TRUE(cut.Cut) << cut.Error;
+    EXPECT_FALSE(cut.Ok);
+    // What came is the file's start, up to where the server stopped.
+    EXPECT_TRUE(!cut.Body.empty() && cut.Body.size() <= library.size() / 3 &&
+                std::equal(cut.Body.begin(), cut.Body.end(), library.begin()))
+        << cut.Body.size() << " bytes";
+
+    std::string status;
+    UpdateRun run({[&](const std::string& text) { status = text; }, nullptr, nullptr},
+                  [](const std::string&) { return false; });
+    run.Start();
+    run.Wait();
+    EXPECT_EQ(run.Outcome(), UpdateRun::TOutcome::DataInstalled) << status;
+    Bytes installed;
+    ASSERT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24));
+    EXPECT_EQ(installed, library);
 }
 
 namespace {

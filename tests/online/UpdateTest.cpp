@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <curl/curl.h>
 #include <sodium.h>
 
 #include "support/OnlineFixture.h"
+#include "support/ScriptedServer.h"
 #include "support/WaitUntil.h"
 #include "codedata/ConfigIni.h"
 #include "codedata/FactoryDatabase.h"
@@ -133,12 +135,14 @@ protected:
         report = run.Report();
         button = run.ButtonText();
         savedProgram = run.ProgramPath();
+        files = run.Files();
         return run.Outcome();
     }
     Bytes library;
     TInstallReport report;
     int32_t button = 0;
     std::string savedProgram;
+    std::vector<TUpdateFile> files;
 };
 
 } // namespace
@@ -248,6 +252,182 @@ TEST_F(Update, ADownloadCutShortGoesOnWhereItStopped) {
     EXPECT_FALSE(reply.Ok);
     EXPECT_EQ(reply.Body.size(), library.size() / 3);
     EXPECT_FALSE(HttpRequest(MakeRequest(UpdateBaseURL + "/sys02.lib")).Cut); // only when asked
+}
+
+TEST(CutAnswer, AFailedTransferOfASuccessWithBytesIsCutUnlessTheClientEndedIt) {
+    // However the connection ended (a closed socket, an HTTP/2 stream reset by a
+    // site whose server went away, a TLS alert), the bytes that came are kept;
+    // the resume checks by name and range that the rest belongs to them.
+    struct Case {
+        CURLcode code;
+        long status;
+        size_t bytes;
+        THttpStop why;
+        bool cut;
+    };
+    const Case cases[] = {
+        {CURLE_PARTIAL_FILE, 200, 1000, THttpStop::None, true},
+        {CURLE_RECV_ERROR, 200, 1000, THttpStop::None, true},
+        {CURLE_HTTP2_STREAM, 200, 1000, THttpStop::None, true},
+        {CURLE_HTTP2, 200, 1000, THttpStop::None, true},
+        {CURLE_HTTP2_STREAM, 206, 1, THttpStop::None, true},
+        {CURLE_SSL_CONNECT_ERROR, 200, 1000, THttpStop::None, true},
+        {CURLE_GOT_NOTHING, 200, 1000, THttpStop::None, true},
+        {CURLE_ABORTED_BY_CALLBACK, 200, 1000, THttpStop::Stalled, true},
+        // Not cut: whole, no bytes, no success, or ended by the client itself.
+        {CURLE_OK, 200, 1000, THttpStop::None, false},
+        {CURLE_HTTP2_STREAM, 200, 0, THttpStop::None, false},
+        {CURLE_HTTP2_STREAM, 404, 1000, THttpStop::None, false},
+        {CURLE_PARTIAL_FILE, 0, 1000, THttpStop::None, false},
+        {CURLE_PARTIAL_FILE, 302, 1000, THttpStop::None, false},
+        {CURLE_WRITE_ERROR, 200, 1000, THttpStop::TooBig, false},
+        {CURLE_ABORTED_BY_CALLBACK, 200, 1000, THttpStop::PastDeadline, false},
+        {CURLE_ABORTED_BY_CALLBACK, 200, 1000, THttpStop::Cancelled, false},
+        {CURLE_HTTP2_STREAM, 200, 1000, THttpStop::Cancelled, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsCutAnswer(c.code, c.status, c.bytes, c.why), c.cut)
+            << curl_easy_strerror(c.code) << ", status " << c.status << ", " << c.bytes << " bytes, why "
+            << int(c.why);
+}
+
+namespace {
+
+// A strong name for the file the scripted site offers.
+const std::string FileTag = "\"v1\"";
+
+std::string Answer(const std::string& status, const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
+           "Connection: close\r\n\r\n" + body;
+}
+
+// A 206 of Body, its head naming Range and promising Length bytes.
+std::string Partial(const std::string& range, const std::string& body, size_t length,
+                    const std::string& tag = FileTag) {
+    return "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(length) + "\r\nContent-Range: " + range +
+           "\r\nETag: " + tag + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string Span(uint64_t first, uint64_t last, const std::string& total) {
+    return "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + total;
+}
+
+} // namespace
+
+TEST(ContentRange, OnlyAWholeRangeWithinItsTotalIsTaken) {
+    struct Case {
+        const char* value;
+        bool taken;
+        uint64_t first, last, total;
+    };
+    const Case cases[] = {
+        {"bytes 0-0/1", true, 0, 0, 1},
+        {"bytes 1000-1999/100000", true, 1000, 1999, 100000},
+        {"bytes 5-18446744073709551614/18446744073709551615", true, 5, 18446744073709551614u, 18446744073709551615u},
+        {"bytes 1000-1999/*", false, 0, 0, 0},
+        {"bytes */100000", false, 0, 0, 0},
+        {"bytes 1000-/100000", false, 0, 0, 0},
+        {"bytes -1999/100000", false, 0, 0, 0},
+        {"bytes 1000-1999/", false, 0, 0, 0},
+        {"bytes 1000-1999", false, 0, 0, 0},
+        {"bytes 1999-1000/100000", false, 0, 0, 0},
+        {"bytes 1000-100000/100000", false, 0, 0, 0},
+        {"bytes 1000-1999/100000 ", false, 0, 0, 0},
+        {"bytes  1000-1999/100000", false, 0, 0, 0},
+        {"bytes +1000-1999/100000", false, 0, 0, 0},
+        {"bytes 1000-+1999/100000", false, 0, 0, 0},
+        {"bytes 1000-1999/-5", false, 0, 0, 0},
+        {"bytes 0x10-0x20/0x100", false, 0, 0, 0},
+        {"bytes 0-1/18446744073709551616", false, 0, 0, 0},
+        {"bytes=1000-1999/100000", false, 0, 0, 0},
+        {"items 1000-1999/100000", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto range = ParseContentRange(c.value);
+        ASSERT_EQ(range.has_value(), c.taken) << c.value;
+        if (!range) continue;
+        EXPECT_EQ(range->First, c.first) << c.value;
+        EXPECT_EQ(range->Last, c.last) << c.value;
+        EXPECT_EQ(range->Total, c.total) << c.value;
+    }
+}
+
+TEST_F(Update, APartialAnswerIsTakenOnlyAsTheRangeItNamesAndTheFileEndsAtItsTotal) {
+    // The site (as a caching proxy might) cuts the first answer after a third and
+    // answers each request of the rest with what the row makes of it.
+    const std::string file(library.begin(), library.end());
+    const uint64_t size = file.size();
+    const std::string total = std::to_string(size);
+    auto tail = [&](uint64_t from, uint64_t count) { return file.substr(from, count); };
+    struct Row {
+        const char* what;
+        std::function<std::string(uint64_t From)> rest;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"the rest in pieces of a tenth", [&](uint64_t from) {
+             uint64_t last = std::min(size, from + size / 10) - 1;
+             return Partial(Span(from, last, total), tail(from, last - from + 1), last - from + 1);
+         }, true},
+        {"the rest in pieces of a tenth, each cut after half", [&](uint64_t from) {
+             uint64_t last = std::min(size, from + size / 10) - 1;
+             return Partial(Span(from, last, total), tail(from, (last - from + 2) / 2), last - from + 1);
+         }, true},
+        {"the rest at once", [&](uint64_t from) {
+             return Partial(Span(from, size - 1, total), tail(from, size), size - from);
+         }, true},
+        {"a piece of the rest, the file's last byte named", [&](uint64_t from) {
+             return Partial(Span(from, size - 1, total), tail(from, 1000), 1000);
+         }, false},
+        {"the rest, no total", [&](uint64_t from) {
+             return Partial(Span(from, size - 1, "*"), tail(from, size), size - from);
+         }, false},
+        {"the rest, a total the file never reaches", [&](uint64_t from) {
+             if (from >= size) return Answer("416 Not Satisfiable", "Content-Range: bytes */" + total + "\r\n", "");
+             return Partial(Span(from, size - 1, std::to_string(size + 1)), tail(from, size), size - from);
+         }, false},
+        {"the rest, one byte on", [&](uint64_t from) {
+             return Partial(Span(from + 1, size - 1, total), tail(from + 1, size), size - from - 1);
+         }, false},
+        {"the rest, of another file", [&](uint64_t from) {
+             return Partial(Span(from, size - 1, total), tail(from, size), size - from, "\"v2\"");
+         }, false},
+        {"the rest, the range without its end", [&](uint64_t from) {
+             return Partial("bytes " + std::to_string(from) + "-/" + total, tail(from, size), size - from);
+         }, false},
+        {"the rest, the range past its total", [&](uint64_t from) {
+             return Partial(Span(from, size, total), tail(from, size), size - from);
+         }, false},
+    };
+    const std::string whole = Answer("200 OK", "ETag: " + FileTag + "\r\nAccept-Ranges: bytes\r\n", file);
+    const std::string cut = whole.substr(0, whole.find("\r\n\r\n") + 4 + size / 3);
+    int run = 0;
+    for (const Row& row : rows) {
+        // A new date each time, so that each run fetches the file.
+        const std::string list =
+            std::string(ListHead) + "filecount=1\nfiledate0=d" + std::to_string(++run) + "\nfilename0=sys02.lib\n";
+        ScriptedServer site([&](const std::string& head) {
+            if (head.rfind("GET /update/up.txt ", 0) == 0) return Answer("200 OK", "", list);
+            const size_t at = head.find("\r\nRange: bytes=");
+            return at == std::string::npos ? cut : row.rest(std::stoull(head.substr(at + 15)));
+        });
+        UpdateBaseURL = site.Base() + "/update";
+        std::string status;
+        const UpdateRun::TOutcome outcome = runUpdate(&status);
+        ASSERT_EQ(files.size(), 1u) << row.what;
+        if (row.whole) {
+            EXPECT_EQ(outcome, UpdateRun::TOutcome::DataInstalled) << row.what << ": " << status;
+            Bytes installed;
+            EXPECT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24) && installed == library)
+                << row.what;
+        } else {
+            // The download fails; nothing is taken for the file.
+            EXPECT_EQ(outcome, UpdateRun::TOutcome::Failed) << row.what;
+            EXPECT_FALSE(files[0].Downloaded) << row.what;
+            EXPECT_EQ(status, GetLangText(31) + "\n" + GetLangText(426, "sys02.lib")) << row.what;
+        }
+    }
 }
 
 TEST_F(Update, TheUsersOwnFilesAreNeverReplaced) {

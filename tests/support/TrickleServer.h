@@ -3,8 +3,6 @@
 // 127.0.0.1 at a free port, reads the request, answers a status line and headers
 // promising a long body, then sends one byte a second until it is stopped.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,21 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackListener.h"
+
 namespace irt::test {
 
 class TrickleServer {
 public:
-    TrickleServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0) return;
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { run(); });
+    TrickleServer() : fd_(ListenOnLoopback(port_)) {
+        if (fd_ >= 0) thread_ = std::thread([this] { run(); });
     }
     ~TrickleServer() {
         stop_ = true;
@@ -68,8 +59,8 @@ private:
         }
         ::close(c);
     }
-    int fd_ = -1;
     int port_ = 0;
+    int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<int> sent_{0};
     std::thread thread_;
