@@ -29,7 +29,8 @@ constexpr std::string_view SlotKeyName = "Slot ";
 // a page whose hidden codes the text does not keep.
 constexpr std::string_view HiddenKeysName = "Hidden codes";
 constexpr std::string_view HiddenKeysValue = "not kept";
-// Whose the page's keys are, by slot ("<slot> <slot> ..."): the user's own, and
+// Whose the page's keys are, "<slot>:<key id> ...", each slot with the id the
+// page's map gives it (an earlier build wrote the slot alone): the user's own, and
 // where the text keeps them, the owner's.
 constexpr std::string_view UserKeysName = "User keys";
 constexpr std::string_view OwnerKeysName = "Owner keys";
@@ -377,23 +378,43 @@ void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, Pag
 }
 
 // The assigned slots of the page whose key is the user's own (or the owner's), as
-// a marks line's value.
+// a marks line's value. Keys are placed again by key id, so each slot goes with
+// its key id: on a model whose map puts that id elsewhere the mark is not taken.
 std::string markedSlots(const TCurrCodeInfo& Info, int32_t Page, bool Owner) {
     std::string value;
     for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s) {
         const TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
         if (!Info.IsSlotAssigned(Page, s) || !(Owner ? slot.OwnerCode : slot.UserMade && !slot.OwnerCode)) continue;
         if (!value.empty()) value += ' ';
-        value += std::to_string(s);
+        value += std::to_string(s) + ":" + std::to_string(Info.GetPageKeyId(Page, s));
     }
     return value;
 }
 
-// A marks line back onto the page's assigned slots.
-void takeMarkedSlots(TCurrCodeInfo& Info, int32_t Page, std::string_view Value, bool Owner) {
+// The slots of the page that a marks line names. False when a "<slot>:<key id>"
+// names a slot that is not assigned here or has another key id here: the text of
+// another model, whose keys went to other slots. A bare slot (an earlier build's)
+// is taken where it is assigned, as that build did.
+bool takeMarkedSlots(const TCurrCodeInfo& Info, int32_t Page, std::string_view Value, std::vector<int32_t>& Slots) {
     for (const std::string& item : splitParts(Value, ' ')) {
+        const size_t colon = item.find(':');
         int32_t s = -1;
-        if (!TryStrToInt(item, s) || !Info.IsSlotAssigned(Page, s)) continue;
+        int32_t id = -1;
+        if (colon == std::string::npos) {
+            if (TryStrToInt(item, s) && Info.IsSlotAssigned(Page, s)) Slots.push_back(s);
+            continue;
+        }
+        if (!TryStrToInt(std::string_view(item).substr(0, colon), s) ||
+            !TryStrToInt(std::string_view(item).substr(colon + 1), id) || !Info.IsSlotAssigned(Page, s) ||
+            int32_t(Info.GetPageKeyId(Page, s)) != id)
+            return false;
+        Slots.push_back(s);
+    }
+    return true;
+}
+
+void markSlots(TCurrCodeInfo& Info, int32_t Page, const std::vector<int32_t>& Slots, bool Owner) {
+    for (int32_t s : Slots) {
         TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
         slot.OwnerCode = slot.OwnerCode || Owner;
         slot.UserMade = !slot.OwnerCode;
@@ -402,15 +423,22 @@ void takeMarkedSlots(TCurrCodeInfo& Info, int32_t Page, std::string_view Value, 
 
 // Whose the keys of a page just loaded from Lines are. A text without the user's
 // marks (an earlier writer's) keeps its macro steps as the user's, as the refills
-// of that time did. The owner's marks only where asked (the history): a project
-// file never hides a key.
+// of that time did; so does a text whose user marks do not fit this page. The
+// owner's marks only where asked (the history): a project file never hides a key.
+// Owner marks that do not fit hide the whole page, as a flag without marks does.
 void takeKeyMarks(TCurrCodeInfo& Info, int32_t Page, const TStrArray& Lines, bool TakeOwner, bool& OwnerKeysMarked) {
-    if (findLine(Lines, UserKeysName) >= 0)
-        takeMarkedSlots(Info, Page, valueOf(Lines, UserKeysName), false);
+    std::vector<int32_t> slots;
+    if (findLine(Lines, UserKeysName) >= 0 && takeMarkedSlots(Info, Page, valueOf(Lines, UserKeysName), slots))
+        markSlots(Info, Page, slots, false);
     else
         Info.TakeMacroStepsAsUsers(Page);
     OwnerKeysMarked = TakeOwner && findLine(Lines, OwnerKeysName) >= 0;
-    if (OwnerKeysMarked) takeMarkedSlots(Info, Page, valueOf(Lines, OwnerKeysName), true);
+    if (!OwnerKeysMarked) return;
+    slots.clear();
+    if (takeMarkedSlots(Info, Page, valueOf(Lines, OwnerKeysName), slots))
+        markSlots(Info, Page, slots, true);
+    else
+        MarkPageOwnerCodes(Info, Page);
 }
 
 } // namespace
@@ -512,6 +540,9 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
     if (keys.empty() && slotKeys.empty()) return DeviceTextNoKeys;
     // Placed first: a text none of whose keys fits this model leaves the page as it was.
     const TSrcKeyInfoItems slots = Info.KeySlots[Page];
+    // The placement starts the model's list of keys left out anew: a fill not
+    // applied names none.
+    const TKeySlotRefs leftOut = Info.KeysLeftOut;
     TIR_RawWaves waves = std::move(Info.RawWaves[Page]);
     Info.RawWaves[Page].clear();
     if (keymap == UniversalKeymap)
@@ -538,6 +569,7 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
     if (!placed) {
         Info.KeySlots[Page] = slots;
         Info.RawWaves[Page] = std::move(waves);
+        Info.KeysLeftOut = leftOut;
         return DeviceTextNoSlot;
     }
     Info.CodeText[Page] = "File";

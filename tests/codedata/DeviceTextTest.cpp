@@ -8,6 +8,7 @@
 #include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
 #include "codedata/UserDatabase.h"
+#include "protocol/DurationText.h"
 #include "support/SearchFixtures.h"
 #include "support/TreeBuilder.h"
 
@@ -339,6 +340,153 @@ TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
     LoadCodeSetText(old, earlier, nullptr, &marked);
     EXPECT_TRUE(marked.empty());
     expectWhose(old, {{0, 1, false, false}, {0, 2, false, false}, {1, 3, false, false}, {1, 4, false, false}});
+}
+
+// Keys are placed again by key id, so a mark goes with its slot's key id: read on
+// a page whose key-id map puts that id in another slot, the mark is not taken
+// for the key now in the slot. Owner marks that do not fit hide the whole page;
+// user marks that do not fit are read as a text without them. Bare slots (an
+// earlier build's tokens) read as before.
+TEST_F(DeviceText, KeyMarksGoWithTheirKeyIdsNotTheirSlots) {
+    auto key = [](int32_t Id, bool Mine, bool Owner) {
+        _TPX_Key k = protocolKey(Id, "A", 0, {Id, 7});
+        k.UserMade = Mine;
+        k.OwnerCode = Owner;
+        return k;
+    };
+    info.StoreKeyInSlot(0, 1, key(1, false, true));
+    info.StoreKeyInSlot(0, 2, key(2, false, false));
+    info.StoreKeyInSlot(0, 3, key(3, true, false));
+    info.StoreKeyInSlot(1, 4, key(4, true, false));
+    info.StoreKeyInSlot(1, 5, key(5, false, false));
+    const std::string history = WriteCodeSetText(info, nullptr, 6);
+    EXPECT_NE(history.find("\r\nOwner keys=1:1\r\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("\r\nUser keys=3:3\r\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("\r\nUser keys=4:4\r\n"), std::string::npos) << history;
+
+    // Where each key (told by its first value) is after a load, and whose it is.
+    struct Whose {
+        bool Mine, Owner;
+        bool operator==(const Whose&) const = default;
+    };
+    auto whose = [](const TCurrCodeInfo& Back, int32_t Page, int64_t Key) {
+        for (int32_t s = 0; s < int32_t(Back.KeySlots[size_t(Page)].size()); ++s)
+            if (Back.IsSlotAssigned(Page, s) && Back.KeySlots[size_t(Page)][size_t(s)].Params[0] == Key)
+                return Whose{Back.KeySlots[size_t(Page)][size_t(s)].UserMade, Back.KeySlots[size_t(Page)][size_t(s)].OwnerCode};
+        ADD_FAILURE() << "key " << Key << " of page " << Page << " not loaded";
+        return Whose{};
+    };
+    // Map 0 of each page swaps the ids of two slots: page 0 slots 1 and 2, page 1 slots 4 and 5.
+    auto swapped = [](std::initializer_list<std::pair<int32_t, int32_t>> Pairs) {
+        TCurrCodeInfo m;
+        m.ApplyModelFrame(MakeNumberedModel(1, 0, 10, {"TV", "DVD", "SAT"}));
+        int32_t page = 0;
+        for (const auto& [a, b] : Pairs) {
+            m.PageKeyIdMap[size_t(page)] = 0;
+            m.NetKeys[size_t(a)].KeyIdMaps[size_t(page)][0] = int16_t(b);
+            m.NetKeys[size_t(b)].KeyIdMaps[size_t(page)][0] = int16_t(a);
+            ++page;
+        }
+        return m;
+    };
+    struct Case {
+        const char* what;
+        TCurrCodeInfo back;
+        bool oldTokens;
+        Whose owner, fill0, mine0, mine1, fill1;
+    };
+    std::vector<Case> cases{
+        {"the same map", info, false, {false, true}, {false, false}, {true, false}, {true, false}, {false, false}},
+        {"the owner's and a fill's key swapped, a user's and a fill's key swapped", swapped({{1, 2}, {4, 5}}), false,
+         {false, true}, {false, true}, {false, true}, {false, false}, {false, false}},
+        {"only keys without marks swapped", swapped({{6, 7}, {8, 9}}), false, {false, true}, {false, false},
+         {true, false}, {true, false}, {false, false}},
+        {"an earlier build's bare slots", info, true, {false, true}, {false, false}, {true, false}, {true, false},
+         {false, false}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = history;
+        if (c.oldTokens) {
+            text.clear();
+            for (const std::string& l : SplitTextLines(history)) {
+                const size_t eq = l.find('=');
+                if (l.rfind("User keys=", 0) != 0 && l.rfind("Owner keys=", 0) != 0) {
+                    text += l + "\r\n";
+                    continue;
+                }
+                std::string bare = l.substr(0, eq + 1);
+                TStrArray tokens;
+                SplitTrimmed(std::string_view(l).substr(eq + 1), ' ', tokens);
+                for (const std::string& token : tokens)
+                    bare += (bare.back() == '=' ? "" : " ") + token.substr(0, token.find(':'));
+                text += bare + "\r\n";
+            }
+            ASSERT_EQ(text.find("keys=1:"), std::string::npos) << text;
+        }
+        std::vector<int32_t> marked;
+        LoadCodeSetText(c.back, text, nullptr, &marked);
+        EXPECT_EQ(marked, std::vector<int32_t>{0});
+        EXPECT_EQ(whose(c.back, 0, 1), c.owner) << "the owner's key";
+        EXPECT_EQ(whose(c.back, 0, 2), c.fill0) << "a fill's key beside it";
+        EXPECT_EQ(whose(c.back, 0, 3), c.mine0) << "the user's key beside it";
+        EXPECT_EQ(whose(c.back, 1, 4), c.mine1) << "the user's key";
+        EXPECT_EQ(whose(c.back, 1, 5), c.fill1) << "a fill's key beside it";
+    }
+}
+
+// A token that names an empty slot, another id, or reads as nothing is a mark
+// that does not fit: the owner's hide the page, the user's are not taken.
+TEST_F(DeviceText, KeyMarksThatDoNotFitFailClosed) {
+    // A history page of keys in slots 2 and 3 with these marks.
+    auto page = [](const std::string& Owner, const std::string& User) {
+        std::string text = deviceText("universal", {"2,A=0001 2 7", "3,B=0001 3 7"}) + std::string(DeviceTextEndLine) + "\r\n";
+        return text.insert(text.find("\r\n") + 2, "Owner keys=" + Owner + "\r\nUser keys=" + User + "\r\n");
+    };
+    for (const char* marks : {"2:2 5:5", "2:2 3:4", "2:2 2:x", "2:2 :2", "2:2 2:"}) {
+        SCOPED_TRACE(marks);
+        const std::string text = page(marks, marks);
+        TCurrCodeInfo back = info;
+        std::vector<int32_t> marked;
+        LoadCodeSetText(back, text, nullptr, &marked);
+        EXPECT_EQ(marked, std::vector<int32_t>{0});
+        EXPECT_TRUE(back.KeySlots[0][2].OwnerCode && back.KeySlots[0][3].OwnerCode);
+        TCurrCodeInfo project = info;
+        LoadCodeSetText(project, text);
+        EXPECT_FALSE(project.KeySlots[0][2].UserMade || project.KeySlots[0][3].UserMade);
+    }
+    // The same lines that fit mark only their own slots.
+    const std::string text = page("2:2", "3:3");
+    TCurrCodeInfo back = info;
+    std::vector<int32_t> marked;
+    LoadCodeSetText(back, text, nullptr, &marked);
+    EXPECT_TRUE(back.KeySlots[0][2].OwnerCode);
+    EXPECT_FALSE(back.KeySlots[0][3].OwnerCode);
+    EXPECT_TRUE(back.KeySlots[0][3].UserMade);
+}
+
+// A load whose keys fit no slot changes nothing of the model, also not the list
+// of keys an earlier fill left out, which the window is still to name: by index
+// a key id without a slot, by key id a page whose only slot holds the user's
+// own macro step.
+TEST_F(DeviceText, KeysFittingNoSlotLeaveTheKeysLeftOutAsTheyWere) {
+    TCurrCodeInfo macroOnly;
+    macroOnly.ApplyModelFrame(MakeModel(2, "M", 0, {"TV"}, {{"MACRO", 1, 0, 0, MacroKeyType}}));
+    _TPX_Key step = protocolKey(0, "STEP", 0, {9, 9});
+    step.UserMade = true;
+    macroOnly.StoreKeyInSlot(0, 0, step);
+    struct Case {
+        const char* keymap;
+        TCurrCodeInfo* model;
+    } cases[]{{"by index", &info}, {"universal", &macroOnly}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keymap);
+        c.model->KeysLeftOut = {{1, 3}};
+        EXPECT_EQ(LoadDeviceText(*c.model, SplitTextLines(deviceText(c.keymap, {"40,ZZZZ=0001 1 2"})), 0),
+                  DeviceTextNoSlot);
+        EXPECT_EQ(c.model->KeysLeftOut, (TKeySlotRefs{{1, 3}}));
+    }
+    EXPECT_TRUE(macroOnly.KeySlots[0][0].UserMade && macroOnly.KeySlots[0][0].Params[0] == 9);
 }
 
 TEST_F(DeviceText, ProjectRoundTripAndPageCounts) {

@@ -156,6 +156,65 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
     EXPECT_EQ(ReadHistoryEntryModelId(0, false), 0);
 }
 
+// An entry loads into whichever model of the family is current, and its keys go
+// to the slots their key ids have there. The owner's key keeps its code hidden
+// wherever it lands, and no fill's key is taken for the owner's or the user's:
+// where a mark's slot holds another key id there, the whole page is the owner's
+// and no key the user's.
+TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
+    auto key = [](const char* Name, int64_t Value, bool Mine, bool Owner) {
+        _TPX_Key k;
+        k.KeyName = Name;
+        k.ProtocolIndex = 0;
+        k.Params[0] = Value;
+        k.UserMade = Mine;
+        k.OwnerCode = Owner;
+        return k;
+    };
+    // Page 0: a fill's key and the owner's; page 1: a fill's key and the user's.
+    info.StoreKeyInSlot(0, 0, key("K1", 10, false, false));
+    info.StoreKeyInSlot(0, 1, key("K2", 11, false, true));
+    info.StoreKeyInSlot(1, 0, key("K1", 20, false, false));
+    info.StoreKeyInSlot(1, 1, key("K2", 21, true, false));
+    ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
+    WaitForHistorySaves();
+
+    struct Whose {
+        bool Mine, Owner;
+        bool operator==(const Whose&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int16_t> keyIds; // of slots 0..3
+        Whose fill0, owner, fill1, mine;
+    };
+    const std::vector<Case> cases{
+        {"the same slots", {0, 1, 2, 3}, {false, false}, {false, true}, {false, false}, {true, false}},
+        {"K1 and K2 swapped", {1, 0, 2, 3}, {false, true}, {false, true}, {false, false}, {false, false}},
+        {"K3 and K4 swapped", {0, 1, 3, 2}, {false, false}, {false, true}, {false, false}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<KeySpec> keys;
+        for (size_t i = 0; i < c.keyIds.size(); ++i)
+            keys.push_back({"K" + std::to_string(c.keyIds[i] + 1), uint8_t(i + 1), c.keyIds[i]});
+        TCurrCodeInfo other;
+        other.ApplyModelFrame(MakeModel(2, "Other", 0, {"TV", "DVD", "SAT"}, keys));
+        ASSERT_TRUE(LoadHistoryEntry(other, 0));
+        auto whose = [&](int32_t Page, int64_t Value) {
+            for (int32_t s = 0; s < 4; ++s)
+                if (other.IsSlotAssigned(Page, s) && other.KeySlots[size_t(Page)][size_t(s)].Params[0] == Value)
+                    return Whose{other.KeySlots[size_t(Page)][size_t(s)].UserMade, SlotCodeHidden(other, Page, s)};
+            ADD_FAILURE() << "value " << Value << " not loaded";
+            return Whose{};
+        };
+        EXPECT_EQ(whose(0, 11), c.owner) << "the owner's key";
+        EXPECT_EQ(whose(0, 10), c.fill0) << "the fill's key beside it";
+        EXPECT_EQ(whose(1, 21), c.mine) << "the user's key";
+        EXPECT_EQ(whose(1, 20), c.fill1) << "the fill's key beside it";
+    }
+}
+
 TEST_F(History, MenuItems) {
     // The placeholders a title keeps for pages without a code are shown empty.
     EXPECT_EQ(AddHistoryMenuItem("", 3), (THistoryMenuItem{"3", 3, true}));
