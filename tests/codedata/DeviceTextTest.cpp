@@ -668,6 +668,7 @@ TEST_F(DeviceTextBesideAUsersStep, ATextWhoseKeysAreAllLeftOutLeavesThePageAsItW
         info.StoreKeyInSlot(0, 2, protocolKey(2, "OLD", 0, {4, 4}));
         info.Brand[0] = "Kept";
         info.CodeText[0] = "M1";
+        const TKeySlotRefs leftOut = info.KeysLeftOut;
         EXPECT_EQ(LoadDeviceText(info, SplitTextLines(c.text), 0), DeviceTextNoSlot);
         EXPECT_EQ(slot(0, 2).Params[0], 4);
         EXPECT_EQ(slot(0, 2).KeyName, "OLD");
@@ -675,7 +676,7 @@ TEST_F(DeviceTextBesideAUsersStep, ATextWhoseKeysAreAllLeftOutLeavesThePageAsItW
         EXPECT_TRUE(slot(0, 5).UserMade);
         EXPECT_EQ(info.Brand[0], "Kept");
         EXPECT_EQ(info.CodeText[0], "M1");
-        EXPECT_EQ(info.KeysLeftOut, (TKeySlotRefs{{0, 5}}));
+        EXPECT_EQ(info.KeysLeftOut, leftOut) << "a load that changed nothing leaves nothing to name";
     }
 }
 

@@ -72,6 +72,36 @@ public:
                           "subjectAltName=IP:127.0.0.1 -keyout " + folder + "key.pem -out " + folder +
                           "cert.pem >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return fail(Error, "no certificate");
+        // A free port can be taken by another test before nginx binds it: then
+        // nginx exits at once, and the site goes up again on other ports.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::filesystem::remove(folder + "error.log");
+            bool exited = false;
+            if (!launch(SiteFile, FormatFile, ServerPort, Edit, Error, exited)) {
+                if (exited && ReadText(folder + "error.log").find("in use") != std::string::npos) continue;
+                return false;
+            }
+            return true;
+        }
+        return fail(Error, ReadText(folder + "error.log"));
+    }
+    // Stops nginx, which writes out its logs.
+    void Stop() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGQUIT);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~NginxSite() { Stop(); }
+
+    std::string folder;
+    pid_t pid = -1;
+    int tlsPort = 0, plainPort = 0, clearPort = 0;
+
+private:
+    bool launch(const std::string& SiteFile, const std::string& FormatFile, int ServerPort,
+                const std::function<void(std::string&)>& Edit, std::string& Error, bool& Exited) {
         tlsPort = FreePort();
         plainPort = FreePort();
         clearPort = FreePort();
@@ -106,25 +136,15 @@ public:
                     (folder + "nginx.conf").c_str(), nullptr);
             ::_exit(127);
         }
-        if (!WaitUntil([this] { return ConnectsTo(tlsPort) && ConnectsTo(clearPort); }))
-            return fail(Error, ReadText(folder + "error.log"));
+        const bool up = WaitUntil([&] {
+            int status = 0;
+            Exited = ::waitpid(pid, &status, WNOHANG) == pid;
+            return Exited || (ConnectsTo(tlsPort) && ConnectsTo(clearPort));
+        });
+        if (Exited) pid = -1;
+        if (!up || Exited) return fail(Error, ReadText(folder + "error.log"));
         return true;
     }
-    // Stops nginx, which writes out its logs.
-    void Stop() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGQUIT);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-    }
-    ~NginxSite() { Stop(); }
-
-    std::string folder;
-    pid_t pid = -1;
-    int tlsPort = 0, plainPort = 0, clearPort = 0;
-
-private:
     static bool fail(std::string& Error, const std::string& Why) {
         Error = Why;
         return false;
