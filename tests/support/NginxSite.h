@@ -73,9 +73,11 @@ public:
                           "cert.pem >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return fail(Error, "no certificate");
         // A free port can be taken by another test before nginx binds it: then
-        // nginx exits at once, and the site goes up again on other ports.
+        // nginx writes no pid file and exits, and the site goes up again on
+        // other ports (a port of another site answers, so answers prove nothing).
         for (int attempt = 0; attempt < 5; ++attempt) {
             std::filesystem::remove(folder + "error.log");
+            std::filesystem::remove(folder + "nginx.pid");
             bool exited = false;
             if (!launch(SiteFile, FormatFile, ServerPort, Edit, Error, exited)) {
                 if (exited && ReadText(folder + "error.log").find("in use") != std::string::npos) continue;
@@ -139,7 +141,8 @@ private:
         const bool up = WaitUntil([&] {
             int status = 0;
             Exited = ::waitpid(pid, &status, WNOHANG) == pid;
-            return Exited || (ConnectsTo(tlsPort) && ConnectsTo(clearPort));
+            return Exited || (std::filesystem::exists(folder + "nginx.pid") && ConnectsTo(tlsPort) &&
+                              ConnectsTo(clearPort) && ConnectsTo(plainPort));
         });
         if (Exited) pid = -1;
         if (!up || Exited) return fail(Error, ReadText(folder + "error.log"));
