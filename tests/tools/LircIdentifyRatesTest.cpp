@@ -73,69 +73,84 @@ void printHeader(const char* title) {
 
 } // namespace
 
-TEST(LircIdentifyRates, ReceivedSignalsOfIndependentEncodings) {
+namespace {
+
+// Each encoding is a test of its own, so the rows run side by side.
+const Fixture fixtures[] = {
+    {"nec560", 38000, {"PID0001"}, 3, 2, 90},
+    {"nec560", 38000, {"PID0002", "PID0001"}, 1, -1, 90},
+    {"necext", 38000, {"PID0051"}, 1, 0, 90},
+    {"necext", 38000, {"PID0051"}, 3, 2, 90},
+    {"jvc", 38000, {"PID0007"}, 1, 0, 90},
+    {"jvc", 38000, {"PID0007"}, 3, 2, 90},
+    {"samsung550", 38000, {"PID0006"}, 1, -1, 90},
+    {"sharp", 38000, {"PID0008"}, 1, -1, 90},
+    {"sharp264", 38000, {"PID0008"}, 1, -1, 90},
+    {"denon", 38000, {"PID0009"}, 1, -1, 90},
+    {"kaseikyo", 37000, {"PID0011"}, 1, -1, 90},
+    {"panasonic", 37000, {"PID0011"}, 1, -1, 90},
+    // Bi-phase half-bits are judged tightly; mark-width bits of 600 and
+    // 1200 us meet at 800 us, which 100 us of skew and 20 % reach.
+    {"rc6", 36000, {"PID0047"}, 1, -1, 0},
+    {"rc5codes", 36000, {"PID0043", "PID0044", "PID0045"}, 1, -1, 0},
+    {"sirc15", 40000, {"PID0020"}, 3, -1, 50, 10},
+    {"sirc20", 40000, {"PID0021"}, 3, -1, 50, 10},
+};
+
+class ReceivedSignalsOfIndependentEncodings : public testing::TestWithParam<size_t> {};
+
+TEST_P(ReceivedSignalsOfIndependentEncodings, AreNamedRightOrNotAtAll) {
     TMyClientGsList& lib = ShippedLibrary();
-    const std::vector<Fixture> fixtures = {
-        {"nec560", 38000, {"PID0001"}, 3, 2, 90},
-        {"nec560", 38000, {"PID0002", "PID0001"}, 1, -1, 90},
-        {"necext", 38000, {"PID0051"}, 1, 0, 90},
-        {"necext", 38000, {"PID0051"}, 3, 2, 90},
-        {"jvc", 38000, {"PID0007"}, 1, 0, 90},
-        {"jvc", 38000, {"PID0007"}, 3, 2, 90},
-        {"samsung550", 38000, {"PID0006"}, 1, -1, 90},
-        {"sharp", 38000, {"PID0008"}, 1, -1, 90},
-        {"sharp264", 38000, {"PID0008"}, 1, -1, 90},
-        {"denon", 38000, {"PID0009"}, 1, -1, 90},
-        {"kaseikyo", 37000, {"PID0011"}, 1, -1, 90},
-        {"panasonic", 37000, {"PID0011"}, 1, -1, 90},
-        // Bi-phase half-bits are judged tightly; mark-width bits of 600 and
-        // 1200 us meet at 800 us, which 100 us of skew and 20 % reach.
-        {"rc6", 36000, {"PID0047"}, 1, -1, 0},
-        {"rc5codes", 36000, {"PID0043", "PID0044", "PID0045"}, 1, -1, 0},
-        {"sirc15", 40000, {"PID0020"}, 3, -1, 50, 10},
-        {"sirc20", 40000, {"PID0021"}, 3, -1, 50, 10},
-    };
+    const Fixture& f = fixtures[GetParam()];
     TempDir dir;
     printHeader("Identification of lirc's signals as received");
     std::vector<std::string> failures;
-    for (const Fixture& f : fixtures) {
-        const std::string conf = std::string(IRT_LIRC_FIXTURE_DIR) + "/" + f.Conf + ".lircd.conf";
-        const std::vector<FixtureKey> keys = ReadFixtureKeys(conf);
-        ASSERT_FALSE(keys.empty()) << conf;
-        std::vector<Tally> row(std::size(conditions));
-        std::mt19937 rng(15);
-        for (const FixtureKey& key : keys) {
-            const UserStrArray wave = SendFixtureKey(conf, key, f.Count, dir);
-            ASSERT_GT(wave.size(), 10u) << key.Names[0];
-            for (size_t c = 0; c < std::size(conditions); ++c) {
-                for (int s = 0; s < SeedsPerKey; ++s) {
-                    const UserStrArray capture = ReceivedCapture(wave, conditions[c].Skew, 0, conditions[c].Jitter, rng);
-                    TMyParamsListArr results;
-                    IdentifySignalIn(lib, capture, f.Carrier, results);
-                    switch (JudgeFirst(results, f.Pids, key.Values, f.RepeatCount)) {
-                    case Outcome::Right: ++row[c].Right; break;
-                    case Outcome::Wrong:
-                        ++row[c].Wrong;
-                        failures.push_back(std::string(f.Conf) + " " + key.Names[0] + " skew " +
-                                           std::to_string(conditions[c].Skew) + " gave" + DescribeMatches(results));
-                        break;
-                    case Outcome::None: ++row[c].None; break;
-                    }
-                    if (conditions[c].Jitter == 0) break; // one capture is all there is
+    const std::string conf = std::string(IRT_LIRC_FIXTURE_DIR) + "/" + f.Conf + ".lircd.conf";
+    const std::vector<FixtureKey> keys = ReadFixtureKeys(conf);
+    ASSERT_FALSE(keys.empty()) << conf;
+    std::vector<Tally> row(std::size(conditions));
+    std::mt19937 rng(15);
+    for (const FixtureKey& key : keys) {
+        const UserStrArray wave = SendFixtureKey(conf, key, f.Count, dir);
+        ASSERT_GT(wave.size(), 10u) << key.Names[0];
+        for (size_t c = 0; c < std::size(conditions); ++c) {
+            for (int s = 0; s < SeedsPerKey; ++s) {
+                const UserStrArray capture = ReceivedCapture(wave, conditions[c].Skew, 0, conditions[c].Jitter, rng);
+                TMyParamsListArr results;
+                IdentifySignalIn(lib, capture, f.Carrier, results);
+                switch (JudgeFirst(results, f.Pids, key.Values, f.RepeatCount)) {
+                case Outcome::Right: ++row[c].Right; break;
+                case Outcome::Wrong:
+                    ++row[c].Wrong;
+                    failures.push_back(std::string(f.Conf) + " " + key.Names[0] + " skew " +
+                                       std::to_string(conditions[c].Skew) + " gave" + DescribeMatches(results));
+                    break;
+                case Outcome::None: ++row[c].None; break;
                 }
+                if (conditions[c].Jitter == 0) break; // one capture is all there is
             }
         }
-        printRow(std::string(f.Conf) + " x" + std::to_string(f.Count), row);
-        for (size_t c = 0; c < row.size(); ++c) {
-            SCOPED_TRACE(std::string(f.Conf) + " x" + std::to_string(f.Count) + " skew " +
-                         std::to_string(conditions[c].Skew) + " jitter " + std::to_string(conditions[c].Jitter));
-            const bool h = heavy(conditions[c]);
-            EXPECT_GE(row[c].Right * 100, (h ? f.MinHeavyRightPercent : 100) * row[c].total());
-            EXPECT_LE(row[c].Wrong * 100, (h ? f.MaxHeavyWrongPercent : 0) * row[c].total());
-        }
+    }
+    printRow(std::string(f.Conf) + " x" + std::to_string(f.Count), row);
+    for (size_t c = 0; c < row.size(); ++c) {
+        SCOPED_TRACE(std::string(f.Conf) + " x" + std::to_string(f.Count) + " skew " +
+                     std::to_string(conditions[c].Skew) + " jitter " + std::to_string(conditions[c].Jitter));
+        const bool h = heavy(conditions[c]);
+        EXPECT_GE(row[c].Right * 100, (h ? f.MinHeavyRightPercent : 100) * row[c].total());
+        EXPECT_LE(row[c].Wrong * 100, (h ? f.MaxHeavyWrongPercent : 0) * row[c].total());
     }
     for (const auto& s : failures) std::cout << "wrong: " << s << "\n";
 }
+
+std::string encodingName(const testing::TestParamInfo<size_t>& info) {
+    const Fixture& f = fixtures[info.param];
+    return std::string(f.Conf) + "_x" + std::to_string(f.Count);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(LircIdentifyRates, ReceivedSignalsOfIndependentEncodings,
+                         testing::Range(size_t(0), std::size(fixtures)), encodingName);
 
 // What is no signal of a shipped protocol must identify as nothing: random
 // noise, frames cut short, a frame with a stray burst after its gap; and a

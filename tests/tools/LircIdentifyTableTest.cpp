@@ -16,6 +16,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <random>
 
@@ -144,15 +145,16 @@ const std::vector<UserStrArray>& fixtureWaves(const std::string& conf, const std
 
 std::string fixtureConf(const TableFixture& f) { return std::string(IRT_LIRC_FIXTURE_DIR) + "/" + f.Conf + ".lircd.conf"; }
 
-// Every fixture sent once and (where lirc repeats it) three times: Each gets
-// the fixture's index, the fixture, the index of the count, the count, its
-// keys and their waves.
+// Every fixture (or the one at index onlyIndex) sent once and (where lirc
+// repeats it) three times: Each gets the fixture's index, the fixture, the
+// index of the count, the count, its keys and their waves.
 template <class Each>
-void forEachFixtureSent(bool full, const TempDir& dir, Each each) {
+void forEachFixtureSent(bool full, const TempDir& dir, Each each, std::optional<size_t> onlyIndex = std::nullopt) {
     const char* only = std::getenv("IRT_IDENTIFY_FIXTURE");
     for (size_t fi = 0; fi < tableFixtures().size(); ++fi) {
         const TableFixture& f = tableFixtures()[fi];
         if (only && std::string(only) != f.Conf) continue;
+        if (onlyIndex && *onlyIndex != fi) continue;
         const std::string conf = fixtureConf(f);
         const std::vector<FixtureKey> keys = ReadFixtureKeys(conf);
         ASSERT_FALSE(keys.empty()) << conf;
@@ -184,9 +186,14 @@ struct TableRun {
     }
 };
 
+// Each fixture's rows are a test of their own, so they run side by side.
+class LircIdentifyTableRows : public testing::TestWithParam<size_t> {};
+
+std::string tableFixtureName(const testing::TestParamInfo<size_t>& info) { return tableFixtures()[info.param].Conf; }
+
 } // namespace
 
-TEST(LircIdentifyTable, SkewStretchJitterAndRepeats) {
+TEST_P(LircIdentifyTableRows, SkewStretchJitterAndRepeats) {
     TMyClientGsList lib;
     ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib), LibOk);
     const bool full = fullTable();
@@ -230,7 +237,7 @@ TEST(LircIdentifyTable, SkewStretchJitterAndRepeats) {
                 if (any) std::cout << std::left << std::setw(30) << label.str() << std::right << row.str() << "\n";
             }
         }
-    });
+    }, GetParam());
     run.print();
 }
 
@@ -267,7 +274,7 @@ int minSampledRightPercent(const TableFixture& f, double jitter, const Receiver&
 
 } // namespace
 
-TEST(LircIdentifyTable, SamplingReceivers) {
+TEST_P(LircIdentifyTableRows, SamplingReceivers) {
     TMyClientGsList lib;
     ASSERT_EQ(LoadProtocolLibrary(std::string(IRT_DATA_DIR) + "/sys02.lib", lib), LibOk);
     const bool full = fullTable();
@@ -316,9 +323,12 @@ TEST(LircIdentifyTable, SamplingReceivers) {
                 if (any) std::cout << std::left << std::setw(30) << label.str() << std::right << row.str() << "\n";
             }
         }
-    });
+    }, GetParam());
     run.print();
 }
+
+INSTANTIATE_TEST_SUITE_P(LircIdentifyTable, LircIdentifyTableRows, testing::Range(size_t(0), tableFixtures().size()),
+                         tableFixtureName);
 
 namespace {
 
