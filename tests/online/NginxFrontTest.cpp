@@ -559,14 +559,18 @@ TEST_F(NginxFront, AStrangerHoldingDownloadsFromManyAddressesTurnsNoOtherUserAwa
 }
 
 TEST_F(NginxFrontScaled, ALargeFileReachesASteadyReaderWholeAndTheLogSaysSo) {
-    constexpr size_t FileSize = size_t(64) << 20;
+    // Larger than any buffer on the way, read steadily at about 3 MB/s (far
+    // above the least pace, scaled) for seconds.
+    constexpr size_t FileSize = size_t(24) << 20;
     std::ofstream(server->UpdateFolder() + "huge.bin").close();
     std::filesystem::resize_file(std::filesystem::path(server->UpdateFolder() + "huge.bin"), FileSize);
-    const size_t got = download(clearPort, "/update/huge.bin", 64 * 1024, std::chrono::milliseconds(1));
+    const size_t got = download(clearPort, "/update/huge.bin", 64 * 1024, std::chrono::milliseconds(20));
     EXPECT_GT(got, FileSize) << "the file and its head";
     stopSite();
     auto lines = accessLines(ReadText(dir.folder() + "nginx/access.log"), "/update/huge.bin");
     ASSERT_EQ(lines.size(), 1u) << ReadText(dir.folder() + "nginx/access.log");
     EXPECT_NE(lines[0].find(" 200 " + std::to_string(FileSize) + " "), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].substr(lines[0].size() - 6), " whole") << lines[0];
+    // nginx sent it from the folder: the server was never asked.
+    EXPECT_EQ(Occurrences(serverLog(), "/update/huge.bin"), 0u) << serverLog();
 }

@@ -572,7 +572,8 @@ std::optional<std::chrono::milliseconds> cutAfter(const TPacedReader& R, std::mt
         due += R.Rate * 0.01;
         const uint64_t took = std::min<uint64_t>(held, uint64_t(due));
         due -= double(took);
-        if (took == held) due = std::min(due, 1.0); // time with nothing to read is not made up
+        // Time with nothing to read is made up only up to one step.
+        if (took == held) due = std::min(due, R.Rate * 0.01);
         held -= took;
         if (held <= R.Refill) {
             offered = R.Buffer - held;
@@ -606,8 +607,11 @@ TEST(AnswerPace, AReaderAboveTheLeastRateIsNeverCutWhateverItsBufferAndOneBelowI
         r.Window = std::chrono::milliseconds(pick(1000, 15000));
         r.LeastRate = size_t(pick(512, 64 << 10));
         r.ReportsWindow = pick(0, 1) == 1;
-        // Just above the least rate, or far above it.
+        // Just above the least rate, or far above it; a buffer that holds a few
+        // steps' reading (else the reader is slower than its rate).
         r.Rate = double(r.LeastRate) * (pick(0, 1) ? 1.02 : double(pick(2, 100)));
+        r.Buffer = std::max(r.Buffer, uint64_t(3 * r.Rate * 0.01));
+        r.Refill = std::min(r.Refill, r.Buffer / 2);
         const auto length = std::chrono::minutes(10);
         auto cut = cutAfter(r, rng, length);
         EXPECT_FALSE(cut) << "seed " << seed << ": a reader above the least rate was cut at " << cut->count()
