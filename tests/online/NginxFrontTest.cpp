@@ -531,6 +531,18 @@ TEST_F(NginxFrontScaled, UpdateDownloadsAreBegunAtABoundedRatePerAddressAndHoldN
     EXPECT_EQ(Occurrences(serverLog(), "/update/"), 0u) << serverLog();
 }
 
+TEST_F(NginxFront, TheSiteServesNoDotFileLinkOrFolderOfTheUpdateFolder) {
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "sys02.lib", B("data")));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + ".hidden", B("not for clients")));
+    std::filesystem::create_directories(server->UpdateFolder() + "sub");
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "sub/file", B("not listed")));
+    std::filesystem::create_symlink(dir.folder() + "server/shares.db", server->UpdateFolder() + "shares.lnk");
+    std::filesystem::create_symlink("sys02.lib", server->UpdateFolder() + "inside.lnk");
+    EXPECT_EQ(HttpRequest(MakeRequest(UpdateBaseURL + "/sys02.lib")).Text(), "data");
+    for (const char* name : {".hidden", "shares.lnk", "inside.lnk", "sub/file", "sub/", "", "%2ehidden"})
+        EXPECT_FALSE(HttpRequest(MakeRequest(UpdateBaseURL + "/" + name)).Ok) << name;
+}
+
 TEST_F(NginxFront, AStrangerHoldingDownloadsFromManyAddressesTurnsNoOtherUserAway) {
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "small.bin", Bytes(1000, 's')));

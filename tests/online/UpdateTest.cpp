@@ -676,6 +676,37 @@ TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
     EXPECT_EQ(seen.LastShareId, 0);
 }
 
+TEST_F(OnlineTest, BackgroundCheckWaitsAsABusySiteAsks) {
+    // The list is refused once with a time to come back, then answered.
+    std::atomic<int> asked{0};
+    std::atomic<long long> secondAfterMs{0};
+    const auto began = std::chrono::steady_clock::now();
+    ScriptedServer site([&](const std::string&) {
+        if (asked++ == 0)
+            return std::string("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+                               "Connection: close\r\n\r\n");
+        secondAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                            .count();
+        const std::string list = "remoteCount=1\nsoftid=75\nmsg=Version 2\n";
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) + "\r\nConnection: close\r\n\r\n" +
+               list;
+    });
+    UpdateBaseURL = site.Base() + "/update";
+    std::atomic<int> reports{0};
+    std::atomic<bool> available{false};
+    TIRAutoUpdate check(
+        [&](const TAutoUpdateResult& r) {
+            available = r.UpdateAvailable;
+            ++reports;
+        },
+        nullptr, {1ms, 10ms});
+    check.Start();
+    ASSERT_TRUE(WaitUntil([&] { return reports != 0; }));
+    EXPECT_TRUE(available);
+    EXPECT_EQ(asked, 2);
+    EXPECT_GE(secondAfterMs, 1000);
+}
+
 TEST_F(OnlineTest, BackgroundCheckStopsAtOnce) {
     RequestTimeoutMs = int(WaitedOut.count());
     server->SetFault(server::TFault::SlowBody);
