@@ -3,7 +3,8 @@
 // a reply it calls good is a 2xx one within the cap on its size. An input of
 // odd length asks that a cut answer be kept (as update downloads do): such an
 // answer is never good and holds no more than the cap. A partial answer's range
-// is read as a download's resume reads it.
+// is read as a download's resume reads it, and the reply taken as a download's
+// answer keeps no more than the cap and asks for no longer a wait than allowed.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "FuzzSupport.h"
 #include "online/HttpClient.h"
+#include "online/ResumableDownload.h"
 #include "support/LoopbackListener.h"
 
 namespace {
@@ -67,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (auto range = irt::ParseContentRange(reply.Header("Content-Range")))
         FUZZ_CHECK(range->First <= range->Last && range->Last < range->Total);
+    irt::ResumableDownload download(request.MaxReplyBytes);
+    for (int i = 0; i < 2; ++i) {
+        const auto step = download.Step(reply);
+        FUZZ_CHECK(download.WaitTime() <= irt::MaxRetryWait);
+        FUZZ_CHECK(download.Have() <= request.MaxReplyBytes);
+        if (step == irt::ResumableDownload::TStep::Done || step == irt::ResumableDownload::TStep::Failed) break;
+    }
     FUZZ_CHECK(reply.Error.find("newKVTServer") == std::string::npos); // error texts never carry the address
     return 0;
 }

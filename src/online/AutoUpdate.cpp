@@ -1,7 +1,10 @@
 #include "online/AutoUpdate.h"
 
+#include <algorithm>
+
 #include "codedata/ProgramGlobals.h"
 #include "online/OnlineSettings.h"
+#include "online/ResumableDownload.h"
 #include "online/TeleShare.h"
 #include "online/UpdateList.h"
 
@@ -44,6 +47,13 @@ void TIRAutoUpdate::run() {
     request.Cancel = &cancel_;
     request.MaxReplyBytes = size_t(1) << 20;
     THttpReply reply = HttpRequest(request);
+    // A busy site names when to come back: within bound, once or twice more.
+    for (int tries = 0; tries < 2 && !cancel_; ++tries) {
+        const int64_t after = RetryAfterSeconds(reply);
+        if (after < 0 || std::chrono::seconds(after) > MaxRetryWait) break;
+        if (!sleep(std::chrono::seconds(std::max<int64_t>(after, 1)))) return;
+        reply = HttpRequest(request);
+    }
     if (cancel_) return;
     if (reply.Ok) {
         TUpdateOffer offer = CheckUpdateOffer(reply.Text(), RecordedUpdateDate);

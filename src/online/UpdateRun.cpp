@@ -1,10 +1,12 @@
 #include "online/UpdateRun.h"
 
 #include <filesystem>
+#include <thread>
 
 #include "codedata/ProgramGlobals.h"
 #include "codedata/UiTexts.h"
 #include "online/HttpFailure.h"
+#include "online/ResumableDownload.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramInfo.h"
 
@@ -34,52 +36,36 @@ UpdateRun::UpdateRun(TTaskEvents Events, TProgramStarter Starter)
 
 bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long* Status) {
     status(GetLangText(28));
-    Bytes have;
-    std::string version;           // the site's name for the file whose start is in have
-    uint64_t total = 0;            // the file's size as partial answers name it; 0: none did
-    for (int resumed = 0;; ++resumed) {
+    ResumableDownload file(MaxBytes);
+    for (;;) {
         THttpRequest req = request(baseUrl_ + "/" + Name);
-        req.MaxReplyBytes = MaxBytes - have.size();
+        const size_t from = file.Have();
+        req.MaxReplyBytes = MaxBytes - from;
         req.KeepCut = true;
-        const size_t from = have.size();
-        if (from > 0) {
-            // The rest of the same file; a changed file comes whole.
-            req.Headers = {"Range: bytes=" + std::to_string(from) + "-", "If-Range: " + version};
-            if (auto progress = req.Progress)
-                req.Progress = [progress, from](int64_t Now, int64_t Total) {
-                    progress(int64_t(from) + Now, Total > 0 ? int64_t(from) + Total : 0);
-                };
-        }
+        req.Headers = file.NextHeaders();
+        if (auto progress = req.Progress; progress && from > 0)
+            req.Progress = [progress, from](int64_t Now, int64_t Total) {
+                progress(int64_t(from) + Now, Total > 0 ? int64_t(from) + Total : 0);
+            };
         THttpReply reply = HttpRequest(req);
         if (Status) *Status = reply.Status;
-        if (!reply.Ok && !reply.Cut) return false;
-        if (reply.Status == 206) {
-            // Only a part, as a proxy may send even of the rest asked for: it
-            // must be of the same file, start where the bytes kept end, and
-            // bring the bytes it names (fewer when cut short).
-            const auto range = ParseContentRange(reply.Header("Content-Range"));
-            if (from == 0 || !range || range->First != from || range->Total > MaxBytes ||
-                (total != 0 && total != range->Total) || reply.Header("ETag") != version)
-                return false;
-            const uint64_t length = range->Last - range->First + 1;
-            if (reply.Ok ? reply.Body.size() != length : reply.Body.size() > length) return false;
-            total = range->Total;
-        } else {
-            have.clear();
-            total = 0;
+        switch (file.Step(reply)) {
+        case ResumableDownload::TStep::Done: Out = file.Take(); return true;
+        case ResumableDownload::TStep::Failed: return false;
+        case ResumableDownload::TStep::Wait:
+            if (!pause(file.WaitTime())) return false;
+            break;
+        case ResumableDownload::TStep::Again: break;
         }
-        have.insert(have.end(), reply.Body.begin(), reply.Body.end());
-        if (reply.Ok && (total == 0 || have.size() == total)) break;
-        // Cut short, or a part short of the file's end: go on where it stopped,
-        // when the site names this version of the file (a weak name may stand
-        // for other bytes) and takes ranges.
-        version = reply.Header("ETag");
-        if (version.empty() || version.rfind("W/", 0) == 0 ||
-            (reply.Status != 206 && reply.Header("Accept-Ranges") != "bytes") || resumed >= MaxResumes || Aborted())
-            return false;
+        if (Aborted()) return false;
     }
-    Out = std::move(have);
-    return true;
+}
+
+bool UpdateRun::pause(std::chrono::milliseconds Time) const {
+    const auto until = std::chrono::steady_clock::now() + Time;
+    while (!Aborted() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !Aborted();
 }
 
 bool UpdateRun::Run() {

@@ -3,6 +3,7 @@
 // per-user update folder, and install it (data files checked and copied, or a
 // program update started only when its signature proves it is ours).
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,6 @@ namespace irt {
 // Caps on what one run fetches: the list, and a program update with its signature.
 inline constexpr size_t MaxListBytes = size_t(1) << 20;
 inline constexpr size_t MaxProgramBytes = size_t(256) << 20;
-// A download cut short, or answered with a part short of the file's end, goes
-// on where it stopped, up to this many times; each time brought at least a byte
-// more.
-inline constexpr int MaxResumes = 100;
 // "%s": where an unproven program update was saved (ProgramPath).
 inline constexpr int32_t ProgramSavedText = 420;
 
@@ -50,7 +47,10 @@ protected:
 
 private:
     // Status, when given, receives the HTTP status of the answer.
+    // A download cut short goes on where it stopped (ResumableDownload).
     bool fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long* Status = nullptr);
+    // Waits, unless aborted; false when aborted.
+    bool pause(std::chrono::milliseconds Time) const;
     void installProgram(const std::string& Folder);
     void installData();
     TProgramStarter starter_;

@@ -13,14 +13,13 @@
 #include <sys/epoll.h>
 #include <utility>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <linux/sockios.h>
 #include <unistd.h>
 
 #include "server/AnswerPace.h"
 #include "server/ChunkedBody.h"
 #include "server/RequestHead.h"
+#include "server/SocketQueue.h"
 
 namespace irt::server {
 
@@ -188,7 +187,6 @@ public:
         current.Stream = this;
         requestSent_ = sent_;
         head_ = 0;
-        progress_ = {};
         deadline_ = current.Started + server_.limits_.RequestDeadline;
         answerUntil_ = current.Started + server_.limits_.MaxAnswerTime;
         current.Deadline = deadline_;
@@ -258,7 +256,6 @@ public:
             if (n <= 0) return writeFailed();
             done += size_t(n);
             sent_ += uint64_t(n);
-            progress_ = Clock::now();
         }
         // The HTTP layer writes an answer's head in one piece, before its body.
         if (head_ == 0) head_ = sent_ - requestSent_;
@@ -326,43 +323,40 @@ private:
 
     // One slice of waiting until the socket takes bytes: 1 when it does, 0 when
     // the slice passed, -1 when the connection failed or hung up, the server
-    // stops, the client took nothing for a deadline, fell below the least pace
+    // stops, the client fell below the least pace with nothing left to read
     // (AnswerPace) or the answer's overall time is over (the reason kept for
     // the log). Progress is what the client takes, not room in the socket: a
     // socket reports room only once a third of its buffer (megabytes) has
     // drained, which a slow client that keeps reading may need minutes for.
     int waitWritable() const {
         auto now = Clock::now();
-        if (progress_ == Clock::time_point{}) progress_ = now;
-        tookProgress(now);
         if (server_.stopping_) return end(AnswerEnd::Stopping);
         if (now >= answerUntil_) return end(AnswerEnd::TimeLimit);
-        if (now >= progress_ + server_.limits_.RequestDeadline) return end(AnswerEnd::Stalled);
+        if (int r = judge(now); r < 0) return r;
         pollfd p{fd_, POLLOUT, 0};
-        int r = ::poll(&p, 1, msUntil(std::min(progress_ + server_.limits_.RequestDeadline, answerUntil_)));
+        int r = ::poll(&p, 1, msUntil(answerUntil_));
         auto after = Clock::now();
         waited_ += after - now;
         if (r < 0) return errno == EINTR ? 0 : end(AnswerEnd::Client);
         if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return end(AnswerEnd::Client);
-        return pace_.Keep(after, tookProgress(after), waited_) ? r : end(AnswerEnd::Pace);
+        return judge(after) < 0 ? -1 : r;
     }
 
-    // What the client has taken; any byte more than before is progress.
-    uint64_t tookProgress(Clock::time_point Now) const {
-        uint64_t taken = delivered();
-        if (taken > taken_) {
-            taken_ = taken;
-            progress_ = Now;
+    // 0, or -1 when the client fell below the least pace.
+    int judge(Clock::time_point Now) const {
+        switch (pace_.Judge(Now, delivered(), waited_, PeerWindow(fd_))) {
+        case AnswerPace::TVerdict::Keep: return 0;
+        case AnswerPace::TVerdict::Slow: return end(AnswerEnd::Pace);
+        case AnswerPace::TVerdict::Stalled: return end(AnswerEnd::Stalled);
         }
-        return taken;
+        return 0;
     }
 
     // The bytes written that the client has taken (those no longer in the
     // socket's send queue).
     uint64_t delivered() const {
-        int queued = 0;
-        if (::ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
-        return sent_ > uint64_t(queued) ? sent_ - uint64_t(queued) : 0;
+        uint64_t queued = UnacknowledgedBytes(fd_);
+        return sent_ > queued ? sent_ - queued : 0;
     }
 
     // One slice of waiting for Events; 0 when the slice passed, -1 when the
@@ -406,10 +400,8 @@ private:
     RequestMeter meter_;
     Clock::time_point deadline_ = Clock::now();
     Clock::time_point answerUntil_ = Clock::now();
-    mutable Clock::time_point progress_{}; // the answer's last progress, or when it began
     mutable AnswerPace pace_;
     mutable Clock::duration waited_{}; // on the client, for room in the socket
-    mutable uint64_t taken_ = 0;       // bytes the client took on this connection, as last seen
     uint64_t sent_ = 0;                // bytes the socket took on this connection
     uint64_t requestSent_ = 0;         // sent_ when the running request began
     uint64_t head_ = 0;                // the running answer's head

@@ -57,7 +57,7 @@ private:
 // Why an answer ended before all of it reached its client.
 namespace AnswerEnd {
 inline constexpr const char* Pace = "pace";            // the client took less than the least pace
-inline constexpr const char* Stalled = "stalled";      // the client took nothing for a deadline
+inline constexpr const char* Stalled = "stalled";      // the same, and it took nothing in a deadline
 inline constexpr const char* TimeLimit = "time limit"; // the answer's overall bound passed
 inline constexpr const char* Client = "client";        // the client closed or the connection failed
 inline constexpr const char* Stopping = "stopping";    // the server stops

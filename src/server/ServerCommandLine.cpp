@@ -77,6 +77,7 @@ std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arg
         if (a == "--host") ok = r.text(a, c.Host);
         else if (a == "--port") ok = r.number(a, 0, 65535, c.Port);
         else if (a == "--data") ok = r.text(a, c.Data);
+        else if (a == "--update") ok = r.text(a, c.Update);
         else if (a == "--fault") ok = r.text(a, c.Fault);
         else if (a == "--log") ok = r.text(a, c.LogFile);
         else if (a == "--add-user") ok = r.text(a, c.AddUser);

@@ -14,6 +14,7 @@ struct TCommandLine {
     std::string Host = "127.0.0.1";
     int Port = 8080;
     std::string Data = "irshare-data";
+    std::string Update;             // empty: the data folder's "update"
     std::string Fault;
     std::string LogFile;            // empty: standard error
     std::string AddUser, AddAdmin;  // account commands (password from stdin)

@@ -186,10 +186,12 @@ ShareServer::ShareServer(TServerOptions Options)
     : options_(std::move(Options)), log_(options_.LogFile), guard_(options_.Throttle) {
     // Accounts and their hashes live here: private to the server's user.
     namespace fs = std::filesystem;
-    updateFolder_ = options_.DataFolder + "/update/";
+    updateFolder_ = options_.UpdateFolder.empty() ? options_.DataFolder + "/update/" : options_.UpdateFolder + "/";
     for (const std::string& folder : {options_.DataFolder, updateFolder_}) {
         fs::create_directories(folder);
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        // The operator's own update folder keeps the rights it was given.
+        if (folder == options_.DataFolder || options_.UpdateFolder.empty())
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     }
     store_ = std::make_unique<ShareStore>(options_.DataFolder + "/shares.db", options_.HashCost, options_.BusyTimeoutMs);
     // Owners stay known across a restart.

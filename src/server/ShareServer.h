@@ -51,6 +51,9 @@ struct TServerOptions {
     TServerOptions() = default;
     TServerOptions(std::string Folder, THashCost Cost) : DataFolder(std::move(Folder)), HashCost(Cost) {}
     std::string DataFolder;             // "shares.db" and the "update" folder
+    // The update files, when not in DataFolder's "update": a folder the
+    // operator keeps, which a web server in front may serve itself.
+    std::string UpdateFolder;
     THashCost HashCost = THashCost::Interactive;
     int BusyTimeoutMs = 5000;           // how long a write waits for another reader
     // How long a request waits for a password-hash slot before it is answered

@@ -1,10 +1,10 @@
 // irshare-server: the share, web-service and update server the program talks to.
 //
-//   irshare-server [--host 127.0.0.1] [--port 8080] [--data irshare-data] [--log FILE]
+//   irshare-server [--host 127.0.0.1] [--port 8080] [--data irshare-data] [--update DIR] [--log FILE]
 //                  [--workers N] [--per-address N] [--max-connections N]
 //                  [--request-deadline SECONDS] [--fault NAME]
 //                  [--behind-proxy]                   (client address from X-Real-IP)
-//   irshare-server --data DIR --init-update            (a starter update folder)
+//   irshare-server [--data DIR | --update DIR] --init-update (a starter update folder)
 //   irshare-server --data DIR --add-user NAME          (password read from stdin)
 //   irshare-server --data DIR --add-admin NAME --guest-type N
 //   irshare-server --data DIR --browse-all N on|off
@@ -36,12 +36,12 @@ void onSignal(int) { stopRequested = true; }
 
 int usage(const std::string& error) {
     if (!error.empty()) std::cerr << "irshare-server: " << error << "\n";
-    std::cerr << "usage: irshare-server [--host H] [--port N] [--data DIR] [--log FILE] [--workers N]\n"
+    std::cerr << "usage: irshare-server [--host H] [--port N] [--data DIR] [--update DIR] [--log FILE] [--workers N]\n"
                  "                      [--per-address N] [--max-connections N] [--request-deadline S]\n"
                  "                      [--behind-proxy] [--fault NAME]\n"
                  "       irshare-server --data DIR --add-user NAME | --add-admin NAME --guest-type N\n"
                  "       irshare-server --data DIR --browse-all N on|off\n"
-                 "       irshare-server --data DIR --init-update\n"
+                 "       irshare-server --data DIR | --update DIR --init-update\n"
                  "       irshare-server --keygen SECRET-KEY-FILE | --sign FILE SECRET-KEY-FILE VERSION\n";
     return 2;
 }
@@ -81,6 +81,7 @@ int serve(const TCommandLine& c) {
     TServerOptions options(c.Data, THashCost::Interactive);
     options.Limits = c.Limits;
     options.LogFile = c.LogFile;
+    options.UpdateFolder = c.Update;
     options.BehindProxy = c.BehindProxy;
     ShareServer server(options);
     if (!c.Fault.empty()) {
@@ -106,7 +107,7 @@ int run(const TCommandLine& c) {
     if (!c.Sign.empty()) return sign(c.Sign[0], c.Sign[1], c.Sign[2]);
     if (c.InitUpdate) {
         std::string error;
-        if (InitUpdateFolder(c.Data + "/update", error)) return 0;
+        if (InitUpdateFolder(c.Update.empty() ? c.Data + "/update" : c.Update, error)) return 0;
         std::cerr << "irshare-server: " << error << "\n";
         return 1;
     }

@@ -53,7 +53,12 @@ protected:
         std::string deploy = std::string(IRT_TESTS_DIR) + "/../deploy/", error;
         ASSERT_TRUE(site.Start(dir.folder() + "nginx/", deploy + "irshare-server.nginx.conf",
                                deploy + "irshare-log-format.nginx.conf", server->Port(),
-                               [this](std::string& text) { editSite(text); }, error))
+                               [this](std::string& text) {
+                                   // The site serves the server's own update folder.
+                                   ReplaceAll(text, "/srv/irshare/update/", server->UpdateFolder());
+                                   editSite(text);
+                               },
+                               error))
             << error;
         tlsPort = site.tlsPort;
         plainPort = site.plainPort;
@@ -292,7 +297,20 @@ TEST_F(NginxFront, NoLogOfTheSiteHoldsAPasswordOrAQuery) {
         EXPECT_EQ(logs.find(secret), std::string::npos) << secret << " in\n" << logs;
 }
 
-TEST_F(NginxFront, AnUpdateFileCutBehindTheSiteIsResumedWhereItStopped) {
+namespace {
+
+// A site that passes update files on to the server (as one without its own
+// copy of the update folder would), so that the server can cut them.
+class NginxFrontProxiedUpdates : public NginxFront {
+protected:
+    void editSite(std::string& site) override {
+        site = std::regex_replace(site, std::regex(R"(alias [^;]*update/[^;]*;)"), "proxy_pass http://irshare;");
+    }
+};
+
+} // namespace
+
+TEST_F(NginxFrontProxiedUpdates, AnUpdateFileCutBehindTheSiteIsResumedWhereItStopped) {
     // The site speaks HTTP/2: a server that ends an answer early shows here as a
     // reset stream, not as a short answer, and the bytes that came still count.
     Bytes library;
@@ -408,6 +426,9 @@ protected:
     std::chrono::seconds sendTimeout{0};
 };
 
+// The first line of an answer.
+std::string headLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
 // The access-log lines of the site for Path.
 std::vector<std::string> accessLines(const std::string& log, const std::string& path) {
     std::vector<std::string> lines;
@@ -470,40 +491,98 @@ TEST_F(NginxFrontScaled, AReaderAboveTheLeastPaceGetsTheWholeFileAndACutOneIsLog
     EXPECT_EQ(lines[1].substr(lines[1].size() - 4), " cut") << lines[1];
 }
 
-TEST_F(NginxFrontScaled, UpdateDownloadsAreBegunAtABoundedRatePerAddressAndBufferedWithinABound) {
+TEST_F(NginxFrontScaled, UpdateDownloadsAreBegunAtABoundedRatePerAddressAndHoldNothingButTheirConnection) {
     ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
-    // One address asking again and again is refused past its allowance; another is not.
-    int limited = 0;
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "small.bin", Bytes(1000, 's')));
+    // One address asking for a file again and again is refused past its
+    // allowance and told when to come back; another is not, and the list is
+    // never refused.
+    int limited = 0, listed = 0;
     for (int i = 0; i < 40; ++i) {
-        SiteClient fast(clearPort, "127.0.0.6");
-        if (fast.Ask("GET /update/up.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") == 429) ++limited;
+        RawConnection fast(clearPort, "127.0.0.6");
+        fast.send("GET /update/small.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        std::string head = fast.receive(GenerousWait, "\r\n\r\n");
+        if (head.rfind("HTTP/1.1 429 ", 0) == 0) {
+            ++limited;
+            EXPECT_NE(head.find("\r\nRetry-After: 10\r\n"), std::string::npos) << head;
+        }
+        SiteClient list(clearPort, "127.0.0.6");
+        if (list.Ask("GET /update/up.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") == 200) ++listed;
     }
     EXPECT_GT(limited, 0);
+    EXPECT_EQ(listed, 40);
     SiteClient other(clearPort, "127.0.0.7");
-    EXPECT_EQ(other.Ask("GET /update/up.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 200);
+    EXPECT_EQ(other.Ask("GET /update/small.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 200);
 
-    // Downloads of a large file whose clients take nothing: nginx holds at most
-    // its bound of each in its temporary files, and reads the rest of the
-    // server's answer only as its client takes it (so the server ends them).
+    // Downloads of a large file whose clients take nothing: nginx sends them
+    // from the folder itself, with no temporary file and nothing asked of the
+    // server.
     constexpr size_t FileSize = size_t(64) << 20;
     constexpr int Downloads = 4;
-    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "huge.bin", Bytes(FileSize, 'u')));
-    std::atomic<bool> done{false};
-    std::atomic<uintmax_t> peak{0};
-    std::thread sampler([&] {
-        while (!done) {
-            peak = std::max<uintmax_t>(peak, openBytesBelow(site.pid, site.folder + "temp"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    std::ofstream(server->UpdateFolder() + "huge.bin").close();
+    std::filesystem::resize_file(std::filesystem::path(server->UpdateFolder() + "huge.bin"), FileSize);
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < Downloads; ++i) {
         idle.push_back(std::make_unique<RawConnection>(clearPort, "127.0.0.8"));
         idle.back()->send("GET /update/huge.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(headLine(idle.back()->receive(GenerousWait, "\r\n\r\n")), "HTTP/1.1 200 OK");
     }
-    EXPECT_TRUE(WaitUntil([&] { return Occurrences(serverLog(), "GET /update/huge.bin") >= Downloads; }))
-        << serverLog();
-    done = true;
-    sampler.join();
-    EXPECT_LE(peak.load(), uintmax_t(Downloads) * (size_t(17) << 20)) << "bytes in nginx's temporary files";
+    EXPECT_EQ(openBytesBelow(site.pid, site.folder + "temp"), 0u) << "bytes in nginx's temporary files";
+    EXPECT_EQ(Occurrences(serverLog(), "/update/"), 0u) << serverLog();
+}
+
+TEST_F(NginxFront, TheSiteServesNoDotFileLinkOrFolderOfTheUpdateFolder) {
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "sys02.lib", B("data")));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + ".hidden", B("not for clients")));
+    std::filesystem::create_directories(server->UpdateFolder() + "sub");
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "sub/file", B("not listed")));
+    std::filesystem::create_symlink(dir.folder() + "server/shares.db", server->UpdateFolder() + "shares.lnk");
+    std::filesystem::create_symlink("sys02.lib", server->UpdateFolder() + "inside.lnk");
+    EXPECT_EQ(HttpRequest(MakeRequest(UpdateBaseURL + "/sys02.lib")).Text(), "data");
+    for (const char* name : {".hidden", "shares.lnk", "inside.lnk", "sub/file", "sub/", "", "%2ehidden"})
+        EXPECT_FALSE(HttpRequest(MakeRequest(UpdateBaseURL + "/" + name)).Ok) << name;
+}
+
+TEST_F(NginxFront, AStrangerHoldingDownloadsFromManyAddressesTurnsNoOtherUserAway) {
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "up.txt", B("remoteCount=1\r\n")));
+    ASSERT_TRUE(WriteFileAtomic(server->UpdateFolder() + "small.bin", Bytes(1000, 's')));
+    std::ofstream(server->UpdateFolder() + "huge.bin").close();
+    std::filesystem::resize_file(std::filesystem::path(server->UpdateFolder() + "huge.bin"), size_t(64) << 20);
+    // 16 addresses, each with as many downloads as it may hold, taking nothing.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int a = 0; a < 16; ++a)
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<RawConnection>(clearPort, ("127.0.3." + std::to_string(10 + a)).c_str()));
+            held.back()->send("GET /update/huge.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            EXPECT_EQ(headLine(held.back()->receive(GenerousWait, "\r\n\r\n")), "HTTP/1.1 200 OK") << a;
+        }
+    // Another user's list and file requests are all answered.
+    int answered = 0;
+    for (int i = 0; i < 10; ++i) {
+        SiteClient user(clearPort, "127.0.3.200");
+        answered += user.Ask("GET /update/up.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") == 200;
+    }
+    EXPECT_EQ(answered, 10);
+    SiteClient user(clearPort, "127.0.3.201");
+    EXPECT_EQ(user.Ask("GET /update/small.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 200);
+    // The program's own check over https, too.
+    THttpReply list = HttpRequest(MakeRequest(UpdateBaseURL + "/up.txt"));
+    EXPECT_EQ(list.Status, 200) << list.Error;
+}
+
+TEST_F(NginxFrontScaled, ALargeFileReachesASteadyReaderWholeAndTheLogSaysSo) {
+    // Larger than any buffer on the way, read steadily at about 3 MB/s (far
+    // above the least pace, scaled) for seconds.
+    constexpr size_t FileSize = size_t(24) << 20;
+    std::ofstream(server->UpdateFolder() + "huge.bin").close();
+    std::filesystem::resize_file(std::filesystem::path(server->UpdateFolder() + "huge.bin"), FileSize);
+    const size_t got = download(clearPort, "/update/huge.bin", 64 * 1024, std::chrono::milliseconds(20));
+    EXPECT_GT(got, FileSize) << "the file and its head";
+    stopSite();
+    auto lines = accessLines(ReadText(dir.folder() + "nginx/access.log"), "/update/huge.bin");
+    ASSERT_EQ(lines.size(), 1u) << ReadText(dir.folder() + "nginx/access.log");
+    EXPECT_NE(lines[0].find(" 200 " + std::to_string(FileSize) + " "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 6), " whole") << lines[0];
+    // nginx sent it from the folder: the server was never asked.
+    EXPECT_EQ(Occurrences(serverLog(), "/update/huge.bin"), 0u) << serverLog();
 }

@@ -124,6 +124,21 @@ TEST_F(OnlineTest, TheDataFolderIsPrivate) {
     EXPECT_EQ(modeOf(dir.folder() + "server/shares.db"), 0600);
 }
 
+TEST_F(OnlineTest, AnUpdateFolderOfTheOperatorsIsServedAndKeepsItsRights) {
+    // A folder a web server in front also serves: readable by others, as its
+    // owner made it.
+    const std::string folder = dir.folder() + "operator-update";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    serverOptions.UpdateFolder = folder;
+    RestartServer();
+    EXPECT_EQ(server->UpdateFolder(), folder + "/");
+    ASSERT_TRUE(WriteFileAtomic(folder + "/up.txt", B("remoteCount=1\r\n")));
+    EXPECT_EQ(HttpRequest(MakeRequest(UpdateBaseURL + "/up.txt")).Text(), "remoteCount=1\r\n");
+    EXPECT_EQ(modeOf(folder), 0755);
+    EXPECT_EQ(modeOf(dir.folder() + "server"), 0700); // the accounts stay private
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

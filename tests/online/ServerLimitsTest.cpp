@@ -15,9 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -530,13 +533,100 @@ TEST(AnswerPace, OnlyAClientBelowTheLeastRateForTheTimeTheAnswerWaitsOnItIsCutOf
         for (auto at = 0ms; at <= std::chrono::hours(1) && !ended; at += 100ms) {
             if (at.count() % c.step.count() == 0) delivered += c.bytes;
             if (at.count() > 0) waited += c.waiting;
-            if (!pace.Keep(start + at, delivered, waited)) ended = at;
+            if (pace.Judge(start + at, delivered, waited) != server::AnswerPace::TVerdict::Keep) ended = at;
         }
         EXPECT_EQ(ended.has_value(), c.ends) << c.what;
         if (ended) {
             EXPECT_LE(*ended, 2 * window) << c.what;
         }
     }
+}
+
+namespace {
+
+// One reader of an answer as the server sees it, stepped 10 ms at a time: its
+// receive buffer of Buffer bytes is refilled whole once it has drained to at
+// most Refill bytes (a receive window reopens only in large steps, and on
+// loopback only when nearly empty), it reads Rate bytes a second of what it
+// holds, and the server looks at what it acknowledged every 100 ms or, on a
+// loaded machine, up to seconds apart. Returns when the answer was cut, if it
+// was within Length.
+struct TPacedReader {
+    uint64_t Buffer, Refill;
+    double Rate;
+    std::chrono::milliseconds Window;
+    size_t LeastRate;
+    bool ReportsWindow; // the server learns the window the reader offers
+};
+
+std::optional<std::chrono::milliseconds> cutAfter(const TPacedReader& R, std::mt19937& Rng,
+                                                  std::chrono::milliseconds Length) {
+    using namespace std::chrono_literals;
+    server::AnswerPace pace(R.Window, R.LeastRate);
+    const auto start = Clock::now();
+    uint64_t held = R.Buffer, acknowledged = R.Buffer, offered = R.Buffer;
+    double due = 0; // what the reader would take now
+    auto nextLook = 0ms;
+    std::uniform_int_distribution<int> gap(0, 99);
+    for (auto at = 0ms; at <= Length; at += 10ms) {
+        due += R.Rate * 0.01;
+        const uint64_t took = std::min<uint64_t>(held, uint64_t(due));
+        due -= double(took);
+        // Time with nothing to read is made up only up to one step.
+        if (took == held) due = std::min(due, R.Rate * 0.01);
+        held -= took;
+        if (held <= R.Refill) {
+            offered = R.Buffer - held;
+            acknowledged += offered;
+            held = R.Buffer;
+        }
+        if (at < nextLook) continue;
+        // Mostly every 100 ms; one look in a hundred comes up to 3 s late.
+        nextLook = at + (gap(Rng) == 0 ? std::chrono::milliseconds(100 + gap(Rng) * 30) : 100ms);
+        if (pace.Judge(start + at, acknowledged, at, R.ReportsWindow ? offered : 0) !=
+            server::AnswerPace::TVerdict::Keep)
+            return at;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(AnswerPace, AReaderAboveTheLeastRateIsNeverCutWhateverItsBufferAndOneBelowItIs) {
+    using namespace std::chrono_literals;
+    // Seeds from IRT_PACE_SEEDS (a long run by hand), else a short run.
+    const char* env = std::getenv("IRT_PACE_SEEDS");
+    const int seeds = env ? std::atoi(env) : 40;
+    int steady = 0, slow = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 rng{uint32_t(seed)};
+        auto pick = [&](uint64_t lo, uint64_t hi) { return std::uniform_int_distribution<uint64_t>(lo, hi)(rng); };
+        TPacedReader r{};
+        r.Buffer = pick(4 << 10, 6 << 20);
+        r.Refill = pick(0, 1) ? 0 : pick(0, r.Buffer / 2);
+        r.Window = std::chrono::milliseconds(pick(1000, 15000));
+        r.LeastRate = size_t(pick(512, 64 << 10));
+        r.ReportsWindow = pick(0, 1) == 1;
+        // Just above the least rate, or far above it; a buffer that holds a few
+        // steps' reading (else the reader is slower than its rate).
+        r.Rate = double(r.LeastRate) * (pick(0, 1) ? 1.02 : double(pick(2, 100)));
+        r.Buffer = std::max(r.Buffer, uint64_t(3 * r.Rate * 0.01));
+        r.Refill = std::min(r.Refill, r.Buffer / 2);
+        const auto length = std::chrono::minutes(10);
+        auto cut = cutAfter(r, rng, length);
+        EXPECT_FALSE(cut) << "seed " << seed << ": a reader above the least rate was cut at " << cut->count()
+                          << " ms (buffer " << r.Buffer << ", refilled at " << r.Refill << ", least rate "
+                          << r.LeastRate << ", window " << r.Window.count() << " ms)";
+        steady += !cut;
+        // Below it: cut once what it held ahead is used up, within two windows more.
+        r.Rate = double(r.LeastRate) * double(pick(0, 90)) / 100;
+        const double ahead = double(r.Buffer) / (double(r.LeastRate) - r.Rate);
+        cut = cutAfter(r, rng, std::chrono::milliseconds(int64_t(ahead * 1000)) + 3 * r.Window + 3s);
+        EXPECT_TRUE(cut) << "seed " << seed << ": a reader at " << r.Rate << " bytes a second below the least rate "
+                         << r.LeastRate << " kept its answer";
+        slow += bool(cut);
+    }
+    std::printf("steady readers kept: %d of %d; slow readers cut: %d of %d\n", steady, seeds, slow, seeds);
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <curl/curl.h>
 #include <sodium.h>
 
@@ -399,6 +402,15 @@ TEST_F(Update, APartialAnswerIsTakenOnlyAsTheRangeItNamesAndTheFileEndsAtItsTota
         {"the rest, the range past its total", [&](uint64_t from) {
              return Partial(Span(from, size, total), tail(from, size), size - from);
          }, false},
+        {"the rest of a longer file than the first answer named, under the same name", [&](uint64_t from) {
+             const std::string longer = file + std::string(4000, 'x');
+             return Partial(Span(from, longer.size() - 1, std::to_string(longer.size())), longer.substr(from),
+                            longer.size() - from);
+         }, false},
+        {"the rest in pieces of a two-hundredth (a slow but steady reader)", [&](uint64_t from) {
+             uint64_t last = std::min(size, from + size / 200) - 1;
+             return Partial(Span(from, last, total), tail(from, last - from + 1), last - from + 1);
+         }, true},
     };
     const std::string whole = Answer("200 OK", "ETag: " + FileTag + "\r\nAccept-Ranges: bytes\r\n", file);
     const std::string cut = whole.substr(0, whole.find("\r\n\r\n") + 4 + size / 3);
@@ -426,6 +438,89 @@ TEST_F(Update, APartialAnswerIsTakenOnlyAsTheRangeItNamesAndTheFileEndsAtItsTota
             EXPECT_EQ(outcome, UpdateRun::TOutcome::Failed) << row.what;
             EXPECT_FALSE(files[0].Downloaded) << row.what;
             EXPECT_EQ(status, GetLangText(31) + "\n" + GetLangText(426, "sys02.lib")) << row.what;
+        }
+    }
+}
+
+TEST_F(Update, WhatWasTakenIsKeptOverAnyFailedRequestOfTheRestAndABusySiteIsWaitedFor) {
+    // The first answer is cut after a third; each request of the rest fails as
+    // the row says, and the one after it brings the next third.
+    const std::string file(library.begin(), library.end());
+    const uint64_t size = file.size();
+    const std::string total = std::to_string(size);
+    const std::string whole = Answer("200 OK", "ETag: " + FileTag + "\r\nAccept-Ranges: bytes\r\n", file);
+    const std::string cut = whole.substr(0, whole.find("\r\n\r\n") + 4 + size / 3);
+    struct Row {
+        const char* what;
+        std::function<std::string(uint64_t From)> fail;
+        bool whole;
+        std::chrono::milliseconds waited; // at least, before the next request
+    };
+    using Clock = std::chrono::steady_clock;
+    const int32_t stallMs = 300;
+    const Row rows[] = {
+        {"no byte within the stall time", [&](uint64_t) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(3 * stallMs));
+             return std::string();
+         }, true, 0ms},
+        {"closed before the first byte", [](uint64_t) { return std::string(); }, true, 0ms},
+        {"the head of the rest, then closed", [&](uint64_t from) {
+             return Partial(Span(from, size - 1, total), "", size - from);
+         }, true, 0ms},
+        {"a server error", [](uint64_t) { return Answer("502 Bad Gateway", "", ""); }, true, 0ms},
+        {"busy, back in a second", [](uint64_t) {
+             return Answer("503 Service Unavailable", "Retry-After: 1\r\n", "");
+         }, true, 1000ms},
+        {"too many requests, back in a second", [](uint64_t) {
+             return Answer("429 Too Many Requests", "Retry-After: 1\r\n", "");
+         }, true, 1000ms},
+        {"busy for longer than anyone waits", [](uint64_t) {
+             return Answer("503 Service Unavailable", "Retry-After: 86400\r\n", "");
+         }, false, 0ms},
+        {"the file gone", [](uint64_t) { return Answer("404 Not Found", "", ""); }, false, 0ms},
+    };
+    int run = 0;
+    for (const Row& row : rows) {
+        const std::string list =
+            std::string(ListHead) + "filecount=1\nfiledate0=e" + std::to_string(++run) + "\nfilename0=sys02.lib\n";
+        std::vector<uint64_t> froms;
+        std::vector<Clock::time_point> failedAt, askedAt;
+        ScriptedServer site([&](const std::string& head) {
+            if (head.rfind("GET /update/up.txt ", 0) == 0) return Answer("200 OK", "", list);
+            const size_t at = head.find("\r\nRange: bytes=");
+            if (at == std::string::npos) return cut;
+            const uint64_t from = std::stoull(head.substr(at + 15));
+            froms.push_back(from);
+            askedAt.push_back(Clock::now());
+            if (froms.size() % 2 == 1) {
+                failedAt.push_back(Clock::now());
+                return row.fail(from);
+            }
+            const uint64_t last = std::min(size - 1, from + size / 3);
+            return Partial(Span(from, last, total), file.substr(from, last - from + 1), last - from + 1);
+        });
+        UpdateBaseURL = site.Base() + "/update";
+        RequestTimeoutMs = stallMs;
+        std::string status;
+        const auto began = Clock::now();
+        const UpdateRun::TOutcome outcome = runUpdate(&status);
+        RequestTimeoutMs = GenerousWaitMs;
+        ASSERT_EQ(files.size(), 1u) << row.what;
+        if (row.whole) {
+            EXPECT_EQ(outcome, UpdateRun::TOutcome::DataInstalled) << row.what << ": " << status;
+            Bytes installed;
+            EXPECT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24) && installed == library)
+                << row.what;
+            // Every request of the rest went on from the bytes kept.
+            ASSERT_GE(froms.size(), 2u) << row.what;
+            EXPECT_EQ(froms[0], size / 3) << row.what;
+            for (size_t i = 1; i < froms.size(); ++i) EXPECT_GE(froms[i], froms[i - 1]) << row.what;
+            for (size_t i = 0; i + 1 < askedAt.size(); i += 2)
+                EXPECT_GE(askedAt[i + 1] - failedAt[i / 2], row.waited) << row.what;
+        } else {
+            EXPECT_EQ(outcome, UpdateRun::TOutcome::Failed) << row.what;
+            EXPECT_FALSE(files[0].Downloaded) << row.what;
+            EXPECT_LT(Clock::now() - began, 30s) << row.what;
         }
     }
 }
@@ -579,6 +674,37 @@ TEST_F(OnlineTest, BackgroundCheckReportsTheNewestShareId) {
     ASSERT_EQ(reports, 2);
     EXPECT_FALSE(seen.UpdateAvailable);
     EXPECT_EQ(seen.LastShareId, 0);
+}
+
+TEST_F(OnlineTest, BackgroundCheckWaitsAsABusySiteAsks) {
+    // The list is refused once with a time to come back, then answered.
+    std::atomic<int> asked{0};
+    std::atomic<long long> secondAfterMs{0};
+    const auto began = std::chrono::steady_clock::now();
+    ScriptedServer site([&](const std::string&) {
+        if (asked++ == 0)
+            return std::string("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+                               "Connection: close\r\n\r\n");
+        secondAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                            .count();
+        const std::string list = "remoteCount=1\nsoftid=75\nmsg=Version 2\n";
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) + "\r\nConnection: close\r\n\r\n" +
+               list;
+    });
+    UpdateBaseURL = site.Base() + "/update";
+    std::atomic<int> reports{0};
+    std::atomic<bool> available{false};
+    TIRAutoUpdate check(
+        [&](const TAutoUpdateResult& r) {
+            available = r.UpdateAvailable;
+            ++reports;
+        },
+        nullptr, {1ms, 10ms});
+    check.Start();
+    ASSERT_TRUE(WaitUntil([&] { return reports != 0; }));
+    EXPECT_TRUE(available);
+    EXPECT_EQ(asked, 2);
+    EXPECT_GE(secondAfterMs, 1000);
 }
 
 TEST_F(OnlineTest, BackgroundCheckStopsAtOnce) {
