@@ -111,8 +111,14 @@ inline constexpr size_t IdentifyMostOtherReadings = 8;
 // move where the frame shows none is no second reading.
 inline constexpr size_t IdentifyRivalTry = 4;
 static_assert(IdentifyFallbackTries[IdentifyRivalTry].Compare == TSearchCompare::FittedSkew);
+// The frame's own jitter that excuses a move is what its match needs, but
+// no more than a spread of IdentifyRivalSpread (10 % of jitter either
+// way): a wrong reading needs more, which would excuse any move (an RC6
+// frame, marks stretched and sampled every 97 us, read as Sony15 with a
+// spread of 1.38 where RC6 fits it exactly).
 inline constexpr int32_t IdentifyRivalMove = 250;
 inline constexpr float IdentifyRivalScale = 0.03f;
+inline constexpr float IdentifyRivalSpread = 1.22f;
 
 // Symbols of one sign closer than this ratio (a four-level pulse-position
 // code's spaces) are told apart only by how far each value lies from the
