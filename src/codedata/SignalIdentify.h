@@ -225,8 +225,15 @@ inline constexpr double IdentifyGridEndSlack = 1.12;
 // admits, one of them is named wrongly (two spaces near the end sent long,
 // one read a level long, whose reading sent needs 1.17 periods), and a
 // fifth fewer of these frames are named: the slower the clock, the more
-// often 10 % of a long space and a period of sampling make up a step (of
-// frames sent exactly on a 50 us clock, one in a hundred fewer). Weighed
+// often 10 % of a long space and a period of sampling make up a step. Of
+// frames sent exactly (16,000, skew -100..250 us, edges off by up to 20 us),
+// weighing against the match's band named 2,373, 1,776, 942 and 239 of
+// 4,000 on clocks of 50-60, 60-70, 70-80 and 80-90 us; weighing against what
+// the rule admits, 2,220, 1,353, 477 and 84 (6, 24, 49 and 65 % fewer).
+// Those frames fit two readings: one of them with a space sent 10 % off is
+// the same capture as a frame of the other so sent, which the drift rows
+// name wrongly otherwise, so no margin between the two readings' bands
+// names one without the other. Weighed
 // with two spaces sent off, none of 720,000 was named wrongly, but a real
 // remote's frames sampled at 20 kHz were no longer named: two spaces read a
 // level off each way, each sent 10 % off, fit nearly any such frame.

@@ -282,3 +282,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SenderRow{"one space 10-20 % long and the next as much short",
                                 {1, 1, 0.10, 0.20, true, false, true},
                                 2.45}));
+
+// Frames sent exactly, a receiver's skew and wavering edges as above, sampled
+// by clocks of 50-90 us: never a wrong answer; how many are named, by the
+// clock's period, is printed (the figures in SignalIdentify.h's comments).
+TEST(Nokia32KeyPress, SentExactlyAndSampledAreNamedAsSentOrNotAtAll) {
+    const int frames = senderFrames() / 5;
+    std::mt19937 rng(tableSeed());
+    for (int from = 50; from < 90; from += 10) {
+        int named = 0;
+        for (int n = 0; n < frames; ++n) {
+            const std::array<int, 4> bytes = randomBytes(rng);
+            std::uniform_real_distribution<double> unit(0, 1);
+            const double skew = -100 + 350 * unit(rng), edge = 20 * unit(rng), sample = from + 10 * unit(rng);
+            const bool spacesToo = unit(rng) < 0.5;
+            const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), {0, 0, 0, 0}, rng);
+            std::string what;
+            switch (namingOf(receivedSampled(sent, skew, spacesToo, edge, sample, rng), bytes, what)) {
+            case Naming::None: break;
+            case Naming::AsSent: ++named; break;
+            case Naming::Wrong: ADD_FAILURE() << what; break;
+            }
+        }
+        std::cout << "Nokia32 key presses sent exactly, sampled every " << from << "-" << from + 10 << " us: named "
+                  << named << " of " << frames << "\n";
+    }
+}
