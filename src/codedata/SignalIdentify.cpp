@@ -141,10 +141,18 @@ bool supportsSplit(const TMatchSignal& signal, const UserStrArray& other, const 
 // off by up to IdentifySenderDrift, or one long and the next as much short
 // by up to IdentifySenderBump, starts its marks within Width (see
 // OtherReadingStartsWithin): a sender's error moves the marks after it,
-// which a receiver's edges never do.
-bool otherReadingWithin(const TMatchSignal& signal, const UserStrArray& captured, double width) {
+// which a receiver's edges never do, but for a mark that fell between two
+// ticks, written as one (see IdentifyTickMarkLimit).
+bool otherReadingWithin(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
+                        double width) {
+    double shortest = 0;
+    for (int32_t v : signal.SymbolDurations)
+        if (v > 0 && (shortest == 0 || v < shortest)) shortest = v;
+    const double received = shortest * fit.Scale + fit.MarkSkew;
+    const double tick = fit.Resolution > 0 && received < IdentifyTickMarkLimit * fit.Resolution ? fit.Resolution : 0;
     return OtherReadingStartsWithin(signal.Generated, captured, FrameGapAbove, signal.SymbolDurations, width,
-                                    IdentifySenderDrift, IdentifySenderDrifts, OtherReadingSteps, IdentifySenderBump);
+                                    IdentifySenderDrift, IdentifySenderDrifts, OtherReadingSteps, IdentifySenderBump,
+                                    tick);
 }
 
 // Where the capture's marks start against the match (see MarkStartBand),
@@ -189,7 +197,7 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
     if (band > admitted) return false;
     // A reading with a sender's error is found soon where there is one;
     // the bands of the splits cost more.
-    if (otherReadingWithin(signal, captured, admitted)) return false;
+    if (otherReadingWithin(signal, captured, fit, admitted)) return false;
     return std::none_of(splits.begin(), splits.end(), [&](const UserStrArray& other) {
         return MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step;
     });
@@ -218,7 +226,7 @@ bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, cons
         return move.Move <= 1 && move.OtherMove > IdentifyGridReach;
     });
     return valuesClear &&
-           !otherReadingWithin(signal, captured,
+           !otherReadingWithin(signal, captured, fit,
                                startBand.get() + IdentifyGridStepDriftMargin * closeLevelStep(signal.SymbolDurations));
 }
 
@@ -247,7 +255,7 @@ bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured,
             MarkEndBand(g, frame, FrameGapAbove) > IdentifyGridEndSlack * fit.Resolution)
             return false;
         return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations, band + margin) &&
-               !otherReadingWithin(signal, frame,
+               !otherReadingWithin(signal, frame, fit,
                                    std::max(band + IdentifyGridDriftMargin * fit.Resolution,
                                             IdentifyGridStartSlack * fit.Resolution));
     };
@@ -323,7 +331,7 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
     // its sender a little off, starts the marks as closely (searched last,
     // as it costs the most).
     if (closeLevels(signal.SymbolDurations) && fit.Resolution > 0 && frames.empty() &&
-        otherReadingWithin(signal, captured, startBand.get()))
+        otherReadingWithin(signal, captured, fit, startBand.get()))
         return TFitting::Tolerated;
     return TFitting::Clear;
 }

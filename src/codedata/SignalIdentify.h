@@ -248,6 +248,11 @@ inline constexpr size_t IdentifySenderDrifts = 1;
 // rules before the sampled ones; a share of 0.12 named a third fewer frames
 // sent exactly).
 inline constexpr double IdentifySenderBump = 0.1;
+// A sampling receiver writes a mark that fell between two ticks as one tick,
+// which makes every mark after it start a period late. Where the protocol's
+// shortest mark, as the receiver moved it, is shorter than this many sample
+// periods, another reading is weighed with that too.
+inline constexpr double IdentifyTickMarkLimit = 1.25;
 inline constexpr double IdentifyGridDriftMargin = 0.1;
 inline constexpr double IdentifyGridStepDriftMargin = 0.1;
 

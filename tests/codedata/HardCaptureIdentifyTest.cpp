@@ -512,35 +512,37 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
 // Frames of a generator written apart from ours, each the frame sent or no
 // answer: RC6 whose marks a receiver stretched by 122 us, sampled every
 // 97 us, which also reads as a Sony15 frame that needs a spread of 1.38
-// where RC6 fits it exactly.
+// where RC6 fits it exactly; and a Nokia32 frame whose 276 us space was sent
+// 6 % short, sampled every 87 us, two 91 us marks falling between ticks
+// written as one tick each, which moves every mark after them a period late
+// (the reading a level off starts the marks within 1.05 periods; the one
+// sent, one space taken as sent off, within 1.27, and within a period with
+// those marks taken as they may have been).
 TEST(HardCaptureIdentify, AnotherGeneratorsFramesAreTheFrameSentOrNoAnswer) {
     const SentRow rows[] = {
         {"RC6 172 42 toggle 1, marks stretched 122 us, sampled every 97 us", 36000,
          {2813, -776, 582, -776, 485, -388, 485, -388, 1455, -776, 582, -679, 1067, -776, 970, -388,
           485, -776, 582, -388, 485, -388, 485, -388, 970, -776, 1067, -679, 1067, -776, 582},
          "PID0047", {172, 42}},
+        {"Nokia32 25 57 192 52, a space sent 6 % short, sampled every 87 us", 36000,
+         {261, -348, 174, -348, 87, -609, 87, -696, 87, -522, 87, -348, 174, -870, 87, -609, 87, -522, 87, -870,
+          87, -348, 87, -348, 87, -348, 87, -348, 87, -870, 87, -522, 87, -348, 87},
+         "PID6667", {25, 57, 192, 52}},
     };
     expectSentOrNothing(rows);
 }
 
 // Still named a level off: a Nokia32 frame with 9.6 % of jitter on every
 // duration, sampled every 54 us, whose spaces read a level off start the
-// marks within 1.005 periods (the reading sent needs 1.4 or more, even with
-// one or two spaces taken as sent 10 % off); and one whose 276 us space was
-// sent 6 % short, sampled every 87 us, two 91 us marks falling between ticks
-// written as one tick each, which moves every mark after them by a period
-// (the reading named starts the marks within 1.05 periods, the one sent,
-// one space taken as sent off, within 1.27).
-TEST(HardCaptureIdentify, DISABLED_AnotherGeneratorsNokia32FramesAreTheFrameSentOrNoAnswer) {
+// marks within 1.005 periods and end them as closely, while the reading
+// sent needs 1.8 periods (1.6 and 1.4 with one or two spaces taken as sent
+// 10 % off): nothing in the capture shows the jitter.
+TEST(HardCaptureIdentify, DISABLED_AnotherGeneratorsJitteredNokia32FrameIsTheFrameSentOrNoAnswer) {
     const SentRow rows[] = {
         {"Nokia32 10 162 208 216, 9.6 % jitter, sampled every 54 us", 36000,
          {540, -108, 378, -108, 324, -108, 324, -378, 324, -486, 324, -432, 324, -540, 324, -108, 324, -432, 324,
           -648, 324, -270, 324, -108, 324, -108, 270, -648, 324, -216, 324, -432, 324, -108, 324},
          "PID6667", {10, 162, 208, 216}},
-        {"Nokia32 25 57 192 52, a space sent 6 % short, sampled every 87 us", 36000,
-         {261, -348, 174, -348, 87, -609, 87, -696, 87, -522, 87, -348, 174, -870, 87, -609, 87, -522, 87, -870,
-          87, -348, 87, -348, 87, -348, 87, -348, 87, -870, 87, -522, 87, -348, 87},
-         "PID6667", {25, 57, 192, 52}},
     };
     expectSentOrNothing(rows);
 }
