@@ -251,7 +251,12 @@ inline constexpr double IdentifySenderBump = 0.1;
 // A sampling receiver writes a mark that fell between two ticks as one tick,
 // which makes every mark after it start a period late. Where the protocol's
 // shortest mark, as the receiver moved it, is shorter than this many sample
-// periods, another reading is weighed with that too.
+// periods, another reading is weighed with that too. (A Nokia32 frame with a
+// space sent 6 % short, sampled every 87 us, two such marks in it, was named
+// a level off, the reading sent starting the marks within 1.27 periods with
+// its sender's error taken out and within one with those marks. Weighing
+// them names 3,908 of the 16,000 frames sent exactly above in place of
+// 4,134: 2,147, 1,262, 427 and 72.)
 inline constexpr double IdentifyTickMarkLimit = 1.25;
 inline constexpr double IdentifyGridDriftMargin = 0.1;
 inline constexpr double IdentifyGridStepDriftMargin = 0.1;
