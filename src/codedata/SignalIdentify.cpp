@@ -336,23 +336,24 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
     return TFitting::Clear;
 }
 
-// How the capture fits each reading, worked out once: the tries meet the same
+// How the capture fits each reading, judged once: the tries meet the same
 // readings again and again, and judging a sampled one searches its other
-// readings. Frames holds the single frames where the capture is their
+// readings (held to the tolerances alone, a reading costs little and is
+// not kept). Frames holds the single frames where the capture is their
 // average. What a sample allowance compares otherwise is judged afresh.
 class TJudgements {
 public:
     TJudgements(const UserStrArray& Captured, const std::vector<UserStrArray>& Frames)
         : captured(Captured), frames(Frames) {}
     TFitting of(const TMatchSignal& signal, int32_t resolution, TReceiverFit& fit, bool judged = true) {
+        if (!judged) return fitting(signal, captured, resolution, frames, fit, false);
         for (const Judged& j : done_)
-            if (j.judged == judged && j.resolution == resolution && j.generated == signal.Generated &&
-                j.symbols == signal.SymbolDurations) {
+            if (j.resolution == resolution && j.generated == signal.Generated && j.symbols == signal.SymbolDurations) {
                 fit = j.fit;
                 return j.how;
             }
-        const TFitting how = fitting(signal, captured, resolution, frames, fit, judged);
-        done_.push_back({signal.Generated, signal.SymbolDurations, resolution, judged, how, fit});
+        const TFitting how = fitting(signal, captured, resolution, frames, fit);
+        done_.push_back({signal.Generated, signal.SymbolDurations, resolution, how, fit});
         return how;
     }
     void forget() { done_.clear(); }
@@ -364,7 +365,6 @@ private:
     struct Judged {
         UserStrArray generated, symbols;
         int32_t resolution;
-        bool judged;
         TFitting how;
         TReceiverFit fit;
     };

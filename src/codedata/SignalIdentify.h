@@ -163,10 +163,15 @@ inline constexpr double IdentifySplitReach = 1.5;
 // IdentifyGridLevelClear sample periods or more from every other level,
 // so that reading it there takes a period of jitter on top of sampling (at
 // 1.5, a frame with 8 % of jitter sampled every 67 us, three of its spaces
-// a period from the next level up, was named with all three there).
+// a period from the next level up, was named with all three there). At a
+// margin of a quarter step, a Nokia32 frame with 9.6 % of jitter on every
+// duration, sampled every 54 us, was named a level off: that reading started
+// its marks within 1.005 periods, the next one a little over a quarter step wider, the one
+// sent wider still; at 0.3, 3,690 of the 16,000 frames sent exactly below
+// are named in place of 3,908.
 inline constexpr double IdentifyGridSlack = 1.05;
 inline constexpr double IdentifyGridStepShare = 0.8;
-inline constexpr double IdentifyGridOtherMargin = 0.25;
+inline constexpr double IdentifyGridOtherMargin = 0.3;
 inline constexpr double IdentifyGridLevelClear = 2.0;
 // A single sampled frame's close levels are also taken as read where every
 // other split needs a value further than this many times what sampling

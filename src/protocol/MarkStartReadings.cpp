@@ -55,6 +55,7 @@ struct TStartSearch {
     bool search(size_t k, bool differs, size_t driftsLeft, bool bumpLeft) {
         if (k == captured.size()) return differs;
         const size_t choices = levelOf[k] < 0 ? 1 : levels.size();
+        const double late = lateBy.empty() ? 0 : lateBy[k];
         for (size_t o = 0; o < choices; ++o) {
             const bool other = levelOf[k] >= 0 && int(o) != levelOf[k];
             const int way = levelOf[k] < 0 ? 0 : int(o) - levelOf[k];
@@ -71,7 +72,6 @@ struct TStartSearch {
                 const bool drifted = how == 1 && drift > 0 && driftsLeft > 0, bumped = how == 2;
                 if (how == 1 && !drifted) continue;
                 const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
-                const double late = lateBy.empty() ? 0 : lateBy[k];
                 const double moved = drifts[k - 1] + late + (drifted ? drift * levels[o] : 0);
                 const double own = bumped ? bump * levels[o] : 0;
                 TRegion& r = regions[k];

@@ -512,12 +512,17 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
 // Frames of a generator written apart from ours, each the frame sent or no
 // answer: RC6 whose marks a receiver stretched by 122 us, sampled every
 // 97 us, which also reads as a Sony15 frame that needs a spread of 1.38
-// where RC6 fits it exactly; and a Nokia32 frame whose 276 us space was sent
+// where RC6 fits it exactly; a Nokia32 frame whose 276 us space was sent
 // 6 % short, sampled every 87 us, two 91 us marks falling between ticks
 // written as one tick each, which moves every mark after them a period late
 // (the reading a level off starts the marks within 1.05 periods; the one
 // sent, one space taken as sent off, within 1.27, and within a period with
-// those marks taken as they may have been).
+// those marks taken as they may have been); and a Nokia32 frame with 9.6 %
+// of jitter on every duration, sampled every 54 us, whose spaces read a
+// level off start the marks within 1.005 periods and end them as closely,
+// another reading starting them a little over a quarter step wider (the reading sent
+// needs 1.8 periods, 1.6 and 1.4 with one or two spaces taken as sent 10 %
+// off): nothing else in the capture shows its jitter.
 TEST(HardCaptureIdentify, AnotherGeneratorsFramesAreTheFrameSentOrNoAnswer) {
     const SentRow rows[] = {
         {"RC6 172 42 toggle 1, marks stretched 122 us, sampled every 97 us", 36000,
@@ -528,17 +533,6 @@ TEST(HardCaptureIdentify, AnotherGeneratorsFramesAreTheFrameSentOrNoAnswer) {
          {261, -348, 174, -348, 87, -609, 87, -696, 87, -522, 87, -348, 174, -870, 87, -609, 87, -522, 87, -870,
           87, -348, 87, -348, 87, -348, 87, -348, 87, -870, 87, -522, 87, -348, 87},
          "PID6667", {25, 57, 192, 52}},
-    };
-    expectSentOrNothing(rows);
-}
-
-// Still named a level off: a Nokia32 frame with 9.6 % of jitter on every
-// duration, sampled every 54 us, whose spaces read a level off start the
-// marks within 1.005 periods and end them as closely, while the reading
-// sent needs 1.8 periods (1.6 and 1.4 with one or two spaces taken as sent
-// 10 % off): nothing in the capture shows the jitter.
-TEST(HardCaptureIdentify, DISABLED_AnotherGeneratorsJitteredNokia32FrameIsTheFrameSentOrNoAnswer) {
-    const SentRow rows[] = {
         {"Nokia32 10 162 208 216, 9.6 % jitter, sampled every 54 us", 36000,
          {540, -108, 378, -108, 324, -108, 324, -378, 324, -486, 324, -432, 324, -540, 324, -108, 324, -432, 324,
           -648, 324, -270, 324, -108, 324, -108, 270, -648, 324, -216, 324, -432, 324, -108, 324},

@@ -123,15 +123,18 @@ constexpr int Frames = 200;
 // the reading named, the frame fits both and is not named: on slow clocks,
 // a long space's 10 % and a period of sampling make up a step between two
 // levels (weighing such a reading only against the band of the reading
-// named, these rows named 50, 123 and 30). The last row is a remote's
+// named, these rows named 50, 123 and 30; with the next reading a quarter
+// step from the one named in place of 0.3 of a step, 34, 108 and 11, and a
+// frame with 9.6 % of jitter on every duration was named a level off). The
+// last row is a remote's
 // receiver at 20 kHz as recorded: marks 150-250 us, spaces 30-90 us short.
 TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
     const Row rows[] = {
         {"5-10 % jitter", 0.05, 0.10, 0, 0, 180},
         {"10 % jitter", 0.10, 0.10, 0, 0, 120},
         {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 30},
-        {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 105, 20},
-        {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 10, 20},
+        {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 100, 20},
+        {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 8, 20},
         {"sampled every 50 us, skew 30-90 us, edges off by up to 20 us", 0, 0, 50, 50, 155, 20, 30, 90},
     };
     std::mt19937 rng(6667);
