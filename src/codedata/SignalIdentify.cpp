@@ -305,7 +305,8 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
         fit.Spread > IdentifySpreadLimit)
         return TFitting::None;
     TStartBand startBand(g, captured);
-    if (closeLevels(signal.SymbolDurations)) {
+    const bool close = closeLevels(signal.SymbolDurations);
+    if (close) {
         const std::vector<UserStrArray> splits =
             judged ? otherSplits(signal, captured, fit, signal.SymbolDurations) : std::vector<UserStrArray>{};
         // A sampled value may lie nearer another level than its own, which
@@ -330,7 +331,7 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
     // Nor do a single sampled frame's values name it where another reading,
     // its sender a little off, starts the marks as closely (searched last,
     // as it costs the most).
-    if (closeLevels(signal.SymbolDurations) && fit.Resolution > 0 && frames.empty() &&
+    if (close && fit.Resolution > 0 && frames.empty() &&
         otherReadingWithin(signal, captured, fit, startBand.get()))
         return TFitting::Tolerated;
     return TFitting::Clear;

@@ -129,10 +129,12 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
             f.captured.push_back(c);
             f.fixedPart.push_back(part);
             f.levelOf.push_back(level);
-            if (Tick > 0) f.lateBy.push_back(late);
             part = 0;
             level = -1;
-            late = Tick > 0 && double(C[i]) <= Tick * 1.01 ? Tick : 0;
+            if (Tick > 0) {
+                f.lateBy.push_back(late);
+                late = double(C[i]) <= Tick * 1.01 ? Tick : 0;
+            }
         } else if (G[i] < -GapAbove) {
             frames.emplace_back();
             c = part = late = 0;
