@@ -442,6 +442,13 @@ bool fitsAnotherReading(const TMatchSignal& signal, TJudgements& judgements, int
     return false;
 }
 
+// Whether another reading fits the capture clearly closer than a match: its
+// spread and its largest deviation both below the match's by more than
+// IdentifyRivalSlack.
+bool fitsCloser(const TReceiverFit& other, const TReceiverFit& match) {
+    return other.Spread + IdentifyRivalSlack < match.Spread && other.Deviation + IdentifyRivalSlack < match.Deviation;
+}
+
 // A capture that fits two readings: no answer, and no further try.
 bool noAnswer(TMyParamsListArr& results) {
     results.clear();
@@ -523,11 +530,19 @@ bool keepFitting(TJudgements& judgements, TSamplePeriod& period, int32_t carrier
     if (rivals && receiverMoved(*best.signal, captured, best.fit)) {
         TReadings found;
         rivals(found);
+        bool better = false;
         for (size_t j = 0; j < found.Matches.size() && j < found.Signals.size(); ++j) {
             TReceiverFit fit;
-            if (judgements.of(found.Signals[j], judgedAt(found.Signals[j]), fit, false) != TFitting::None &&
-                rivalsBest(found.Matches[j], found.Signals[j], fit))
-                return noAnswer(results);
+            if (judgements.of(found.Signals[j], judgedAt(found.Signals[j]), fit, false) == TFitting::None ||
+                !rivalsBest(found.Matches[j], found.Signals[j], fit))
+                continue;
+            if (!fitsCloser(fit, best.fit)) return noAnswer(results);
+            better = true;
+        }
+        // Only readings that fit clearly closer: the later tries judge them.
+        if (better) {
+            results.clear();
+            return false;
         }
     }
     for (Ranked& r : kept) results.push_back(std::move(r.match));

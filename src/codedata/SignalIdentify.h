@@ -115,7 +115,11 @@ static_assert(IdentifyFallbackTries[IdentifyRivalTry].Compare == TSearchCompare:
 // no more than a spread of IdentifyRivalSpread (10 % of jitter either
 // way): a wrong reading needs more, which would excuse any move (an RC6
 // frame, marks stretched and sampled every 97 us, read as Sony15 with a
-// spread of 1.38 where RC6 fits it exactly).
+// spread of 1.38 where RC6 fits it exactly). Where every such rival fits
+// clearly closer than the match (its spread and its largest deviation each
+// below the match's by more than IdentifyRivalSlack), the match is no
+// answer and the later tries judge the rivals; otherwise the capture fits
+// two readings.
 inline constexpr int32_t IdentifyRivalMove = 250;
 inline constexpr float IdentifyRivalScale = 0.03f;
 inline constexpr float IdentifyRivalSpread = 1.22f;

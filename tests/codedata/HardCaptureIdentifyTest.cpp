@@ -77,6 +77,7 @@ template <size_t N> void expectSentOrNothing(const SentRow (&rows)[N]) {
         for (int32_t v : row.us) capture.push_back(v * (10 / row.perUs));
         TMyParamsListArr results;
         IdentifySignalIn(ShippedLibrary(), capture, row.carrier, results);
+        std::cout << row.name << ": " << describe(results) << "\n";
         if (results.empty()) continue;
         EXPECT_EQ(results[0].PID.str(), row.pid) << describe(results);
         EXPECT_EQ(PlainValues(results[0].Params), row.values) << describe(results);
@@ -512,7 +513,7 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
 // Frames of a generator written apart from ours, each the frame sent or no
 // answer: RC6 whose marks a receiver stretched by 122 us, sampled every
 // 97 us, which also reads as a Sony15 frame that needs a spread of 1.38
-// where RC6 fits it exactly; a Nokia32 frame whose 276 us space was sent
+// where RC6 fits it exactly (and is named RC6); a Nokia32 frame whose 276 us space was sent
 // 6 % short, sampled every 87 us, two 91 us marks falling between ticks
 // written as one tick each, which moves every mark after them a period late
 // (the reading a level off starts the marks within 1.05 periods; the one
@@ -539,4 +540,8 @@ TEST(HardCaptureIdentify, AnotherGeneratorsFramesAreTheFrameSentOrNoAnswer) {
          "PID6667", {10, 162, 208, 216}},
     };
     expectSentOrNothing(rows);
+    // The reading that fits closer is the one named.
+    UserStrArray rc6;
+    for (int32_t v : rows[0].us) rc6.push_back(v * 10);
+    expectFirst(rc6, rows[0].carrier, {"PID0047", {172, 42}, -1});
 }
