@@ -4,10 +4,12 @@
 // library, NEC as a receiver with a 200 us skew keeps it, a Nokia32 frame
 // with 5 % of jitter (whose close levels are weighed against other splits)
 // and one sampled every 60 us (whose other readings are searched by where
-// its marks start).
+// its marks start), and three whole frames sampled every 59 us, the slowest
+// kind of capture to judge found.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -79,6 +81,18 @@ UserStrArray sampledNokiaCapture() {
     return SampledCapture(w, 60, rng);
 }
 
+// Three whole frames (D=22 S=104 X=128 F=83) as a remote repeats them,
+// sampled every 59 us: each frame's other readings are searched on its own.
+UserStrArray sampledNokiaFrames() {
+    TMyClientGsList& lib = shipped();
+    const int32_t i = FindProtocolIndexIn(lib, "PID6667");
+    if (i < 0) std::abort();
+    UserStrArray w = encodeWave(*lib[size_t(i)].View, {22, 104, 128, 83}, 2);
+    while (!w.empty() && w.back() < 0) w.pop_back();
+    std::mt19937 rng(15);
+    return SampledCapture(w, 59, rng);
+}
+
 // 100 durations with leader-like and bit-like values that no protocol decodes.
 UserStrArray noiseCapture() {
     std::mt19937 rng(7);
@@ -114,6 +128,18 @@ static void BM_IdentifyNokia32_Shipped(benchmark::State& s) { identify(s, shippe
 static void BM_IdentifySampledNokia32_Shipped(benchmark::State& s) {
     identify(s, shipped(), sampledNokiaCapture(), true);
 }
+static void BM_IdentifySampledNokia32Frames_Shipped(benchmark::State& s) {
+    // Named or not (a reading with one space sent 10 % off starts the marks
+    // within the band the rules admit the one sent with), as the build's
+    // rules judge; the counter says which.
+    const UserStrArray wave = sampledNokiaFrames();
+    TMyParamsListArr results;
+    for (auto _ : s) {
+        IdentifySignalIn(shipped(), wave, 38000, results);
+        benchmark::DoNotOptimize(results.data());
+    }
+    s.counters["named"] = results.empty() ? 0 : 1;
+}
 static void BM_IdentifyNoMatch_Shipped(benchmark::State& s) { identify(s, shipped(), noiseCapture(), false); }
 static void BM_IdentifyNoMatch_200(benchmark::State& s) { identify(s, twoHundred(), noiseCapture(), false); }
 
@@ -122,5 +148,6 @@ BENCHMARK(BM_IdentifyNec_200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifySkewedNec_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNokia32_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifySampledNokia32_Shipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentifySampledNokia32Frames_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNoMatch_Shipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyNoMatch_200)->Unit(benchmark::kMicrosecond);

@@ -141,10 +141,18 @@ bool supportsSplit(const TMatchSignal& signal, const UserStrArray& other, const 
 // off by up to IdentifySenderDrift, or one long and the next as much short
 // by up to IdentifySenderBump, starts its marks within Width (see
 // OtherReadingStartsWithin): a sender's error moves the marks after it,
-// which a receiver's edges never do.
-bool otherReadingWithin(const TMatchSignal& signal, const UserStrArray& captured, double width) {
+// which a receiver's edges never do, but for a mark that fell between two
+// ticks, written as one (see IdentifyTickMarkLimit).
+bool otherReadingWithin(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
+                        double width) {
+    double shortest = 0;
+    for (int32_t v : signal.SymbolDurations)
+        if (v > 0 && (shortest == 0 || v < shortest)) shortest = v;
+    const double received = shortest * fit.Scale + fit.MarkSkew;
+    const double tick = fit.Resolution > 0 && received < IdentifyTickMarkLimit * fit.Resolution ? fit.Resolution : 0;
     return OtherReadingStartsWithin(signal.Generated, captured, FrameGapAbove, signal.SymbolDurations, width,
-                                    IdentifySenderDrift, IdentifySenderDrifts, OtherReadingSteps, IdentifySenderBump);
+                                    IdentifySenderDrift, IdentifySenderDrifts, OtherReadingSteps, IdentifySenderBump,
+                                    tick);
 }
 
 // Where the capture's marks start against the match (see MarkStartBand),
@@ -177,18 +185,22 @@ bool marksOnGrid(const TMatchSignal& signal, const UserStrArray& captured, const
     const double step = closeLevelStep(signal.SymbolDurations);
     const int32_t resolution = fit.Resolution;
     if (resolution <= 0 || step <= 0) return false;
-    double band = startBand.get();
-    for (const UserStrArray& frame : frames)
-        band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
-    const double admitted = std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution);
-    if (band > admitted) return false;
+    // The values first: most sampled frames hold one near another level.
     const double clear = IdentifyGridLevelClear * resolution;
     if (leastDistanceToOther(signal, captured, fit) < clear) return false;
     for (const UserStrArray& frame : frames)
         if (leastDistanceToOther(signal, frame, fit) < clear) return false;
-    for (const UserStrArray& other : splits)
-        if (MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step) return false;
-    return !otherReadingWithin(signal, captured, admitted);
+    const double admitted = std::min(resolution * IdentifyGridSlack, IdentifyGridStepShare * step - resolution);
+    double band = startBand.get();
+    for (const UserStrArray& frame : frames)
+        if (band <= admitted) band = std::max(band, MarkStartBand(signal.Generated, frame, FrameGapAbove));
+    if (band > admitted) return false;
+    // A reading with a sender's error is found soon where there is one;
+    // the bands of the splits cost more.
+    if (otherReadingWithin(signal, captured, fit, admitted)) return false;
+    return std::none_of(splits.begin(), splits.end(), [&](const UserStrArray& other) {
+        return MarkStartBand(other, captured, FrameGapAbove) < band + IdentifyGridOtherMargin * step;
+    });
 }
 
 // Whether a single sampled frame reads its close levels as the match does:
@@ -214,7 +226,7 @@ bool levelsOnGrid(const TMatchSignal& signal, const UserStrArray& captured, cons
         return move.Move <= 1 && move.OtherMove > IdentifyGridReach;
     });
     return valuesClear &&
-           !otherReadingWithin(signal, captured,
+           !otherReadingWithin(signal, captured, fit,
                                startBand.get() + IdentifyGridStepDriftMargin * closeLevelStep(signal.SymbolDurations));
 }
 
@@ -243,7 +255,7 @@ bool onlyReadingOnGrid(const TMatchSignal& signal, const UserStrArray& captured,
             MarkEndBand(g, frame, FrameGapAbove) > IdentifyGridEndSlack * fit.Resolution)
             return false;
         return !OtherReadingStartsWithin(g, frame, FrameGapAbove, signal.SymbolDurations, band + margin) &&
-               !otherReadingWithin(signal, frame,
+               !otherReadingWithin(signal, frame, fit,
                                    std::max(band + IdentifyGridDriftMargin * fit.Resolution,
                                             IdentifyGridStartSlack * fit.Resolution));
     };
@@ -292,12 +304,13 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
     if (!FitReceiverSkew(g, captured, FrameGapAbove, fit, resolution) || fit.Deviation > IdentifyFitTolerance ||
         fit.Spread > IdentifySpreadLimit)
         return TFitting::None;
-    if (closeLevels(signal.SymbolDurations)) {
+    TStartBand startBand(g, captured);
+    const bool close = closeLevels(signal.SymbolDurations);
+    if (close) {
         const std::vector<UserStrArray> splits =
             judged ? otherSplits(signal, captured, fit, signal.SymbolDurations) : std::vector<UserStrArray>{};
         // A sampled value may lie nearer another level than its own, which
         // the clarity of the levels below counts against it.
-        TStartBand startBand(g, captured);
         if (judged && (levelsOnGrid(signal, captured, fit, frames, splits, startBand) ||
                        onlyReadingOnGrid(signal, captured, fit, frames, startBand)))
             return TFitting::Clear;
@@ -306,10 +319,6 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
         // Sampling moved each value by up to a period, but no jitter: the
         // levels read are the levels sent.
         if (marksOnGrid(signal, captured, fit, frames, splits, startBand)) return TFitting::Clear;
-        // Nor do a single sampled frame's values name it where another
-        // reading, its sender a little off, starts the marks as closely.
-        if (fit.Resolution > 0 && frames.empty() && otherReadingWithin(signal, captured, startBand.get()))
-            return TFitting::Tolerated;
         if (!levelsSplitClearly(signal, captured, frames, splits)) return TFitting::Tolerated;
     }
     if (!judged) return TFitting::Tolerated;
@@ -318,8 +327,50 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
     // double one somewhere (or the other way), which lies nearer the other.
     const bool clear = clarity.Ambiguity <= IdentifyAmbiguityLimit && clarity.Separation >= IdentifyLeastSeparation &&
                        halfBitAmbiguity(g, captured, fit) < IdentifyHalfBitLimit;
-    return clear ? TFitting::Clear : TFitting::Tolerated;
+    if (!clear) return TFitting::Tolerated;
+    // Nor do a single sampled frame's values name it where another reading,
+    // its sender a little off, starts the marks as closely (searched last,
+    // as it costs the most).
+    if (close && fit.Resolution > 0 && frames.empty() &&
+        otherReadingWithin(signal, captured, fit, startBand.get()))
+        return TFitting::Tolerated;
+    return TFitting::Clear;
 }
+
+// How the capture fits each reading, judged once: the tries meet the same
+// readings again and again, and judging a sampled one searches its other
+// readings (held to the tolerances alone, a reading costs little and is
+// not kept). Frames holds the single frames where the capture is their
+// average. What a sample allowance compares otherwise is judged afresh.
+class TJudgements {
+public:
+    TJudgements(const UserStrArray& Captured, const std::vector<UserStrArray>& Frames)
+        : captured(Captured), frames(Frames) {}
+    TFitting of(const TMatchSignal& signal, int32_t resolution, TReceiverFit& fit, bool judged = true) {
+        if (!judged) return fitting(signal, captured, resolution, frames, fit, false);
+        for (const Judged& j : done_)
+            if (j.resolution == resolution && j.generated == signal.Generated && j.symbols == signal.SymbolDurations) {
+                fit = j.fit;
+                return j.how;
+            }
+        const TFitting how = fitting(signal, captured, resolution, frames, fit);
+        done_.push_back({signal.Generated, signal.SymbolDurations, resolution, how, fit});
+        return how;
+    }
+    void forget() { done_.clear(); }
+
+    const UserStrArray& captured;
+    const std::vector<UserStrArray>& frames;
+
+private:
+    struct Judged {
+        UserStrArray generated, symbols;
+        int32_t resolution;
+        TFitting how;
+        TReceiverFit fit;
+    };
+    std::vector<Judged> done_;
+};
 
 // The sample period of the capture as identified (an average of its frames
 // is off by as much as each of them), worked out once a match is judged.
@@ -370,9 +421,10 @@ bool asWell(const TReceiverFit& other, const TReceiverFit& match) {
 // signal that a protocol sends: where two levels of one sign meet, the values split
 // between them otherwise (see OtherLevelReadings), as the capture supports
 // (see IdentifySplitReach).
-bool fitsAnotherReading(const TMatchSignal& signal, const UserStrArray& captured, int32_t resolution,
-                        const std::vector<UserStrArray>& frames, const TReceiverFit& fit,
-                        const TReadingCheck& isReading) {
+bool fitsAnotherReading(const TMatchSignal& signal, TJudgements& judgements, int32_t resolution,
+                        const TReceiverFit& fit, const TReadingCheck& isReading) {
+    const UserStrArray& captured = judgements.captured;
+    const std::vector<UserStrArray>& frames = judgements.frames;
     UserStrArray levels = signal.SymbolDurations;
     for (const UserStrArray& widths : halfBitWidths(signal.Generated))
         levels.insert(levels.end(), widths.begin(), widths.end());
@@ -382,12 +434,19 @@ bool fitsAnotherReading(const TMatchSignal& signal, const UserStrArray& captured
         // less a reading of the capture: it is judged by the tolerances.
         const TMatchSignal alternative{std::move(other), signal.ProtocolCarrier, signal.SymbolDurations};
         TReceiverFit otherFit;
-        if (fitting(alternative, captured, resolution, frames, otherFit, false) != TFitting::None &&
+        if (judgements.of(alternative, resolution, otherFit, false) != TFitting::None &&
             asWell(otherFit, fit) &&
             isReading(alternative.Generated))
             return true;
     }
     return false;
+}
+
+// Whether another reading fits the capture clearly closer than a match: its
+// spread and its largest deviation both below the match's by more than
+// IdentifyRivalSlack.
+bool fitsCloser(const TReceiverFit& other, const TReceiverFit& match) {
+    return other.Spread + IdentifyRivalSlack < match.Spread && other.Deviation + IdentifyRivalSlack < match.Deviation;
 }
 
 // A capture that fits two readings: no answer, and no further try.
@@ -400,13 +459,13 @@ bool noAnswer(TMyParamsListArr& results) {
 // would (see IdentifyRivalMove): jitter alone makes a fit show some move, so
 // not where the values of each duration, as captured, lie about it within
 // the frame's own jitter (half the spread of one duration's values, see
-// UnmovedOffset).
+// UnmovedOffset), taken as no more than IdentifyRivalSpread shows.
 bool receiverMoved(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit) {
     if (std::fabs(fit.Scale - 1) < IdentifyRivalScale && std::abs(fit.MarkSkew) < IdentifyRivalMove &&
         std::abs(fit.SpaceSkew) < IdentifyRivalMove)
         return false;
     return UnmovedOffset(signal.Generated, captured, FrameGapAbove, fit.Resolution) >
-           0.5 * std::log(double(fit.Spread));
+           0.5 * std::log(double(std::min(fit.Spread, IdentifyRivalSpread)));
 }
 
 // Matches of a search with what each generated.
@@ -428,9 +487,9 @@ bool oneReading(const TMyParamsList& a, const UserStrArray& ga, const TMyParamsL
 // matches (of this search or of Rivals) that are not one reading, or one
 // whose values also split otherwise. Whether the capture fitted a reading,
 // one or more: the tries end there.
-bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
-                 const std::vector<UserStrArray>& frames, const TReadingCheck& isReading,
-                 const TRivalSearch& rivals, TMyParamsListArr& results) {
+bool keepFitting(TJudgements& judgements, TSamplePeriod& period, int32_t carrier, const TMatchSignals& signals,
+                 const TReadingCheck& isReading, const TRivalSearch& rivals, TMyParamsListArr& results) {
+    const UserStrArray& captured = judgements.captured;
     if (signals.size() != results.size()) return !results.empty(); // the search says nothing of what it generated
     const int32_t resolution = results.empty() ? 0 : period.get();
     // Close levels are judged against whatever step the capture shows.
@@ -448,7 +507,7 @@ bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
     std::vector<Ranked> kept, tolerated;
     for (size_t i = 0; i < results.size(); ++i) {
         TReceiverFit fit;
-        const TFitting how = fitting(signals[i], captured, judgedAt(signals[i]), frames, fit);
+        const TFitting how = judgements.of(signals[i], judgedAt(signals[i]), fit);
         if (how == TFitting::None) continue;
         const int64_t off = carrier > 1000 ? std::llabs(int64_t(carrier) - signals[i].ProtocolCarrier) : 0;
         (how == TFitting::Clear ? kept : tolerated).push_back({std::move(results[i]), fit, off, &signals[i]});
@@ -466,17 +525,24 @@ bool keepFitting(const UserStrArray& captured, TSamplePeriod& period, int32_t ca
         if (rivalsBest(kept[k].match, *kept[k].signal, kept[k].fit)) return noAnswer(results);
     for (const Ranked& t : tolerated)
         if (rivalsBest(t.match, *t.signal, t.fit)) return noAnswer(results);
-    if (fitsAnotherReading(*best.signal, captured, judgedAt(*best.signal), frames, best.fit, isReading))
+    if (fitsAnotherReading(*best.signal, judgements, judgedAt(*best.signal), best.fit, isReading))
         return noAnswer(results);
     if (rivals && receiverMoved(*best.signal, captured, best.fit)) {
         TReadings found;
         rivals(found);
+        bool better = false;
         for (size_t j = 0; j < found.Matches.size() && j < found.Signals.size(); ++j) {
             TReceiverFit fit;
-            if (fitting(found.Signals[j], captured, judgedAt(found.Signals[j]), frames, fit, false) !=
-                    TFitting::None &&
-                rivalsBest(found.Matches[j], found.Signals[j], fit))
-                return noAnswer(results);
+            if (judgements.of(found.Signals[j], judgedAt(found.Signals[j]), fit, false) == TFitting::None ||
+                !rivalsBest(found.Matches[j], found.Signals[j], fit))
+                continue;
+            if (!fitsCloser(fit, best.fit)) return noAnswer(results);
+            better = true;
+        }
+        // Only readings that fit clearly closer: the later tries judge them.
+        if (better) {
+            results.clear();
+            return false;
         }
     }
     for (Ranked& r : kept) results.push_back(std::move(r.match));
@@ -533,6 +599,7 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
     if (skew >= LeastReceiverSkew && skew <= MostReceiverSkew) RemoveReceiverSkew(Wave, skew, deskewed);
     UserStrArray captured;
     MergePulsesFromMark(Wave, int32_t(Wave.size()), captured);
+    TJudgements judgements(captured, Frames);
     TMatchSignals signals;
     // Another reading counts where a protocol decodes it, as clean as it is,
     // into that very signal; the decoder keeps the try's settings.
@@ -568,7 +635,7 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
         decoder.LeadFramesOnly = t.LeadFramesOnly;
         signals.clear();
         Search(t.Deskewed ? deskewed : Wave, Carrier, t, Results, signals);
-        return keepFitting(captured, Resolution, Carrier, signals, Frames, isReading, rivalLater ? rivals : nullptr,
+        return keepFitting(judgements, Resolution, Carrier, signals, isReading, rivalLater ? rivals : nullptr,
                            Results);
     };
     auto runFallbacks = [&] {
@@ -584,6 +651,7 @@ bool runTries(const TIdentifySearch& Search, const UserStrArray& Wave, int32_t C
     // wide fits a single and a double half bit alike.
     if (Resolution.get() == 0) return false;
     const TSampleAllowance allowance(Resolution.get());
+    judgements.forget();
     return runFallbacks();
 }
 

@@ -111,8 +111,18 @@ inline constexpr size_t IdentifyMostOtherReadings = 8;
 // move where the frame shows none is no second reading.
 inline constexpr size_t IdentifyRivalTry = 4;
 static_assert(IdentifyFallbackTries[IdentifyRivalTry].Compare == TSearchCompare::FittedSkew);
+// The frame's own jitter that excuses a move is what its match needs, but
+// no more than a spread of IdentifyRivalSpread (10 % of jitter either
+// way): a wrong reading needs more, which would excuse any move (an RC6
+// frame, marks stretched and sampled every 97 us, read as Sony15 with a
+// spread of 1.38 where RC6 fits it exactly). Where every such rival fits
+// clearly closer than the match (its spread and its largest deviation each
+// below the match's by more than IdentifyRivalSlack), the match is no
+// answer and the later tries judge the rivals; otherwise the capture fits
+// two readings.
 inline constexpr int32_t IdentifyRivalMove = 250;
 inline constexpr float IdentifyRivalScale = 0.03f;
+inline constexpr float IdentifyRivalSpread = 1.22f;
 
 // Symbols of one sign closer than this ratio (a four-level pulse-position
 // code's spaces) are told apart only by how far each value lies from the
@@ -157,10 +167,15 @@ inline constexpr double IdentifySplitReach = 1.5;
 // IdentifyGridLevelClear sample periods or more from every other level,
 // so that reading it there takes a period of jitter on top of sampling (at
 // 1.5, a frame with 8 % of jitter sampled every 67 us, three of its spaces
-// a period from the next level up, was named with all three there).
+// a period from the next level up, was named with all three there). At a
+// margin of a quarter step, a Nokia32 frame with 9.6 % of jitter on every
+// duration, sampled every 54 us, was named a level off: that reading started
+// its marks within 1.005 periods, the next one a little over a quarter step wider, the one
+// sent wider still; at 0.3, 3,690 of the 16,000 frames sent exactly below
+// are named in place of 3,908.
 inline constexpr double IdentifyGridSlack = 1.05;
 inline constexpr double IdentifyGridStepShare = 0.8;
-inline constexpr double IdentifyGridOtherMargin = 0.25;
+inline constexpr double IdentifyGridOtherMargin = 0.3;
 inline constexpr double IdentifyGridLevelClear = 2.0;
 // A single sampled frame's close levels are also taken as read where every
 // other split needs a value further than this many times what sampling
@@ -219,8 +234,15 @@ inline constexpr double IdentifyGridEndSlack = 1.12;
 // admits, one of them is named wrongly (two spaces near the end sent long,
 // one read a level long, whose reading sent needs 1.17 periods), and a
 // fifth fewer of these frames are named: the slower the clock, the more
-// often 10 % of a long space and a period of sampling make up a step (of
-// frames sent exactly on a 50 us clock, one in a hundred fewer). Weighed
+// often 10 % of a long space and a period of sampling make up a step. Of
+// frames sent exactly (16,000, skew -100..250 us, edges off by up to 20 us),
+// weighing against the match's band named 2,373, 1,776, 942 and 239 of
+// 4,000 on clocks of 50-60, 60-70, 70-80 and 80-90 us; weighing against what
+// the rule admits, 2,220, 1,353, 477 and 84 (6, 24, 49 and 65 % fewer).
+// Those frames fit two readings: one of them with a space sent 10 % off is
+// the same capture as a frame of the other so sent, which the drift rows
+// name wrongly otherwise, so no margin between the two readings' bands
+// names one without the other. Weighed
 // with two spaces sent off, none of 720,000 was named wrongly, but a real
 // remote's frames sampled at 20 kHz were no longer named: two spaces read a
 // level off each way, each sent 10 % off, fit nearly any such frame.
@@ -235,6 +257,16 @@ inline constexpr size_t IdentifySenderDrifts = 1;
 // rules before the sampled ones; a share of 0.12 named a third fewer frames
 // sent exactly).
 inline constexpr double IdentifySenderBump = 0.1;
+// A sampling receiver writes a mark that fell between two ticks as one tick,
+// which makes every mark after it start a period late. Where the protocol's
+// shortest mark, as the receiver moved it, is shorter than this many sample
+// periods, another reading is weighed with that too. (A Nokia32 frame with a
+// space sent 6 % short, sampled every 87 us, two such marks in it, was named
+// a level off, the reading sent starting the marks within 1.27 periods with
+// its sender's error taken out and within one with those marks. Weighing
+// them names 3,908 of the 16,000 frames sent exactly above in place of
+// 4,134: 2,147, 1,262, 427 and 72.)
+inline constexpr double IdentifyTickMarkLimit = 1.25;
 inline constexpr double IdentifyGridDriftMargin = 0.1;
 inline constexpr double IdentifyGridStepDriftMargin = 0.1;
 

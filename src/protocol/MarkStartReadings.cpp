@@ -35,6 +35,7 @@ struct TStartSearch {
     std::vector<double> captured;       // where each mark of C starts
     std::vector<double> fixedPart;      // G's mark before each start, and a space that is no level
     std::vector<int> levelOf;           // the level of G's space before each start, -1 for none
+    std::vector<double> lateBy;         // how late a one-tick mark just before each start may have made it
     std::vector<double> levels;         // the spaces' levels
     double width = 0;
     size_t steps = 0, maxSteps = 0;     // pairs of starts held to the band
@@ -54,6 +55,7 @@ struct TStartSearch {
     bool search(size_t k, bool differs, size_t driftsLeft, bool bumpLeft) {
         if (k == captured.size()) return differs;
         const size_t choices = levelOf[k] < 0 ? 1 : levels.size();
+        const double late = lateBy.empty() ? 0 : lateBy[k];
         for (size_t o = 0; o < choices; ++o) {
             const bool other = levelOf[k] >= 0 && int(o) != levelOf[k];
             const int way = levelOf[k] < 0 ? 0 : int(o) - levelOf[k];
@@ -70,7 +72,7 @@ struct TStartSearch {
                 const bool drifted = how == 1 && drift > 0 && driftsLeft > 0, bumped = how == 2;
                 if (how == 1 && !drifted) continue;
                 const double start = starts[k - 1] + fixedPart[k] + (levelOf[k] < 0 ? 0 : levels[o]);
-                const double moved = drifts[k - 1] + (drifted ? drift * levels[o] : 0);
+                const double moved = drifts[k - 1] + late + (drifted ? drift * levels[o] : 0);
                 const double own = bumped ? bump * levels[o] : 0;
                 TRegion& r = regions[k];
                 r = regions[k - 1];
@@ -110,14 +112,14 @@ int levelIndex(int32_t value, const std::vector<double>& levels) {
 } // namespace
 
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
-                              double Drift, size_t MaxDrifts, size_t MaxSteps, double Bump) {
+                              double Drift, size_t MaxDrifts, size_t MaxSteps, double Bump, double Tick) {
     std::vector<double> levels;
     for (int32_t v : Symbols)
         if (v < 0 && levelIndex(v, levels) < 0) levels.push_back(double(std::llabs(int64_t(v))));
     // Each frame on its own: a frame gap starts the count of where marks start again.
     std::vector<TStartSearch> frames(1);
     const size_t n = std::min(G.size(), C.size());
-    double c = 0, part = 0;
+    double c = 0, part = 0, late = 0;
     int level = -1;
     for (size_t i = 0; i < n; ++i) {
         // A mark as long as a frame gap is no frame this search knows.
@@ -129,9 +131,13 @@ bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseS
             f.levelOf.push_back(level);
             part = 0;
             level = -1;
+            if (Tick > 0) {
+                f.lateBy.push_back(late);
+                late = double(C[i]) <= Tick * 1.01 ? Tick : 0;
+            }
         } else if (G[i] < -GapAbove) {
             frames.emplace_back();
-            c = part = 0;
+            c = part = late = 0;
             continue;
         }
         const int l = G[i] < 0 ? levelIndex(G[i], levels) : -1;

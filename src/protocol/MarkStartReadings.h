@@ -31,9 +31,12 @@ namespace irt {
 // read a level off the other way, an error that the next space makes up
 // for: the start between them alone may then lie up to this share of the
 // level off.
+// Tick weighs a sampling receiver that writes a mark which fell between two
+// ticks as one tick (its period, tenths of a microsecond; 0: none): after a
+// mark of C no longer than that, every start may lie up to a tick late.
 inline constexpr size_t OtherReadingSteps = 200000;
 bool OtherReadingStartsWithin(PulseSpan G, PulseSpan C, int32_t GapAbove, PulseSpan Symbols, double Width,
                               double Drift = 0, size_t MaxDrifts = 0, size_t MaxSteps = OtherReadingSteps,
-                              double Bump = 0);
+                              double Bump = 0, double Tick = 0);
 
 } // namespace irt

@@ -59,6 +59,31 @@ void expectFirst(const UserStrArray& wave, int32_t carrier, const Expected& e) {
     }
 }
 
+// A capture (in microseconds, or in PerUs units of one) that must give the
+// frame sent or no answer.
+struct SentRow {
+    const char* name;
+    int32_t carrier;
+    std::vector<int32_t> us;
+    const char* pid;
+    TInt64Arr values;
+    int32_t perUs = 1; // units per microsecond the values are written in
+};
+
+template <size_t N> void expectSentOrNothing(const SentRow (&rows)[N]) {
+    for (const SentRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        UserStrArray capture;
+        for (int32_t v : row.us) capture.push_back(v * (10 / row.perUs));
+        TMyParamsListArr results;
+        IdentifySignalIn(ShippedLibrary(), capture, row.carrier, results);
+        std::cout << row.name << ": " << describe(results) << "\n";
+        if (results.empty()) continue;
+        EXPECT_EQ(results[0].PID.str(), row.pid) << describe(results);
+        EXPECT_EQ(PlainValues(results[0].Params), row.values) << describe(results);
+    }
+}
+
 } // namespace
 
 // S differs from ~D in its highest bit only: the frame is no NEC frame, and
@@ -323,15 +348,7 @@ TEST(HardCaptureIdentify, FramesThatReadOneWayOnlyAreNamed) {
 // marks after it start wider as sent than read a level short); and frames
 // with 12-13 % of jitter whose spaces read otherwise start the marks closer.
 TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoAnswer) {
-    struct Row {
-        const char* name;
-        int32_t carrier;
-        std::vector<int32_t> us;
-        const char* pid;
-        TInt64Arr values;
-        int32_t perUs = 1; // units per microsecond the values are written in
-    };
-    const Row rows[] = {
+    const SentRow rows[] = {
         {"RC5X read as Sony8", 36000,
          {2350, -600, 1450, -650, 1450, -600, 1450, -650, 1450, -650, 1400, -650, 1450, -650, 1400, -650, 1450, -1550,
           2300, -650, 1450, -1500, 1450},
@@ -490,14 +507,41 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           894},
          "PID6667", {68, 173, 74, 192}, 10},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        UserStrArray capture;
-        for (int32_t v : row.us) capture.push_back(v * (10 / row.perUs));
-        TMyParamsListArr results;
-        IdentifySignalIn(ShippedLibrary(), capture, row.carrier, results);
-        if (results.empty()) continue;
-        EXPECT_EQ(results[0].PID.str(), row.pid) << describe(results);
-        EXPECT_EQ(PlainValues(results[0].Params), row.values) << describe(results);
-    }
+    expectSentOrNothing(rows);
+}
+
+// Frames of a generator written apart from ours, each the frame sent or no
+// answer: RC6 whose marks a receiver stretched by 122 us, sampled every
+// 97 us, which also reads as a Sony15 frame that needs a spread of 1.38
+// where RC6 fits it exactly (and is named RC6); a Nokia32 frame whose 276 us space was sent
+// 6 % short, sampled every 87 us, two 91 us marks falling between ticks
+// written as one tick each, which moves every mark after them a period late
+// (the reading a level off starts the marks within 1.05 periods; the one
+// sent, one space taken as sent off, within 1.27, and within a period with
+// those marks taken as they may have been); and a Nokia32 frame with 9.6 %
+// of jitter on every duration, sampled every 54 us, whose spaces read a
+// level off start the marks within 1.005 periods and end them as closely,
+// another reading starting them a little over a quarter step wider (the reading sent
+// needs 1.8 periods, 1.6 and 1.4 with one or two spaces taken as sent 10 %
+// off): nothing else in the capture shows its jitter.
+TEST(HardCaptureIdentify, AnotherGeneratorsFramesAreTheFrameSentOrNoAnswer) {
+    const SentRow rows[] = {
+        {"RC6 172 42 toggle 1, marks stretched 122 us, sampled every 97 us", 36000,
+         {2813, -776, 582, -776, 485, -388, 485, -388, 1455, -776, 582, -679, 1067, -776, 970, -388,
+          485, -776, 582, -388, 485, -388, 485, -388, 970, -776, 1067, -679, 1067, -776, 582},
+         "PID0047", {172, 42}},
+        {"Nokia32 25 57 192 52, a space sent 6 % short, sampled every 87 us", 36000,
+         {261, -348, 174, -348, 87, -609, 87, -696, 87, -522, 87, -348, 174, -870, 87, -609, 87, -522, 87, -870,
+          87, -348, 87, -348, 87, -348, 87, -348, 87, -870, 87, -522, 87, -348, 87},
+         "PID6667", {25, 57, 192, 52}},
+        {"Nokia32 10 162 208 216, 9.6 % jitter, sampled every 54 us", 36000,
+         {540, -108, 378, -108, 324, -108, 324, -378, 324, -486, 324, -432, 324, -540, 324, -108, 324, -432, 324,
+          -648, 324, -270, 324, -108, 324, -108, 270, -648, 324, -216, 324, -432, 324, -108, 324},
+         "PID6667", {10, 162, 208, 216}},
+    };
+    expectSentOrNothing(rows);
+    // The reading that fits closer is the one named.
+    UserStrArray rc6;
+    for (int32_t v : rows[0].us) rc6.push_back(v * 10);
+    expectFirst(rc6, rows[0].carrier, {"PID0047", {172, 42}, -1});
 }

@@ -123,15 +123,18 @@ constexpr int Frames = 200;
 // the reading named, the frame fits both and is not named: on slow clocks,
 // a long space's 10 % and a period of sampling make up a step between two
 // levels (weighing such a reading only against the band of the reading
-// named, these rows named 50, 123 and 30). The last row is a remote's
+// named, these rows named 50, 123 and 30; with the next reading a quarter
+// step from the one named in place of 0.3 of a step, 34, 108 and 11, and a
+// frame with 9.6 % of jitter on every duration was named a level off). The
+// last row is a remote's
 // receiver at 20 kHz as recorded: marks 150-250 us, spaces 30-90 us short.
 TEST(Nokia32KeyPress, NamedWhereTheFrameSaysWhichLevelsItSentAndNeverWrong) {
     const Row rows[] = {
         {"5-10 % jitter", 0.05, 0.10, 0, 0, 180},
         {"10 % jitter", 0.10, 0.10, 0, 0, 120},
         {"sampled every 51-100 us, under 5 % jitter", 0, 0.05, 51, 100, 30},
-        {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 105, 20},
-        {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 10, 20},
+        {"sampled every 50-70 us, edges off by up to 20 us", 0, 0, 50, 70, 100, 20},
+        {"sampled every 70-100 us, edges off by up to 20 us", 0, 0, 70, 100, 8, 20},
         {"sampled every 50 us, skew 30-90 us, edges off by up to 20 us", 0, 0, 50, 50, 155, 20, 30, 90},
     };
     std::mt19937 rng(6667);
@@ -282,3 +285,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SenderRow{"one space 10-20 % long and the next as much short",
                                 {1, 1, 0.10, 0.20, true, false, true},
                                 2.45}));
+
+// Frames sent exactly, a receiver's skew and wavering edges as above, sampled
+// by clocks of 50-90 us: never a wrong answer; how many are named, by the
+// clock's period, is printed (the figures in SignalIdentify.h's comments).
+TEST(Nokia32KeyPress, SentExactlyAndSampledAreNamedAsSentOrNotAtAll) {
+    const int frames = senderFrames() / 5;
+    std::mt19937 rng(tableSeed());
+    for (int from = 50; from < 90; from += 10) {
+        int named = 0;
+        for (int n = 0; n < frames; ++n) {
+            const std::array<int, 4> bytes = randomBytes(rng);
+            std::uniform_real_distribution<double> unit(0, 1);
+            const double skew = -100 + 350 * unit(rng), edge = 20 * unit(rng), sample = from + 10 * unit(rng);
+            const bool spacesToo = unit(rng) < 0.5;
+            const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), {0, 0, 0, 0}, rng);
+            std::string what;
+            switch (namingOf(receivedSampled(sent, skew, spacesToo, edge, sample, rng), bytes, what)) {
+            case Naming::None: break;
+            case Naming::AsSent: ++named; break;
+            case Naming::Wrong: ADD_FAILURE() << what; break;
+            }
+        }
+        std::cout << "Nokia32 key presses sent exactly, sampled every " << from << "-" << from + 10 << " us: named "
+                  << named << " of " << frames << "\n";
+    }
+}

@@ -123,3 +123,22 @@ TEST(OtherReadingStartsWithin, WeighsTheReadingSentWithOneSpaceLongAndTheNextSho
     bothLong[9] = -6110; // the second read a level long as well
     EXPECT_FALSE(OtherReadingStartsWithin(bothLong, c, 100000, Levels, 200, 0, 0, 200000, 0.1));
 }
+
+// A sampling receiver (a tick of 90 us) whose marks are one tick each, one of
+// which fell between two ticks and was written as one all the same: every
+// start after it lies a tick late, as if the space before them were 90 us
+// longer. The reading sent then starts the marks within a band of 20 us only
+// where a one-tick mark may have been that; marks two ticks long never were.
+TEST(OtherReadingStartsWithin, WeighsAMarkBetweenTwoTicksWrittenAsOne) {
+    const UserStrArray sent = frame({0, 3, 2, 1, 3, 0, 2, 2, 1, 1, 3, 0, 2, 1, 0, 3});
+    UserStrArray c = sent;
+    for (size_t i = 2; i < c.size(); i += 2) c[i] = 900;
+    c[5] = -7780 + 900; // every start after the mark before it a tick late
+    UserStrArray named = sent;
+    named[5] = -6110; // read a level short
+    EXPECT_FALSE(OtherReadingStartsWithin(named, c, 100000, Levels, 200));
+    EXPECT_TRUE(OtherReadingStartsWithin(named, c, 100000, Levels, 200, 0, 0, OtherReadingSteps, 0, 900));
+    UserStrArray longer = c;
+    for (size_t i = 2; i < longer.size(); i += 2) longer[i] = 1800;
+    EXPECT_FALSE(OtherReadingStartsWithin(named, longer, 100000, Levels, 200, 0, 0, OtherReadingSteps, 0, 900));
+}
