@@ -109,8 +109,12 @@ void TCurrCodeInfo::StoreKeyInSlot(int32_t Page, int32_t Slot, const _TPX_Key& K
     if (Key.RawWave.Durations.size() < 2) return;
     FitRawWaves(Page);
     CopyRawWave(Key.RawWave, RawWaves[Page][Slot]);
-    KeySlots[Page][Slot].OwnerCode = Key.OwnerCode;
-    KeySlots[Page][Slot].UserMade = Key.UserMade && !Key.OwnerCode;
+    // The wave is the slot's key now: a protocol left there would stand in for it.
+    ForgetSlotProtocol(Page, Slot);
+    TSrcKeyInfo& slot = KeySlots[Page][Slot];
+    slot.KeyName = Key.KeyName.view();
+    slot.OwnerCode = Key.OwnerCode;
+    slot.UserMade = Key.UserMade && !Key.OwnerCode;
 }
 
 bool TCurrCodeInfo::IsSlotAssigned(int32_t Page, int32_t Slot) const {
@@ -255,7 +259,10 @@ void TCurrCodeInfo::ClearPageKeys(int32_t Page, bool ClearMacro) {
         ForgetSlotCode(Page, slot);
         KeySlots[Page][i].KeyName = "";
     }
-    RawWaves[Page].clear();
+    // A kept step keeps its wave; a page without one has no waves at all.
+    const bool keptWave = std::any_of(RawWaves[Page].begin(), RawWaves[Page].end(),
+                                      [](const TIR_RawWave& w) { return !w.Durations.empty(); });
+    if (!keptWave) RawWaves[Page].clear();
 }
 
 void TCurrCodeInfo::EmptySlot(int32_t Page, int32_t Slot) {

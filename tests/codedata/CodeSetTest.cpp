@@ -139,7 +139,7 @@ TEST_F(CodeSet, StoringARawKeyResizesTheWaveArrayAndEmptiesItsWaves) {
     EXPECT_TRUE(info.RawWaves[0][0].Durations.empty());
     EXPECT_EQ(info.RawWaves[0][3].Carrier, 38000);
     EXPECT_EQ(info.RawWaves[0][3].Durations.size(), 4u);
-    EXPECT_EQ(info.KeySlots[0][3].KeyName, ""); // the slot itself is unchanged
+    EXPECT_EQ(info.KeySlots[0][3].KeyName, "RAW"); // the key's name comes with its wave
     info.StoreKeyInSlot(0, 4, rawKey("SHORT", 1));
     EXPECT_TRUE(info.RawWaves[0][4].Durations.empty());
 }

@@ -157,10 +157,9 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
 }
 
 // An entry loads into whichever model of the family is current, and its keys go
-// to the slots their key ids have there. The owner's key keeps its code hidden
-// wherever it lands, and no fill's key is taken for the owner's or the user's:
-// where a mark's slot holds another key id there, the whole page is the owner's
-// and no key the user's.
+// to the slots their key ids have there. Each mark goes with its key: the
+// owner's key keeps its code hidden and the user's key stays the user's
+// wherever it lands, and no fill's key is taken for the owner's or the user's.
 TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
     auto key = [](const char* Name, int64_t Value, bool Mine, bool Owner) {
         _TPX_Key k;
@@ -190,7 +189,7 @@ TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
     };
     const std::vector<Case> cases{
         {"the same slots", {0, 1, 2, 3}, {false, false}, {false, true}, {false, false}, {true, false}},
-        {"K1 and K2 swapped", {1, 0, 2, 3}, {false, true}, {false, true}, {false, false}, {false, false}},
+        {"K1 and K2 swapped", {1, 0, 2, 3}, {false, false}, {false, true}, {false, false}, {true, false}},
         {"K3 and K4 swapped", {0, 1, 3, 2}, {false, false}, {false, true}, {false, false}, {true, false}},
     };
     for (const Case& c : cases) {

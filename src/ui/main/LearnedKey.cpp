@@ -64,6 +64,7 @@ bool StoreLearnedWave(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const Use
     key.RawWave.Carrier = Carrier;
     key.RawWave.Durations = Durations;
     key.UserMade = true;
+    key.KeyName = Info.KeySlots[size_t(Page)][size_t(Slot)].KeyName.view(); // the row keeps its name
     Info.ForgetSlotCode(Page, Slot);
     Info.StoreKeyInSlot(Page, Slot, key);
     Info.HistoryIndex = -1;
