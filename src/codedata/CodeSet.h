@@ -61,14 +61,13 @@ struct TSrcKeyInfo {
     TKeyParams Params{};
     uint16_t MacroDelay = DefaultMacroDelay;
     bool IsMacro = false;
-    // The owner fill put this key here: its code never shows and never leaves the
-    // program. Every copy and move of the key carries it; any other filling of the
-    // slot, and emptying it, clears it.
-    bool OwnerCode = false;
-    // The user made or chose this key (a macro step picked in the dialog, a code
-    // typed or learned into the row); a fill's key is not. Carried like the owner
-    // mark; a refill keeps a macro slot only for such a key.
-    bool UserMade = false;
+    // Whose the key is. The owner's: its code never shows and never leaves the
+    // program. The user's: a refill keeps a macro slot only for such a key, and
+    // no fill writes over it. Every copy and move of the key carries it; any
+    // other filling of the slot, and emptying it, sets it anew.
+    TKeyOrigin Origin = TKeyOrigin::Fill;
+    bool IsOwner() const { return Origin == TKeyOrigin::Owner; }
+    bool IsUsers() const { return Origin == TKeyOrigin::User || Origin == TKeyOrigin::Kept; }
 };
 using TSrcKeyInfoItems = std::vector<TSrcKeyInfo>;
 

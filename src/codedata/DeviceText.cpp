@@ -364,7 +364,7 @@ int32_t writeDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
 void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, PageHeader& Header, bool KeepOwner) {
     for (int32_t slot = 0; slot < int32_t(Info.KeySlots[size_t(Page)].size()); ++slot) {
         _TPX_Key key;
-        if (!Info.GetSlotKey(Page, slot, key) || (key.OwnerCode && !KeepOwner)) continue;
+        if (!Info.GetSlotKey(Page, slot, key) || (key.IsOwner() && !KeepOwner)) continue;
         // The id the page's key-id map places in this slot, so that a reader,
         // which places by the page's map, puts the key back where it was.
         key.KeyId = Info.GetPageKeyId(Page, slot);
@@ -384,7 +384,7 @@ std::string markedSlots(const TCurrCodeInfo& Info, int32_t Page, bool Owner) {
     std::string value;
     for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s) {
         const TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
-        if (!Info.IsSlotAssigned(Page, s) || !(Owner ? slot.OwnerCode : slot.UserMade && !slot.OwnerCode)) continue;
+        if (!Info.IsSlotAssigned(Page, s) || !(Owner ? slot.IsOwner() : slot.IsUsers())) continue;
         if (!value.empty()) value += ' ';
         value += std::to_string(s) + ":" + std::to_string(Info.GetPageKeyId(Page, s));
     }
@@ -451,8 +451,7 @@ bool markSlots(TCurrCodeInfo& Info, int32_t Page, const std::vector<int32_t>& Sl
         if (!Info.IsSlotAssigned(Page, s)) return false;
     for (int32_t s : Slots) {
         TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
-        slot.OwnerCode = slot.OwnerCode || Owner;
-        slot.UserMade = !slot.OwnerCode;
+        if (Owner || !slot.IsOwner()) slot.Origin = Owner ? TKeyOrigin::Owner : TKeyOrigin::User;
     }
     return true;
 }
@@ -470,12 +469,9 @@ void markKeys(PageMarks& Marks, const TStrArray& Lines, _TPX_Keys& Keys, SlotKey
     Marks.User = readMarks(Lines, UserKeysName, true, Keys, Slotted);
     if (Marks.TakeOwner) Marks.Owner = readMarks(Lines, OwnerKeysName, false, Keys, Slotted);
     if (Marks.User.Fits)
-        for (_TPX_Key* key : Marks.User.Keys) key->UserMade = true;
+        for (_TPX_Key* key : Marks.User.Keys) key->Origin = TKeyOrigin::User;
     if (Marks.Owner.Fits)
-        for (_TPX_Key* key : Marks.Owner.Keys) {
-            key->OwnerCode = true;
-            key->UserMade = false;
-        }
+        for (_TPX_Key* key : Marks.Owner.Keys) key->Origin = TKeyOrigin::Owner;
 }
 
 // After placement. A text without the user's marks (an earlier writer's) keeps

@@ -127,9 +127,12 @@ private:
             int32_t slot = keyIdSlot(keys_[k]);
             if (slot >= 0) place(k, slot);
             if (slot != HeldByUser) continue;
-            // Left out, not placed: no later pass places it elsewhere.
+            // Left out, not placed: no later pass places it elsewhere. Named by
+            // the slot its text named, else by the first slot of its id.
             done_[k] = true;
-            NoteKeyLeftOut(info_, {page_, FindSlotByKeyId(info_, page_, keys_[k].KeyId)});
+            const int32_t named = info_.HasSlot(page_, keys_[k].Slot) ? keys_[k].Slot
+                                                                     : FindSlotByKeyId(info_, page_, keys_[k].KeyId);
+            NoteKeyLeftOut(info_, {page_, named});
         }
     }
 
@@ -181,10 +184,17 @@ void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) {
     }
 }
 
+int32_t KeysLeftOutText(const TCurrCodeInfo& Info, const TKeySlotRefs& LeftOut) {
+    for (const TKeySlotRef& r : LeftOut)
+        if (!Info.HasSlot(r.Page, r.Slot) || Info.KeySlots[size_t(r.Page)][size_t(r.Slot)].Origin != TKeyOrigin::Kept)
+            return TxtKeysLeftOutByUser;
+    return LeftOut.empty() ? TxtKeysLeftOutByUser : TxtKeysLeftOutByKept;
+}
+
 bool SlotHeldAgainstFills(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
     if (!Info.IsSlotAssigned(Page, Slot)) return false;
     const TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(Slot)];
-    return slot.UserMade || slot.OwnerCode;
+    return slot.Origin != TKeyOrigin::Fill;
 }
 
 bool PlaceKeyInSlot(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TPX_Key& Key) {

@@ -301,8 +301,7 @@ TEST_F(DeviceText, APageWithoutKeysKeepsItsTextsThroughAProject) {
 TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
     auto key = [](int32_t Id, const char* Name, bool Mine, bool Owner) {
         _TPX_Key k = protocolKey(Id, Name, 0, {uint32_t(Id), 7});
-        k.UserMade = Mine;
-        k.OwnerCode = Owner;
+        k.Origin = Owner ? TKeyOrigin::Owner : Mine ? TKeyOrigin::User : TKeyOrigin::Fill;
         return k;
     };
     info.StoreKeyInSlot(0, 1, key(1, "MINE", true, false));
@@ -318,8 +317,8 @@ TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
         for (const Whose& w : Keys) {
             SCOPED_TRACE("page " + std::to_string(w.Page) + " slot " + std::to_string(w.Slot));
             ASSERT_TRUE(Back.IsSlotAssigned(w.Page, w.Slot));
-            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].UserMade, w.Mine);
-            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].OwnerCode, w.Owner);
+            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].IsUsers(), w.Mine);
+            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].IsOwner(), w.Owner);
         }
     };
     TCurrCodeInfo back = info;
@@ -352,8 +351,7 @@ TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
 TEST_F(DeviceText, KeyMarksGoWithTheirKeysNotTheirSlots) {
     auto key = [](int32_t Id, bool Mine, bool Owner) {
         _TPX_Key k = protocolKey(Id, "A", 0, {Id, 7});
-        k.UserMade = Mine;
-        k.OwnerCode = Owner;
+        k.Origin = Owner ? TKeyOrigin::Owner : Mine ? TKeyOrigin::User : TKeyOrigin::Fill;
         return k;
     };
     info.StoreKeyInSlot(0, 1, key(1, false, true));
@@ -374,7 +372,7 @@ TEST_F(DeviceText, KeyMarksGoWithTheirKeysNotTheirSlots) {
     auto whose = [](const TCurrCodeInfo& Back, int32_t Page, int64_t Key) {
         for (int32_t s = 0; s < int32_t(Back.KeySlots[size_t(Page)].size()); ++s)
             if (Back.IsSlotAssigned(Page, s) && Back.KeySlots[size_t(Page)][size_t(s)].Params[0] == Key)
-                return Whose{Back.KeySlots[size_t(Page)][size_t(s)].UserMade, Back.KeySlots[size_t(Page)][size_t(s)].OwnerCode};
+                return Whose{Back.KeySlots[size_t(Page)][size_t(s)].IsUsers(), Back.KeySlots[size_t(Page)][size_t(s)].IsOwner()};
         ADD_FAILURE() << "key " << Key << " of page " << Page << " not loaded";
         return Whose{};
     };
@@ -452,19 +450,19 @@ TEST_F(DeviceText, KeyMarksThatDoNotFitFailClosed) {
         std::vector<int32_t> marked;
         LoadCodeSetText(back, text, nullptr, &marked);
         EXPECT_EQ(marked, std::vector<int32_t>{0});
-        EXPECT_TRUE(back.KeySlots[0][2].OwnerCode && back.KeySlots[0][3].OwnerCode);
+        EXPECT_TRUE(back.KeySlots[0][2].IsOwner() && back.KeySlots[0][3].IsOwner());
         TCurrCodeInfo project = info;
         LoadCodeSetText(project, text);
-        EXPECT_FALSE(project.KeySlots[0][2].UserMade || project.KeySlots[0][3].UserMade);
+        EXPECT_FALSE(project.KeySlots[0][2].IsUsers() || project.KeySlots[0][3].IsUsers());
     }
     // The same lines that fit mark only their own slots.
     const std::string text = page("2:2", "3:3");
     TCurrCodeInfo back = info;
     std::vector<int32_t> marked;
     LoadCodeSetText(back, text, nullptr, &marked);
-    EXPECT_TRUE(back.KeySlots[0][2].OwnerCode);
-    EXPECT_FALSE(back.KeySlots[0][3].OwnerCode);
-    EXPECT_TRUE(back.KeySlots[0][3].UserMade);
+    EXPECT_TRUE(back.KeySlots[0][2].IsOwner());
+    EXPECT_FALSE(back.KeySlots[0][3].IsOwner());
+    EXPECT_TRUE(back.KeySlots[0][3].IsUsers());
 }
 
 // A load whose keys fit no slot changes nothing of the model, also not the list
@@ -475,7 +473,7 @@ TEST_F(DeviceText, KeysFittingNoSlotLeaveTheKeysLeftOutAsTheyWere) {
     TCurrCodeInfo macroOnly;
     macroOnly.ApplyModelFrame(MakeModel(2, "M", 0, {"TV"}, {{"MACRO", 1, 0, 0, MacroKeyType}}));
     _TPX_Key step = protocolKey(0, "STEP", 0, {9, 9});
-    step.UserMade = true;
+    step.Origin = TKeyOrigin::User;
     macroOnly.StoreKeyInSlot(0, 0, step);
     struct Case {
         const char* keymap;
@@ -488,7 +486,7 @@ TEST_F(DeviceText, KeysFittingNoSlotLeaveTheKeysLeftOutAsTheyWere) {
                   DeviceTextNoSlot);
         EXPECT_EQ(c.model->KeysLeftOut, (TKeySlotRefs{{1, 3}}));
     }
-    EXPECT_TRUE(macroOnly.KeySlots[0][0].UserMade && macroOnly.KeySlots[0][0].Params[0] == 9);
+    EXPECT_TRUE(macroOnly.KeySlots[0][0].IsUsers() && macroOnly.KeySlots[0][0].Params[0] == 9);
 }
 
 TEST_F(DeviceText, ProjectRoundTripAndPageCounts) {
@@ -622,7 +620,7 @@ protected:
     }
     void holdSlot5(bool userMade) {
         _TPX_Key step = protocolKey(5, "MSTEP", 0, {9, 9});
-        step.UserMade = userMade;
+        step.Origin = userMade ? TKeyOrigin::User : TKeyOrigin::Fill;
         info.StoreKeyInSlot(0, 5, step);
     }
 };
@@ -647,7 +645,7 @@ TEST_F(DeviceTextBesideAUsersStep, ASlotLineLeavesTheUsersStepAndNamesTheKey) {
         ASSERT_EQ(LoadDeviceText(info, SplitTextLines(text), 0), DeviceTextOk);
         EXPECT_EQ(slot(0, 1).Params[0], 7);
         EXPECT_EQ(slot(0, 5).Params[0], c.slot5);
-        EXPECT_EQ(slot(0, 5).UserMade, c.userMade);
+        EXPECT_EQ(slot(0, 5).IsUsers(), c.userMade);
         EXPECT_TRUE(slot(0, 5).IsMacro) << "the macro's switch stays";
         EXPECT_EQ(info.KeysLeftOut, c.leftOut);
     }
@@ -676,7 +674,7 @@ TEST_F(DeviceTextBesideAUsersStep, ATextWhoseKeysAreAllLeftOutLeavesThePageAsItW
         EXPECT_EQ(slot(0, 2).Params[0], 4);
         EXPECT_EQ(slot(0, 2).KeyName, "OLD");
         EXPECT_EQ(slot(0, 5).Params[0], 9);
-        EXPECT_TRUE(slot(0, 5).UserMade);
+        EXPECT_TRUE(slot(0, 5).IsUsers());
         EXPECT_EQ(info.Brand[0], "Kept");
         EXPECT_EQ(info.CodeText[0], "M1");
         EXPECT_EQ(info.KeysLeftOut, leftOut) << "a load that changed nothing leaves nothing to name";
@@ -864,8 +862,7 @@ TEST_F(DeviceText, KeyMarksFollowTheirKeysOntoAnotherMapOfTheFamily) {
         TCurrCodeInfo saved = twoSetModel(c.savedMap);
         const int32_t markedSlot = c.savedMap ? 6 : 0;
         _TPX_Key marked = protocolKey(0, "MINE", 0, {100, 1});
-        marked.OwnerCode = c.owner;
-        marked.UserMade = !c.owner;
+        marked.Origin = c.owner ? TKeyOrigin::Owner : TKeyOrigin::User;
         saved.StoreKeyInSlot(0, markedSlot, marked);
         for (int32_t s = 1; s < 6; ++s) saved.StoreKeyInSlot(0, s, protocolKey(s, "FILL", 0, {s, 1}));
         if (c.savedMap) saved.StoreKeyInSlot(0, 0, protocolKey(40, "FORTY", 0, {40, 1}));
@@ -876,12 +873,12 @@ TEST_F(DeviceText, KeyMarksFollowTheirKeysOntoAnotherMapOfTheFamily) {
         const int32_t mine = slotOfValue(back, 100);
         ASSERT_GE(mine, 0) << text;
         const TSrcKeyInfo& slot = back.KeySlots[0][size_t(mine)];
-        EXPECT_EQ(slot.OwnerCode, c.owner) << "the marked key keeps its mark in slot " << mine;
-        EXPECT_EQ(slot.UserMade, !c.owner) << "slot " << mine;
+        EXPECT_EQ(slot.IsOwner(), c.owner) << "the marked key keeps its mark in slot " << mine;
+        EXPECT_EQ(slot.IsUsers(), !c.owner) << "slot " << mine;
         for (int32_t s = 0; s < int32_t(back.KeySlots[0].size()); ++s) {
             if (s == mine || !back.IsSlotAssigned(0, s)) continue;
-            EXPECT_FALSE(back.KeySlots[0][size_t(s)].OwnerCode) << "another key takes no mark: slot " << s;
-            EXPECT_FALSE(back.KeySlots[0][size_t(s)].UserMade) << "another key takes no mark: slot " << s;
+            EXPECT_FALSE(back.KeySlots[0][size_t(s)].IsOwner()) << "another key takes no mark: slot " << s;
+            EXPECT_FALSE(back.KeySlots[0][size_t(s)].IsUsers()) << "another key takes no mark: slot " << s;
         }
     }
 }
@@ -897,15 +894,15 @@ TEST_F(DeviceText, ADamagedOwnerMarksLineHidesTheWholePage) {
         std::vector<int32_t> marked;
         LoadCodeSetText(back, text, nullptr, &marked);
         EXPECT_EQ(marked, std::vector<int32_t>{0});
-        EXPECT_TRUE(back.KeySlots[0][2].OwnerCode);
-        EXPECT_TRUE(back.KeySlots[0][3].OwnerCode);
+        EXPECT_TRUE(back.KeySlots[0][2].IsOwner());
+        EXPECT_TRUE(back.KeySlots[0][3].IsOwner());
     }
 }
 
 // A raw key's name goes into its slot on every load, a project's included.
 TEST_F(DeviceText, ARawKeysNameComesBackFromAProject) {
     _TPX_Key aircon = rawKey(3, "Aircon", 36000, {5000, -5000, 1230, -40});
-    aircon.UserMade = true;
+    aircon.Origin = TKeyOrigin::User;
     info.StoreKeyInSlot(0, 3, aircon);
     EXPECT_EQ(slot(0, 3).KeyName, "Aircon");
     const std::string text = WriteCodeSetText(info);
@@ -914,14 +911,15 @@ TEST_F(DeviceText, ARawKeysNameComesBackFromAProject) {
     back.ClearAllPages();
     LoadCodeSetText(back, text);
     EXPECT_EQ(back.KeySlots[0][3].KeyName, "Aircon");
-    EXPECT_TRUE(back.KeySlots[0][3].UserMade);
+    EXPECT_TRUE(back.KeySlots[0][3].IsUsers());
     ASSERT_EQ(back.RawWaves[0].size(), back.KeySlots[0].size());
     EXPECT_EQ(back.RawWaves[0][3], info.RawWaves[0][3]);
 }
 
 // A device file keeps no word of whose a key is: a macro step opened from one is
 // kept as the user's, so that the next refill from a record without a key of
-// the macro's id does not remove it.
+// the macro's id does not remove it; a refill with one leaves that key out, and
+// the sentence says the step was kept, not made by the user.
 TEST_F(DeviceTextBesideAUsersStep, AMacroStepFromADeviceFileOutlastsARefill) {
     holdSlot5(true);
     const std::string file = folder.data("step.txt");
@@ -930,10 +928,18 @@ TEST_F(DeviceTextBesideAUsersStep, AMacroStepFromADeviceFileOutlastsARefill) {
     info.KeySlots[0][5].IsMacro = true;
     ASSERT_EQ(LoadDeviceFile(info, file, 0), DeviceTextOk);
     ASSERT_TRUE(info.IsSlotAssigned(0, 5));
-    EXPECT_TRUE(slot(0, 5).UserMade);
+    EXPECT_TRUE(slot(0, 5).IsUsers());
+    EXPECT_EQ(slot(0, 5).Origin, TKeyOrigin::Kept);
     _TPX_Keys record{protocolKey(1, "ONE", 0, {1, 1})};
     AssignKeysToPage(info, record, 0);
     EXPECT_EQ(slot(0, 5).Params[0], 9) << "the step stays";
+    record = {protocolKey(5, "FIVE", 0, {5, 5})};
+    AssignKeysToPage(info, record, 0);
+    EXPECT_EQ(slot(0, 5).Params[0], 9) << "the step stays";
+    ASSERT_EQ(info.KeysLeftOut, (TKeySlotRefs{{0, 5}}));
+    EXPECT_EQ(KeysLeftOutText(info, info.KeysLeftOut), TxtKeysLeftOutByKept);
+    info.KeySlots[0][5].Origin = TKeyOrigin::User;
+    EXPECT_EQ(KeysLeftOutText(info, info.KeysLeftOut), TxtKeysLeftOutByUser);
 }
 
 // The byte of a My Database key that other writers leave to chance names a slot

@@ -68,7 +68,7 @@ TEST_F(History, LayoutOfTheFile) {
     mark("A", 1);
     _TPX_Key owner;
     owner.ProtocolIndex = 0;
-    owner.OwnerCode = true;
+    owner.Origin = TKeyOrigin::Owner;
     info.StoreKeyInSlot(1, 0, owner);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
     const Bytes b = file();
@@ -132,7 +132,7 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
     k.ProtocolIndex = 0;
     k.Params = {5, 6};
     for (int p = 0; p < 8; ++p) {
-        k.OwnerCode = p % 2 == 0;
+        k.Origin = p % 2 == 0 ? TKeyOrigin::Owner : TKeyOrigin::Fill;
         eight.StoreKeyInSlot(p, 1, k);
         eight.Brand[p] = "B" + std::to_string(p);
     }
@@ -166,8 +166,7 @@ TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
         k.KeyName = Name;
         k.ProtocolIndex = 0;
         k.Params[0] = Value;
-        k.UserMade = Mine;
-        k.OwnerCode = Owner;
+        k.Origin = Owner ? TKeyOrigin::Owner : Mine ? TKeyOrigin::User : TKeyOrigin::Fill;
         return k;
     };
     // Page 0: a fill's key and the owner's; page 1: a fill's key and the user's.
@@ -203,7 +202,7 @@ TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
         auto whose = [&](int32_t Page, int64_t Value) {
             for (int32_t s = 0; s < 4; ++s)
                 if (other.IsSlotAssigned(Page, s) && other.KeySlots[size_t(Page)][size_t(s)].Params[0] == Value)
-                    return Whose{other.KeySlots[size_t(Page)][size_t(s)].UserMade, SlotCodeHidden(other, Page, s)};
+                    return Whose{other.KeySlots[size_t(Page)][size_t(s)].IsUsers(), SlotCodeHidden(other, Page, s)};
             ADD_FAILURE() << "value " << Value << " not loaded";
             return Whose{};
         };

@@ -28,7 +28,7 @@ using namespace irt::test;
 
 namespace {
 
-enum class Whose { Fill, User, Owner };
+using Whose = TKeyOrigin;
 
 // What a generated key is: told apart by its tag (a protocol key's first value,
 // a raw key's first duration).
@@ -92,8 +92,7 @@ protected:
         _TPX_Key k;
         k.KeyId = KeyId;
         k.KeyName = Name.empty() ? "N" + std::to_string(tag) : Name;
-        k.OwnerCode = Origin == Whose::Owner;
-        k.UserMade = Origin == Whose::User;
+        k.Origin = Origin;
         if (Raw) {
             k.RawWave = {36000, {RawBase + 10 * tag, -5000, 1230, -40}};
         } else {
@@ -135,9 +134,10 @@ protected:
         return at;
     }
 
-    bool named(const TKeySlotRefs& LeftOut, int32_t P, const TCurrCodeInfo& Info, int32_t KeyId) const {
+    // The sentence names the key: a slot of its key id, or the slot it came from.
+    bool named(const TKeySlotRefs& LeftOut, int32_t P, const TCurrCodeInfo& Info, int32_t KeyId, int32_t Slot) const {
         for (const TKeySlotRef& r : LeftOut)
-            if (r.Page == P && r.Slot >= 0 && Info.GetPageKeyId(P, r.Slot) == KeyId) return true;
+            if (r.Page == P && r.Slot >= 0 && (r.Slot == Slot || Info.GetPageKeyId(P, r.Slot) == KeyId)) return true;
         return false;
     }
 
@@ -154,16 +154,16 @@ protected:
         const auto after = placesOf(After, P);
         for (const auto& [tag, slot] : before) {
             const KeyFacts& f = facts.at(tag);
-            if (f.Origin != Whose::User || !Before.KeySlots[size_t(P)][size_t(slot)].UserMade) continue;
+            if (f.Origin != Whose::User || !Before.KeySlots[size_t(P)][size_t(slot)].IsUsers()) continue;
             if (StepsOnly && !Before.IsMacroDefinition(slot)) continue;
             auto it = after.find(tag);
             if (it == after.end()) {
-                EXPECT_TRUE(named(LeftOut, P, After, Before.GetPageKeyId(P, slot)))
+                EXPECT_TRUE(named(LeftOut, P, After, Before.GetPageKeyId(P, slot), slot))
                     << "user key " << tag << " of slot " << slot << " dropped without a word";
                 continue;
             }
             const TSrcKeyInfo& now = After.KeySlots[size_t(P)][size_t(it->second)];
-            EXPECT_TRUE(now.UserMade) << "user key " << tag << " no longer the user's";
+            EXPECT_TRUE(now.IsUsers()) << "user key " << tag << " no longer the user's";
             EXPECT_EQ(now.KeyName.str(), Before.KeySlots[size_t(P)][size_t(slot)].KeyName.str()) << "user key " << tag;
             if (f.Raw) {
                 EXPECT_EQ(After.RawWaves[size_t(P)][size_t(it->second)], Before.RawWaves[size_t(P)][size_t(slot)]);
@@ -175,9 +175,9 @@ protected:
         for (const auto& [tag, slot] : after) {
             const KeyFacts& f = facts.at(tag);
             const TSrcKeyInfo& now = After.KeySlots[size_t(P)][size_t(slot)];
-            EXPECT_EQ(now.OwnerCode, f.Origin == Whose::Owner) << "key " << tag << " in slot " << slot << ": owner mark";
+            EXPECT_EQ(now.IsOwner(), f.Origin == Whose::Owner) << "key " << tag << " in slot " << slot << ": owner mark";
             if (f.Origin == Whose::Fill) {
-                EXPECT_FALSE(now.UserMade) << "fill key " << tag << " taken for the user's";
+                EXPECT_FALSE(now.IsUsers()) << "fill key " << tag << " taken for the user's";
             }
         }
     }

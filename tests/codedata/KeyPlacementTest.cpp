@@ -64,7 +64,7 @@ protected:
         // The macro slot holds the user's own step, which placement keeps.
         info.KeySlots[0][2].ProtocolIndex = 0;
         info.KeySlots[0][2].KeyName = "MSTEP";
-        info.KeySlots[0][2].UserMade = true;
+        info.KeySlots[0][2].Origin = TKeyOrigin::User;
     }
 
     std::vector<std::string> slots(int32_t page = 0) const {
@@ -152,7 +152,7 @@ TEST_F(Placement, AKeyOfAMacroKeysIdTakesItsSlotOrIsLeftOut) {
             SCOPED_TRACE(c.what);
             info.KeySlots[0][2].ProtocolIndex = 0;
             info.KeySlots[0][2].KeyName = "MSTEP";
-            info.KeySlots[0][2].UserMade = c.userStep;
+            info.KeySlots[0][2].Origin = c.userStep ? TKeyOrigin::User : TKeyOrigin::Fill;
             info.KeySlots[0][2].IsMacro = true;
             // Key ids that are slot indexes too, so that both placements read them alike.
             info.NetKeys[0].DefaultKeyId = 0;
@@ -190,11 +190,11 @@ TEST_F(Placement, ByNameIgnoresKeyIdsAndItsAliasPassFillsTakenSlots) {
         SCOPED_TRACE(c.what);
         info.KeySlots[0][2].ProtocolIndex = 0;
         info.KeySlots[0][2].KeyName = "MSTEP";
-        info.KeySlots[0][2].UserMade = c.userStep;
+        info.KeySlots[0][2].Origin = c.userStep ? TKeyOrigin::User : TKeyOrigin::Fill;
         _TPX_Keys keys = makeKeys({{"A", 14}, {"M1"}, {"ok"}});
         AssignKeysByName(info, keys, 0);
         EXPECT_EQ(slots(), c.expected);
-        EXPECT_EQ(info.KeySlots[0][2].UserMade, c.userStep);
+        EXPECT_EQ(info.KeySlots[0][2].IsUsers(), c.userStep);
         for (const auto& k : keys) EXPECT_TRUE(k.Assigned) << k.KeyName.str();
     }
 }
@@ -220,14 +220,14 @@ TEST_F(Placement, ARawStepKeepsItsWaveThroughRefillAndSorting) {
         _TPX_Key step;
         step.KeyName = "F1";
         step.RawWave = wave;
-        step.UserMade = c.userStep;
+        step.Origin = c.userStep ? TKeyOrigin::User : TKeyOrigin::Fill;
         info.StoreKeyInSlot(0, 2, step);
         _TPX_Keys keys = makeKeys({{"POWER", 0}, {"R", 14, 4}});
         c.assign(info, keys, 0);
         ASSERT_TRUE(info.IsSlotAssigned(0, 2));
         EXPECT_EQ(info.RawWaves[0][2], wave);
         EXPECT_EQ(info.KeySlots[0][2].KeyName, "F1");
-        EXPECT_EQ(info.KeySlots[0][2].UserMade, c.userStep);
+        EXPECT_EQ(info.KeySlots[0][2].IsUsers(), c.userStep);
     }
 }
 

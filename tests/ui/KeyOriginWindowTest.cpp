@@ -82,7 +82,7 @@ TEST_F(KeyOriginWindow, SortByNameKeepsTheUsersMacroStep) {
     makeMacro();
     const TSrcKeyInfo step = CurrCodeInfo.KeySlots[0][size_t(macro)];
     ASSERT_TRUE(CurrCodeInfo.IsSlotAssigned(0, macro));
-    ASSERT_TRUE(step.UserMade);
+    ASSERT_TRUE(step.IsUsers());
     ASSERT_TRUE(step.IsMacro);
     const std::string macroName = CurrCodeInfo.NetKeys[size_t(macro)].KeyName.str();
     const int32_t muteRow = rowOf(mute, false);
@@ -98,7 +98,7 @@ TEST_F(KeyOriginWindow, SortByNameKeepsTheUsersMacroStep) {
     const TSrcKeyInfo& after = CurrCodeInfo.KeySlots[0][size_t(macro)];
     EXPECT_EQ(after.Params, step.Params) << "the step keeps its code";
     EXPECT_EQ(after.ProtocolIndex, step.ProtocolIndex);
-    EXPECT_TRUE(after.UserMade);
+    EXPECT_TRUE(after.IsUsers());
     EXPECT_TRUE(after.IsMacro) << "the macro's switch stays";
     EXPECT_EQ(CurrCodeInfo.CountAssignedKeys(0), before) << "no key lost";
     bool muteKept = false;
@@ -113,7 +113,7 @@ TEST_F(KeyOriginWindow, SortByNameKeepsTheUsersMacroStep) {
 // comes back.
 TEST_F(KeyOriginWindow, TheSentenceOnKeysLeftOutOutlastsACommandsTip) {
     makeMacro();
-    ASSERT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].UserMade);
+    ASSERT_TRUE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsUsers());
     // A fill whose key of the macro's id the user's step keeps out.
     _TPX_Keys keys(1);
     keys[0].KeyName = "OTHER";

@@ -297,7 +297,7 @@ TEST(SavedPages, ASmallerSaveAfterAWholeOneDoesNotUndoIt) {
     info.ApplyModelFrame(MakeNumberedModel(1, 0, 6, {"TV", "DVD"}));
     _TPX_Key raw;
     raw.RawWave = {38000, {9000, -4500, 560, -20000}};
-    raw.UserMade = true;
+    raw.Origin = TKeyOrigin::User;
     info.StoreKeyInSlot(0, 2, raw);
     info.Source[0] = EditedSource;
     const TPageKeeping smaller[] = {TPageKeeping::DeviceText, TPageKeeping::MyDatabase};

@@ -522,8 +522,10 @@ void TfrmCat::fillGrid() {
     updateActions();
     fitColumns();
     // A fill's keys that the user's own keys kept out are named once.
-    if (!CurrCodeInfo.KeysLeftOut.empty())
-        ShowStatusHint(LangText(TxtKeysLeftOutByUser, KeySlotNames(CurrCodeInfo, std::exchange(CurrCodeInfo.KeysLeftOut, {}))));
+    if (!CurrCodeInfo.KeysLeftOut.empty()) {
+        const TKeySlotRefs leftOut = std::exchange(CurrCodeInfo.KeysLeftOut, {});
+        ShowStatusHint(LangText(KeysLeftOutText(CurrCodeInfo, leftOut), KeySlotNames(CurrCodeInfo, leftOut)));
+    }
 }
 
 void TfrmCat::fitColumns() {

@@ -20,7 +20,7 @@ const TIR_RawWave& waveAt(const TIR_RawWaves& Waves, size_t Slot) {
 
 bool sameSlot(const TSrcKeyInfo& A, const TSrcKeyInfo& B, bool MacroToo) {
     return A.KeyName == B.KeyName && A.ProtocolIndex == B.ProtocolIndex && A.PID == B.PID &&
-           A.ProtocolName == B.ProtocolName && A.Params == B.Params && A.OwnerCode == B.OwnerCode &&
+           A.ProtocolName == B.ProtocolName && A.Params == B.Params && A.IsOwner() == B.IsOwner() &&
            (!MacroToo || (A.MacroDelay == B.MacroDelay && A.IsMacro == B.IsMacro));
 }
 
