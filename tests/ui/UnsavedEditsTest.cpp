@@ -217,6 +217,8 @@ TEST_F(UnsavedEdits, WhatASaveKeptIsNotAskedAboutAgain) {
     EXPECT_TRUE(marked(0));
     roads[0].Save();
     EXPECT_FALSE(window->AskEditedPages()) << "a project keeps it";
+    roads[2].Save();
+    EXPECT_FALSE(window->AskEditedPages()) << "a smaller save after it does not undo what the project keeps";
 }
 
 // A save keeps an edited page as far as it keeps what the page holds: a project
