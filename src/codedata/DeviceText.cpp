@@ -472,6 +472,9 @@ void markKeys(PageMarks& Marks, const TStrArray& Lines, _TPX_Keys& Keys, SlotKey
         for (_TPX_Key* key : Marks.User.Keys) key->Origin = TKeyOrigin::User;
     if (Marks.Owner.Fits)
         for (_TPX_Key* key : Marks.Owner.Keys) key->Origin = TKeyOrigin::Owner;
+    // The keys move on to the placement; what settles after it is the lines' fit and bare slots.
+    Marks.User.Keys.clear();
+    Marks.Owner.Keys.clear();
 }
 
 // After placement. A text without the user's marks (an earlier writer's) keeps
