@@ -102,15 +102,17 @@ void TCurrCodeInfo::StoreKeyInSlot(int32_t Page, int32_t Slot, const _TPX_Key& K
         slot.ProtocolName = root->Name.str();
         slot.Params = Key.Params;
         slot.KeyName = Key.KeyName.view();
-        slot.OwnerCode = Key.OwnerCode;
-        slot.UserMade = Key.UserMade && !Key.OwnerCode;
+        slot.Origin = Key.Origin;
         return;
     }
     if (Key.RawWave.Durations.size() < 2) return;
     FitRawWaves(Page);
     CopyRawWave(Key.RawWave, RawWaves[Page][Slot]);
-    KeySlots[Page][Slot].OwnerCode = Key.OwnerCode;
-    KeySlots[Page][Slot].UserMade = Key.UserMade && !Key.OwnerCode;
+    // The wave is the slot's key now: a protocol left there would stand in for it.
+    ForgetSlotProtocol(Page, Slot);
+    TSrcKeyInfo& slot = KeySlots[Page][Slot];
+    slot.KeyName = Key.KeyName.view();
+    slot.Origin = Key.Origin;
 }
 
 bool TCurrCodeInfo::IsSlotAssigned(int32_t Page, int32_t Slot) const {
@@ -178,8 +180,7 @@ bool TCurrCodeInfo::GetSlotKey(int32_t Page, int32_t Slot, _TPX_Key& Key) const 
     Key = _TPX_Key{};
     Key.KeyName = slot.KeyName.view();
     Key.KeyId = i < NetKeys.size() ? NetKeys[i].DefaultKeyId : -1;
-    Key.OwnerCode = slot.OwnerCode;
-    Key.UserMade = slot.UserMade;
+    Key.Origin = slot.Origin;
     if (slot.ProtocolIndex >= 0) {
         Key.ProtocolIndex = slot.ProtocolIndex;
         Key.Params = slot.Params;
@@ -220,8 +221,7 @@ void TCurrCodeInfo::SetTestCode(int32_t Page, std::string_view Text) {
         slot.Params[0] = Page;
         slot.Params[1] = decimalDigitsAsHex(static_cast<int64_t>(i) + 1);
         slot.Params[2] = static_cast<int64_t>(i) + 1;
-        slot.OwnerCode = false;
-        slot.UserMade = false;
+        slot.Origin = TKeyOrigin::Fill;
         if (IsMacroDefinition(static_cast<int32_t>(i))) slot.MacroDelay = DefaultMacroDelay;
     }
 }
@@ -251,11 +251,14 @@ void TCurrCodeInfo::ClearPageKeys(int32_t Page, bool ClearMacro) {
         }
         // A fill's key in a macro slot (an earlier fill's, the owner's) goes with
         // the refill; the user's own step stays, with the macro's switch and delay.
-        if (KeySlots[Page][i].UserMade && !KeySlots[Page][i].OwnerCode) continue;
+        if (KeySlots[Page][i].IsUsers()) continue;
         ForgetSlotCode(Page, slot);
         KeySlots[Page][i].KeyName = "";
     }
-    RawWaves[Page].clear();
+    // A kept step keeps its wave; a page without one has no waves at all.
+    const bool keptWave = std::any_of(RawWaves[Page].begin(), RawWaves[Page].end(),
+                                      [](const TIR_RawWave& w) { return !w.Durations.empty(); });
+    if (!keptWave) RawWaves[Page].clear();
 }
 
 void TCurrCodeInfo::EmptySlot(int32_t Page, int32_t Slot) {
@@ -278,8 +281,7 @@ void TCurrCodeInfo::ForgetSlotCode(int32_t Page, int32_t Slot) {
     if (!HasSlot(Page, Slot)) return;
     ForgetSlotProtocol(Page, Slot);
     TSrcKeyInfo& slot = KeySlots[Page][Slot];
-    slot.OwnerCode = false;
-    slot.UserMade = false;
+    slot.Origin = TKeyOrigin::Fill;
     if (static_cast<size_t>(Slot) < RawWaves[Page].size()) RawWaves[Page][Slot] = TIR_RawWave{};
 }
 
@@ -287,7 +289,8 @@ void TCurrCodeInfo::TakeMacroStepsAsUsers(int32_t Page) {
     if (!validPage(Page)) return;
     for (size_t i = 0; i < KeySlots[Page].size(); ++i) {
         TSrcKeyInfo& slot = KeySlots[Page][i];
-        if (IsMacroDefinition(int32_t(i)) && IsSlotAssigned(Page, int32_t(i)) && !slot.OwnerCode) slot.UserMade = true;
+        if (IsMacroDefinition(int32_t(i)) && IsSlotAssigned(Page, int32_t(i)) && slot.Origin == TKeyOrigin::Fill)
+            slot.Origin = TKeyOrigin::Kept;
     }
 }
 
@@ -314,8 +317,7 @@ void TCurrCodeInfo::CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t 
     dst.Params = src.Params;
     dst.MacroDelay = src.MacroDelay;
     dst.IsMacro = src.IsMacro;
-    dst.OwnerCode = src.OwnerCode;
-    dst.UserMade = src.UserMade;
+    dst.Origin = src.Origin;
     if (static_cast<size_t>(DestSlot) < RawWaves[DestPage].size()) RawWaves[DestPage][DestSlot] = TIR_RawWave{};
     if (hasWave) {
         FitRawWaves(DestPage);

@@ -61,14 +61,13 @@ struct TSrcKeyInfo {
     TKeyParams Params{};
     uint16_t MacroDelay = DefaultMacroDelay;
     bool IsMacro = false;
-    // The owner fill put this key here: its code never shows and never leaves the
-    // program. Every copy and move of the key carries it; any other filling of the
-    // slot, and emptying it, clears it.
-    bool OwnerCode = false;
-    // The user made or chose this key (a macro step picked in the dialog, a code
-    // typed or learned into the row); a fill's key is not. Carried like the owner
-    // mark; a refill keeps a macro slot only for such a key.
-    bool UserMade = false;
+    // Whose the key is. The owner's: its code never shows and never leaves the
+    // program. The user's: a refill keeps a macro slot only for such a key, and
+    // no fill writes over it. Every copy and move of the key carries it; any
+    // other filling of the slot, and emptying it, sets it anew.
+    TKeyOrigin Origin = TKeyOrigin::Fill;
+    bool IsOwner() const { return Origin == TKeyOrigin::Owner; }
+    bool IsUsers() const { return Origin == TKeyOrigin::User || Origin == TKeyOrigin::Kept; }
 };
 using TSrcKeyInfoItems = std::vector<TSrcKeyInfo>;
 
@@ -101,9 +100,10 @@ struct TCurrCodeInfo {
     TPerPage<uint8_t> PageKeyIdMap = NoMaps(); // 0..7, or 8 and above: default key ids
     std::string ModelName;
     uint8_t ChipType = 0;
-    // Work list of the slot assignment: the slots whose key id a fill's key had,
-    // left out because the user's own key holds every slot of that id. The
-    // window names them, then empties the list.
+    // Work list of the slot assignment: for each key a fill left out because a
+    // key no fill writes over (the user's, kept or the owner's) holds its place,
+    // the slot its text named or the first slot of its key id. The window names
+    // them, then empties the list.
     TKeySlotRefs KeysLeftOut;
 
     static TPerPage<uint8_t> NoMaps() {
@@ -157,8 +157,8 @@ struct TCurrCodeInfo {
     void ForgetSlotProtocol(int32_t Page, int32_t Slot);
     void ClearAllPages();
     // For a source that keeps no word of whose its keys are (an image read back, a
-    // file of an earlier build): the keys in the page's macro slots count as the
-    // user's own steps, so that no refill takes them.
+    // device file, a file of an earlier build): a fill's key in a macro slot is
+    // kept as the user's (Kept), so that no refill takes it.
     void TakeMacroStepsAsUsers(int32_t Page);
     void CopyKeySlot(int32_t SourcePage, int32_t SourceSlot, int32_t DestPage, int32_t DestSlot);
 

@@ -364,7 +364,7 @@ int32_t writeDeviceText(std::string& Out, const _TPX_Keys& Keys, std::string_vie
 void splitPageKeys(const TCurrCodeInfo& Info, int32_t Page, _TPX_Keys& Keys, PageHeader& Header, bool KeepOwner) {
     for (int32_t slot = 0; slot < int32_t(Info.KeySlots[size_t(Page)].size()); ++slot) {
         _TPX_Key key;
-        if (!Info.GetSlotKey(Page, slot, key) || (key.OwnerCode && !KeepOwner)) continue;
+        if (!Info.GetSlotKey(Page, slot, key) || (key.IsOwner() && !KeepOwner)) continue;
         // The id the page's key-id map places in this slot, so that a reader,
         // which places by the page's map, puts the key back where it was.
         key.KeyId = Info.GetPageKeyId(Page, slot);
@@ -384,60 +384,107 @@ std::string markedSlots(const TCurrCodeInfo& Info, int32_t Page, bool Owner) {
     std::string value;
     for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s) {
         const TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
-        if (!Info.IsSlotAssigned(Page, s) || !(Owner ? slot.OwnerCode : slot.UserMade && !slot.OwnerCode)) continue;
+        if (!Info.IsSlotAssigned(Page, s) || !(Owner ? slot.IsOwner() : slot.IsUsers())) continue;
         if (!value.empty()) value += ' ';
         value += std::to_string(s) + ":" + std::to_string(Info.GetPageKeyId(Page, s));
     }
     return value;
 }
 
-// The slots of the page that a marks line names. False when a "<slot>:<key id>"
-// names a slot that is not assigned here or has another key id here: the text of
-// another model, whose keys went to other slots. A bare slot (an earlier build's)
-// is taken where it is assigned, as that build did.
-bool takeMarkedSlots(const TCurrCodeInfo& Info, int32_t Page, std::string_view Value, std::vector<int32_t>& Slots) {
-    for (const std::string& item : splitParts(Value, ' ')) {
-        const size_t colon = item.find(':');
-        int32_t s = -1;
-        int32_t id = -1;
-        if (colon == std::string::npos) {
-            if (TryStrToInt(item, s) && Info.IsSlotAssigned(Page, s)) Slots.push_back(s);
-            continue;
-        }
-        if (!TryStrToInt(std::string_view(item).substr(0, colon), s) ||
-            !TryStrToInt(std::string_view(item).substr(colon + 1), id) || !Info.IsSlotAssigned(Page, s) ||
-            int32_t(Info.GetPageKeyId(Page, s)) != id)
-            return false;
-        Slots.push_back(s);
+using SlotKeys = std::vector<std::pair<int32_t, _TPX_Key>>;
+
+// A marks line read against the keys of its own text. A "<slot>:<key id>" token
+// names a key: the slot line of that slot, else the key line of that id (the
+// writer gives a slot a line of its own unless it is the first of its key id),
+// so the mark goes with its key into whatever slot this model's map gives it. A
+// bare slot (an earlier build's token) names the slot its key fills here. A
+// line with one token that does not fit does not fit at all.
+struct MarksLine {
+    bool Present = false;
+    bool Fits = false;
+    std::vector<_TPX_Key*> Keys;
+    std::vector<int32_t> Slots;
+};
+
+_TPX_Key* keyOfMark(_TPX_Keys& Keys, SlotKeys& Slotted, int32_t Slot, int32_t KeyId) {
+    for (auto& [slot, key] : Slotted)
+        if (slot == Slot) return key.KeyId == KeyId ? &key : nullptr;
+    for (_TPX_Key& key : Keys)
+        if (key.KeyId == KeyId) return &key;
+    return nullptr;
+}
+
+bool readMarkToken(std::string_view Item, _TPX_Keys& Keys, SlotKeys& Slotted, MarksLine& Marks) {
+    const size_t colon = Item.find(':');
+    int32_t slot = -1;
+    int32_t id = -1;
+    if (colon == std::string_view::npos) {
+        if (!TryStrToInt(Item, slot) || slot < 0) return false;
+        Marks.Slots.push_back(slot);
+        return true;
+    }
+    if (!TryStrToInt(Item.substr(0, colon), slot) || !TryStrToInt(Item.substr(colon + 1), id) || slot < 0) return false;
+    _TPX_Key* key = keyOfMark(Keys, Slotted, slot, id);
+    if (key) Marks.Keys.push_back(key);
+    return key != nullptr;
+}
+
+// EmptyFits: a line without tokens says "none" (the user's marks, written on
+// every page with keys); the owner's line is written only with some.
+MarksLine readMarks(const TStrArray& Lines, std::string_view Name, bool EmptyFits, _TPX_Keys& Keys, SlotKeys& Slotted) {
+    MarksLine marks;
+    const int32_t at = findLine(Lines, Name);
+    marks.Present = at >= 0;
+    if (!marks.Present) return marks;
+    const TStrArray items = splitParts(lineValue(Lines[size_t(at)]), ' ');
+    marks.Fits = !items.empty() || EmptyFits;
+    for (const std::string& item : items)
+        if (!readMarkToken(item, Keys, Slotted, marks)) marks.Fits = false;
+    // No writer mixes the two forms.
+    if (!marks.Keys.empty() && !marks.Slots.empty()) marks.Fits = false;
+    return marks;
+}
+
+// An earlier build's bare slots, each of which must hold a key here.
+bool markSlots(TCurrCodeInfo& Info, int32_t Page, const std::vector<int32_t>& Slots, bool Owner) {
+    for (int32_t s : Slots)
+        if (!Info.IsSlotAssigned(Page, s)) return false;
+    for (int32_t s : Slots) {
+        TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
+        if (Owner || !slot.IsOwner()) slot.Origin = Owner ? TKeyOrigin::Owner : TKeyOrigin::User;
     }
     return true;
 }
 
-void markSlots(TCurrCodeInfo& Info, int32_t Page, const std::vector<int32_t>& Slots, bool Owner) {
-    for (int32_t s : Slots) {
-        TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(s)];
-        slot.OwnerCode = slot.OwnerCode || Owner;
-        slot.UserMade = !slot.OwnerCode;
-    }
+// Whose the keys of a project's or history's page are, as its marks lines say.
+// The owner's marks only where asked (the history): a project file never hides a key.
+struct PageMarks {
+    bool TakeOwner = false;
+    bool OwnerMarked = false; // out: the page's text marks the owner's keys
+    MarksLine User, Owner;
+};
+
+// The marks go onto the keys before placement, so that each goes with its key.
+void markKeys(PageMarks& Marks, const TStrArray& Lines, _TPX_Keys& Keys, SlotKeys& Slotted) {
+    Marks.User = readMarks(Lines, UserKeysName, true, Keys, Slotted);
+    if (Marks.TakeOwner) Marks.Owner = readMarks(Lines, OwnerKeysName, false, Keys, Slotted);
+    if (Marks.User.Fits)
+        for (_TPX_Key* key : Marks.User.Keys) key->Origin = TKeyOrigin::User;
+    if (Marks.Owner.Fits)
+        for (_TPX_Key* key : Marks.Owner.Keys) key->Origin = TKeyOrigin::Owner;
+    // The keys move on to the placement; what settles after it is the lines' fit and bare slots.
+    Marks.User.Keys.clear();
+    Marks.Owner.Keys.clear();
 }
 
-// Whose the keys of a page just loaded from Lines are. A text without the user's
-// marks (an earlier writer's) keeps its macro steps as the user's, as the refills
-// of that time did; so does a text whose user marks do not fit this page. The
-// owner's marks only where asked (the history): a project file never hides a key.
-// Owner marks that do not fit hide the whole page, as a flag without marks does.
-void takeKeyMarks(TCurrCodeInfo& Info, int32_t Page, const TStrArray& Lines, bool TakeOwner, bool& OwnerKeysMarked) {
-    std::vector<int32_t> slots;
-    if (findLine(Lines, UserKeysName) >= 0 && takeMarkedSlots(Info, Page, valueOf(Lines, UserKeysName), slots))
-        markSlots(Info, Page, slots, false);
-    else
-        Info.TakeMacroStepsAsUsers(Page);
-    OwnerKeysMarked = TakeOwner && findLine(Lines, OwnerKeysName) >= 0;
-    if (!OwnerKeysMarked) return;
-    slots.clear();
-    if (takeMarkedSlots(Info, Page, valueOf(Lines, OwnerKeysName), slots))
-        markSlots(Info, Page, slots, true);
-    else
+// After placement. A text without the user's marks (an earlier writer's) keeps
+// its macro steps as the user's, as the refills of that time did; so does a text
+// whose user marks do not fit. Owner marks that do not fit hide the whole page,
+// as a flag without marks does.
+void settleMarks(TCurrCodeInfo& Info, int32_t Page, PageMarks& Marks) {
+    if (!Marks.User.Fits || !markSlots(Info, Page, Marks.User.Slots, false)) Info.TakeMacroStepsAsUsers(Page);
+    Marks.OwnerMarked = Marks.Owner.Present;
+    if (Marks.Owner.Present && (!Marks.Owner.Fits || !markSlots(Info, Page, Marks.Owner.Slots, true)))
         MarkPageOwnerCodes(Info, Page);
 }
 
@@ -523,7 +570,21 @@ bool ParseRawKeyText(std::string_view Value, _TPX_Key& Key) {
     return true;
 }
 
-int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page) {
+namespace {
+
+// A slot line's key as the placement takes it. Texts name the slot by the id
+// the page's map gives it, older ones by its default id: such a key, whose id
+// has no slot here, takes the slot's id.
+_TPX_Key slotLineKey(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot, _TPX_Key Key) {
+    Key.Slot = Slot;
+    if (Slot < int32_t(Info.NetKeys.size()) && Info.GetPageKeyId(Page, Slot) != Key.KeyId &&
+        Info.NetKeys[size_t(Slot)].DefaultKeyId == Key.KeyId && FindSlotByKeyId(Info, Page, Key.KeyId) < 0)
+        Key.KeyId = Info.GetPageKeyId(Page, Slot);
+    return Key;
+}
+
+// Marks: a project's or history's page, whose marks lines are read; none for a device text.
+int32_t loadPageText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page, PageMarks* Marks) {
     if (Page < 0 || Page >= MaxCodePages) return DeviceTextNoKeys;
     const std::string keymap = valueOf(Lines, KeymapName);
     const size_t first = firstKeyLine(Lines);
@@ -535,20 +596,29 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
         if (r == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
         if (r == ProtocolKeyRead::Ok) keys.push_back(std::move(key));
     }
-    std::vector<std::pair<int32_t, _TPX_Key>> slotKeys;
+    SlotKeys slotKeys;
     if (readSlotKeys(Lines, first, slotKeys) == ProtocolKeyRead::TooManyParams) return DeviceTextTooManyParams;
     if (keys.empty() && slotKeys.empty()) return DeviceTextNoKeys;
+    if (Marks) markKeys(*Marks, Lines, keys, slotKeys);
     // Placed first: a text none of whose keys fits this model leaves the page as it was.
     const TSrcKeyInfoItems slots = Info.KeySlots[Page];
     // The placement starts the model's list of keys left out anew: a fill not
     // applied names none.
     const TKeySlotRefs leftOut = Info.KeysLeftOut;
-    TIR_RawWaves waves = std::move(Info.RawWaves[Page]);
-    Info.RawWaves[Page].clear();
-    if (keymap == UniversalKeymap)
+    const TIR_RawWaves waves = Info.RawWaves[Page];
+    if (keymap == UniversalKeymap) {
+        // Slot lines go through the one placement with the rest, first: each
+        // takes the slot it names where that is a free slot of its key id here,
+        // and is placed by its key id like any key line where it is not.
+        _TPX_Keys all;
+        for (auto& [slot, key] : slotKeys) all.push_back(slotLineKey(Info, Page, slot, std::move(key)));
+        slotKeys.clear();
+        all.insert(all.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+        keys = std::move(all);
         AssignKeysToPage(Info, keys, Page);
-    else
+    } else {
         AssignKeysByIndex(Info, keys, Page);
+    }
     bool placed = std::any_of(keys.begin(), keys.end(), [](const _TPX_Key& k) { return k.Assigned; });
     for (const auto& [slot, key] : slotKeys) {
         // Only where this model's slot is the key the line names: a text of
@@ -558,17 +628,11 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
             (Info.GetPageKeyId(Page, slot) != key.KeyId && Info.NetKeys[size_t(slot)].DefaultKeyId != key.KeyId))
             continue;
         // What the clearing kept there is the user's own: the text's key is left out.
-        if (Info.IsSlotAssigned(Page, slot) && Info.KeySlots[Page][size_t(slot)].UserMade &&
-            !Info.KeySlots[Page][size_t(slot)].OwnerCode) {
-            NoteKeyLeftOut(Info, {Page, slot});
-            continue;
-        }
-        Info.StoreKeyInSlot(Page, slot, key);
-        placed = placed || Info.IsSlotAssigned(Page, slot);
+        if (PlaceKeyInSlot(Info, Page, slot, key)) placed = placed || Info.IsSlotAssigned(Page, slot);
     }
     if (!placed) {
         Info.KeySlots[Page] = slots;
-        Info.RawWaves[Page] = std::move(waves);
+        Info.RawWaves[Page] = waves;
         Info.KeysLeftOut = leftOut;
         return DeviceTextNoSlot;
     }
@@ -578,7 +642,14 @@ int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page
     Info.CodeId[Page] = -1;
     Info.Source[Page] = 3;
     Info.HistoryIndex = -1;
+    if (Marks) settleMarks(Info, Page, *Marks);
     return DeviceTextOk;
+}
+
+} // namespace
+
+int32_t LoadDeviceText(TCurrCodeInfo& Info, const TStrArray& Lines, int32_t Page) {
+    return loadPageText(Info, Lines, Page, nullptr);
 }
 
 int32_t LoadDeviceText(const TStrArray& Lines, int32_t Page) { return LoadDeviceText(CurrCodeInfo, Lines, Page); }
@@ -586,7 +657,11 @@ int32_t LoadDeviceText(const TStrArray& Lines, int32_t Page) { return LoadDevice
 int32_t LoadDeviceFile(TCurrCodeInfo& Info, const std::string& FileName, int32_t Page) {
     std::string text;
     if (!ReadWholeFile(FileName, text, MaxDeviceFileBytes)) return DeviceTextUnreadable;
-    return LoadDeviceText(Info, SplitTextLines(text), Page);
+    const int32_t result = LoadDeviceText(Info, SplitTextLines(text), Page);
+    // A device file keeps no word of whose its keys are: its macro steps are
+    // kept as the user's, as the refills before those words did.
+    if (result == DeviceTextOk) Info.TakeMacroStepsAsUsers(Page);
+    return result;
 }
 
 int32_t LoadDeviceFile(const std::string& FileName, int32_t Page) { return LoadDeviceFile(CurrCodeInfo, FileName, Page); }
@@ -644,6 +719,8 @@ void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int
     Info.ClearAllPages();
     const TStrArray lines = SplitTextLines(Text);
     std::string macroLine;
+    // Each page's placement starts its list anew: the window names those of every page.
+    TKeySlotRefs leftOut;
     size_t pos = 0;
     for (int32_t page = 0; pos < lines.size() && page < Info.PageCount && page < MaxCodePages; ++page) {
         auto isEnd = [](const std::string& l) { return l.find(DeviceTextEndLine) != std::string::npos; };
@@ -652,15 +729,16 @@ void LoadCodeSetText(TCurrCodeInfo& Info, std::string_view Text, std::vector<int
         TStrArray text(lines.begin() + std::ptrdiff_t(pos), end);
         pos = end == lines.end() ? lines.size() : size_t(end - lines.begin()) + 1;
         // The writer writes a page's texts also without keys: they come back.
-        bool ownerMarks = false;
-        if (LoadDeviceText(Info, text, page) == DeviceTextOk)
-            takeKeyMarks(Info, page, text, OwnerKeysMarked != nullptr, ownerMarks);
-        else
-            takeTexts(Info, text, page);
-        if (OwnerKeysMarked && ownerMarks) OwnerKeysMarked->push_back(page);
+        PageMarks marks;
+        marks.TakeOwner = OwnerKeysMarked != nullptr;
+        Info.KeysLeftOut.clear();
+        if (loadPageText(Info, text, page, &marks) != DeviceTextOk) takeTexts(Info, text, page);
+        leftOut.insert(leftOut.end(), Info.KeysLeftOut.begin(), Info.KeysLeftOut.end());
+        if (OwnerKeysMarked && marks.OwnerMarked) OwnerKeysMarked->push_back(page);
         if (page == 0) macroLine = valueOf(text, MacroKeysName);
         if (HiddenKeysNotKept && valueOf(text, HiddenKeysName) == HiddenKeysValue) HiddenKeysNotKept->push_back(page);
     }
+    Info.KeysLeftOut = std::move(leftOut);
     // After every page: the switches and delays go onto steps already placed.
     if (Info.HasMacroKeys) takeMacroKeys(Info, macroLine);
     Info.HistoryIndex = -1;

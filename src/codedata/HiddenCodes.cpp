@@ -24,15 +24,14 @@ bool PageCodesHidden(const TCurrCodeInfo& Info, int32_t Page) {
 }
 
 bool SlotCodeHidden(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
-    return Info.IsSlotAssigned(Page, Slot) && Info.KeySlots[size_t(Page)][size_t(Slot)].OwnerCode;
+    return Info.IsSlotAssigned(Page, Slot) && Info.KeySlots[size_t(Page)][size_t(Slot)].IsOwner();
 }
 
 void MarkPageOwnerCodes(TCurrCodeInfo& Info, int32_t Page) {
     if (Page < 0 || Page >= MaxCodePages) return;
     for (int32_t s = 0; s < int32_t(Info.KeySlots[size_t(Page)].size()); ++s)
         if (Info.IsSlotAssigned(Page, s)) {
-            Info.KeySlots[size_t(Page)][size_t(s)].OwnerCode = true;
-            Info.KeySlots[size_t(Page)][size_t(s)].UserMade = false;
+            Info.KeySlots[size_t(Page)][size_t(s)].Origin = TKeyOrigin::Owner;
         }
 }
 
@@ -47,7 +46,7 @@ bool MayCopyKey(const TCurrCodeInfo& Info, int32_t SourcePage, int32_t SourceSlo
 }
 
 void DropOwnerCodes(_TPX_Keys& Keys) {
-    std::erase_if(Keys, [](const _TPX_Key& k) { return k.OwnerCode; });
+    std::erase_if(Keys, [](const _TPX_Key& k) { return k.IsOwner(); });
 }
 
 bool RefuseHiddenPage(const TCurrCodeInfo& Info, int32_t Page) {

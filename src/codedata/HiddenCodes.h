@@ -1,6 +1,6 @@
 #pragma once
 // Codes from the owner database stay inside the program. The owner fill marks
-// each key it places (OwnerCode), and the mark goes with the key wherever it is
+// each key it places (its origin), and the mark goes with the key wherever it is
 // copied or moved; every road that shows, writes, stores, sends or uploads a key
 // asks the key. Such a key shows "****" in place of its code, and nothing of it
 // reaches a file, an upload or another page in clear. A page holding one is a

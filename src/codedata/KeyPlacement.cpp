@@ -48,11 +48,13 @@ public:
     PagePlacer(TCurrCodeInfo& info, _TPX_Keys& keys, int32_t page) : info_(info), keys_(keys), page_(page) {}
 
     void run(bool byKeyId) {
-        const TSrcKeyInfoItems before = info_.KeySlots[size_t(page_)];
-        info_.ClearPageKeys(page_, false);
-        // Sorting by name moves the page's own keys around: its macro slots stay whole.
-        for (size_t i = 0; !byKeyId && i < before.size(); ++i)
-            if (info_.IsMacroDefinition(int32_t(i))) info_.KeySlots[size_t(page_)][i] = before[i];
+        // Sorting by name moves the page's own keys around: its macro slots stay
+        // whole, waves included.
+        if (byKeyId)
+            info_.ClearPageKeys(page_, false);
+        else
+            for (int32_t i = 0; i < slotCount(info_, page_); ++i)
+                if (!info_.IsMacroDefinition(i)) info_.EmptySlot(page_, i);
         info_.KeysLeftOut.clear();
         for (auto& k : keys_) k.Assigned = false;
         done_.assign(keys_.size(), false);
@@ -67,7 +69,13 @@ public:
     }
 
 private:
+    // A slot this fill filled takes a later key of its own; any other goes through the one placement.
+    bool mayTake(int32_t slot) const {
+        return (size_t(slot) < filled_.size() && filled_[size_t(slot)]) || !SlotHeldAgainstFills(info_, page_, slot);
+    }
+
     void place(size_t k, int32_t slot) {
+        if (!mayTake(slot)) return;
         info_.StoreKeyInSlot(page_, slot, keys_[k]);
         keys_[k].Assigned = true;
         done_[k] = true;
@@ -93,11 +101,16 @@ private:
                 held = i;
         }
         if (slots.empty()) return held < 0 ? -1 : HeldByUser;
-        if (std::find(slots.begin(), slots.end(), key.Slot) != slots.end()) return key.Slot;
-        if (key.IdRank > 0 && size_t(key.IdRank) < slots.size()) return slots[size_t(key.IdRank)];
+        // What the text or record names only where this fill has not filled it:
+        // a byte other writers leave to chance must not take another key's slot.
+        auto free = [&](int32_t s) { return !filled_[size_t(s)]; };
+        if (std::find(slots.begin(), slots.end(), key.Slot) != slots.end() && free(key.Slot)) return key.Slot;
+        if (key.IdRank > 0 && size_t(key.IdRank) < slots.size() && free(slots[size_t(key.IdRank)]))
+            return slots[size_t(key.IdRank)];
         for (int32_t s : slots)
-            if (!filled_[size_t(s)]) return s;
-        return slots.back();
+            if (free(s)) return s;
+        // A key this fill placed for the user or the owner stays; the later key is left out.
+        return SlotHeldAgainstFills(info_, page_, slots.back()) ? HeldByUser : slots.back();
     }
 
     template <typename SlotOf>
@@ -114,15 +127,18 @@ private:
             int32_t slot = keyIdSlot(keys_[k]);
             if (slot >= 0) place(k, slot);
             if (slot != HeldByUser) continue;
-            // Left out, not placed: no later pass places it elsewhere.
+            // Left out, not placed: no later pass places it elsewhere. Named by
+            // the slot its text named, else by the first slot of its id.
             done_[k] = true;
-            NoteKeyLeftOut(info_, {page_, FindSlotByKeyId(info_, page_, keys_[k].KeyId)});
+            const int32_t named = info_.HasSlot(page_, keys_[k].Slot) ? keys_[k].Slot
+                                                                     : FindSlotByKeyId(info_, page_, keys_[k].KeyId);
+            NoteKeyLeftOut(info_, {page_, named});
         }
     }
 
     void aliasPass(bool onlyFreeSlots) {
         for (int32_t i = 0; i < slotCount(info_, page_); ++i) {
-            if (onlyFreeSlots && info_.IsSlotAssigned(page_, i)) continue;
+            if ((onlyFreeSlots && info_.IsSlotAssigned(page_, i)) || !mayTake(i)) continue;
             int32_t k = findKeyByAliasItemWith(keys_, i, [&](size_t j) { return bool(done_[j]); });
             if (k >= 0) place(size_t(k), i);
         }
@@ -164,9 +180,31 @@ void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) {
             NoteKeyLeftOut(Info, {Page, key.KeyId});
             continue;
         }
-        Info.StoreKeyInSlot(Page, key.KeyId, key);
-        key.Assigned = true;
+        key.Assigned = PlaceKeyInSlot(Info, Page, key.KeyId, key);
     }
+}
+
+int32_t KeysLeftOutText(const TCurrCodeInfo& Info, const TKeySlotRefs& LeftOut) {
+    for (const TKeySlotRef& r : LeftOut)
+        if (!Info.HasSlot(r.Page, r.Slot) || Info.KeySlots[size_t(r.Page)][size_t(r.Slot)].Origin != TKeyOrigin::Kept)
+            return TxtKeysLeftOutByUser;
+    return LeftOut.empty() ? TxtKeysLeftOutByUser : TxtKeysLeftOutByKept;
+}
+
+bool SlotHeldAgainstFills(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
+    if (!Info.IsSlotAssigned(Page, Slot)) return false;
+    const TSrcKeyInfo& slot = Info.KeySlots[size_t(Page)][size_t(Slot)];
+    return slot.Origin != TKeyOrigin::Fill;
+}
+
+bool PlaceKeyInSlot(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TPX_Key& Key) {
+    if (!Info.HasSlot(Page, Slot)) return false;
+    if (SlotHeldAgainstFills(Info, Page, Slot)) {
+        NoteKeyLeftOut(Info, {Page, Slot});
+        return false;
+    }
+    Info.StoreKeyInSlot(Page, Slot, Key);
+    return true;
 }
 
 void NoteKeyLeftOut(TCurrCodeInfo& Info, const TKeySlotRef& At) {

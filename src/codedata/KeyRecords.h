@@ -12,6 +12,17 @@
 namespace irt {
 
 constexpr size_t KeyParamCount = 8;
+
+// Whose a key is: one field, so that no key is two.
+enum class TKeyOrigin : uint8_t {
+    Fill,  // a fill's: a database, a file or text, a read of the remote
+    User,  // the user made or chose it: a macro step, a typed or learned code
+    Owner, // the owner fill's: its code never shows and never leaves the program
+    // Taken for the user's where its source keeps no word of whose it is (a
+    // device file, a read of the remote, an earlier build's text): kept like the
+    // user's, but not named as the user's own.
+    Kept,
+};
 using TKeyParams = std::array<int64_t, KeyParamCount>;
 
 struct _TPX_Key {
@@ -21,8 +32,9 @@ struct _TPX_Key {
     TKeyParams Params{};
     TIR_RawWave RawWave;
     bool Assigned = false; // work flag of the slot assignment
-    bool OwnerCode = false; // from the owner database: see TSrcKeyInfo
-    bool UserMade = false;  // the user's own: see TSrcKeyInfo
+    TKeyOrigin Origin = TKeyOrigin::Fill; // see TSrcKeyInfo
+    bool IsOwner() const { return Origin == TKeyOrigin::Owner; }
+    bool IsUsers() const { return Origin == TKeyOrigin::User || Origin == TKeyOrigin::Kept; }
     // The slot the key was written from, where its text says (a second key set's
     // key sharing the first set's id); -1 when it does not.
     int32_t Slot = -1;

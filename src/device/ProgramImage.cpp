@@ -16,7 +16,7 @@ namespace {
 void forgetProtocol(TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {
     Info.ForgetSlotProtocol(Page, Slot);
     TSrcKeyInfo& s = Info.KeySlots[size_t(Page)][size_t(Slot)];
-    if (!Info.IsSlotAssigned(Page, Slot)) s.OwnerCode = s.UserMade = false;
+    if (!Info.IsSlotAssigned(Page, Slot)) s.Origin = TKeyOrigin::Fill;
 }
 
 } // namespace

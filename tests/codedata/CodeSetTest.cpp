@@ -139,7 +139,7 @@ TEST_F(CodeSet, StoringARawKeyResizesTheWaveArrayAndEmptiesItsWaves) {
     EXPECT_TRUE(info.RawWaves[0][0].Durations.empty());
     EXPECT_EQ(info.RawWaves[0][3].Carrier, 38000);
     EXPECT_EQ(info.RawWaves[0][3].Durations.size(), 4u);
-    EXPECT_EQ(info.KeySlots[0][3].KeyName, ""); // the slot itself is unchanged
+    EXPECT_EQ(info.KeySlots[0][3].KeyName, "RAW"); // the key's name comes with its wave
     info.StoreKeyInSlot(0, 4, rawKey("SHORT", 1));
     EXPECT_TRUE(info.RawWaves[0][4].Durations.empty());
 }
@@ -168,7 +168,7 @@ TEST_F(CodeSet, SetTestCodeNumbersTheSlots) {
     // Nothing of an earlier key stays behind a test key.
     info.KeySlots[2][0].ProtocolName = "earlier";
     info.KeySlots[2][0].Params = {9, 9, 9, 9, 9, 9, 9, 9};
-    info.KeySlots[2][0].OwnerCode = true;
+    info.KeySlots[2][0].Origin = TKeyOrigin::Owner;
     info.SetTestCode(2, "TEST-LONGER");
     EXPECT_EQ(info.CodeText[2], "TEST-LON");
     EXPECT_EQ(info.Brand[2], "");
@@ -183,7 +183,7 @@ TEST_F(CodeSet, SetTestCodeNumbersTheSlots) {
     const TSrcKeyInfo& s0 = info.KeySlots[2][0];
     EXPECT_EQ(s0.ProtocolName, ProtocolLibrary[1].View->RootRec()->Name.view());
     EXPECT_EQ(s0.Params, (TKeyParams{2, 1, 1, 0, 0, 0, 0, 0}));
-    EXPECT_FALSE(s0.OwnerCode);
+    EXPECT_FALSE(s0.IsOwner());
 }
 
 TEST_F(CodeSet, DisplayNamesOfTheSecondSet) {
@@ -242,7 +242,7 @@ TEST_F(CodeSet, ClearingKeepsMacroSlotsUnlessAskedAndClearsFourPagesAtLeast) {
     for (int p = 0; p < 2; ++p)
         for (auto& s : info.KeySlots[p]) s.ProtocolIndex = 0;
     // Page 0's macro slot holds the user's own step; page 1's a fill's key.
-    info.KeySlots[0][2].UserMade = true;
+    info.KeySlots[0][2].Origin = TKeyOrigin::User;
     info.KeySlots[1][2].IsMacro = true;
     info.KeySlots[1][2].MacroDelay = 1000;
     info.RawWaves[0].assign(5, {});

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "CodedataFixtures.h"
 #include "codedata/DeviceText.h"
 #include "codedata/HiddenCodes.h"
 #include "codedata/KeyPlacement.h"
 #include "codedata/UserDatabase.h"
+#include "platform/AtomicFile.h"
 #include "protocol/DurationText.h"
 #include "support/SearchFixtures.h"
 #include "support/TreeBuilder.h"
@@ -298,8 +301,7 @@ TEST_F(DeviceText, APageWithoutKeysKeepsItsTextsThroughAProject) {
 TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
     auto key = [](int32_t Id, const char* Name, bool Mine, bool Owner) {
         _TPX_Key k = protocolKey(Id, Name, 0, {uint32_t(Id), 7});
-        k.UserMade = Mine;
-        k.OwnerCode = Owner;
+        k.Origin = Owner ? TKeyOrigin::Owner : Mine ? TKeyOrigin::User : TKeyOrigin::Fill;
         return k;
     };
     info.StoreKeyInSlot(0, 1, key(1, "MINE", true, false));
@@ -315,8 +317,8 @@ TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
         for (const Whose& w : Keys) {
             SCOPED_TRACE("page " + std::to_string(w.Page) + " slot " + std::to_string(w.Slot));
             ASSERT_TRUE(Back.IsSlotAssigned(w.Page, w.Slot));
-            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].UserMade, w.Mine);
-            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].OwnerCode, w.Owner);
+            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].IsUsers(), w.Mine);
+            EXPECT_EQ(Back.KeySlots[size_t(w.Page)][size_t(w.Slot)].IsOwner(), w.Owner);
         }
     };
     TCurrCodeInfo back = info;
@@ -342,16 +344,14 @@ TEST_F(DeviceText, WhoseEachKeyIsComesBackFromAProjectText) {
     expectWhose(old, {{0, 1, false, false}, {0, 2, false, false}, {1, 3, false, false}, {1, 4, false, false}});
 }
 
-// Keys are placed again by key id, so a mark goes with its slot's key id: read on
-// a page whose key-id map puts that id in another slot, the mark is not taken
-// for the key now in the slot. Owner marks that do not fit hide the whole page;
-// user marks that do not fit are read as a text without them. Bare slots (an
-// earlier build's tokens) read as before.
-TEST_F(DeviceText, KeyMarksGoWithTheirKeyIdsNotTheirSlots) {
+// A "<slot>:<key id>" mark names its key, not the slot: read on a page whose
+// key-id map puts that id in another slot, the mark goes with its key there and
+// the key now in the marked slot takes none. Bare slots (an earlier build's
+// tokens) read as before.
+TEST_F(DeviceText, KeyMarksGoWithTheirKeysNotTheirSlots) {
     auto key = [](int32_t Id, bool Mine, bool Owner) {
         _TPX_Key k = protocolKey(Id, "A", 0, {Id, 7});
-        k.UserMade = Mine;
-        k.OwnerCode = Owner;
+        k.Origin = Owner ? TKeyOrigin::Owner : Mine ? TKeyOrigin::User : TKeyOrigin::Fill;
         return k;
     };
     info.StoreKeyInSlot(0, 1, key(1, false, true));
@@ -372,7 +372,7 @@ TEST_F(DeviceText, KeyMarksGoWithTheirKeyIdsNotTheirSlots) {
     auto whose = [](const TCurrCodeInfo& Back, int32_t Page, int64_t Key) {
         for (int32_t s = 0; s < int32_t(Back.KeySlots[size_t(Page)].size()); ++s)
             if (Back.IsSlotAssigned(Page, s) && Back.KeySlots[size_t(Page)][size_t(s)].Params[0] == Key)
-                return Whose{Back.KeySlots[size_t(Page)][size_t(s)].UserMade, Back.KeySlots[size_t(Page)][size_t(s)].OwnerCode};
+                return Whose{Back.KeySlots[size_t(Page)][size_t(s)].IsUsers(), Back.KeySlots[size_t(Page)][size_t(s)].IsOwner()};
         ADD_FAILURE() << "key " << Key << " of page " << Page << " not loaded";
         return Whose{};
     };
@@ -398,7 +398,7 @@ TEST_F(DeviceText, KeyMarksGoWithTheirKeyIdsNotTheirSlots) {
     std::vector<Case> cases{
         {"the same map", info, false, {false, true}, {false, false}, {true, false}, {true, false}, {false, false}},
         {"the owner's and a fill's key swapped, a user's and a fill's key swapped", swapped({{1, 2}, {4, 5}}), false,
-         {false, true}, {false, true}, {false, true}, {false, false}, {false, false}},
+         {false, true}, {false, false}, {true, false}, {true, false}, {false, false}},
         {"only keys without marks swapped", swapped({{6, 7}, {8, 9}}), false, {false, true}, {false, false},
          {true, false}, {true, false}, {false, false}},
         {"an earlier build's bare slots", info, true, {false, true}, {false, false}, {true, false}, {true, false},
@@ -450,19 +450,19 @@ TEST_F(DeviceText, KeyMarksThatDoNotFitFailClosed) {
         std::vector<int32_t> marked;
         LoadCodeSetText(back, text, nullptr, &marked);
         EXPECT_EQ(marked, std::vector<int32_t>{0});
-        EXPECT_TRUE(back.KeySlots[0][2].OwnerCode && back.KeySlots[0][3].OwnerCode);
+        EXPECT_TRUE(back.KeySlots[0][2].IsOwner() && back.KeySlots[0][3].IsOwner());
         TCurrCodeInfo project = info;
         LoadCodeSetText(project, text);
-        EXPECT_FALSE(project.KeySlots[0][2].UserMade || project.KeySlots[0][3].UserMade);
+        EXPECT_FALSE(project.KeySlots[0][2].IsUsers() || project.KeySlots[0][3].IsUsers());
     }
     // The same lines that fit mark only their own slots.
     const std::string text = page("2:2", "3:3");
     TCurrCodeInfo back = info;
     std::vector<int32_t> marked;
     LoadCodeSetText(back, text, nullptr, &marked);
-    EXPECT_TRUE(back.KeySlots[0][2].OwnerCode);
-    EXPECT_FALSE(back.KeySlots[0][3].OwnerCode);
-    EXPECT_TRUE(back.KeySlots[0][3].UserMade);
+    EXPECT_TRUE(back.KeySlots[0][2].IsOwner());
+    EXPECT_FALSE(back.KeySlots[0][3].IsOwner());
+    EXPECT_TRUE(back.KeySlots[0][3].IsUsers());
 }
 
 // A load whose keys fit no slot changes nothing of the model, also not the list
@@ -473,7 +473,7 @@ TEST_F(DeviceText, KeysFittingNoSlotLeaveTheKeysLeftOutAsTheyWere) {
     TCurrCodeInfo macroOnly;
     macroOnly.ApplyModelFrame(MakeModel(2, "M", 0, {"TV"}, {{"MACRO", 1, 0, 0, MacroKeyType}}));
     _TPX_Key step = protocolKey(0, "STEP", 0, {9, 9});
-    step.UserMade = true;
+    step.Origin = TKeyOrigin::User;
     macroOnly.StoreKeyInSlot(0, 0, step);
     struct Case {
         const char* keymap;
@@ -486,7 +486,7 @@ TEST_F(DeviceText, KeysFittingNoSlotLeaveTheKeysLeftOutAsTheyWere) {
                   DeviceTextNoSlot);
         EXPECT_EQ(c.model->KeysLeftOut, (TKeySlotRefs{{1, 3}}));
     }
-    EXPECT_TRUE(macroOnly.KeySlots[0][0].UserMade && macroOnly.KeySlots[0][0].Params[0] == 9);
+    EXPECT_TRUE(macroOnly.KeySlots[0][0].IsUsers() && macroOnly.KeySlots[0][0].Params[0] == 9);
 }
 
 TEST_F(DeviceText, ProjectRoundTripAndPageCounts) {
@@ -585,7 +585,7 @@ TEST_F(DeviceText, NamesCutToTheirSlotComeBackAsLoaded) {
 
 // A key that a header line names by its slot goes there only where this model's
 // slot holds the key id the line names: a text of another model puts no key into
-// an unrelated slot. Reading a shared text's keys takes such keys after the key
+// an unrelated slot, and its key goes by its key id as a key line does. Reading a shared text's keys takes such keys after the key
 // lines, to be placed by their key ids.
 TEST_F(DeviceText, ASlotLineFillsOnlyTheSlotOfItsKeyId) {
     const std::string text = "FileFormat=ZIDURIV\r\nkeymap=universal\r\n"
@@ -595,7 +595,8 @@ TEST_F(DeviceText, ASlotLineFillsOnlyTheSlotOfItsKeyId) {
     EXPECT_EQ(slot(0, 1).Params[0], 7);
     EXPECT_EQ(slot(0, 5).Params[0], 1);
     EXPECT_EQ(slot(0, 6).ProtocolIndex, -1) << "slot 6 holds key id 6, not 3";
-    for (int32_t s : {0, 2, 3, 4, 7, 8, 9}) EXPECT_EQ(slot(0, s).ProtocolIndex, -1) << s;
+    EXPECT_EQ(slot(0, 3).Params[0], 3) << "a slot line that does not fit goes by its key id, as a key line";
+    for (int32_t s : {0, 2, 4, 7, 8, 9}) EXPECT_EQ(slot(0, s).ProtocolIndex, -1) << s;
 
     _TPX_Keys keys;
     ASSERT_TRUE(ReadDeviceTextKeys(text, keys));
@@ -619,7 +620,7 @@ protected:
     }
     void holdSlot5(bool userMade) {
         _TPX_Key step = protocolKey(5, "MSTEP", 0, {9, 9});
-        step.UserMade = userMade;
+        step.Origin = userMade ? TKeyOrigin::User : TKeyOrigin::Fill;
         info.StoreKeyInSlot(0, 5, step);
     }
 };
@@ -644,7 +645,7 @@ TEST_F(DeviceTextBesideAUsersStep, ASlotLineLeavesTheUsersStepAndNamesTheKey) {
         ASSERT_EQ(LoadDeviceText(info, SplitTextLines(text), 0), DeviceTextOk);
         EXPECT_EQ(slot(0, 1).Params[0], 7);
         EXPECT_EQ(slot(0, 5).Params[0], c.slot5);
-        EXPECT_EQ(slot(0, 5).UserMade, c.userMade);
+        EXPECT_EQ(slot(0, 5).IsUsers(), c.userMade);
         EXPECT_TRUE(slot(0, 5).IsMacro) << "the macro's switch stays";
         EXPECT_EQ(info.KeysLeftOut, c.leftOut);
     }
@@ -673,7 +674,7 @@ TEST_F(DeviceTextBesideAUsersStep, ATextWhoseKeysAreAllLeftOutLeavesThePageAsItW
         EXPECT_EQ(slot(0, 2).Params[0], 4);
         EXPECT_EQ(slot(0, 2).KeyName, "OLD");
         EXPECT_EQ(slot(0, 5).Params[0], 9);
-        EXPECT_TRUE(slot(0, 5).UserMade);
+        EXPECT_TRUE(slot(0, 5).IsUsers());
         EXPECT_EQ(info.Brand[0], "Kept");
         EXPECT_EQ(info.CodeText[0], "M1");
         EXPECT_EQ(info.KeysLeftOut, leftOut) << "a load that changed nothing leaves nothing to name";
@@ -812,6 +813,177 @@ TEST_F(DeviceText, AKeyIdOfFourSlotsKeepsEachKeyInItsSlotThroughMyDatabase) {
             }
         }
         std::filesystem::remove(folder.userData("MyDatabase.dat"));
+    }
+}
+
+// A two-set model of 6 keys a set whose second set shares the first set's key
+// ids; WithMap gives page 0 the map that moves slot 0 to key id 40, so that slot
+// 6 is the first of id 0 there.
+TCurrCodeInfo twoSetModel(bool WithMap) {
+    std::vector<KeySpec> keys;
+    for (int16_t set = 0; set < 2; ++set)
+        for (int16_t i = 0; i < 6; ++i)
+            keys.push_back({"K" + std::to_string(i + 1) + (set ? "B" : ""), uint8_t(i + 1), i});
+    TMyModelRecord m = MakeModel(7, "Two sets", 1, {"TV", "DVD"}, keys);
+    m.DoublePages = true;
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(m);
+    if (WithMap) {
+        info.PageKeyIdMap[0] = 0;
+        info.NetKeys[0].KeyIdMaps[0][0] = 40;
+    }
+    return info;
+}
+
+// The slot of page 0 holding the key whose first value is Value; -1 when none.
+int32_t slotOfValue(const TCurrCodeInfo& Info, int64_t Value) {
+    for (int32_t s = 0; s < int32_t(Info.KeySlots[0].size()); ++s)
+        if (Info.IsSlotAssigned(0, s) && Info.KeySlots[0][size_t(s)].Params[0] == Value) return s;
+    return -1;
+}
+
+// A mark names its key (its slot line, else its key id's line), so it follows
+// the key into whatever slot the map of the loading model gives it: read with
+// another map of the family, it neither lands on the key that took the slot
+// nor leaves its own key unmarked.
+TEST_F(DeviceText, KeyMarksFollowTheirKeysOntoAnotherMapOfTheFamily) {
+    struct Case {
+        const char* what;
+        bool savedMap, loadedMap, owner;
+    };
+    const Case cases[] = {
+        {"history: saved with the map, loaded without", true, false, true},
+        {"history: saved without the map, loaded with it", false, true, true},
+        {"project: saved with the map, loaded without", true, false, false},
+        {"project: saved without the map, loaded with it", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCurrCodeInfo saved = twoSetModel(c.savedMap);
+        const int32_t markedSlot = c.savedMap ? 6 : 0;
+        _TPX_Key marked = protocolKey(0, "MINE", 0, {100, 1});
+        marked.Origin = c.owner ? TKeyOrigin::Owner : TKeyOrigin::User;
+        saved.StoreKeyInSlot(0, markedSlot, marked);
+        for (int32_t s = 1; s < 6; ++s) saved.StoreKeyInSlot(0, s, protocolKey(s, "FILL", 0, {s, 1}));
+        if (c.savedMap) saved.StoreKeyInSlot(0, 0, protocolKey(40, "FORTY", 0, {40, 1}));
+        const std::string text = WriteCodeSetText(saved, nullptr, c.owner ? 6 : 0);
+        TCurrCodeInfo back = twoSetModel(c.loadedMap);
+        std::vector<int32_t> ownerPages;
+        LoadCodeSetText(back, text, nullptr, c.owner ? &ownerPages : nullptr);
+        const int32_t mine = slotOfValue(back, 100);
+        ASSERT_GE(mine, 0) << text;
+        const TSrcKeyInfo& slot = back.KeySlots[0][size_t(mine)];
+        EXPECT_EQ(slot.IsOwner(), c.owner) << "the marked key keeps its mark in slot " << mine;
+        EXPECT_EQ(slot.IsUsers(), !c.owner) << "slot " << mine;
+        for (int32_t s = 0; s < int32_t(back.KeySlots[0].size()); ++s) {
+            if (s == mine || !back.IsSlotAssigned(0, s)) continue;
+            EXPECT_FALSE(back.KeySlots[0][size_t(s)].IsOwner()) << "another key takes no mark: slot " << s;
+            EXPECT_FALSE(back.KeySlots[0][size_t(s)].IsUsers()) << "another key takes no mark: slot " << s;
+        }
+    }
+}
+
+// Any owner marks line that does not fit the page's keys (a slot that holds
+// no key, a token that reads as nothing, no token at all) hides the whole page.
+TEST_F(DeviceText, ADamagedOwnerMarksLineHidesTheWholePage) {
+    for (const char* marks : {"99", "x", "", "0:99 3:99", "2:2 x", "2 2:2"}) {
+        SCOPED_TRACE(std::string("Owner keys=") + marks);
+        std::string text = deviceText("universal", {"2,A=0001 2 7", "3,B=0001 3 7"}) + std::string(DeviceTextEndLine) + "\r\n";
+        text.insert(text.find("\r\n") + 2, std::string("Owner keys=") + marks + "\r\n");
+        TCurrCodeInfo back = info;
+        std::vector<int32_t> marked;
+        LoadCodeSetText(back, text, nullptr, &marked);
+        EXPECT_EQ(marked, std::vector<int32_t>{0});
+        EXPECT_TRUE(back.KeySlots[0][2].IsOwner());
+        EXPECT_TRUE(back.KeySlots[0][3].IsOwner());
+    }
+}
+
+// A raw key's name goes into its slot on every load, a project's included.
+TEST_F(DeviceText, ARawKeysNameComesBackFromAProject) {
+    _TPX_Key aircon = rawKey(3, "Aircon", 36000, {5000, -5000, 1230, -40});
+    aircon.Origin = TKeyOrigin::User;
+    info.StoreKeyInSlot(0, 3, aircon);
+    EXPECT_EQ(slot(0, 3).KeyName, "Aircon");
+    const std::string text = WriteCodeSetText(info);
+    ASSERT_NE(text.find(",Aircon="), std::string::npos) << text;
+    TCurrCodeInfo back = info;
+    back.ClearAllPages();
+    LoadCodeSetText(back, text);
+    EXPECT_EQ(back.KeySlots[0][3].KeyName, "Aircon");
+    EXPECT_TRUE(back.KeySlots[0][3].IsUsers());
+    ASSERT_EQ(back.RawWaves[0].size(), back.KeySlots[0].size());
+    EXPECT_EQ(back.RawWaves[0][3], info.RawWaves[0][3]);
+}
+
+// A device file keeps no word of whose a key is: a macro step opened from one is
+// kept as the user's, so that the next refill from a record without a key of
+// the macro's id does not remove it; a refill with one leaves that key out, and
+// the sentence says the step was kept, not made by the user.
+TEST_F(DeviceTextBesideAUsersStep, AMacroStepFromADeviceFileOutlastsARefill) {
+    holdSlot5(true);
+    const std::string file = folder.data("step.txt");
+    ASSERT_TRUE(WriteFileAtomic(file, WritePageDeviceText(info, 0)));
+    info.ClearPage(0, true);
+    info.KeySlots[0][5].IsMacro = true;
+    ASSERT_EQ(LoadDeviceFile(info, file, 0), DeviceTextOk);
+    ASSERT_TRUE(info.IsSlotAssigned(0, 5));
+    EXPECT_TRUE(slot(0, 5).IsUsers());
+    EXPECT_EQ(slot(0, 5).Origin, TKeyOrigin::Kept);
+    _TPX_Keys record{protocolKey(1, "ONE", 0, {1, 1})};
+    AssignKeysToPage(info, record, 0);
+    EXPECT_EQ(slot(0, 5).Params[0], 9) << "the step stays";
+    record = {protocolKey(5, "FIVE", 0, {5, 5})};
+    AssignKeysToPage(info, record, 0);
+    EXPECT_EQ(slot(0, 5).Params[0], 9) << "the step stays";
+    ASSERT_EQ(info.KeysLeftOut, (TKeySlotRefs{{0, 5}}));
+    EXPECT_EQ(KeysLeftOutText(info, info.KeysLeftOut), TxtKeysLeftOutByKept);
+    info.KeySlots[0][5].Origin = TKeyOrigin::User;
+    EXPECT_EQ(KeysLeftOutText(info, info.KeysLeftOut), TxtKeysLeftOutByUser);
+}
+
+// The byte of a My Database key that other writers leave to chance names a slot
+// only where it is a free slot of the key's own id: a byte naming a slot this
+// record already filled, or a slot of another id, leaves every key of the
+// record in a slot of its own id, placed from the record and from its upload text.
+TEST_F(DeviceText, ARecordsSlotByteTakesOnlyAFreeSlotOfItsKeysId) {
+    const std::vector<int32_t> shared{3, 7, 12, 16};
+    TCurrCodeInfo model;
+    model.ApplyModelFrame(MakeNumberedModel(1, 0, 20, {"TV", "DVD"}));
+    model.PageKeyIdMap[1] = 0;
+    for (int32_t s : shared) model.NetKeys[size_t(s)].KeyIdMaps[1][0] = 40;
+    auto recordKey = [](int32_t Id, int64_t Value, uint8_t Byte) {
+        TFileMyKey k;
+        k.KeyId = Id;
+        k.KeyName = "K" + std::to_string(Value);
+        k.PID = "PID0001";
+        k.Params[0] = Value;
+        k.Params[1] = 1;
+        k.TextSlot = Byte;
+        return k;
+    };
+    for (uint8_t byte : {uint8_t(4), uint8_t(6), uint8_t(14), uint8_t(200)}) {
+        SCOPED_TRACE(int(byte));
+        TFileMyData record;
+        record.Brand = "Acme";
+        record.Keys = {recordKey(40, 1, 0), recordKey(40, 2, byte), recordKey(5, 3, 0)};
+        _TPX_Keys keys;
+        MyRecordToKeys(record, keys);
+        std::string uploaded;
+        MyRecordToDeviceText(record, uploaded);
+        TCurrCodeInfo placed = model;
+        AssignKeysToPage(placed, keys, 1);
+        TCurrCodeInfo opened = model;
+        ASSERT_EQ(LoadDeviceText(opened, SplitTextLines(uploaded), 1), DeviceTextOk) << uploaded;
+        for (const TCurrCodeInfo* back : {&placed, &opened}) {
+            std::map<int64_t, int32_t> at;
+            for (int32_t s = 0; s < 20; ++s)
+                if (back->IsSlotAssigned(1, s)) at[back->KeySlots[1][size_t(s)].Params[0]] = s;
+            ASSERT_EQ(at.size(), 3u) << (back == &placed ? "from the record" : "from its upload text");
+            EXPECT_EQ(back->GetPageKeyId(1, at[1]), 40);
+            EXPECT_EQ(back->GetPageKeyId(1, at[2]), 40);
+            EXPECT_EQ(at[3], 5);
+        }
     }
 }
 

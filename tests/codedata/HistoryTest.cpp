@@ -68,7 +68,7 @@ TEST_F(History, LayoutOfTheFile) {
     mark("A", 1);
     _TPX_Key owner;
     owner.ProtocolIndex = 0;
-    owner.OwnerCode = true;
+    owner.Origin = TKeyOrigin::Owner;
     info.StoreKeyInSlot(1, 0, owner);
     ASSERT_EQ(SaveToHistory(info), THistorySaveResult::Saved);
     const Bytes b = file();
@@ -132,7 +132,7 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
     k.ProtocolIndex = 0;
     k.Params = {5, 6};
     for (int p = 0; p < 8; ++p) {
-        k.OwnerCode = p % 2 == 0;
+        k.Origin = p % 2 == 0 ? TKeyOrigin::Owner : TKeyOrigin::Fill;
         eight.StoreKeyInSlot(p, 1, k);
         eight.Brand[p] = "B" + std::to_string(p);
     }
@@ -157,18 +157,16 @@ TEST_F(History, EntryLoadsBackHiddenPagesWithTheirCodesAndFlags) {
 }
 
 // An entry loads into whichever model of the family is current, and its keys go
-// to the slots their key ids have there. The owner's key keeps its code hidden
-// wherever it lands, and no fill's key is taken for the owner's or the user's:
-// where a mark's slot holds another key id there, the whole page is the owner's
-// and no key the user's.
+// to the slots their key ids have there. Each mark goes with its key: the
+// owner's key keeps its code hidden and the user's key stays the user's
+// wherever it lands, and no fill's key is taken for the owner's or the user's.
 TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
     auto key = [](const char* Name, int64_t Value, bool Mine, bool Owner) {
         _TPX_Key k;
         k.KeyName = Name;
         k.ProtocolIndex = 0;
         k.Params[0] = Value;
-        k.UserMade = Mine;
-        k.OwnerCode = Owner;
+        k.Origin = Owner ? TKeyOrigin::Owner : Mine ? TKeyOrigin::User : TKeyOrigin::Fill;
         return k;
     };
     // Page 0: a fill's key and the owner's; page 1: a fill's key and the user's.
@@ -190,7 +188,7 @@ TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
     };
     const std::vector<Case> cases{
         {"the same slots", {0, 1, 2, 3}, {false, false}, {false, true}, {false, false}, {true, false}},
-        {"K1 and K2 swapped", {1, 0, 2, 3}, {false, true}, {false, true}, {false, false}, {false, false}},
+        {"K1 and K2 swapped", {1, 0, 2, 3}, {false, false}, {false, true}, {false, false}, {true, false}},
         {"K3 and K4 swapped", {0, 1, 3, 2}, {false, false}, {false, true}, {false, false}, {true, false}},
     };
     for (const Case& c : cases) {
@@ -204,7 +202,7 @@ TEST_F(History, MarksFollowTheKeysIntoAnotherModelOfTheFamily) {
         auto whose = [&](int32_t Page, int64_t Value) {
             for (int32_t s = 0; s < 4; ++s)
                 if (other.IsSlotAssigned(Page, s) && other.KeySlots[size_t(Page)][size_t(s)].Params[0] == Value)
-                    return Whose{other.KeySlots[size_t(Page)][size_t(s)].UserMade, SlotCodeHidden(other, Page, s)};
+                    return Whose{other.KeySlots[size_t(Page)][size_t(s)].IsUsers(), SlotCodeHidden(other, Page, s)};
             ADD_FAILURE() << "value " << Value << " not loaded";
             return Whose{};
         };

@@ -64,7 +64,7 @@ protected:
         // The macro slot holds the user's own step, which placement keeps.
         info.KeySlots[0][2].ProtocolIndex = 0;
         info.KeySlots[0][2].KeyName = "MSTEP";
-        info.KeySlots[0][2].UserMade = true;
+        info.KeySlots[0][2].Origin = TKeyOrigin::User;
     }
 
     std::vector<std::string> slots(int32_t page = 0) const {
@@ -152,7 +152,7 @@ TEST_F(Placement, AKeyOfAMacroKeysIdTakesItsSlotOrIsLeftOut) {
             SCOPED_TRACE(c.what);
             info.KeySlots[0][2].ProtocolIndex = 0;
             info.KeySlots[0][2].KeyName = "MSTEP";
-            info.KeySlots[0][2].UserMade = c.userStep;
+            info.KeySlots[0][2].Origin = c.userStep ? TKeyOrigin::User : TKeyOrigin::Fill;
             info.KeySlots[0][2].IsMacro = true;
             // Key ids that are slot indexes too, so that both placements read them alike.
             info.NetKeys[0].DefaultKeyId = 0;
@@ -175,10 +175,60 @@ TEST_F(Placement, TheKeyIdPassFollowsThePagesKeyIdMap) {
     EXPECT_EQ(slots(1), (Slots{"TWENTY-TWO", "", "", "", "", "", "FIFTY", ""}));
 }
 
+// Sorting by name: its alias pass takes a macro slot that a fill's key holds,
+// never one that holds the user's own step; the key then goes on to the later passes.
 TEST_F(Placement, ByNameIgnoresKeyIdsAndItsAliasPassFillsTakenSlots) {
-    _TPX_Keys keys = makeKeys({{"A", 14}, {"M1"}, {"ok"}});
-    AssignKeysByName(info, keys, 0);
-    EXPECT_EQ(slots(), (Slots{"A", "", "M1", "", "", "", "ok", ""}));
+    const struct {
+        const char* what;
+        bool userStep;
+        Slots expected;
+    } cases[] = {
+        {"a fill's key in the macro slot", false, {"A", "", "M1", "", "", "", "ok", ""}},
+        {"the user's own step in it", true, {"A", "M1", "MSTEP", "", "", "", "ok", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        info.KeySlots[0][2].ProtocolIndex = 0;
+        info.KeySlots[0][2].KeyName = "MSTEP";
+        info.KeySlots[0][2].Origin = c.userStep ? TKeyOrigin::User : TKeyOrigin::Fill;
+        _TPX_Keys keys = makeKeys({{"A", 14}, {"M1"}, {"ok"}});
+        AssignKeysByName(info, keys, 0);
+        EXPECT_EQ(slots(), c.expected);
+        EXPECT_EQ(info.KeySlots[0][2].IsUsers(), c.userStep);
+        for (const auto& k : keys) EXPECT_TRUE(k.Assigned) << k.KeyName.str();
+    }
+}
+
+// A raw key the user learned into a macro row keeps its slot and its wave
+// through a refill and through sorting by name; so does a fill's raw key in a
+// macro slot through sorting.
+TEST_F(Placement, ARawStepKeepsItsWaveThroughRefillAndSorting) {
+    const TIR_RawWave wave{36000, {900, -450, 56, -56, 56, -169}};
+    const struct {
+        const char* what;
+        bool userStep;
+        void (*assign)(TCurrCodeInfo&, _TPX_Keys&, int32_t);
+    } cases[] = {
+        {"the user's step, refill", true, AssignKeysToPage},
+        {"the user's step, sort by name", true, AssignKeysByName},
+        {"the user's step, by index", true, AssignKeysByIndex},
+        {"a fill's key, sort by name", false, AssignKeysByName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        info.ClearAllPages();
+        _TPX_Key step;
+        step.KeyName = "F1";
+        step.RawWave = wave;
+        step.Origin = c.userStep ? TKeyOrigin::User : TKeyOrigin::Fill;
+        info.StoreKeyInSlot(0, 2, step);
+        _TPX_Keys keys = makeKeys({{"POWER", 0}, {"R", 14, 4}});
+        c.assign(info, keys, 0);
+        ASSERT_TRUE(info.IsSlotAssigned(0, 2));
+        EXPECT_EQ(info.RawWaves[0][2], wave);
+        EXPECT_EQ(info.KeySlots[0][2].KeyName, "F1");
+        EXPECT_EQ(info.KeySlots[0][2].IsUsers(), c.userStep);
+    }
 }
 
 TEST_F(Placement, ByIndexPutsEachKeyAtItsKeyId) {

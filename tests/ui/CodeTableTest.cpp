@@ -225,7 +225,7 @@ TEST_F(CodeTableTest, ADeletedOwnerKeyLeavesNothingBehind) {
     _TPX_Key key;
     key.ProtocolIndex = FindProtocolIndex("PID0051");
     key.Params = {0x5A, 0xA5, 0x3C, 0xC3};
-    key.OwnerCode = true;
+    key.Origin = TKeyOrigin::Owner;
     CurrCodeInfo.StoreKeyInSlot(0, 0, key);
     table.Fill(0);
     ASSERT_EQ(table.Cell(1, ColPid), "****");
@@ -234,7 +234,7 @@ TEST_F(CodeTableTest, ADeletedOwnerKeyLeavesNothingBehind) {
     EXPECT_TRUE(deleted.RowsChanged);
     const TSrcKeyInfo& s = CurrCodeInfo.KeySlots[0][0];
     EXPECT_EQ(s.Params, TKeyParams{});
-    EXPECT_FALSE(s.OwnerCode);
+    EXPECT_FALSE(s.IsOwner());
     EXPECT_TRUE(s.PID.empty());
     EXPECT_FALSE(PageCodesHidden(CurrCodeInfo, 0));
 }

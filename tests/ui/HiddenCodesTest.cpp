@@ -285,7 +285,7 @@ TEST_F(HiddenRoads, NothingFromAHiddenPageLeavesIt) {
     SaveScreenshot(*window, "MainWindowHiddenPage");
     // The same page without owner codes offers every command again.
     fillPages();
-    for (TSrcKeyInfo& s : CurrCodeInfo.KeySlots[0]) s.OwnerCode = false;
+    for (TSrcKeyInfo& s : CurrCodeInfo.KeySlots[0]) s.Origin = TKeyOrigin::Fill;
     showPage(0);
     for (QAction* a : {window->Form().actSaveIrFile, window->Form().actSaveProject, window->Form().actAddToMyDb,
                        window->Form().actUpload})

@@ -813,7 +813,7 @@ TEST_F(RemoteMemory, NoRoadMovesAnOwnerCodeIntoTheOpen) {
                     for (int32_t s = 0; s < int32_t(CurrCodeInfo.KeySlots[size_t(p)].size()); ++s) {
                         const TSrcKeyInfo& k = CurrCodeInfo.KeySlots[size_t(p)][size_t(s)];
                         if (!isOwnerValue(k.Params)) continue;
-                        EXPECT_TRUE(k.OwnerCode && k.ProtocolIndex == owner && p == source.Page)
+                        EXPECT_TRUE(k.IsOwner() && k.ProtocolIndex == owner && p == source.Page)
                             << "page " << p << " slot " << s;
                     }
                 for (int32_t p = 0; p < CurrCodeInfo.PageCount; ++p) {
@@ -888,7 +888,7 @@ TEST_F(RemoteMemory, TheMacroDialogKeepsAnOwnerStepOnItsPage) {
     owner[0].KeyId = CurrCodeInfo.NetKeys[size_t(macro)].DefaultKeyId;
     ASSERT_TRUE(InstallOwnerDatabase(owner));
     ASSERT_TRUE(OwnerFill(1));
-    ASSERT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    ASSERT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].IsOwner());
     PutKey(2, 0, FindProtocolIndex("PID0051"), 9, 2);
     TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
     dialog.show();
@@ -907,7 +907,7 @@ TEST_F(RemoteMemory, TheMacroDialogKeepsAnOwnerStepOnItsPage) {
     SaveScreenshot(dialog, "macro-owner-step");
     f.Button3->click();
     EXPECT_EQ(CurrCodeInfo.KeySlots[0][size_t(macro)].ProtocolIndex, FindProtocolIndex("PID0051"));
-    EXPECT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    EXPECT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].IsOwner());
     EXPECT_EQ(CurrCodeInfo.KeySlots[2][size_t(macro)].ProtocolIndex, -1);
 }
 
@@ -1081,7 +1081,7 @@ TEST_F(RemoteMemory, TheMacroDialogKeepsAnOwnerStepsDelayAndNoMacroOfOnlyOwnerSt
     ASSERT_LT(macro, int32_t(CurrCodeInfo.PageKeyCount));
     ASSERT_TRUE(InstallOwnerKey(CurrCodeInfo.NetKeys[size_t(macro)].DefaultKeyId));
     ASSERT_TRUE(OwnerFill(1));
-    ASSERT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    ASSERT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].IsOwner());
     {
         TfrmReKeySet dialog(CurrCodeInfo, macro, window.get());
         dialog.show();
@@ -1097,7 +1097,7 @@ TEST_F(RemoteMemory, TheMacroDialogKeepsAnOwnerStepsDelayAndNoMacroOfOnlyOwnerSt
     }
     for (int32_t slot : {macro, int32_t(CurrCodeInfo.PageKeyCount) + macro})
         EXPECT_EQ(CurrCodeInfo.KeySlots[1][size_t(slot)].MacroDelay, 1000) << slot;
-    EXPECT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].OwnerCode);
+    EXPECT_TRUE(CurrCodeInfo.KeySlots[1][size_t(macro)].IsOwner());
     EXPECT_FALSE(CurrCodeInfo.KeySlots[0][size_t(macro)].IsMacro) << "nothing of the user's to send";
     EXPECT_EQ(boxes->Shown.size(), 1u) << "and the user is told";
 }
@@ -1121,7 +1121,7 @@ TEST_F(RemoteMemory, ACodeTypedIntoAnEmptiedLinkedSlotIsTheUsers) {
     ASSERT_TRUE(window->TransferRoad().Program()) << (boxes->Shown.empty() ? "" : boxes->Shown.back());
     const TSrcKeyInfo& emptied = CurrCodeInfo.KeySlots[0][4];
     EXPECT_EQ(emptied.ProtocolIndex, -1);
-    EXPECT_FALSE(emptied.OwnerCode);
+    EXPECT_FALSE(emptied.IsOwner());
     EXPECT_NE(emptied.Params[0], 0x5A) << "no value of the owner's stays behind";
 
     window->ShowCodeSet();

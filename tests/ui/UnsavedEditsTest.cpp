@@ -217,6 +217,8 @@ TEST_F(UnsavedEdits, WhatASaveKeptIsNotAskedAboutAgain) {
     EXPECT_TRUE(marked(0));
     roads[0].Save();
     EXPECT_FALSE(window->AskEditedPages()) << "a project keeps it";
+    roads[2].Save();
+    EXPECT_FALSE(window->AskEditedPages()) << "a smaller save after it does not undo what the project keeps";
 }
 
 // A save keeps an edited page as far as it keeps what the page holds: a project
@@ -286,6 +288,31 @@ TEST(SavedPages, AnEditedPageIsSavedAsFarAsTheSaveKeepsIt) {
             info.Source[0] = FileSource;
             EXPECT_FALSE(saved.AnyUnsaved(info)) << "nothing edited";
         }
+    }
+}
+
+// Each save keeps what it keeps: a smaller save after a project file (My
+// Database, which keeps no raw key) does not undo what the project file holds
+// whole, and a project file after a smaller save covers what that one left out.
+TEST(SavedPages, ASmallerSaveAfterAWholeOneDoesNotUndoIt) {
+    TCurrCodeInfo info;
+    info.ApplyModelFrame(MakeNumberedModel(1, 0, 6, {"TV", "DVD"}));
+    _TPX_Key raw;
+    raw.RawWave = {38000, {9000, -4500, 560, -20000}};
+    raw.Origin = TKeyOrigin::User;
+    info.StoreKeyInSlot(0, 2, raw);
+    info.Source[0] = EditedSource;
+    const TPageKeeping smaller[] = {TPageKeeping::DeviceText, TPageKeeping::MyDatabase};
+    for (TPageKeeping k : smaller) {
+        SCOPED_TRACE(int(k));
+        TSavedPages saved;
+        saved.SavedAll(info);
+        saved.Saved(info, 0, k);
+        EXPECT_FALSE(saved.Unsaved(info, 0)) << "the project file still holds the page whole";
+        TSavedPages after;
+        after.Saved(info, 0, k);
+        after.SavedAll(info);
+        EXPECT_FALSE(after.Unsaved(info, 0));
     }
 }
 

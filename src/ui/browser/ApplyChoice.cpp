@@ -41,7 +41,7 @@ bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TB
     Info.SourceIndex[size_t(Page)] = ShareId;
     Info.CodeId[size_t(Page)] = int16_t(ShareId);
     // The one road that knows: every key it places is an owner code.
-    for (_TPX_Key& k : keys) k.OwnerCode = true;
+    for (_TPX_Key& k : keys) k.Origin = TKeyOrigin::Owner;
     AssignKeysToPage(Info, keys, Page);
     Info.Source[size_t(Page)] = 3;
     return true;

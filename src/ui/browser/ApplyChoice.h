@@ -21,7 +21,7 @@ struct TBrowserChoice {
     std::string DeviceType, Brand, Model; // the owner row's texts
 };
 
-// From the owner database file; every key it places is an owner code (OwnerCode).
+// From the owner database file; every key it places is an owner code (its origin).
 bool ApplyOwnerCode(TCurrCodeInfo& Info, int32_t ShareId, int32_t Page, const TBrowserChoice& Row);
 // The page's keys are cleared (macro slots kept) and the choice applied, in a
 // copy; Info is replaced only on success. A user record is read from the user

@@ -48,12 +48,12 @@ bool TMacroEdit::SetStep(size_t Step, int32_t Page, int32_t Slot) {
     Steps[Step].KeyName = std::string(Cp936Prefix(info_.PageNames[size_t(Page)].str() + "\\" + name, 32));
     Steps[Step].MacroDelay = DefaultMacroDelay;
     Steps[Step].IsMacro = false;
-    Steps[Step].UserMade = true; // the user chose it
+    if (!Steps[Step].IsOwner()) Steps[Step].Origin = TKeyOrigin::User; // the user chose it
     return true;
 }
 
 bool TMacroEdit::OwnerStep(size_t Step) const {
-    return Step < MacroStepCount && Steps[Step].OwnerCode && Steps[Step].ProtocolIndex >= 0;
+    return Step < MacroStepCount && Steps[Step].IsOwner() && Steps[Step].ProtocolIndex >= 0;
 }
 
 bool TMacroEdit::CanMoveStep(size_t Step, int32_t Delta) const {

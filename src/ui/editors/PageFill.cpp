@@ -143,8 +143,7 @@ bool ApplyDatabaseKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const _TP
     slot.ProtocolName = root->Name.view();
     slot.KeyName = CopiedKeyName(Key.KeyName.view(), Label);
     slot.Params = Key.Params;
-    slot.OwnerCode = false;
-    slot.UserMade = true; // the user chose it for this row
+    slot.Origin = TKeyOrigin::User; // the user chose it for this row
     Info.Source[size_t(Page)] = PageEdited;
     Info.HistoryIndex = -1;
     return true;
@@ -173,8 +172,8 @@ bool ApplyPageKey(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, int32_t Sourc
         slot.Params = source.Params;
     }
     slot.KeyName = CopiedKeyName(source.KeyName.view(), Info.PageNames[size_t(SourcePage)].view());
-    slot.OwnerCode = source.OwnerCode;
-    slot.UserMade = !source.OwnerCode; // the user chose it for this row
+    // The user chose it for this row; an owner's key stays the owner's.
+    slot.Origin = source.IsOwner() ? TKeyOrigin::Owner : TKeyOrigin::User;
     Info.Source[size_t(Page)] = PageEdited;
     Info.HistoryIndex = -1;
     return true;

@@ -345,8 +345,7 @@ bool TCodeTable::Commit(std::string* BadText) {
         for (int32_t j = 0; j < ParamCountOf(library_, w.ProtocolIndex); ++j)
             typed = typed || w.Params[size_t(j)] != slot.Params[size_t(j)];
         if (typed && !SlotCodeHidden(info_, page_, s)) {
-            slot.OwnerCode = false;
-            slot.UserMade = w.ProtocolIndex >= 0;
+            slot.Origin = w.ProtocolIndex >= 0 ? TKeyOrigin::User : TKeyOrigin::Fill;
         }
         slot.ProtocolIndex = w.ProtocolIndex;
         slot.KeyName = w.KeyName;

@@ -39,8 +39,7 @@ void ApplyLearnedMatch(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const TM
     s.PID = root->PID.str();
     s.ProtocolName = root->Name.str();
     s.Params = SettableParams(Match.Params);
-    s.OwnerCode = false;
-    s.UserMade = true;
+    s.Origin = TKeyOrigin::User;
     Info.HistoryIndex = -1;
     Info.Source[size_t(Page)] = EditedPageSource;
     NameIfEmpty(s, DefaultName + "(learned)");
@@ -63,7 +62,8 @@ bool StoreLearnedWave(TCurrCodeInfo& Info, int32_t Page, int32_t Slot, const Use
     _TPX_Key key;
     key.RawWave.Carrier = Carrier;
     key.RawWave.Durations = Durations;
-    key.UserMade = true;
+    key.Origin = TKeyOrigin::User;
+    key.KeyName = Info.KeySlots[size_t(Page)][size_t(Slot)].KeyName.view(); // the row keeps its name
     Info.ForgetSlotCode(Page, Slot);
     Info.StoreKeyInSlot(Page, Slot, key);
     Info.HistoryIndex = -1;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -253,7 +254,7 @@ void TfrmCat::connectActions() {
     connect(ui.Image1, &THotImage::DoubleClicked, this, &TfrmCat::image1DblClick);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmCat::updateActions);
     for (QAction* a : findChildren<QAction*>())
-        connect(a, &QAction::hovered, this, [this, a] { panelHint_->setText(a->statusTip()); });
+        connect(a, &QAction::hovered, this, [this, a] { showTip(a->statusTip()); });
 }
 
 void TfrmCat::disableLaterCommands() {
@@ -319,7 +320,21 @@ void TfrmCat::ShowPageStatus() {
 
 void TfrmCat::SetPageStatus(const QString& Text) { panelPage_->setText(Text); }
 
-void TfrmCat::ShowStatusHint(const QString& Text) { panelHint_->setText(Text); }
+void TfrmCat::ShowStatusHint(const QString& Text) {
+    notice_ = Text;
+    panelHint_->setText(Text);
+}
+
+void TfrmCat::showTip(const QString& Tip) { panelHint_->setText(Tip.isEmpty() ? notice_ : Tip); }
+
+bool TfrmCat::event(QEvent* Event) {
+    // Leaving a command or closing its menu sends an empty tip.
+    if (Event->type() == QEvent::StatusTip) {
+        showTip(static_cast<QStatusTipEvent*>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
+}
 
 bool TfrmCat::ChooseModelWithoutAsking() {
     std::optional<int32_t> index = dialogs_->ChooseModel(this, CurrCodeInfo.ModelId);
@@ -507,8 +522,10 @@ void TfrmCat::fillGrid() {
     updateActions();
     fitColumns();
     // A fill's keys that the user's own keys kept out are named once.
-    if (!CurrCodeInfo.KeysLeftOut.empty())
-        ShowStatusHint(LangText(TxtKeysLeftOutByUser, KeySlotNames(CurrCodeInfo, std::exchange(CurrCodeInfo.KeysLeftOut, {}))));
+    if (!CurrCodeInfo.KeysLeftOut.empty()) {
+        const TKeySlotRefs leftOut = std::exchange(CurrCodeInfo.KeysLeftOut, {});
+        ShowStatusHint(LangText(KeysLeftOutText(CurrCodeInfo, leftOut), KeySlotNames(CurrCodeInfo, leftOut)));
+    }
 }
 
 void TfrmCat::fitColumns() {

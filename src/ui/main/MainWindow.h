@@ -103,8 +103,11 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    // A command's tip shows while the pointer is on it; then the sentence shown before comes back.
+    bool event(QEvent* Event) override;
 
 private:
+    void showTip(const QString& Tip);
     friend class TCellDelegate;
     void setupGrid();
     void setupIcons();
@@ -158,6 +161,7 @@ private:
     bool filling_ = false;
     bool closing_ = false;
     QLabel* panelHint_ = nullptr;
+    QString notice_; // the last sentence for the user, kept past command tips
     QLabel* panelModel_ = nullptr;
     QLabel* panelPage_ = nullptr;
     QLabel* panelDevice_ = nullptr;

@@ -20,7 +20,7 @@ const TIR_RawWave& waveAt(const TIR_RawWaves& Waves, size_t Slot) {
 
 bool sameSlot(const TSrcKeyInfo& A, const TSrcKeyInfo& B, bool MacroToo) {
     return A.KeyName == B.KeyName && A.ProtocolIndex == B.ProtocolIndex && A.PID == B.PID &&
-           A.ProtocolName == B.ProtocolName && A.Params == B.Params && A.OwnerCode == B.OwnerCode &&
+           A.ProtocolName == B.ProtocolName && A.Params == B.Params && A.IsOwner() == B.IsOwner() &&
            (!MacroToo || (A.MacroDelay == B.MacroDelay && A.IsMacro == B.IsMacro));
 }
 
@@ -51,7 +51,7 @@ bool SamePage(const TCurrCodeInfo& A, const TCurrCodeInfo& B, int32_t Page) {
 
 void TSavedPages::Saved(const TCurrCodeInfo& Info, int32_t Page, TPageKeeping Keeping) {
     if (!pageInRange(Info, Page)) return;
-    TKept& kept = pages_[size_t(Page)];
+    TKept& kept = pages_[size_t(Page)][size_t(Keeping)];
     kept.Known = true;
     kept.Slots = Info.KeySlots[size_t(Page)];
     kept.Waves = Info.RawWaves[size_t(Page)];
@@ -78,8 +78,9 @@ void TSavedPages::Forget() { pages_ = {}; }
 
 bool TSavedPages::Unsaved(const TCurrCodeInfo& Info, int32_t Page) const {
     if (!pageInRange(Info, Page) || !IsPageEdited(Info, Page)) return false;
-    const TKept& kept = pages_[size_t(Page)];
-    return !kept.Known || !samePage(Info, Page, kept.Slots, kept.Waves);
+    for (const TKept& kept : pages_[size_t(Page)])
+        if (kept.Known && samePage(Info, Page, kept.Slots, kept.Waves)) return false;
+    return true;
 }
 
 bool TSavedPages::AnyUnsaved(const TCurrCodeInfo& Info) const {

@@ -40,7 +40,10 @@ private:
         TSrcKeyInfoItems Slots;
         TIR_RawWaves Waves;
     };
-    std::array<TKept, MaxCodePages> pages_{};
+    // Each kind of save replaces only what the last save of its kind kept: a
+    // smaller save after a project file does not undo what the file holds.
+    static constexpr size_t KeepingKinds = 3;
+    std::array<std::array<TKept, KeepingKinds>, MaxCodePages> pages_{};
 };
 
 } // namespace irt

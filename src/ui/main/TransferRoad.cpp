@@ -5,6 +5,7 @@
 
 #include "codedata/FactoryDatabase.h"
 #include "codedata/History.h"
+#include "codedata/KeyPlacement.h"
 #include "codedata/MessageBoxes.h"
 #include "codedata/ModelFile.h"
 #include "codedata/ProgramGlobals.h"
@@ -46,7 +47,7 @@ bool FillFactoryPage(TCurrCodeInfo& Info, int32_t Page, uint16_t CodeId) {
     FactoryDb.LoadRemoteAsKeys(Info.PageNames[size_t(Page)].view(), index, keys);
     Info.ClearPageKeys(Page, false);
     for (const _TPX_Key& k : keys)
-        if (int32_t slot = Info.IndexOfKeyId(k.KeyId); slot >= 0) Info.StoreKeyInSlot(Page, slot, k);
+        if (int32_t slot = Info.IndexOfKeyId(k.KeyId); slot >= 0) PlaceKeyInSlot(Info, Page, slot, k);
     Info.CodeId[size_t(Page)] = int16_t(CodeId);
     Info.Source[size_t(Page)] = 0;
     return true;
