@@ -133,6 +133,7 @@ TEST_F(KeyOriginWindow, TheSentenceOnKeysLeftOutOutlastsACommandsTip) {
     QStatusTipEvent leave{QString()};
     QApplication::sendEvent(window.get(), &leave);
     EXPECT_EQ(hint->text(), sentence) << "and the sentence comes back";
+    EXPECT_EQ(hint->toolTip(), sentence) << "whole, where the bar is too narrow for it";
     SaveScreenshot(*window, "main-window-keys-left-out-sentence");
 }
 

@@ -322,10 +322,15 @@ void TfrmCat::SetPageStatus(const QString& Text) { panelPage_->setText(Text); }
 
 void TfrmCat::ShowStatusHint(const QString& Text) {
     notice_ = Text;
-    panelHint_->setText(Text);
+    showTip(QString());
 }
 
-void TfrmCat::showTip(const QString& Tip) { panelHint_->setText(Tip.isEmpty() ? notice_ : Tip); }
+// A sentence longer than the bar is cut there; its tool tip holds all of it.
+void TfrmCat::showTip(const QString& Tip) {
+    const QString& text = Tip.isEmpty() ? notice_ : Tip;
+    panelHint_->setText(text);
+    panelHint_->setToolTip(text);
+}
 
 bool TfrmCat::event(QEvent* Event) {
     // Leaving a command or closing its menu sends an empty tip.
