@@ -98,7 +98,11 @@ bool TDownUSBThread::sleepFor(int Ms) {
     return !stop_;
 }
 
-bool TDownUSBThread::write(const Bytes& Frame) { return !stop_ && device_.WriteReport(Frame); }
+bool TDownUSBThread::write(const Bytes& Frame) {
+    if (stop_) return false;
+    writeFailed_ = !device_.WriteReport(Frame);
+    return !writeFailed_;
+}
 
 bool TDownUSBThread::read(Bytes& Reply, int TimeoutMs) {
     Bytes report;
@@ -254,6 +258,7 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
         if (!read(r, t_.Reply)) {
             if (budgetStep()) i = 0;
         } else if (validReply(Frames[i], r, Command)) {
+            answered_ = true;
             std::copy_n(r.begin() + 3, 4, Data.begin() + 4 * i);
             stepProgress(++i);
         } else {
@@ -288,6 +293,7 @@ bool TDownUSBThread::readSignature() {
         if (sumRight(r) && ev_.ReplySeen) ev_.ReplySeen(nullptr);
         bool kind4 = r[1] == 0x0B && r[2] == 0x0B;
         if (kind4 || validReply(frame, r, true)) {
+            answered_ = true;
             uint8_t a = kind4 ? 0x0B : r[3], b = kind4 ? 0x0B : r[4];
             DeviceKind = DeviceKindFromSignature(a, b);
             return true;
@@ -510,6 +516,7 @@ void TDownUSBThread::readImage() {
     for (int attempt = 0; !stop_; ++attempt) {
         if (!identifyDevice(false)) {
             if (!stop_) sendEndFrame();
+            sayReadFailure(silence());
             finish(0);
             return;
         }
@@ -553,12 +560,14 @@ void TDownUSBThread::readImage() {
         showNotIdentified(5);
         sleepFor(t_.Retry);
     }
+    sayReadFailure(silence());
     finish(0);
 }
 
 void TDownUSBThread::readDeviceInfo() {
     if (!identifyDevice(false)) {
         if (!stop_) sendEndFrame();
+        sayReadFailure(silence());
         finish(0);
         return;
     }
@@ -645,13 +654,13 @@ TDownUSBThread::UsbPass TDownUSBThread::usbFrame(size_t Address, Bytes& Reply) {
         if (!device_.IsOpen()) return UsbPass::Gone;
         if (!sleepFor(t_.UsbRead)) return UsbPass::Gone;
         if (drainInput()) { // late: the remote answers, but this pass cannot tell whose reply is whose
-            usbAnswered_ = true;
+            answered_ = true;
             Reply.assign(8, 0);
             return UsbPass::OutOfPlace;
         }
         if (++timeouts >= 4) return UsbPass::Silent;
     }
-    usbAnswered_ = true;
+    answered_ = true;
     return outOfPlace ? UsbPass::OutOfPlace : UsbPass::Read;
 }
 
@@ -684,9 +693,12 @@ TDownUSBThread::UsbPass TDownUSBThread::usbReadPass(size_t From, size_t Length, 
     return pass;
 }
 
-// A frame that went unanswered four times in a row: a remote that never
-// answered in this job is silent, one that did has stopped answering.
-TReadFailure TDownUSBThread::usbSilence() const { return usbAnswered_ ? TReadFailure::Stopped : TReadFailure::Silent; }
+// A remote that does not answer: gone when it is not there, silent when it never
+// answered in this job, else it stopped answering.
+TReadFailure TDownUSBThread::silence() const {
+    if (!device_.IsOpen() || writeFailed_) return TReadFailure::Gone;
+    return answered_ ? TReadFailure::Stopped : TReadFailure::Silent;
+}
 
 // Length bytes from device address From, taken only when a straight and a
 // crossed pass, each clean, give the same bytes.
@@ -700,7 +712,7 @@ TReadFailure TDownUSBThread::usbRead(size_t From, size_t Length, Bytes& Out) {
         Bytes got;
         const UsbPass p = usbReadPass(From, Length, cross, got);
         if (p == UsbPass::Gone) return TReadFailure::Gone;
-        if (p == UsbPass::Silent) return usbSilence();
+        if (p == UsbPass::Silent) return silence();
         differed |= p == UsbPass::Differs;
         if (p != UsbPass::Read) continue;
         (cross ? crossed : straight) = std::move(got);

@@ -110,7 +110,7 @@ private:
     UsbPass usbReadPass(size_t From, size_t Length, bool Crossed, Bytes& Out);
     UsbPass usbFrame(size_t Address, Bytes& Reply);
     TReadFailure usbRead(size_t From, size_t Length, Bytes& Out);
-    TReadFailure usbSilence() const;
+    TReadFailure silence() const;
     void sayReadFailure(TReadFailure Failure);
     bool drainInput();
     size_t usbHeaderAddress() const;
@@ -151,7 +151,8 @@ private:
     std::chrono::steady_clock::time_point lastProgress_;
     int furthest_ = 0; // the furthest frame answered in the running exchange
     bool deviceAway_ = false;
-    bool usbAnswered_ = false; // the remote has answered a USB read frame in this job
+    bool writeFailed_ = false; // the last frame did not go out
+    bool answered_ = false;     // the remote has answered a frame of this job
     std::string failureArg_;   // what a read failure's words fill in
     bool finished_ = false;
 

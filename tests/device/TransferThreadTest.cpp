@@ -948,14 +948,15 @@ TEST(TransferThread, EveryFailedUsbReadSaysWhy) {
 }
 
 // A remote pulled out for 2 s after the first pass of its header and plugged in
-// again: the read goes on and comes back whole, or fails saying so.
-TEST(TransferThread, UsbReadOfARemoteUnpluggedAfterTheHeadersFirstPass) {
+// again: the read goes on and comes back whole, or (when the wait for it runs
+// out first) fails saying so.
+void UnplugForTwoSecondsAfterTheHeadersFirstPass(TransferTimings Timings, bool MustRead) {
     UsbRig rig(3);
     const Bytes img = MakeUsbImage();
     LoadUsbImage(rig, img);
     const Bytes expected = ExpectedUsbRead(rig, img);
     Owner r;
-    TDownUSBThread th({}, true, TransferMode::Read, 0, *rig.mgr, r.events(), fast());
+    TDownUSBThread th({}, true, TransferMode::Read, 0, *rig.mgr, r.events(), Timings);
     th.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return rig.dev->FramesTaken() >= 2; }));
     rig.sim->Unplug(rig.dev);
@@ -968,8 +969,14 @@ TEST(TransferThread, UsbReadOfARemoteUnpluggedAfterTheHeadersFirstPass) {
     if (r.result != 0) {
         EXPECT_EQ(r.data, expected);
     } else {
-        EXPECT_EQ(r.informs.size(), 1u) << "a failed read says why";
+        EXPECT_FALSE(MustRead);
+        EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(ReadFailureText(TReadFailure::Gone))});
     }
+}
+
+TEST(TransferThread, UsbReadOfARemoteUnpluggedAfterTheHeadersFirstPass) {
+    UnplugForTwoSecondsAfterTheHeadersFirstPass(patient(), true);
+    UnplugForTwoSecondsAfterTheHeadersFirstPass(fast(), false); // 1.5 s without progress ends it
 }
 
 // An IR-family write (kind 3) counts the remote's write counter up by one or
@@ -989,5 +996,26 @@ TEST(TransferThread, IrWriteCountsTheWriteCounterRightOrFails) {
     const uint16_t counter = u16(rig.memory(16 + 25, 2), 0);
     if (result != 0) {
         EXPECT_EQ(counter, 8) << "the counter stood at 7";
+    }
+}
+
+// An IR-family read that ends without its bytes says why as well.
+TEST(TransferThread, EveryFailedIrReadSaysWhy) {
+    struct Case {
+        const char* what;
+        FaultAt fault;
+        TReadFailure said;
+    } cases[] = {
+        {"silent from the first frame", {Fault::Silent, 0}, TReadFailure::Silent},
+        {"silent after the signature", {Fault::Silent, 5}, TReadFailure::Stopped},
+        {"gone after the signature", {Fault::Unplug, 5, 100000}, TReadFailure::Gone},
+    };
+    for (const Case& c : cases) {
+        RemoteOptions o = IrRig::options();
+        o.Faults = {c.fault};
+        IrRig rig(o);
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r, 1, fast()), 0u) << c.what;
+        EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(ReadFailureText(c.said))}) << c.what;
     }
 }
