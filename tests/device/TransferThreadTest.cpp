@@ -875,7 +875,8 @@ std::string ReadOverALossyLink(int Product, const Bytes& Img, int LoseOneIn, uin
 
 // A frame sent again after a time-out and answered in its place is as good as
 // one answered at once: a link that loses one reply in 300 reads the largest
-// image right every time. Seeds from IRT_LOSSY_SEEDS (default 6) for a long run.
+// image right every time, on every USB product. Seeds from IRT_LOSSY_SEEDS
+// (default 6) for a long run.
 TEST(TransferThread, UsbReadOfTheLargestImageSurvivesALinkThatLosesAReplyNowAndThen) {
     const char* env = std::getenv("IRT_LOSSY_SEEDS");
     const uint32_t seeds = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 6;
@@ -884,7 +885,8 @@ TEST(TransferThread, UsbReadOfTheLargestImageSurvivesALinkThatLosesAReplyNowAndT
     std::string wrong;
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
         jobs.push_back(std::async(std::launch::async, [&img, seed] {
-            return ReadOverALossyLink(seed % 2 ? 3 : 5, img, 300, seed);
+            const int products[] = {3, 5, 6, 8};
+            return ReadOverALossyLink(products[seed % 4], img, 300, seed);
         }));
         if (jobs.size() == 4 || seed == seeds) {
             for (auto& j : jobs)
