@@ -54,7 +54,38 @@ void transfer(benchmark::State& state, bool usb) {
     }
 }
 
+// What a clean read of the largest USB image costs on real timings: a reply 8 ms
+// after its frame, every pause as shipped. Each range is read in two passes, so
+// the frames are about twice the one pass of 8-byte frames the image needs.
+void usbCleanReadOnRealTimings(benchmark::State& state) {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    AppPath = std::string(IRT_DATA_DIR) + "/../";
+    ExpectedModelId = kUsbModel;
+    IgnoreKey = false;
+    auto sim = std::make_shared<DeviceSimulator>();
+    RemoteOptions o = Product(3);
+    o.PollInterval = std::chrono::milliseconds(8);
+    auto dev = sim->Plug(o);
+    PrepareUsbRemote(*dev);
+    const Bytes image = MakeUsbImage(7920 - 8 - 47 - 20 - 16);
+    std::copy(image.begin() + 8, image.end() - 16, dev->UsbMemory().begin());
+    std::copy(image.end() - 16, image.end(), dev->UsbMemory().begin() + long(dev->UsbHeaderAddress()));
+    TMyHIDUSBMange mgr(sim);
+    mgr.SelectDeviceSet(1);
+    const double onePass = double(2 + (image.size() - 8 - 16 + 7) / 8); // header and areas, once
+    for (auto _ : state) {
+        const int before = dev->FramesTaken();
+        const std::optional<double> took = TimedTransfer(mgr, true, TransferMode::Read, {});
+        if (!took) return state.SkipWithError("the read failed");
+        state.SetIterationTime(*took / 1000.0);
+        state.counters["frames"] = dev->FramesTaken() - before;
+        state.counters["one_pass_frames"] = onePass;
+        state.counters["seconds"] = *took / 1000.0;
+    }
+}
+
 } // namespace
 
+BENCHMARK(usbCleanReadOnRealTimings)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(transfer, ir_family, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(transfer, usb_family, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -123,6 +123,20 @@ int32_t ReadDamageText(TReadDamage Damage) {
     return 0;
 }
 
+int32_t ReadFailureText(TReadFailure Failure) {
+    switch (Failure) {
+    case TReadFailure::Silent: return 470;
+    case TReadFailure::Gone: return 471;
+    case TReadFailure::Stopped: return 442;
+    case TReadFailure::Unsteady: return 399;
+    case TReadFailure::OutOfPlace: return 472;
+    case TReadFailure::ShortKeyArea: return 473;
+    case TReadFailure::TooLong: return 390;
+    case TReadFailure::None: break;
+    }
+    return 0;
+}
+
 bool SplitReadData(std::span<const uint8_t> Data, bool Usb, bool DoublePages, uint32_t KeyDataOffset,
                    TReadData& Out) {
     Out = TReadData{};

@@ -61,6 +61,21 @@ TReadDamage CheckReadData(const TReadData& Read);
 // The UI text that says what was found damaged and what to try.
 int32_t ReadDamageText(TReadDamage Damage);
 
+// Why a read of the remote ended without its bytes, one value per cause.
+enum class TReadFailure {
+    None,
+    Silent,       // the remote never answered
+    Gone,         // the remote went away (unplugged) and did not come back in time
+    Stopped,      // the remote answered, then stopped answering
+    Unsteady,     // its replies gave other bytes from one reading to the next
+    OutOfPlace,   // replies kept coming out of their place (late, doubled), in every pass
+    ShortKeyArea, // the device header gives key data shorter than a read takes ("%s": their length)
+    TooLong,      // the areas reach past what a read takes back ("%s": the bytes they span)
+};
+
+// The UI text that says what happened and what to try.
+int32_t ReadFailureText(TReadFailure Failure);
+
 // The model step of a read.
 enum class TModelStep {
     KeepModel,     // identification off: the read model id is shown without loading it

@@ -18,11 +18,9 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kNotIdentified = "Cannt be Identified!";
 const char* const kNoReply = "The remote does not answer.";
-// "%s": the bytes the remote's areas span.
-constexpr int32_t TxtReadTooLong = 390;
-constexpr int32_t TxtReadUnsteady = 399;
-constexpr int32_t TxtReadStopped = 442;
 constexpr int32_t TxtReadDamaged = 117;
+// Readings of an IR device header, of which two in a row must agree.
+constexpr int kHeaderReadings = 4;
 // A USB-family read that does not hold together is tried this many times.
 constexpr int kUsbReadAttempts = 3;
 // Area addresses a USB-family read takes back on products with the device header at 0.
@@ -100,7 +98,11 @@ bool TDownUSBThread::sleepFor(int Ms) {
     return !stop_;
 }
 
-bool TDownUSBThread::write(const Bytes& Frame) { return !stop_ && device_.WriteReport(Frame); }
+bool TDownUSBThread::write(const Bytes& Frame) {
+    if (stop_) return false;
+    writeFailed_ = !device_.WriteReport(Frame);
+    return !writeFailed_;
+}
 
 bool TDownUSBThread::read(Bytes& Reply, int TimeoutMs) {
     Bytes report;
@@ -245,6 +247,9 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
     startRun();
     int i = 0;
     while (i < n && !stop_) {
+        // A reply waiting before its frame is some earlier frame's: the replies to
+        // two read frames of one address look alike, so it must not stand for this one's.
+        drainInput();
         SendStep step = sendFrame(Frames[i], t_.NoDevice);
         if (step == SendStep::Stalled) return false;
         if (step == SendStep::Restart) i = 0;
@@ -253,6 +258,7 @@ bool TDownUSBThread::exchange(const std::vector<Bytes>& Frames, bool Command, By
         if (!read(r, t_.Reply)) {
             if (budgetStep()) i = 0;
         } else if (validReply(Frames[i], r, Command)) {
+            answered_ = true;
             std::copy_n(r.begin() + 3, 4, Data.begin() + 4 * i);
             stepProgress(++i);
         } else {
@@ -287,6 +293,7 @@ bool TDownUSBThread::readSignature() {
         if (sumRight(r) && ev_.ReplySeen) ev_.ReplySeen(nullptr);
         bool kind4 = r[1] == 0x0B && r[2] == 0x0B;
         if (kind4 || validReply(frame, r, true)) {
+            answered_ = true;
             uint8_t a = kind4 ? 0x0B : r[3], b = kind4 ? 0x0B : r[4];
             DeviceKind = DeviceKindFromSignature(a, b);
             return true;
@@ -329,13 +336,21 @@ bool TDownUSBThread::identifyDevice(bool WriteMode) {
     return readHeader();
 }
 
+// The header holds the write counter that guards the remote's write limit:
+// it is taken only when two readings of it in a row agree, so that a reply to an
+// earlier frame of the same address (which looks the same) never stands for it.
 bool TDownUSBThread::readHeader() {
     uint8_t kind = DeviceKind;
     bool at8 = kind == 1 || kind == 2 || kind == 4;
     std::vector<Bytes> frames{readWordFrame(at8 ? 8 : 12)};
     for (size_t a = 16; a <= 44; a += 4) frames.push_back(readWordFrame(a));
-    Bytes words;
-    if (!exchange(frames, false, words)) return false;
+    Bytes words, last;
+    for (int reading = 0; reading < kHeaderReadings; ++reading) {
+        if (!exchange(frames, false, words)) return false;
+        if (reading > 0 && words == last) break;
+        last = words;
+        if (reading + 1 == kHeaderReadings) return false;
+    }
     header_ = words;
     if (at8) { // the model id stands high byte first at address 8
         header_[0] = words[1];
@@ -501,6 +516,7 @@ void TDownUSBThread::readImage() {
     for (int attempt = 0; !stop_; ++attempt) {
         if (!identifyDevice(false)) {
             if (!stop_) sendEndFrame();
+            sayReadFailure(silence());
             finish(0);
             return;
         }
@@ -544,12 +560,14 @@ void TDownUSBThread::readImage() {
         showNotIdentified(5);
         sleepFor(t_.Retry);
     }
+    sayReadFailure(silence());
     finish(0);
 }
 
 void TDownUSBThread::readDeviceInfo() {
     if (!identifyDevice(false)) {
         if (!stop_) sendEndFrame();
+        sayReadFailure(silence());
         finish(0);
         return;
     }
@@ -621,67 +639,95 @@ bool TDownUSBThread::drainInput() {
     return any;
 }
 
-// One pass of USB read frames. USB read replies carry neither address nor sum,
-// so a pass that met anything out of step (a reply waiting before its frame, a
-// time-out after which a late reply may stand for the next frame, a reply still
-// queued at its end) is doubtful and never compared.
+// One read frame, sent again after a time-out. USB read replies carry neither
+// address nor sum, so only their place tells whose they are: a reply waiting
+// before its frame is out of place. A time-out is followed by a wait as long as
+// the read's time-out: a late reply shows there (out of place: the pass goes on
+// but is not compared); a lost one never comes, and the frame sent again and
+// answered in its place is as good as one answered at once.
+TDownUSBThread::UsbPass TDownUSBThread::usbFrame(size_t Address, Bytes& Reply) {
+    const Bytes frame{0xAA, 0xF3, 0xFF, lo(Address), hi(Address), 0, 0, 0};
+    bool outOfPlace = drainInput();
+    for (int timeouts = 0;;) {
+        if (stop_ || !device_.IsOpen() || !write(frame)) return UsbPass::Gone;
+        if (read(Reply, t_.UsbRead)) break;
+        if (!device_.IsOpen()) return UsbPass::Gone;
+        if (!sleepFor(t_.UsbRead)) return UsbPass::Gone;
+        if (drainInput()) { // late: the remote answers, but this pass cannot tell whose reply is whose
+            answered_ = true;
+            Reply.assign(8, 0);
+            return UsbPass::OutOfPlace;
+        }
+        if (++timeouts >= 4) return UsbPass::Silent;
+    }
+    answered_ = true;
+    return outOfPlace ? UsbPass::OutOfPlace : UsbPass::Read;
+}
+
+// One pass of USB read frames. Every byte that comes in more than one reply of
+// the pass is compared: a pass whose replies disagree is no reading at all.
 TDownUSBThread::UsbPass TDownUSBThread::usbReadPass(size_t From, size_t Length, bool Crossed, Bytes& Out) {
     const size_t top = usbHeaderAddress() > 0 ? usbHeaderAddress() + TrailerSize : 0;
     const std::vector<size_t> frames = usbPassFrames(From, Length, Crossed, top);
-    std::vector<std::pair<size_t, Bytes>> replies;
-    bool doubtful = false;
+    Out.assign(Length, 0);
+    std::vector<bool> filled(Length, false);
+    UsbPass pass = UsbPass::Read;
     for (size_t a : frames) {
-        Bytes frame{0xAA, 0xF3, 0xFF, lo(a), hi(a), 0, 0, 0};
         Bytes r;
-        for (int timeouts = 0;;) {
-            doubtful |= drainInput();
-            if (stop_ || !device_.IsOpen() || !write(frame)) return UsbPass::Failed;
-            if (read(r, t_.UsbRead)) break;
-            doubtful = true;
-            if (++timeouts >= 4) return UsbPass::Failed;
+        const UsbPass p = usbFrame(a, r);
+        if (p == UsbPass::Gone || p == UsbPass::Silent) return p;
+        if (p == UsbPass::OutOfPlace) pass = p;
+        for (size_t j = 0; j < r.size(); ++j) {
+            if (a + j < From || a + j >= From + Length) continue;
+            const size_t at = a + j - From;
+            if (filled[at] && Out[at] != r[j] && pass == UsbPass::Read) pass = UsbPass::Differs;
+            Out[at] = r[j];
+            filled[at] = true;
         }
-        replies.emplace_back(a, std::move(r));
         progress_ = std::min(progressMax_, progress_ + 1);
         showProgress();
     }
     // Spaced in time from the next pass; a late or doubled reply shows meanwhile.
-    if (!sleepFor(t_.UsbRead)) return UsbPass::Failed;
-    doubtful |= drainInput();
-    // In address order, a later frame's bytes over an earlier one's: the crossed
-    // frames over the one that starts at From.
-    std::sort(replies.begin(), replies.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    Out.assign(Length, 0);
-    for (const auto& [a, r] : replies)
-        for (size_t j = 0; j < r.size(); ++j)
-            if (a + j >= From && a + j < From + Length) Out[a + j - From] = r[j];
-    return doubtful ? UsbPass::Doubtful : UsbPass::Read;
+    if (!sleepFor(t_.UsbRead)) return UsbPass::Gone;
+    if (drainInput() && pass == UsbPass::Read) pass = UsbPass::OutOfPlace;
+    return pass;
+}
+
+// A remote that does not answer: gone when it is not there, silent when it never
+// answered in this job, else it stopped answering.
+TReadFailure TDownUSBThread::silence() const {
+    if (!device_.IsOpen() || writeFailed_) return TReadFailure::Gone;
+    return answered_ ? TReadFailure::Stopped : TReadFailure::Silent;
 }
 
 // Length bytes from device address From, taken only when a straight and a
 // crossed pass, each clean, give the same bytes.
-TDownUSBThread::UsbReadResult TDownUSBThread::usbRead(size_t From, size_t Length, Bytes& Out) {
+TReadFailure TDownUSBThread::usbRead(size_t From, size_t Length, Bytes& Out) {
     progress_ = 0;
     progressMax_ = static_cast<int>(2 * ((Length + 7) / 8) + 1);
     Bytes straight, crossed;
-    bool haveStraight = false, haveCrossed = false;
+    bool haveStraight = false, haveCrossed = false, differed = false;
     for (int pass = 0; pass < kUsbReadPasses; ++pass) {
         const bool cross = pass % 2 == 1;
         Bytes got;
         const UsbPass p = usbReadPass(From, Length, cross, got);
-        if (p == UsbPass::Failed) return UsbReadResult::NoReply;
-        if (p == UsbPass::Doubtful) continue;
+        if (p == UsbPass::Gone) return TReadFailure::Gone;
+        if (p == UsbPass::Silent) return silence();
+        differed |= p == UsbPass::Differs;
+        if (p != UsbPass::Read) continue;
         (cross ? crossed : straight) = std::move(got);
         (cross ? haveCrossed : haveStraight) = true;
         if (haveStraight && haveCrossed && straight == crossed) {
             progressMade();
             Out = std::move(straight);
-            return UsbReadResult::Read;
+            return TReadFailure::None;
         }
+        differed |= haveStraight && haveCrossed;
     }
-    return UsbReadResult::Unsteady;
+    return differed ? TReadFailure::Unsteady : TReadFailure::OutOfPlace;
 }
 
-TDownUSBThread::UsbReadResult TDownUSBThread::readUsbHeader() {
+TReadFailure TDownUSBThread::readUsbHeader() {
     usbHeader_.clear();
     return usbRead(usbHeaderAddress(), TrailerSize, usbHeader_);
 }
@@ -689,7 +735,7 @@ TDownUSBThread::UsbReadResult TDownUSBThread::readUsbHeader() {
 void TDownUSBThread::writeUsbImage() {
     progressMade();
     while (!stop_) {
-        if (readUsbHeader() == UsbReadResult::Read) {
+        if (readUsbHeader() == TReadFailure::None) {
             if (!usbImageFits()) {
                 if (ev_.Inform) ev_.Inform(GetLangText(16));
                 finish(0);
@@ -738,16 +784,23 @@ uint32_t TDownUSBThread::usbWrite() {
     return static_cast<uint32_t>(len - 16);
 }
 
+// The one place a failed read is put in words.
+void TDownUSBThread::sayReadFailure(TReadFailure Failure) {
+    if (stop_ || !ev_.Inform || Failure == TReadFailure::None) return;
+    ev_.Inform(GetLangText(ReadFailureText(Failure), failureArg_));
+}
+
 // A read is reported only once it holds together as a whole; a read that does
-// not, after a few tries spaced in time, fails and says what was damaged.
+// not, after a few tries spaced in time, fails and says what was damaged. A
+// header that does not come is asked for again until the remote has answered
+// nothing for the no-progress time; the read then says why it ended.
 void TDownUSBThread::readUsbImage() {
     progressMade();
     TReadDamage damage = TReadDamage::None;
-    UsbReadResult r = UsbReadResult::NoReply;
-    bool stoppedMidRead = false;
+    TReadFailure failure = TReadFailure::None;
     for (int attempt = 0; !stop_;) {
-        r = readUsbHeader();
-        if (r == UsbReadResult::NoReply) {
+        failure = readUsbHeader();
+        if (failure == TReadFailure::Silent || failure == TReadFailure::Stopped || failure == TReadFailure::Gone) {
             if (stop_ || progressStalled()) break;
             showNotIdentified(15);
             sleepFor(t_.Retry);
@@ -755,65 +808,64 @@ void TDownUSBThread::readUsbImage() {
         }
         Bytes out;
         damage = TReadDamage::None;
-        if (r == UsbReadResult::Read) {
-            r = readUsbArea(out, damage);
-            stoppedMidRead = r == UsbReadResult::NoReply;
-        }
-        if (r == UsbReadResult::Read && damage == TReadDamage::None) {
+        if (failure == TReadFailure::None) failure = readUsbArea(out, damage);
+        if (failure == TReadFailure::None && damage == TReadDamage::None) {
             finish(static_cast<uint32_t>(out.size()), out);
             return;
         }
-        // A remote that stopped answering mid-read ends it, as a header read cannot.
-        if (r == UsbReadResult::Refused || r == UsbReadResult::NoReply || ++attempt >= kUsbReadAttempts || stop_)
-            break;
+        // Only replies that changed or came out of place, or damage, are worth reading again.
+        const bool again = failure == TReadFailure::None || failure == TReadFailure::Unsteady ||
+                           failure == TReadFailure::OutOfPlace;
+        if (!again || ++attempt >= kUsbReadAttempts || stop_) break;
         sleepFor(t_.Retry);
     }
-    if (!stop_ && ev_.Inform) {
-        if (r == UsbReadResult::Unsteady) ev_.Inform(GetLangText(TxtReadUnsteady));
-        else if (r == UsbReadResult::Read && damage != TReadDamage::None) ev_.Inform(GetLangText(ReadDamageText(damage)));
-        else if (stoppedMidRead) ev_.Inform(GetLangText(TxtReadStopped));
-    }
+    if (failure == TReadFailure::None && damage != TReadDamage::None && !stop_ && ev_.Inform)
+        ev_.Inform(GetLangText(ReadDamageText(damage)));
+    sayReadFailure(failure);
     finish(0);
 }
 
 // The header, the area the info block opens and, where the block asks for them,
 // the key data; Damage says what of them does not hold.
-TDownUSBThread::UsbReadResult TDownUSBThread::readUsbArea(Bytes& Out, TReadDamage& Damage) {
+TReadFailure TDownUSBThread::readUsbArea(Bytes& Out, TReadDamage& Damage) {
     KeyDataOffset = 0;
     const size_t start = u16(usbHeader_, 2), end = u16(usbHeader_, 4);
     if (!VerifyTrailerSum(usbHeader_) || start > end || end - start + 1 < InfoBlockSize) {
         Damage = TReadDamage::Header;
-        return UsbReadResult::Read;
+        return TReadFailure::None;
     }
     if (end > usbReadEnd()) {
         // Areas past what a read takes back: a part of them is no image at all.
-        if (ev_.Inform) ev_.Inform(GetLangText(TxtReadTooLong, std::to_string(end + 1)));
-        return UsbReadResult::Refused;
+        failureArg_ = std::to_string(end + 1);
+        return TReadFailure::TooLong;
     }
     Bytes main;
-    if (UsbReadResult r = readUsbBlock(start, end, main); r != UsbReadResult::Read) return r;
+    if (TReadFailure f = readUsbBlock(start, end, main); f != TReadFailure::None) return f;
     Out = usbHeader_;
     Out.insert(Out.end(), main.begin(), main.end());
     TReadData read;
     // The key data are read only behind an info block that holds.
     if (!SplitReadData(Out, true, false, 0, read)) Damage = TReadDamage::InfoBlock;
     else Damage = CheckReadData(read);
-    if (Damage != TReadDamage::None) return UsbReadResult::Read;
+    if (Damage != TReadDamage::None) return TReadFailure::None;
     // Key data the remote marks unusable are never applied: not read, so that a fault there fails nothing.
     if (!IgnoreKey && read.KeysUsable && main[usbinfo::ProtocolCount] > 0 && start > 0) {
         Bytes keys;
-        if (UsbReadResult r = readUsbBlock(0, start - 1, keys); r != UsbReadResult::Read) return r;
+        if (start < InfoBlockSize) { // a read takes no fewer bytes than an info block holds
+            failureArg_ = std::to_string(start);
+            return TReadFailure::ShortKeyArea;
+        }
+        if (TReadFailure f = readUsbBlock(0, start - 1, keys); f != TReadFailure::None) return f;
         const auto keyDataAt = static_cast<uint32_t>(16 + main.size());
         Out.insert(Out.end(), keys.begin(), keys.end());
         if (!SplitReadData(Out, true, false, keyDataAt, read)) Damage = TReadDamage::KeyData;
         else Damage = CheckReadData(read);
         KeyDataOffset = keyDataAt;
     }
-    return UsbReadResult::Read;
+    return TReadFailure::None;
 }
 
-TDownUSBThread::UsbReadResult TDownUSBThread::readUsbBlock(size_t A, size_t B, Bytes& Out) {
-    if (B < A || B - A < 46) return UsbReadResult::NoReply;
+TReadFailure TDownUSBThread::readUsbBlock(size_t A, size_t B, Bytes& Out) {
     return usbRead(A + usbAreaOffset(), B - A + 1, Out);
 }
 

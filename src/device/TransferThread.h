@@ -92,22 +92,26 @@ private:
     bool prepareKind4();
     uint32_t blockWrite();
     void sendEndFrame();
-    // USB family.
-    enum class UsbReadResult {
-        Read,     // two passes agree
-        NoReply,  // the remote did not answer or went away
-        Unsteady, // no two clean passes agree
-        Refused,  // the areas lie where a read cannot take them (said to the user)
-    };
-    UsbReadResult readUsbHeader();
+    // USB family. Every step of a read ends in TReadFailure::None (read) or its cause.
+    TReadFailure readUsbHeader();
     void writeUsbImage();
     void readUsbImage();
     uint32_t usbWrite();
-    UsbReadResult readUsbArea(Bytes& Out, TReadDamage& Damage);
-    UsbReadResult readUsbBlock(size_t A, size_t B, Bytes& Out);
-    enum class UsbPass { Read, Doubtful, Failed };
+    TReadFailure readUsbArea(Bytes& Out, TReadDamage& Damage);
+    TReadFailure readUsbBlock(size_t A, size_t B, Bytes& Out);
+    // How one pass over a range ended.
+    enum class UsbPass {
+        Read,       // every frame answered in its place: the pass can be compared
+        OutOfPlace, // a reply came out of its place (queued before its frame or after the pass)
+        Differs,    // a byte that came in two replies of the pass came differently
+        Silent,     // a frame went unanswered four times in a row
+        Gone,       // the remote went away or a frame did not go out
+    };
     UsbPass usbReadPass(size_t From, size_t Length, bool Crossed, Bytes& Out);
-    UsbReadResult usbRead(size_t From, size_t Length, Bytes& Out);
+    UsbPass usbFrame(size_t Address, Bytes& Reply);
+    TReadFailure usbRead(size_t From, size_t Length, Bytes& Out);
+    TReadFailure silence() const;
+    void sayReadFailure(TReadFailure Failure);
     bool drainInput();
     size_t usbHeaderAddress() const;
     size_t usbAreaOffset() const;
@@ -147,6 +151,9 @@ private:
     std::chrono::steady_clock::time_point lastProgress_;
     int furthest_ = 0; // the furthest frame answered in the running exchange
     bool deviceAway_ = false;
+    bool writeFailed_ = false; // the last frame did not go out
+    bool answered_ = false;     // the remote has answered a frame of this job
+    std::string failureArg_;   // what a read failure's words fill in
     bool finished_ = false;
 
     std::atomic<bool> stop_{false};

@@ -48,6 +48,7 @@ uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b
 // One trial's random choices.
 struct Trial {
     bool usb = false;
+    int product = 4; // USB trials: 3, 5, 6 or 8, each with its own memory layout
     TransferMode mode = TransferMode::Write;
     uint8_t kind = 1; // IR device kind: 1, 3 or 4
     bool ignoreKey = false;
@@ -110,6 +111,7 @@ const char* faultName(Fault f) {
 // A trial as a test would set it up again.
 std::string describe(const Trial& t) {
     std::string d = std::string(t.usb ? "usb" : "ir") + (t.mode == TransferMode::Write ? " write" : " read");
+    if (t.usb) d += ", product " + std::to_string(t.product);
     if (!t.usb) d += ", kind " + std::to_string(t.kind);
     if (t.ignoreKey) d += ", IgnoreKey";
     d += ", image of " + std::to_string(t.image.size()) + " bytes";
@@ -212,7 +214,7 @@ Outcome runTrial(const Trial& t, bool verbose) {
     AppPath = std::string(IRT_DATA_DIR) + "/../";
     IgnoreKey = t.ignoreKey;
     auto sim = std::make_shared<DeviceSimulator>();
-    RemoteOptions o = Product(t.usb ? 3 : 4);
+    RemoteOptions o = Product(t.product);
     o.Faults = t.faults;
     o.LateBy = milliseconds(t.usb ? 60 : 90);
     o.WrongBlockFrame = t.wrongBlockFrame;
@@ -319,7 +321,15 @@ int main(int argc, char** argv) {
     std::mt19937 rng(seed);
     std::vector<Trial> all;
     if (only >= 0) trials = std::max(trials, only + 1);
-    for (int i = 0; i < trials; ++i) all.push_back(drawTrial(rng));
+    // The product comes from a generator of its own, so that every trial of a
+    // seed keeps the faults and images it was drawn with before products were drawn.
+    std::mt19937 products(seed ^ 0x5EEDu);
+    const int usbProducts[] = {3, 5, 6, 8};
+    for (int i = 0; i < trials; ++i) {
+        all.push_back(drawTrial(rng));
+        const int p = usbProducts[products() % 4];
+        if (all.back().usb) all.back().product = p;
+    }
     int crashes = 0, falseProgrammed = 0, wrongReads = 0, hangs = 0, cancelled = 0, succeeded = 0;
     std::map<pid_t, int> running;
     auto reap = [&] {

@@ -41,7 +41,7 @@ const std::set<int32_t> ProgramTexts{
 // The texts formatted with one argument.
 const std::set<int32_t> TextsWithArgument{26,  73,  108, 130, 131, 132, 133, 134, 135, 245, 251, 252,
                                           255, 277, 290, 322, 341, 342, 343, 346, 347, 362, 363,
-                                          370, 372, 390, 402, 403, 404, 409, 420, 422, 423, 424, 425, 426, 440, 443};
+                                          370, 372, 390, 402, 403, 404, 409, 420, 422, 423, 424, 425, 426, 440, 443, 473};
 // The languages of the shipped file: English, Simplified Chinese.
 const std::vector<std::string> Languages{"1", "2"};
 const std::string ProgramFolder = std::string(IRT_DATA_DIR) + "/..";

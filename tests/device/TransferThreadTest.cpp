@@ -839,3 +839,185 @@ TEST(TransferThread, AnImagePastTheHeaderAddressOnEachProduct) {
         EXPECT_EQ(KeyDataOffset.load(), 0u);
     }
 }
+
+// ---- a link that loses a reply now and then, bytes read twice, why a read failed ----
+
+namespace {
+
+// The largest image a remote without macro keys takes (7,920 bytes).
+Bytes LargestUsbImage() { return MakeUsbImage(7920 - 8 - 47 - 20 - 16); }
+
+// One read of Img on a product whose link loses one reply in LoseOneIn, drawn from Seed:
+// empty when it came back exactly as the remote holds it, else what went wrong.
+std::string ReadOverALossyLink(int Product, const Bytes& Img, int LoseOneIn, uint32_t Seed) {
+    RemoteOptions o = sim::Product(Product);
+    o.LoseOneIn = LoseOneIn;
+    o.LossSeed = Seed;
+    UsbRig rig(Product);
+    rig.sim->Unplug(rig.dev);
+    rig.dev = rig.sim->Plug(o);
+    rig.mgr->SelectDeviceSet(1);
+    PrepareUsbRemote(*rig.dev);
+    LoadUsbImage(rig, Img);
+    const Bytes expected = ExpectedUsbRead(rig, Img);
+    Owner r;
+    TDownUSBThread th({}, true, TransferMode::Read, 0, *rig.mgr, r.events(), patient());
+    th.Start();
+    if (!r.wait(std::chrono::milliseconds(test::GenerousWaitMs))) return "no end";
+    th.Wait();
+    const std::string at = "product " + std::to_string(Product) + " seed " + std::to_string(Seed) + ": ";
+    if (r.result == 0) return at + "failed" + (r.informs.empty() ? "" : " saying " + r.informs[0]);
+    if (r.data != expected) return at + "wrong bytes";
+    return "";
+}
+
+} // namespace
+
+// A frame sent again after a time-out and answered in its place is as good as
+// one answered at once: a link that loses one reply in 300 reads the largest
+// image right every time, on every USB product. Seeds from IRT_LOSSY_SEEDS
+// (default 6) for a long run.
+TEST(TransferThread, UsbReadOfTheLargestImageSurvivesALinkThatLosesAReplyNowAndThen) {
+    const char* env = std::getenv("IRT_LOSSY_SEEDS");
+    const uint32_t seeds = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 6;
+    const Bytes img = LargestUsbImage();
+    std::vector<std::future<std::string>> jobs;
+    std::string wrong;
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+        jobs.push_back(std::async(std::launch::async, [&img, seed] {
+            const int products[] = {3, 5, 6, 8};
+            return ReadOverALossyLink(products[seed % 4], img, 300, seed);
+        }));
+        if (jobs.size() == 4 || seed == seeds) {
+            for (auto& j : jobs)
+                if (std::string w = j.get(); !w.empty()) wrong += w + "; ";
+            jobs.clear();
+        }
+    }
+    EXPECT_EQ(wrong, "");
+    RecordProperty("seeds", int(seeds));
+}
+
+// Bytes that come in two replies of one pass are compared: the crossed pass of
+// a device header at 8,176 asks 8,172, 8,180 and 8,184 (its last frame kept
+// below the end of memory), so 8,184..8,187 come twice. A reply of 8,184 damaged
+// so that the header's sum still holds (its byte 10 set, byte 11 paying for it)
+// is never taken, whatever the pass.
+TEST(TransferThread, UsbBytesThatComeInTwoRepliesAreCompared) {
+    UsbRig rig(3);
+    rig.sim->Unplug(rig.dev);
+    RemoteOptions o = Product(3);
+    o.UsbReplyDamage = [](size_t a, std::vector<uint8_t>& r) {
+        if (a != 8184) return;
+        r[2] = static_cast<uint8_t>(r[2] + 1);
+        r[3] = static_cast<uint8_t>(r[3] - 1);
+    };
+    rig.dev = rig.sim->Plug(o);
+    rig.mgr->SelectDeviceSet(1);
+    PrepareUsbRemote(*rig.dev);
+    LoadUsbImage(rig, MakeUsbImage());
+    Owner r;
+    EXPECT_EQ(rig.run(TransferMode::Read, {}, r, fast()), 0u);
+    EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(ReadFailureText(TReadFailure::Unsteady))});
+    EXPECT_EQ(KeyDataOffset.load(), 0u);
+}
+
+// Every read that ends without its bytes says what happened and what to try,
+// each cause in its own words.
+TEST(TransferThread, EveryFailedUsbReadSaysWhy) {
+    struct Case {
+        const char* what;
+        std::vector<FaultAt> faults;
+        size_t keys;
+        TReadFailure said;
+    } cases[] = {
+        {"silent from the first frame", {{Fault::Silent, 0}}, 64, TReadFailure::Silent},
+        {"replies lost from the first frame for 400 frames", {{Fault::LoseReply, 0, 400}}, 64, TReadFailure::Silent},
+        {"silent after the header", {{Fault::Silent, 12}}, 64, TReadFailure::Stopped},
+        {"gone after the header", {{Fault::Unplug, 12, 1000}}, 64, TReadFailure::Gone},
+        {"a key area of 30 bytes", {}, 30, TReadFailure::ShortKeyArea},
+    };
+    for (const Case& c : cases) {
+        UsbRig rig(3, c.faults);
+        LoadUsbImage(rig, MakeUsbImage(c.keys));
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r, fast()), 0u) << c.what;
+        const int32_t text = ReadFailureText(c.said);
+        const std::string words = c.said == TReadFailure::ShortKeyArea ? GetLangText(text, std::to_string(c.keys))
+                                                                       : GetLangText(text);
+        EXPECT_EQ(r.informs, std::vector<std::string>{words}) << c.what;
+    }
+}
+
+// A remote pulled out for 2 s after the first pass of its header and plugged in
+// again: the read goes on and comes back whole, or (when the wait for it runs
+// out first) fails saying so.
+void UnplugForTwoSecondsAfterTheHeadersFirstPass(TransferTimings Timings, bool MustRead) {
+    UsbRig rig(3);
+    const Bytes img = MakeUsbImage();
+    LoadUsbImage(rig, img);
+    const Bytes expected = ExpectedUsbRead(rig, img);
+    Owner r;
+    TDownUSBThread th({}, true, TransferMode::Read, 0, *rig.mgr, r.events(), Timings);
+    th.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return rig.dev->FramesTaken() >= 2; }));
+    rig.sim->Unplug(rig.dev);
+    rig.mgr->DeviceChanged();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    rig.sim->Replug(rig.dev);
+    rig.mgr->DeviceChanged();
+    ASSERT_TRUE(r.wait());
+    th.Wait();
+    if (r.result != 0) {
+        EXPECT_EQ(r.data, expected);
+    } else {
+        EXPECT_FALSE(MustRead);
+        EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(ReadFailureText(TReadFailure::Gone))});
+    }
+}
+
+TEST(TransferThread, UsbReadOfARemoteUnpluggedAfterTheHeadersFirstPass) {
+    UnplugForTwoSecondsAfterTheHeadersFirstPass(patient(), true);
+    UnplugForTwoSecondsAfterTheHeadersFirstPass(fast(), false); // 1.5 s without progress ends it
+}
+
+// An IR-family write (kind 3) counts the remote's write counter up by one or
+// fails: the replies to the info block's read of an address and to the header's
+// read of the same address both begin BB aL aH, so a late or stale one of the
+// first must never be taken for the second.
+TEST(TransferThread, IrWriteCountsTheWriteCounterRightOrFails) {
+    RemoteOptions o = IrRig::options();
+    o.Signature[0] = o.Signature[1] = 0x09;
+    o.LateBy = std::chrono::milliseconds(90);
+    o.Faults = {{Fault::LateReply, 5, 2}, {Fault::LoseReply, 18}, {Fault::StaleReply, 12, 2}, {Fault::LoseReply, 43}};
+    IrRig rig(o);
+    const uint8_t word[4] = {uint8_t(kIrModel), uint8_t(kIrModel >> 8), 0, 0};
+    rig.dev->SetModelWordAt12(word);
+    Owner w;
+    const uint32_t result = rig.run(TransferMode::Write, MakeIrImage(), w, 3, fast());
+    const uint16_t counter = u16(rig.memory(16 + 25, 2), 0);
+    if (result != 0) {
+        EXPECT_EQ(counter, 8) << "the counter stood at 7";
+    }
+}
+
+// An IR-family read that ends without its bytes says why as well.
+TEST(TransferThread, EveryFailedIrReadSaysWhy) {
+    struct Case {
+        const char* what;
+        FaultAt fault;
+        TReadFailure said;
+    } cases[] = {
+        {"silent from the first frame", {Fault::Silent, 0}, TReadFailure::Silent},
+        {"silent after the signature", {Fault::Silent, 5}, TReadFailure::Stopped},
+        {"gone after the signature", {Fault::Unplug, 5, 100000}, TReadFailure::Gone},
+    };
+    for (const Case& c : cases) {
+        RemoteOptions o = IrRig::options();
+        o.Faults = {c.fault};
+        IrRig rig(o);
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r, 1, fast()), 0u) << c.what;
+        EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(ReadFailureText(c.said))}) << c.what;
+    }
+}

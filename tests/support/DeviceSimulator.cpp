@@ -92,7 +92,7 @@ private:
 
 SimulatedRemote::SimulatedRemote(RemoteOptions Options)
     : opt_(std::move(Options)), memory_(65536 + 8, 0xFF), command_(96, 0),
-      usbMemory_(opt_.LowHeader ? 16384 : 8192, 0xFF) {
+      usbMemory_(opt_.LowHeader ? 16384 : 8192, 0xFF), loss_(opt_.LossSeed) {
     command_[0] = opt_.SizeCode;
 }
 
@@ -144,6 +144,7 @@ void SimulatedRemote::Learn(const UserStrArray& Durations, int32_t Carrier, bool
 void SimulatedRemote::reply(std::vector<uint8_t> Payload) {
     Clock::time_point at = Clock::now() + opt_.PollInterval;
     if (silent_ || !applyFaults(Payload, at)) return;
+    if (opt_.LoseOneIn > 0 && loss_() % uint32_t(opt_.LoseOneIn) == 0) return;
     Payload.resize(opt_.InputLength - 1, 0);
     lastReply_ = Payload;
     ++repliesSent_;
@@ -307,6 +308,7 @@ void SimulatedRemote::usbFrame(const std::vector<uint8_t>& f) {
         size_t a = u16(b, 3);
         std::vector<uint8_t> r(8, 0);
         for (size_t i = 0; i < 8 && a + i < usbMemory_.size(); ++i) r[i] = usbMemory_[a + i];
+        if (opt_.UsbReplyDamage) opt_.UsbReplyDamage(a, r);
         return reply(r);
     }
     if (usbStage_ == 0) {

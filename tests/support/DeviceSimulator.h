@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <random>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -57,6 +59,13 @@ struct RemoteOptions {
     // IR block write: the data frame of this index is never stored and always
     // answered wrong (a remote that keeps getting one frame wrong); -1 for none.
     int WrongBlockFrame = -1;
+    // A link that loses a reply now and then: each reply is lost with a chance of
+    // one in LoseOneIn (0: never), drawn from LossSeed.
+    int LoseOneIn = 0;
+    uint32_t LossSeed = 1;
+    // USB family: a fault tied to an address, not to a frame: every read reply
+    // passes through it with the address its frame asked.
+    std::function<void(size_t Address, std::vector<uint8_t>& Reply)> UsbReplyDamage;
 };
 
 class SimulatedRemote {
@@ -121,6 +130,7 @@ private:
     bool silent_ = false;
     int taken_ = 0;
     std::atomic<int> repliesSent_{0};
+    std::mt19937 loss_;
     int learnStarts_ = 0, lastMode_ = -1;
     // An armed device does not acknowledge a repeated learn-start; a learned
     // signal or the stop report disarms it.

@@ -174,7 +174,8 @@ TEST_F(UsbReadThroughTheWindow, LinkFaultsNeverReachThePages) {
     const std::vector<uint8_t> memory = dev->UsbMemory();
     const std::vector<std::string> failures = {GetLangText(TxtHeaderDamaged), GetLangText(TxtInfoDamaged),
                                                GetLangText(TxtKeyDataDamaged), GetLangText(TxtKeyCounts),
-                                               GetLangText(TxtUnsteady)};
+                                               GetLangText(TxtUnsteady),
+                                               GetLangText(ReadFailureText(TReadFailure::OutOfPlace))};
     // A late reply comes after the read's time-out and before the frame's last try.
     sim->Unplug(dev);
     sim::RemoteOptions o = sim::Product(3);
@@ -209,6 +210,96 @@ TEST_F(UsbReadThroughTheWindow, LinkFaultsNeverReachThePages) {
     EXPECT_GT(applied, 0);
     RecordProperty("applied", applied);
     RecordProperty("failed", failed);
+}
+
+
+// A link that loses a reply now and then: a frame sent again after its time-out
+// and answered in its place is as good as one answered at once, so every read
+// gives back what was programmed. One reply in 30 lost, over several seeds.
+TEST_F(UsbReadThroughTheWindow, ALinkThatLosesRepliesNowAndThenReadsRight) {
+    ASSERT_NO_FATAL_FAILURE(programTwelveKeys());
+    const std::vector<uint8_t> memory = dev->UsbMemory();
+    int read = 0;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        sim::RemoteOptions o = sim::Product(3);
+        o.LoseOneIn = 30;
+        o.LossSeed = seed;
+        sim->Unplug(dev);
+        dev = sim->Plug(o);
+        dev->UsbMemory() = memory;
+        HidUsbManager->SelectDeviceSet(1);
+        showOtherPages();
+        EXPECT_TRUE(window->TransferRoad().Read(false));
+        QApplication::processEvents();
+        EXPECT_TRUE(boxes->Shown.empty()) << boxes->Shown.front();
+        EXPECT_EQ(Shown(), programmed);
+        read += Shown() == programmed;
+    }
+    EXPECT_EQ(read, 4);
+}
+
+// Bytes that come in two replies are compared: the crossed pass of the device
+// header at 8,176 asks 8,180 and 8,184, both holding 8,184..8,187. A reply of
+// 8,184 damaged so that the header's sum holds (its "test remote" byte set)
+// fails the read, saying the replies changed; the pages and keys stay.
+TEST_F(UsbReadThroughTheWindow, AHeaderByteThatComesTwiceIsCompared) {
+    ASSERT_NO_FATAL_FAILURE(programTwelveKeys());
+    const std::vector<uint8_t> memory = dev->UsbMemory();
+    sim::RemoteOptions o = sim::Product(3);
+    o.UsbReplyDamage = [](size_t a, std::vector<uint8_t>& r) {
+        if (a != 8184) return;
+        r[2] = static_cast<uint8_t>(r[2] + 1);
+        r[3] = static_cast<uint8_t>(r[3] - 1);
+    };
+    sim->Unplug(dev);
+    dev = sim->Plug(o);
+    dev->UsbMemory() = memory;
+    HidUsbManager->SelectDeviceSet(1);
+    TfrmDownProc::SetTimings(sim::ShortPauses());
+    showOtherPages();
+    EXPECT_FALSE(window->TransferRoad().Read(false));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(ReadFailureText(TReadFailure::Unsteady))});
+    EXPECT_EQ(Shown(), before);
+}
+
+// Every read that fails says what happened and what to try, in its own words,
+// and the pages keep what they showed.
+TEST_F(UsbReadThroughTheWindow, EveryFailedReadSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(programTwelveKeys());
+    TfrmDownProc::SetTimings(sim::ShortPauses());
+    struct Case {
+        const char* what;
+        sim::FaultAt fault;
+        TReadFailure said;
+    } cases[] = {
+        {"silent from the header's first frame", {sim::Fault::Silent, 0}, TReadFailure::Silent},
+        {"replies lost for 57 frames from the first", {sim::Fault::LoseReply, 0, 57}, TReadFailure::Silent},
+        {"silent after the header", {sim::Fault::Silent, 12}, TReadFailure::Stopped},
+        {"unplugged after the header", {sim::Fault::Unplug, 12, 100000}, TReadFailure::Gone},
+    };
+    const std::vector<uint8_t> memory = dev->UsbMemory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->Unplug(dev);
+        sim::RemoteOptions o = sim::Product(3);
+        o.Faults = {c.fault};
+        dev = sim->Plug(o);
+        dev->UsbMemory() = memory;
+        HidUsbManager->SelectDeviceSet(1);
+        showOtherPages();
+        const bool read = window->TransferRoad().Read(false);
+        QApplication::processEvents();
+        if (read) { // replies lost for a while may be ridden out
+            EXPECT_EQ(Shown(), programmed);
+            continue;
+        }
+        EXPECT_EQ(boxes->Shown, std::vector<std::string>{GetLangText(ReadFailureText(c.said))});
+        EXPECT_EQ(Shown(), before);
+    }
+    window->resize(1100, 760);
+    SaveScreenshot(*window, "main-window-after-silent-remote");
 }
 
 } // namespace
