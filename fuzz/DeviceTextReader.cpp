@@ -43,11 +43,14 @@ TCurrCodeInfo& freshCodeSet() {
     return info;
 }
 
-// Every slot holds what it held: protocol and values, or raw wave, and name.
+// Every slot holds what it held: protocol and values, or raw wave, name and whose it is.
 bool sameKeys(const TCurrCodeInfo& A, const TCurrCodeInfo& B, int32_t Page) {
     for (int32_t s = 0; s < int32_t(A.KeySlots[size_t(Page)].size()); ++s) {
         _TPX_Key a, b;
         if (A.GetSlotKey(Page, s, a) != B.GetSlotKey(Page, s, b)) return false;
+        // A file records a kept key as the user's: both are the user's, never a fill's.
+        if (a.IsUsers() != b.IsUsers() || a.IsOwner() != b.IsOwner()) return false;
+        if (a.IsUsers()) a.Origin = b.Origin;
         if (!(a == b)) return false;
     }
     return true;
