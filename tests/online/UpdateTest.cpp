@@ -141,6 +141,13 @@ protected:
         files = run.Files();
         return run.Outcome();
     }
+    // The shipped library came down whole and stands in the user's data folder.
+    void expectLibraryInstalled(UpdateRun::TOutcome Outcome, const std::string& Status, const char* What) {
+        EXPECT_EQ(Outcome, UpdateRun::TOutcome::DataInstalled) << What << ": " << Status;
+        Bytes installed;
+        EXPECT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24) && installed == library)
+            << What;
+    }
     Bytes library;
     TInstallReport report;
     int32_t button = 0;
@@ -429,10 +436,7 @@ TEST_F(Update, APartialAnswerIsTakenOnlyAsTheRangeItNamesAndTheFileEndsAtItsTota
         const UpdateRun::TOutcome outcome = runUpdate(&status);
         ASSERT_EQ(files.size(), 1u) << row.what;
         if (row.whole) {
-            EXPECT_EQ(outcome, UpdateRun::TOutcome::DataInstalled) << row.what << ": " << status;
-            Bytes installed;
-            EXPECT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24) && installed == library)
-                << row.what;
+            expectLibraryInstalled(outcome, status, row.what);
         } else {
             // The download fails; nothing is taken for the file.
             EXPECT_EQ(outcome, UpdateRun::TOutcome::Failed) << row.what;
@@ -507,10 +511,7 @@ TEST_F(Update, WhatWasTakenIsKeptOverAnyFailedRequestOfTheRestAndABusySiteIsWait
         RequestTimeoutMs = GenerousWaitMs;
         ASSERT_EQ(files.size(), 1u) << row.what;
         if (row.whole) {
-            EXPECT_EQ(outcome, UpdateRun::TOutcome::DataInstalled) << row.what << ": " << status;
-            Bytes installed;
-            EXPECT_TRUE(ReadWholeFile(UserDataPath + "data/sys02.lib", installed, 1 << 24) && installed == library)
-                << row.what;
+            expectLibraryInstalled(outcome, status, row.what);
             // Every request of the rest went on from the bytes kept.
             ASSERT_GE(froms.size(), 2u) << row.what;
             EXPECT_EQ(froms[0], size / 3) << row.what;
