@@ -26,6 +26,18 @@
 
 namespace irt::test {
 
+// "USB-4 Macro" of the shipped model file: a USB model with macro keys.
+inline constexpr uint16_t MacroModel = 0x0202;
+
+// Shows the macro model; its first macro key's definition, or -1.
+inline int32_t showMacroModel(TfrmCat& Window) {
+    UsbMode = true;
+    if (!Window.SelectModelById(MacroModel, false)) return -1;
+    for (int32_t d = 0; d < int32_t(CurrCodeInfo.NetKeys.size()); ++d)
+        if (CurrCodeInfo.IsMacroDefinition(d)) return d;
+    return -1;
+}
+
 class NoDialogs : public NoMainDialogs {
 public:
     std::optional<int32_t> NextModel;

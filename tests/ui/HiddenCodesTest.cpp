@@ -314,15 +314,6 @@ TEST_F(HiddenCodesTest, AnOwnDeviceFileLiftsThePagesMark) {
     EXPECT_TRUE(window->Form().actSaveProject->isEnabled());
 }
 
-// Shows the shipped macro model; its first macro key's definition, or -1.
-int32_t showMacroModel(TfrmCat& Window) {
-    UsbMode = true;
-    if (!Window.SelectModelById(0x0202, false)) return -1;
-    for (int32_t d = 0; d < int32_t(CurrCodeInfo.NetKeys.size()); ++d)
-        if (CurrCodeInfo.IsMacroDefinition(d)) return d;
-    return -1;
-}
-
 // The owner database places keys by key id and into the first free slot, macro
 // slots included. Whatever fills such a page next (an own device file, the
 // factory database, a browser choice, a typed code that finds nothing), no owner

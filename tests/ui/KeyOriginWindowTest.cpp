@@ -18,18 +18,13 @@
 namespace irt::test {
 namespace {
 
-constexpr uint16_t MacroModel = 0x0202; // "USB-4 Macro" of the shipped model file
-
 class KeyOriginWindow : public DeviceWindowTest {
 protected:
     void SetUp() override {
         DeviceWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        UsbMode = true;
         window->show();
-        ASSERT_TRUE(window->SelectModelById(MacroModel, false));
-        for (int32_t d = 0; d < CurrCodeInfo.PageKeyCount && macro < 0; ++d)
-            if (CurrCodeInfo.IsMacroDefinition(d)) macro = d;
+        macro = showMacroModel(*window);
         ASSERT_GE(macro, 0);
         for (int32_t d = 0; d < CurrCodeInfo.PageKeyCount && mute < 0; ++d)
             if (CurrCodeInfo.NetKeys[size_t(d)].KeyName.str() == "MUTE") mute = d;

@@ -20,11 +20,7 @@ protected:
     void SetUp() override {
         DeviceWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        UsbMode = true;
-        ASSERT_TRUE(window->SelectModelById(0x0202, false));
-        ASSERT_TRUE(CurrCodeInfo.HasMacroKeys);
-        for (int32_t d = 0; d < int32_t(CurrCodeInfo.NetKeys.size()) && macro < 0; ++d)
-            if (CurrCodeInfo.IsMacroDefinition(d)) macro = d;
+        macro = showMacroModel(*window);
         ASSERT_GE(macro, 0);
         // An own key on pages 0 and 1, and a macro sending both, the second after 250 ms.
         const int32_t nec = FindProtocolIndex("PID0001");

@@ -38,7 +38,6 @@
 namespace irt::test {
 namespace {
 
-constexpr uint16_t MacroModel = 0x0202; // "USB-4 Macro" of the shipped model file
 
 // The remote's own device header names Model (a programming keeps its words).
 void SetUsbRemoteModel(sim::SimulatedRemote& Dev, uint16_t Model) {

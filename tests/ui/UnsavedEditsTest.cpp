@@ -24,7 +24,6 @@
 namespace irt::test {
 namespace {
 
-constexpr uint16_t MacroModel = 0x0202; // "USB-4 Macro" of the shipped model file
 constexpr int32_t TxtEditedPages = 106;
 constexpr uint8_t FileSource = 3, EditedSource = 2;
 
@@ -86,15 +85,10 @@ protected:
 // of model ask first, and Cancel keeps the macro. Cancel in the dialog changes
 // nothing and marks nothing.
 TEST_F(UnsavedEdits, AMacroMadeInTheDialogIsAskedAboutBeforeItIsLost) {
-    UsbMode = true;
-    ASSERT_TRUE(window->SelectModelById(MacroModel, false));
-    ASSERT_TRUE(CurrCodeInfo.HasMacroKeys);
+    const int32_t macro = showMacroModel(*window);
+    ASSERT_GE(macro, 0);
     ASSERT_GE(CurrCodeInfo.PageCount, 3);
     fillFromFiles();
-    int32_t macro = -1;
-    for (int32_t d = 0; d < CurrCodeInfo.PageKeyCount && macro < 0; ++d)
-        if (CurrCodeInfo.IsMacroDefinition(d)) macro = d;
-    ASSERT_GE(macro, 0);
     EXPECT_FALSE(window->AskEditedPages()) << "a file's keys are not asked about";
 
     openMacroDialog(macro, [](TfrmReKeySet* d) { d->reject(); });
