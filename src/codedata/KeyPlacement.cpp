@@ -109,8 +109,12 @@ private:
             return slots[size_t(key.IdRank)];
         for (int32_t s : slots)
             if (free(s)) return s;
-        // A key this fill placed for the user or the owner stays; the later key is left out.
-        return SlotHeldAgainstFills(info_, page_, slots.back()) ? HeldByUser : slots.back();
+        // The later key wins over a fill's, and an owner's over an owner's (one
+        // record's keys); the user's own key stays, and the later key is left
+        // out and named, so that no user key goes without a word.
+        const int32_t last = slots.back();
+        const bool owners = info_.KeySlots[size_t(page_)][size_t(last)].IsOwner() && key.IsOwner();
+        return SlotHeldAgainstFills(info_, page_, last) && !owners ? HeldByUser : last;
     }
 
     template <typename SlotOf>
@@ -185,10 +189,10 @@ void AssignKeysByIndex(TCurrCodeInfo& Info, _TPX_Keys& Keys, int32_t Page) {
 }
 
 int32_t KeysLeftOutText(const TCurrCodeInfo& Info, const TKeySlotRefs& LeftOut) {
-    for (const TKeySlotRef& r : LeftOut)
-        if (!Info.HasSlot(r.Page, r.Slot) || Info.KeySlots[size_t(r.Page)][size_t(r.Slot)].Origin != TKeyOrigin::Kept)
-            return TxtKeysLeftOutByUser;
-    return LeftOut.empty() ? TxtKeysLeftOutByUser : TxtKeysLeftOutByKept;
+    const bool allKept = std::all_of(LeftOut.begin(), LeftOut.end(), [&](const TKeySlotRef& r) {
+        return Info.HasSlot(r.Page, r.Slot) && Info.KeySlots[size_t(r.Page)][size_t(r.Slot)].Origin == TKeyOrigin::Kept;
+    });
+    return !LeftOut.empty() && allKept ? TxtKeysLeftOutByKept : TxtKeysLeftOutByUser;
 }
 
 bool SlotHeldAgainstFills(const TCurrCodeInfo& Info, int32_t Page, int32_t Slot) {

@@ -123,6 +123,36 @@ TEST_F(Placement, AssignKeysToPagePasses) {
     }
 }
 
+// Two keys of one id in one fill: the later wins over a fill's, and an owner's
+// over an owner's (one owner record's keys); the user's own key stays and the
+// later key is named as left out; a fill's key never takes the user's or the
+// owner's slot.
+TEST_F(Placement, ALaterKeyOfTheSameIdWinsOnlyWhereNoUsersKeyIsLost) {
+    const struct {
+        const char* what;
+        TKeyOrigin first, second;
+        std::string volPlus;
+        size_t leftOut;
+    } cases[] = {
+        {"both the owner's", TKeyOrigin::Owner, TKeyOrigin::Owner, "SECOND", 0},
+        {"both the user's", TKeyOrigin::User, TKeyOrigin::User, "FIRST", 1},
+        {"both a fill's", TKeyOrigin::Fill, TKeyOrigin::Fill, "SECOND", 0},
+        {"the user's, then a fill's", TKeyOrigin::User, TKeyOrigin::Fill, "FIRST", 1},
+        {"the owner's, then a fill's", TKeyOrigin::Owner, TKeyOrigin::Fill, "FIRST", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        info.ClearPageKeys(0, true);
+        info.KeysLeftOut.clear();
+        _TPX_Keys keys = makeKeys({{"FIRST", 14}, {"SECOND", 14}});
+        keys[0].Origin = c.first;
+        keys[1].Origin = c.second;
+        AssignKeysToPage(info, keys, 0);
+        EXPECT_EQ(slots()[3], c.volPlus);
+        EXPECT_EQ(info.KeysLeftOut.size(), c.leftOut);
+    }
+}
+
 TEST_F(Placement, KeysThatFindNoSlotAreDroppedAndStayUnassigned) {
     std::vector<K> specs;
     for (int i = 0; i < 10; ++i) specs.push_back({"N"});
