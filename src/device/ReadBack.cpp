@@ -137,6 +137,20 @@ int32_t ReadFailureText(TReadFailure Failure) {
     return 0;
 }
 
+int32_t WriteFailureText(TReadFailure Failure) {
+    switch (Failure) {
+    case TReadFailure::Silent:
+    case TReadFailure::Stopped:
+    case TReadFailure::Gone: return 474;
+    case TReadFailure::Unsteady:
+    case TReadFailure::OutOfPlace: return 475;
+    case TReadFailure::ShortKeyArea:
+    case TReadFailure::TooLong:
+    case TReadFailure::None: break;
+    }
+    return 0;
+}
+
 bool SplitReadData(std::span<const uint8_t> Data, bool Usb, bool DoublePages, uint32_t KeyDataOffset,
                    TReadData& Out) {
     Out = TReadData{};

@@ -76,6 +76,10 @@ enum class TReadFailure {
 // The UI text that says what happened and what to try.
 int32_t ReadFailureText(TReadFailure Failure);
 
+// The same for a write that ended before it wrote anything because the device
+// header could not be taken; 0 for a cause a write never meets.
+int32_t WriteFailureText(TReadFailure Failure);
+
 // The model step of a read.
 enum class TModelStep {
     KeepModel,     // identification off: the read model id is shown without loading it

@@ -304,8 +304,15 @@ bool TDownUSBThread::readSignature() {
     return false;
 }
 
+// The remote stopped the identification by not answering in time.
+bool TDownUSBThread::unanswered() {
+    headerFailure_ = silence();
+    return false;
+}
+
 bool TDownUSBThread::identifyDevice(bool WriteMode) {
-    if (!readSignature()) return false;
+    headerFailure_ = TReadFailure::None;
+    if (!readSignature()) return unanswered();
     uint8_t kind = DeviceKind;
     if (WriteMode && kind != expectedKind_) {
         if (ev_.Inform) ev_.Inform(GetLangText(201));
@@ -316,7 +323,7 @@ bool TDownUSBThread::identifyDevice(bool WriteMode) {
     if (kind == 0) {
         for (size_t a = 0; a <= 380; a += 4) frames.push_back(readCommandFrame(a));
         Bytes words;
-        if (!exchange(frames, true, words)) return false;
+        if (!exchange(frames, true, words)) return unanswered();
         info_.assign(96, 0);
         for (size_t i = 0; i < 96; ++i) {
             const uint8_t* d = &words[4 * i];
@@ -328,7 +335,7 @@ bool TDownUSBThread::identifyDevice(bool WriteMode) {
     } else if (kind <= 3) {
         for (size_t a = 0; a <= 44; a += 4) frames.push_back(readCommandFrame(a));
         Bytes words, id;
-        if (!exchange(frames, true, words) || !exchange({deviceIdFrame()}, false, id)) return false;
+        if (!exchange(frames, true, words) || !exchange({deviceIdFrame()}, false, id)) return unanswered();
         info_.assign(words.begin(), words.begin() + 46);
         deviceId_ = id[0] | id[1] << 8 | id[2] << 16 | static_cast<uint32_t>(id[3]) << 24;
     }
@@ -346,10 +353,13 @@ bool TDownUSBThread::readHeader() {
     for (size_t a = 16; a <= 44; a += 4) frames.push_back(readWordFrame(a));
     Bytes words, last;
     for (int reading = 0; reading < kHeaderReadings; ++reading) {
-        if (!exchange(frames, false, words)) return false;
+        if (!exchange(frames, false, words)) return unanswered();
         if (reading > 0 && words == last) break;
         last = words;
-        if (reading + 1 == kHeaderReadings) return false;
+        if (reading + 1 == kHeaderReadings) {
+            headerFailure_ = TReadFailure::Unsteady;
+            return false;
+        }
     }
     header_ = words;
     if (at8) { // the model id stands high byte first at address 8
@@ -389,6 +399,7 @@ void TDownUSBThread::writeImage() {
     }
     if (!identifyDevice(true)) {
         if (!stop_) sendEndFrame();
+        sayWriteFailure(headerFailure_);
         finish(0);
         return;
     }
@@ -516,7 +527,7 @@ void TDownUSBThread::readImage() {
     for (int attempt = 0; !stop_; ++attempt) {
         if (!identifyDevice(false)) {
             if (!stop_) sendEndFrame();
-            sayReadFailure(silence());
+            sayReadFailure(headerFailure_);
             finish(0);
             return;
         }
@@ -567,7 +578,7 @@ void TDownUSBThread::readImage() {
 void TDownUSBThread::readDeviceInfo() {
     if (!identifyDevice(false)) {
         if (!stop_) sendEndFrame();
-        sayReadFailure(silence());
+        sayReadFailure(headerFailure_);
         finish(0);
         return;
     }
@@ -729,7 +740,8 @@ TReadFailure TDownUSBThread::usbRead(size_t From, size_t Length, Bytes& Out) {
 
 TReadFailure TDownUSBThread::readUsbHeader() {
     usbHeader_.clear();
-    return usbRead(usbHeaderAddress(), TrailerSize, usbHeader_);
+    headerFailure_ = usbRead(usbHeaderAddress(), TrailerSize, usbHeader_);
+    return headerFailure_;
 }
 
 void TDownUSBThread::writeUsbImage() {
@@ -754,6 +766,7 @@ void TDownUSBThread::writeUsbImage() {
         showNotIdentified(15);
         sleepFor(t_.Retry);
     }
+    sayWriteFailure(headerFailure_);
     finish(0);
 }
 
@@ -787,7 +800,18 @@ uint32_t TDownUSBThread::usbWrite() {
 // The one place a failed read is put in words.
 void TDownUSBThread::sayReadFailure(TReadFailure Failure) {
     if (stop_ || !ev_.Inform || Failure == TReadFailure::None) return;
-    ev_.Inform(GetLangText(ReadFailureText(Failure), failureArg_));
+    // The two causes with a number take it from the device header that gave them.
+    std::string arg;
+    if (usbHeader_.size() >= 6 && Failure == TReadFailure::TooLong) arg = std::to_string(u16(usbHeader_, 4) + 1);
+    if (usbHeader_.size() >= 6 && Failure == TReadFailure::ShortKeyArea) arg = std::to_string(u16(usbHeader_, 2));
+    ev_.Inform(GetLangText(ReadFailureText(Failure), arg));
+}
+
+// The one place a write that never got the device header says why.
+void TDownUSBThread::sayWriteFailure(TReadFailure Failure) {
+    const int32_t text = WriteFailureText(Failure);
+    if (stop_ || !ev_.Inform || text == 0) return;
+    ev_.Inform(GetLangText(text));
 }
 
 // A read is reported only once it holds together as a whole; a read that does
@@ -836,7 +860,6 @@ TReadFailure TDownUSBThread::readUsbArea(Bytes& Out, TReadDamage& Damage) {
     }
     if (end > usbReadEnd()) {
         // Areas past what a read takes back: a part of them is no image at all.
-        failureArg_ = std::to_string(end + 1);
         return TReadFailure::TooLong;
     }
     Bytes main;
@@ -851,10 +874,8 @@ TReadFailure TDownUSBThread::readUsbArea(Bytes& Out, TReadDamage& Damage) {
     // Key data the remote marks unusable are never applied: not read, so that a fault there fails nothing.
     if (!IgnoreKey && read.KeysUsable && main[usbinfo::ProtocolCount] > 0 && start > 0) {
         Bytes keys;
-        if (start < InfoBlockSize) { // a read takes no fewer bytes than an info block holds
-            failureArg_ = std::to_string(start);
-            return TReadFailure::ShortKeyArea;
-        }
+        // A read takes no fewer bytes than an info block holds.
+        if (start < InfoBlockSize) return TReadFailure::ShortKeyArea;
         if (TReadFailure f = readUsbBlock(0, start - 1, keys); f != TReadFailure::None) return f;
         const auto keyDataAt = static_cast<uint32_t>(16 + main.size());
         Out.insert(Out.end(), keys.begin(), keys.end());
@@ -866,6 +887,7 @@ TReadFailure TDownUSBThread::readUsbArea(Bytes& Out, TReadDamage& Damage) {
 }
 
 TReadFailure TDownUSBThread::readUsbBlock(size_t A, size_t B, Bytes& Out) {
+    if (B < A) return TReadFailure::ShortKeyArea; // no length to read: never wrap it round
     return usbRead(A + usbAreaOffset(), B - A + 1, Out);
 }
 

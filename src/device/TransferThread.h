@@ -83,8 +83,11 @@ private:
     // IR family.
     bool exchange(const std::vector<Bytes>& Frames, bool Command, Bytes& Data);
     bool readSignature();
+    // False when the device header could not be taken: headerFailure_ says why
+    // (None when the job has already said so: a remote of another kind).
     bool identifyDevice(bool WriteMode);
     bool readHeader();
+    bool unanswered();
     void writeImage();
     void readImage();
     void readDeviceInfo();
@@ -112,6 +115,7 @@ private:
     TReadFailure usbRead(size_t From, size_t Length, Bytes& Out);
     TReadFailure silence() const;
     void sayReadFailure(TReadFailure Failure);
+    void sayWriteFailure(TReadFailure Failure);
     bool drainInput();
     size_t usbHeaderAddress() const;
     size_t usbAreaOffset() const;
@@ -153,7 +157,7 @@ private:
     bool deviceAway_ = false;
     bool writeFailed_ = false; // the last frame did not go out
     bool answered_ = false;     // the remote has answered a frame of this job
-    std::string failureArg_;   // what a read failure's words fill in
+    TReadFailure headerFailure_ = TReadFailure::None; // why the device header was not taken
     bool finished_ = false;
 
     std::atomic<bool> stop_{false};

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -79,6 +81,14 @@ struct IrRig {
     }
     Bytes memory(size_t from, size_t n) { return Bytes(dev->Memory().begin() + from, dev->Memory().begin() + from + n); }
 };
+
+// A word of the IR device header (address 40) that comes differently at each
+// reading, each reply rightly summed: no two readings of the header agree.
+std::function<void(size_t, std::vector<uint8_t>&)> UnsteadyHeaderWord() {
+    return [n = uint8_t(0)](size_t Address, std::vector<uint8_t>& Data) mutable {
+        if (Address == 40) Data[0] = ++n;
+    };
+}
 
 } // namespace
 
@@ -949,36 +959,49 @@ TEST(TransferThread, EveryFailedUsbReadSaysWhy) {
     }
 }
 
-// A remote pulled out for 2 s after the first pass of its header and plugged in
-// again: the read goes on and comes back whole, or (when the wait for it runs
-// out first) fails saying so.
-void UnplugForTwoSecondsAfterTheHeadersFirstPass(TransferTimings Timings, bool MustRead) {
-    UsbRig rig(3);
+namespace {
+
+bool SawStatus(Owner& o, const std::string& Text) {
+    std::lock_guard<std::mutex> l(o.m);
+    return std::find(o.statuses.begin(), o.statuses.end(), Text) != o.statuses.end();
+}
+
+// A remote that goes away at the frame after the first pass of its header (the
+// straight pass takes frames 0 and 1). Plugged in again once the read is seen
+// asking for the header again, the read goes on and comes back whole; left
+// away, the read fails once the wait for it runs out, saying so.
+void UnplugAfterTheHeadersFirstPass(TransferTimings Timings, bool Replug) {
+    UsbRig rig(3, {{Fault::Unplug, 2}});
     const Bytes img = MakeUsbImage();
     LoadUsbImage(rig, img);
     const Bytes expected = ExpectedUsbRead(rig, img);
     Owner r;
     TDownUSBThread th({}, true, TransferMode::Read, 0, *rig.mgr, r.events(), Timings);
     th.Start();
-    ASSERT_TRUE(test::WaitUntil([&] { return rig.dev->FramesTaken() >= 2; }));
-    rig.sim->Unplug(rig.dev);
+    ASSERT_TRUE(test::WaitUntil([&] { return !rig.dev->Plugged(); }));
     rig.mgr->DeviceChanged();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    rig.sim->Replug(rig.dev);
-    rig.mgr->DeviceChanged();
+    if (Replug) {
+        ASSERT_TRUE(test::WaitUntil([&] { return SawStatus(r, "Cannt be Identified!"); }));
+        rig.sim->Replug(rig.dev);
+        rig.mgr->DeviceChanged();
+    }
     ASSERT_TRUE(r.wait());
     th.Wait();
-    if (r.result != 0) {
+    if (Replug) {
+        EXPECT_NE(r.result, 0u);
         EXPECT_EQ(r.data, expected);
+        EXPECT_TRUE(r.informs.empty());
     } else {
-        EXPECT_FALSE(MustRead);
+        EXPECT_EQ(r.result, 0u);
         EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(ReadFailureText(TReadFailure::Gone))});
     }
 }
 
+} // namespace
+
 TEST(TransferThread, UsbReadOfARemoteUnpluggedAfterTheHeadersFirstPass) {
-    UnplugForTwoSecondsAfterTheHeadersFirstPass(patient(), true);
-    UnplugForTwoSecondsAfterTheHeadersFirstPass(fast(), false); // 1.5 s without progress ends it
+    UnplugAfterTheHeadersFirstPass(patient(), true);
+    UnplugAfterTheHeadersFirstPass(fast(), false); // 1.5 s without progress ends it
 }
 
 // An IR-family write (kind 3) counts the remote's write counter up by one or
@@ -996,28 +1019,88 @@ TEST(TransferThread, IrWriteCountsTheWriteCounterRightOrFails) {
     Owner w;
     const uint32_t result = rig.run(TransferMode::Write, MakeIrImage(), w, 3, fast());
     const uint16_t counter = u16(rig.memory(16 + 25, 2), 0);
+    // The counter stood at 7.
     if (result != 0) {
-        EXPECT_EQ(counter, 8) << "the counter stood at 7";
+        EXPECT_EQ(counter, 8) << "one write counts it up by one";
+    } else {
+        EXPECT_EQ(counter, 7) << "a failed write leaves it as it stood";
+        const std::vector<std::string> why{GetLangText(474), GetLangText(475)};
+        ASSERT_EQ(w.informs.size(), 1u) << "a failed write says why";
+        EXPECT_NE(std::find(why.begin(), why.end(), w.informs[0]), why.end()) << w.informs[0];
     }
 }
 
+namespace {
+
+// An IR-family job on a remote with these faults, and the one text it must end with.
+struct IrFailureCase {
+    const char* what;
+    std::vector<FaultAt> faults;
+    int32_t text;
+    bool unsteadyHeader = false;
+
+    RemoteOptions options() const {
+        RemoteOptions o = IrRig::options();
+        o.Faults = faults;
+        if (unsteadyHeader) o.IrReplyDamage = UnsteadyHeaderWord();
+        return o;
+    }    // Only a remote that stops answering is waited out; replies that never agree end the job by themselves.
+    TransferTimings timings() const { return unsteadyHeader ? patient() : fast(); }
+};
+
+} // namespace
+
 // An IR-family read that ends without its bytes says why as well.
 TEST(TransferThread, EveryFailedIrReadSaysWhy) {
+    const IrFailureCase cases[] = {
+        {"silent from the first frame", {{Fault::Silent, 0}}, ReadFailureText(TReadFailure::Silent)},
+        {"silent after the signature", {{Fault::Silent, 5}}, ReadFailureText(TReadFailure::Stopped)},
+        {"gone after the signature", {{Fault::Unplug, 5, 100000}}, ReadFailureText(TReadFailure::Gone)},
+        {"header readings that never agree", {}, 399, true},
+    };
+    for (const IrFailureCase& c : cases) {
+        IrRig rig(c.options());
+        Owner r;
+        EXPECT_EQ(rig.run(TransferMode::Read, {}, r, 1, c.timings()), 0u) << c.what;
+        EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(c.text)}) << c.what;
+    }
+}
+
+// An IR-family write that cannot take the device header writes nothing and says
+// why: a remote that does not answer, or one whose header readings never agree.
+TEST(TransferThread, IrWriteWithoutTheDeviceHeaderSaysWhy) {
+    // The signature takes frame 0, the info block 1..12, the device id 13 and the header 14 on.
+    const IrFailureCase cases[] = {
+        {"silent from the first frame", {{Fault::Silent, 0}}, 474},
+        {"silent at the header", {{Fault::Silent, 14}}, 474},
+        {"gone at the header", {{Fault::Unplug, 14, 100000}}, 474},
+        {"header readings that never agree", {}, 475, true},
+    };
+    for (const IrFailureCase& c : cases) {
+        IrRig rig(c.options());
+        const Bytes before = rig.memory(0, rig.dev->Memory().size());
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeIrImage(), w, 1, c.timings()), 0u) << c.what;
+        EXPECT_EQ(w.informs, std::vector<std::string>{GetLangText(c.text)}) << c.what;
+        EXPECT_EQ(rig.memory(0, rig.dev->Memory().size()), before) << c.what << ": nothing written";
+    }
+}
+
+// A USB-family write whose device header never comes writes nothing and says so.
+TEST(TransferThread, UsbWriteWithoutTheDeviceHeaderSaysWhy) {
     struct Case {
         const char* what;
-        FaultAt fault;
-        TReadFailure said;
+        std::vector<FaultAt> faults;
     } cases[] = {
-        {"silent from the first frame", {Fault::Silent, 0}, TReadFailure::Silent},
-        {"silent after the signature", {Fault::Silent, 5}, TReadFailure::Stopped},
-        {"gone after the signature", {Fault::Unplug, 5, 100000}, TReadFailure::Gone},
+        {"silent from the first frame", {{Fault::Silent, 0}}},
+        {"gone from the first frame", {{Fault::Unplug, 0, 100000}}},
     };
     for (const Case& c : cases) {
-        RemoteOptions o = IrRig::options();
-        o.Faults = {c.fault};
-        IrRig rig(o);
-        Owner r;
-        EXPECT_EQ(rig.run(TransferMode::Read, {}, r, 1, fast()), 0u) << c.what;
-        EXPECT_EQ(r.informs, std::vector<std::string>{GetLangText(ReadFailureText(c.said))}) << c.what;
+        UsbRig rig(3, c.faults);
+        const Bytes before = rig.dev->UsbMemory();
+        Owner w;
+        EXPECT_EQ(rig.run(TransferMode::Write, MakeUsbImage(), w, fast()), 0u) << c.what;
+        EXPECT_EQ(w.informs, std::vector<std::string>{GetLangText(474)}) << c.what;
+        EXPECT_EQ(rig.dev->UsbMemory(), before) << c.what << ": nothing written";
     }
 }

@@ -276,7 +276,9 @@ void SimulatedRemote::irRead(const std::vector<uint8_t>& f) {
             r[3 + i] = at == 46 || at == 47 ? opt_.Signature[at - 46] : at < command_.size() ? command_[at] : 0;
         }
     } else {
-        std::copy_n(memory_.begin() + u16(f, 1), 4, r.begin() + 3);
+        std::vector<uint8_t> data(memory_.begin() + u16(f, 1), memory_.begin() + u16(f, 1) + 4);
+        if (opt_.IrReplyDamage) opt_.IrReplyDamage(u16(f, 1), data);
+        std::copy_n(data.begin(), 4, r.begin() + 3);
     }
     reply(summed(r));
 }

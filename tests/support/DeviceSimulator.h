@@ -66,6 +66,8 @@ struct RemoteOptions {
     // USB family: a fault tied to an address, not to a frame: every read reply
     // passes through it with the address its frame asked.
     std::function<void(size_t Address, std::vector<uint8_t>& Reply)> UsbReplyDamage;
+    // IR family: the same for the four data bytes a memory read gives, before the reply is summed.
+    std::function<void(size_t Address, std::vector<uint8_t>& Data)> IrReplyDamage;
 };
 
 class SimulatedRemote {
