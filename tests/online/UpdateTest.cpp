@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <curl/curl.h>
 #include <sodium.h>
@@ -15,6 +16,7 @@
 #include "codedata/UiTexts.h"
 #include "online/AutoUpdate.h"
 #include "online/HttpClient.h"
+#include "online/ResumableDownload.h"
 #include "online/UpdateRun.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramInfo.h"
@@ -323,6 +325,25 @@ std::string Span(uint64_t first, uint64_t last, const std::string& total) {
 }
 
 } // namespace
+
+TEST(RetryWait, OnlyABusySitesWaitWithinBoundIsTakenAndNeverLessThanASecond) {
+    struct Case {
+        long status;
+        const char* after; // nullptr: no Retry-After
+        std::optional<std::chrono::seconds> wait;
+    };
+    const Case cases[] = {
+        {503, "0", 1s},       {503, "1", 1s},      {429, "30", 30s},   {503, "120", 120s},
+        {503, "121", {}},     {503, "86400", {}},  {503, nullptr, {}}, {503, "-1", {}},
+        {503, "1.5", {}},     {503, "soon", {}},   {200, "1", {}},     {500, "1", {}},
+    };
+    for (const Case& c : cases) {
+        THttpReply reply;
+        reply.Status = c.status;
+        if (c.after) reply.Headers = {{"Retry-After", c.after}};
+        EXPECT_EQ(RetryWait(reply), c.wait) << c.status << " " << (c.after ? c.after : "none");
+    }
+}
 
 TEST(ContentRange, OnlyAWholeRangeWithinItsTotalIsTaken) {
     struct Case {
