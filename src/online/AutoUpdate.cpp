@@ -49,9 +49,9 @@ void TIRAutoUpdate::run() {
     THttpReply reply = HttpRequest(request);
     // A busy site names when to come back: within bound, once or twice more.
     for (int tries = 0; tries < 2 && !cancel_; ++tries) {
-        const int64_t after = RetryAfterSeconds(reply);
-        if (after < 0 || std::chrono::seconds(after) > MaxRetryWait) break;
-        if (!sleep(std::chrono::seconds(std::max<int64_t>(after, 1)))) return;
+        const auto wait = RetryWait(reply);
+        if (!wait) break;
+        if (!sleep(*wait)) return;
         reply = HttpRequest(request);
     }
     if (cancel_) return;

@@ -266,6 +266,7 @@ THttpReply HttpRequest(const THttpRequest& Request) {
                                            : THttpStop::None;
     if (Request.KeepCut && IsCutAnswer(rc, reply.Status, reply.Body.size(), why)) reply.Cut = true;
     else reply.Body.clear();
+    reply.TooBig = t.TooBig;
     if (t.TooBig) {
         reply.Error = HttpFailureText(THttpFailure::TooLong);
     } else if (t.Stalled || t.PastDeadline) {

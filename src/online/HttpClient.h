@@ -51,6 +51,7 @@ struct THttpReply {
     long Status = 0;     // HTTP status, 0 when none arrived
     bool Cancelled = false;
     bool Cut = false;    // a 2xx answer ended short; Body holds what came (KeepCut)
+    bool TooBig = false; // the answer was longer than MaxReplyBytes
     Bytes Body;
     std::string Error;   // why it failed, fit to show the user
     std::vector<std::pair<std::string, std::string>> Headers; // of the last answer

@@ -23,6 +23,12 @@ int64_t RetryAfterSeconds(const THttpReply& Reply) {
     return decimal(Reply.Header("Retry-After"));
 }
 
+std::optional<std::chrono::seconds> RetryWait(const THttpReply& Reply) {
+    const int64_t after = RetryAfterSeconds(Reply);
+    if (after < 0 || std::chrono::seconds(after) > MaxRetryWait) return std::nullopt;
+    return std::chrono::seconds(std::max<int64_t>(after, 1));
+}
+
 std::vector<std::string> ResumableDownload::NextHeaders() const {
     if (have_.empty()) return {};
     return {"Range: bytes=" + std::to_string(have_.size()) + "-", "If-Range: " + version_};
@@ -67,10 +73,10 @@ ResumableDownload::TStep ResumableDownload::part(const THttpReply& Reply) {
 
 ResumableDownload::TStep ResumableDownload::failed(const THttpReply& Reply) {
     // A busy site says how long to wait; within bound it is taken at its word.
-    if (int64_t after = RetryAfterSeconds(Reply); after >= 0) {
-        if (std::chrono::seconds(after) > MaxRetryWait) return TStep::Failed;
-        return again(std::chrono::seconds(std::max<int64_t>(after, 1)));
-    }
+    if (auto wait = RetryWait(Reply)) return again(*wait);
+    if (RetryAfterSeconds(Reply) >= 0) return TStep::Failed;
+    // A file longer than may be taken stays so however often it is asked for.
+    if (Reply.TooBig) return TStep::Failed;
     // What was taken is worth another try on any failure but an answer that
     // the file is not there as asked (gone, or the range past its end).
     const long s = Reply.Status;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,9 @@ private:
 // The seconds a 429 or 503 asks the client to wait ("Retry-After" as a number
 // of seconds); -1 when it names none.
 int64_t RetryAfterSeconds(const THttpReply& Reply);
+
+// How long to wait, as a busy site asks, before asking again (at least a
+// second); none when it names no wait or one longer than MaxRetryWait.
+std::optional<std::chrono::seconds> RetryWait(const THttpReply& Reply);
 
 } // namespace irt

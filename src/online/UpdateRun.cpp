@@ -40,7 +40,8 @@ bool UpdateRun::fetch(const std::string& Name, Bytes& Out, size_t MaxBytes, long
     for (;;) {
         THttpRequest req = request(baseUrl_ + "/" + Name);
         const size_t from = file.Have();
-        req.MaxReplyBytes = MaxBytes - from;
+        // The whole cap: a site whose file changed answers all of the new one.
+        req.MaxReplyBytes = MaxBytes;
         req.KeepCut = true;
         req.Headers = file.NextHeaders();
         if (auto progress = req.Progress; progress && from > 0)

@@ -3,7 +3,8 @@
 // request deadline) the client must take at least the least rate times the
 // time the answer waited on it (for room in the socket), less what it still
 // had to read from before: the bytes it took ahead of the pace, up to the most
-// it can hold unread (its receive window, or the most it took at once). A
+// it can hold unread (its receive window, or the most it took at once, no more
+// than the least rate times a few windows and at least 64 KiB). A
 // window in which it fell short ends the answer. Time the server itself spent
 // elsewhere is not held against the client.
 //
@@ -12,7 +13,7 @@
 // may acknowledge nothing for many deadlines while it reads what it holds.
 // Counting what it holds keeps such a reader; one that takes a few bytes now
 // and then still gives its worker and download place back within a window or
-// two of running out.
+// two of running out, and one that read fast and then stopped within minutes.
 
 #include <chrono>
 #include <cstddef>
@@ -34,10 +35,18 @@ public:
     // read from before (Stalled: it took nothing at all). Without a least rate
     // a client that took nothing for a window is stalled.
     TVerdict Judge(Clock::time_point Now, uint64_t Delivered, Clock::duration Waited, uint64_t Room = 0);
+    // Forgets all seen: the next answer on the connection starts afresh.
+    void Restart();
+
+    // What a client may count as held unread: the least rate times this many
+    // windows, at least MinHeldCap.
+    static constexpr double HeldWindows = 4;
+    static constexpr uint64_t MinHeldCap = 64 << 10;
 
 private:
     Clock::duration window_;
     double minBytesPerSecond_;
+    uint64_t mostHeld_;             // the cap on held_
     bool started_ = false;
     Clock::time_point since_{};     // when the window began
     Clock::time_point lastTaken_{}; // when a byte was last taken

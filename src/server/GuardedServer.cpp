@@ -187,6 +187,8 @@ public:
         current.Stream = this;
         requestSent_ = sent_;
         head_ = 0;
+        pace_.Restart();
+        waited_ = {};
         deadline_ = current.Started + server_.limits_.RequestDeadline;
         answerUntil_ = current.Started + server_.limits_.MaxAnswerTime;
         current.Deadline = deadline_;

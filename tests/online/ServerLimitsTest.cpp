@@ -31,6 +31,7 @@
 #include "server/AnswerPace.h"
 #include "server/ChunkedBody.h"
 #include "server/LoginGuard.h"
+#include "server/ServerLimits.h"
 #include "support/OnlineFixture.h"
 #include "support/RawConnection.h"
 #include "support/SlowDownload.h"
@@ -594,6 +595,7 @@ std::optional<std::chrono::milliseconds> cutAfter(const TPacedReader& R, std::mt
 
 TEST(AnswerPace, AReaderAboveTheLeastRateIsNeverCutWhateverItsBufferAndOneBelowItIs) {
     using namespace std::chrono_literals;
+    const uint64_t Segment = 1448;
     // Seeds from IRT_PACE_SEEDS (a long run by hand), else a short run.
     const char* env = std::getenv("IRT_PACE_SEEDS");
     const int seeds = env ? std::atoi(env) : 40;
@@ -603,7 +605,6 @@ TEST(AnswerPace, AReaderAboveTheLeastRateIsNeverCutWhateverItsBufferAndOneBelowI
         auto pick = [&](uint64_t lo, uint64_t hi) { return std::uniform_int_distribution<uint64_t>(lo, hi)(rng); };
         TPacedReader r{};
         r.Buffer = pick(4 << 10, 6 << 20);
-        r.Refill = pick(0, 1) ? 0 : pick(0, r.Buffer / 2);
         r.Window = std::chrono::milliseconds(pick(1000, 15000));
         r.LeastRate = size_t(pick(512, 64 << 10));
         r.ReportsWindow = pick(0, 1) == 1;
@@ -611,7 +612,10 @@ TEST(AnswerPace, AReaderAboveTheLeastRateIsNeverCutWhateverItsBufferAndOneBelowI
         // steps' reading (else the reader is slower than its rate).
         r.Rate = double(r.LeastRate) * (pick(0, 1) ? 1.02 : double(pick(2, 100)));
         r.Buffer = std::max(r.Buffer, uint64_t(3 * r.Rate * 0.01));
-        r.Refill = std::min(r.Refill, r.Buffer / 2);
+        // Refilled once it has room for a segment (what it holds unread counts
+        // only up to a cap, so a buffer of megabytes drained whole between
+        // refills would be cut though read steadily).
+        r.Refill = r.Buffer - pick(1, std::min<uint64_t>(Segment, r.Buffer / 2));
         const auto length = std::chrono::minutes(10);
         auto cut = cutAfter(r, rng, length);
         EXPECT_FALSE(cut) << "seed " << seed << ": a reader above the least rate was cut at " << cut->count()
@@ -627,6 +631,57 @@ TEST(AnswerPace, AReaderAboveTheLeastRateIsNeverCutWhateverItsBufferAndOneBelowI
         slow += bool(cut);
     }
     std::printf("steady readers kept: %d of %d; slow readers cut: %d of %d\n", steady, seeds, slow, seeds);
+}
+
+namespace {
+
+// Looks every 100 ms at a reader that takes Fast bytes a second for Burst, then
+// stops (offering Room all along); returns when the answer was cut, if within
+// MaxAnswerTime. Delivered counts from Before (the connection's former answers).
+std::optional<std::chrono::milliseconds> stoppedReaderCut(server::AnswerPace& Pace, uint64_t Before, uint64_t Fast,
+                                                          std::chrono::milliseconds Burst, uint64_t Room) {
+    using namespace std::chrono_literals;
+    const auto start = Clock::now();
+    uint64_t delivered = Before;
+    for (auto at = 0ms; at <= server::TConnectionLimits{}.MaxAnswerTime; at += 100ms) {
+        if (at > 0ms && at <= Burst) delivered += Fast / 10;
+        if (Pace.Judge(start + at, delivered, at, Room) != server::AnswerPace::TVerdict::Keep) return at;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(AnswerPace, AReaderThatTookMegabytesFastAndThenStoppedIsCutWithinMinutesOnEachAnswer) {
+    using namespace std::chrono_literals;
+    const server::TConnectionLimits limits;
+    const size_t least = limits.MinAnswerBytesPerSecond;
+    // What it may hold unread is capped, so it is cut once that is used up.
+    const double windows = server::AnswerPace::HeldWindows * std::chrono::duration<double>(limits.RequestDeadline).count();
+    const double held = std::max(double(server::AnswerPace::MinHeldCap), double(least) * windows);
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(held / double(least)) + 3 * limits.RequestDeadline);
+    ASSERT_LT(bound, 6min);
+    server::AnswerPace pace(limits.RequestDeadline, least);
+    // 4 MB in two seconds, through a 6 MB window, then nothing.
+    auto cut = stoppedReaderCut(pace, 0, 2 << 20, 2s, 6 << 20);
+    ASSERT_TRUE(cut) << "a reader that stopped kept its answer for the answer's whole time";
+    EXPECT_LE(*cut, bound + 2s);
+    // A second answer on the kept connection: what the first one's client took
+    // buys it no time, though it stops at once.
+    pace.Restart();
+    cut = stoppedReaderCut(pace, 64 << 20, 0, 0s, 6 << 20);
+    ASSERT_TRUE(cut) << "the second answer kept the first one's pace";
+    EXPECT_LE(*cut, bound);
+    // Many answers read fast on one connection, each started afresh.
+    uint64_t before = 0;
+    for (int answer = 0; answer < 5; ++answer) {
+        pace.Restart();
+        cut = stoppedReaderCut(pace, before, 4 << 20, 1s, 6 << 20);
+        ASSERT_TRUE(cut) << "answer " << answer;
+        EXPECT_LE(*cut, bound + 1s) << "answer " << answer;
+        before += 4 << 20;
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <curl/curl.h>
 #include <sodium.h>
@@ -15,6 +16,7 @@
 #include "codedata/UiTexts.h"
 #include "online/AutoUpdate.h"
 #include "online/HttpClient.h"
+#include "online/ResumableDownload.h"
 #include "online/UpdateRun.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramInfo.h"
@@ -324,6 +326,25 @@ std::string Span(uint64_t first, uint64_t last, const std::string& total) {
 
 } // namespace
 
+TEST(RetryWait, OnlyABusySitesWaitWithinBoundIsTakenAndNeverLessThanASecond) {
+    struct Case {
+        long status;
+        const char* after; // nullptr: no Retry-After
+        std::optional<std::chrono::seconds> wait;
+    };
+    const Case cases[] = {
+        {503, "0", 1s},       {503, "1", 1s},      {429, "30", 30s},   {503, "120", 120s},
+        {503, "121", {}},     {503, "86400", {}},  {503, nullptr, {}}, {503, "-1", {}},
+        {503, "1.5", {}},     {503, "soon", {}},   {200, "1", {}},     {500, "1", {}},
+    };
+    for (const Case& c : cases) {
+        THttpReply reply;
+        reply.Status = c.status;
+        if (c.after) reply.Headers = {{"Retry-After", c.after}};
+        EXPECT_EQ(RetryWait(reply), c.wait) << c.status << " " << (c.after ? c.after : "none");
+    }
+}
+
 TEST(ContentRange, OnlyAWholeRangeWithinItsTotalIsTaken) {
     struct Case {
         const char* value;
@@ -459,14 +480,12 @@ TEST_F(Update, WhatWasTakenIsKeptOverAnyFailedRequestOfTheRestAndABusySiteIsWait
         std::function<std::string(uint64_t From)> fail;
         bool whole;
         std::chrono::milliseconds waited; // at least, before the next request
+        bool stalls = false;              // the client gives up after the stall time
     };
     using Clock = std::chrono::steady_clock;
     const int32_t stallMs = 300;
     const Row rows[] = {
-        {"no byte within the stall time", [&](uint64_t) {
-             std::this_thread::sleep_for(std::chrono::milliseconds(3 * stallMs));
-             return std::string();
-         }, true, 0ms},
+        {"no byte within the stall time", [](uint64_t) { return ScriptedServer::Silence(); }, true, 0ms, true},
         {"closed before the first byte", [](uint64_t) { return std::string(); }, true, 0ms},
         {"the head of the rest, then closed", [&](uint64_t from) {
              return Partial(Span(from, size - 1, total), "", size - from);
@@ -504,7 +523,8 @@ TEST_F(Update, WhatWasTakenIsKeptOverAnyFailedRequestOfTheRestAndABusySiteIsWait
             return Partial(Span(from, last, total), file.substr(from, last - from + 1), last - from + 1);
         });
         UpdateBaseURL = site.Base() + "/update";
-        RequestTimeoutMs = stallMs;
+        // Only the stalling row waits briefly: a slow connect elsewhere is no failure.
+        RequestTimeoutMs = row.stalls ? stallMs : GenerousWaitMs;
         std::string status;
         const auto began = Clock::now();
         const UpdateRun::TOutcome outcome = runUpdate(&status);
@@ -522,6 +542,54 @@ TEST_F(Update, WhatWasTakenIsKeptOverAnyFailedRequestOfTheRestAndABusySiteIsWait
             EXPECT_EQ(outcome, UpdateRun::TOutcome::Failed) << row.what;
             EXPECT_FALSE(files[0].Downloaded) << row.what;
             EXPECT_LT(Clock::now() - began, 30s) << row.what;
+        }
+    }
+}
+
+TEST_F(Update, AFileThatChangedAfterACutIsTakenWholeAsItNowIsOrRefusedAtOnceWhenTooLong) {
+    // The list's first answer is cut after two thirds; by the request of the
+    // rest the site has a new list (its name no longer the one asked for), so
+    // it answers all of the new one. Lines without "=" pad the lists.
+    const std::string entry = "filecount=1\nfiledate0=f1\nfilename0=sys02.lib\n";
+    auto padded = [&](size_t size) {
+        std::string text = std::string(ListHead) + entry;
+        while (text.size() < size) text += std::string(std::min<size_t>(999, size - text.size() - 1), '#') + "\n";
+        return text;
+    };
+    const std::string first = padded(MaxListBytes - 1000);
+    const std::string whole = Answer("200 OK", "ETag: " + FileTag + "\r\nAccept-Ranges: bytes\r\n", first);
+    const std::string cut = whole.substr(0, whole.find("\r\n\r\n") + 4 + 2 * first.size() / 3);
+    struct Row {
+        const char* what;
+        size_t newSize; // the new list's
+        bool installed;
+    };
+    const Row rows[] = {
+        {"a new list longer than the rest asked for", MaxListBytes / 2, true},
+        {"a new list past the most a list may be", MaxListBytes + 1000, false},
+    };
+    for (const Row& row : rows) {
+        const std::string next = padded(row.newSize);
+        int listAsked = 0;
+        ScriptedServer site([&](const std::string& head) {
+            if (head.rfind("GET /update/sys02.lib ", 0) == 0)
+                return Answer("200 OK", "", std::string(library.begin(), library.end()));
+            ++listAsked;
+            if (head.find("\r\nRange: bytes=") == std::string::npos) return cut;
+            return Answer("200 OK", "ETag: \"v2\"\r\nAccept-Ranges: bytes\r\n", next);
+        });
+        UpdateBaseURL = site.Base() + "/update";
+        std::string status;
+        const auto began = std::chrono::steady_clock::now();
+        const UpdateRun::TOutcome outcome = runUpdate(&status);
+        // Asked for once whole and once for the rest, never again.
+        EXPECT_EQ(listAsked, 2) << row.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 30s) << row.what;
+        if (row.installed) {
+            expectLibraryInstalled(outcome, status, row.what);
+        } else {
+            EXPECT_EQ(outcome, UpdateRun::TOutcome::None) << row.what;
+            EXPECT_EQ(status, GetLangText(48)) << row.what;
         }
     }
 }

@@ -2,7 +2,8 @@
 // An HTTP server that answers as a test scripts it: it accepts connections on
 // 127.0.0.1 at a free port, one at a time, reads a request's head, sends what
 // Answer makes of it and closes the connection (so that an answer shorter than
-// its Content-Length ends there).
+// its Content-Length ends there). An answer of Silence() sends nothing and
+// holds the connection until the client gives up on it.
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,6 +31,10 @@ public:
     }
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
+    static const std::string& Silence() {
+        static const std::string silence("\0silence", 8);
+        return silence;
+    }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int Requests() const { return requests_.load(); }
 
@@ -51,12 +56,20 @@ private:
             }
             ++requests_;
             const std::string reply = answer_(head);
+            if (reply == Silence()) holdUntilClosed(c);
             for (size_t at = 0; at < reply.size();) {
                 ssize_t n = ::send(c, reply.data() + at, reply.size() - at, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 at += size_t(n);
             }
             ::close(c);
+        }
+    }
+    void holdUntilClosed(int C) const {
+        char buf[256];
+        while (!stop_) {
+            pollfd q{C, POLLIN, 0};
+            if (::poll(&q, 1, 50) > 0 && ::recv(C, buf, sizeof buf, 0) <= 0) return;
         }
     }
     TAnswer answer_;
