@@ -267,6 +267,30 @@ inline constexpr double IdentifySenderBump = 0.1;
 // them names 3,908 of the 16,000 frames sent exactly above in place of
 // 4,134: 2,147, 1,262, 427 and 72.)
 inline constexpr double IdentifyTickMarkLimit = 1.25;
+// A single sampled frame whose close levels are spaces is judged first by a
+// receiver's model (see SampledReadings): named where its reading, as sent,
+// needs no edge moved by more than IdentifySamplerWaver (tenths of a
+// microsecond) on top of sampling, and no other reading, one of its
+// durations sent off by up to IdentifySenderDrift or the mark between two
+// spaces moved by up to IdentifySenderBump of the space, needs no more than
+// IdentifySamplerMargin more: a receiver moves an edge by up to 20 us, so
+// another reading that needs more is no capture of the frame. Not named
+// where another reading fits so; judged by the rules above where the frame
+// holds more jitter than the waver. Of the 16,000 Nokia32 frames sent
+// exactly above (seed 53) this names 5,351 (2,355, 1,610, 945 and 441 of
+// 4,000), the rules alone 3,690 and the rules before the sampled ones
+// 5,330; over seeds 1-200 (800 each), 53,639 against those rules' 53,398.
+// The reading named is taken as sent, and the waver is held low, for
+// senders beyond the model: of frames sent one space 10-20 % long and the
+// next as much short, 2.2 per thousand are named wrongly over those seeds
+// (the rules before the sampled ones 3.0); with the sender's error allowed
+// the reading named, 6.2 per thousand of seed 53's 20,000. A waver of 10 us
+// names 5,277 of seed 53's and 1.98 per thousand wrongly; other readings
+// held to 21 us in place of 20, 4,771.
+inline constexpr double IdentifySamplerWaver = 110;
+inline constexpr double IdentifySamplerMargin = 90;
+inline constexpr double IdentifySamplerLevelReach = 1.5;
+inline constexpr double IdentifySamplerClockStep = 0.002;
 inline constexpr double IdentifyGridDriftMargin = 0.1;
 inline constexpr double IdentifyGridStepDriftMargin = 0.1;
 

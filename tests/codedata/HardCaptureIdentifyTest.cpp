@@ -545,3 +545,25 @@ TEST(HardCaptureIdentify, AnotherGeneratorsFramesAreTheFrameSentOrNoAnswer) {
     for (int32_t v : rows[0].us) rc6.push_back(v * 10);
     expectFirst(rc6, rows[0].carrier, {"PID0047", {172, 42}, -1});
 }
+
+// Captures that two senders make edge for edge, within a receiver that
+// moves each edge by up to 20 us and samples it: a Nokia32 frame sent
+// exactly, and another reading of it with one space read a level off and
+// sent 9-10 % short (a 778 us space 71 us short, marks 9.5 us shorter, every
+// 55.42 us; a 611 us space 10 % short, marks 234.5 us longer, every 57.83
+// us). Either may have been sent, so neither is named.
+TEST(HardCaptureIdentify, ACaptureThatTwoSendersMakeEdgeForEdgeIsNoAnswer) {
+    const UserStrArray captures[] = {
+        {4434, -2771, 1108, -6096, 1663, -6651, 1108, -2771, 1663, -4434, 2217, -3880, 1663, -6651, 1663, -2771,
+         1663, -2771, 1663, -7759, 1663, -2771, 1663, -6096, 1663, -6096, 1663, -4434, 1663, -7759, 1663, -7759,
+         1663, -2771, 1663},
+        {6361, -2892, 4048, -2892, 4048, -7518, 4048, -8096, 4048, -7518, 4048, -2892, 4048, -4626, 4048, -8096,
+         4048, -4048, 4048, -2892, 4048, -8096, 4048, -2892, 4048, -7518, 4048, -8096, 4048, -4048, 4048, -8096,
+         4048, -2892, 4048},
+    };
+    for (const UserStrArray& capture : captures) {
+        TMyParamsListArr results;
+        IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
+        EXPECT_TRUE(results.empty()) << describe(results);
+    }
+}
