@@ -506,6 +506,19 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           -5361, 894, -5361, 894, -3574, 894, -7149, 894, -7149, 894, -8936, 894, -3574, 894, -3574, 894, -3574,
           894},
          "PID6667", {68, 173, 74, 192}, 10},
+        // The same under a receiver's wavering edges: the reading a level
+        // off starts the marks within what the rules admit, and the one
+        // sent, its error taken out, fits within the receiver's 20 us.
+        {"Nokia32 50 240 32 59, a space sent 7-10 % short, sampled every 59 us", 36000,
+         {3533, -3533, 1178, -2944, 1178, -8243, 1178, -3533, 1178, -6476, 1178, -8243, 1178, -8243, 1178, -3533,
+          1178, -3533, 589, -3533, 1178, -6476, 1178, -3533, 589, -3533, 1178, -3533, 589, -8832, 1178, -6476,
+          1178, -7065, 1766},
+         "PID6667", {50, 240, 32, 59}, 10},
+        {"Nokia32 241 213 159 65, one space 5-10 % long and the next as much short, sampled every 83 us", 36000,
+         {3329, -3329, 1665, -6658, 1665, -9155, 832, -3329, 1665, -4161, 1665, -8323, 832, -4994, 1665, -4161,
+          1665, -4994, 832, -6658, 1665, -4161, 1665, -8323, 832, -8323, 1665, -4161, 1665, -3329, 832, -3329,
+          1665, -4994, 832},
+         "PID6667", {241, 213, 159, 65}, 10},
     };
     expectSentOrNothing(rows);
 }
