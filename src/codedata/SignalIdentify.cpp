@@ -345,7 +345,8 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
     if (close) {
         if (judged) switch (sampledSays(signal, captured, fit, frames)) {
             case TSampledSays::OnlyThis: return TFitting::Clear;
-            case TSampledSays::Another: return TFitting::Tolerated;
+            case TSampledSays::Another:
+                return levelsWithinTolerance(signal, captured, frames) ? TFitting::Tolerated : TFitting::None;
             case TSampledSays::Nothing: break;
             }
         const std::vector<UserStrArray> splits =

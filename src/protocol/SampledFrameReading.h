@@ -30,9 +30,10 @@ struct TSamplerModel {
 // What the model says of C against G (one frame each, both starting with a
 // mark): whether C is a capture of G as sent, and whether of another reading
 // of G's spaces, any of them read as another level (Symbols' spaces within
-// LevelReach of each other), the sender's error taken as above, and its
-// edges allowed Margin more. Match is only worked out where no other
-// reading fits.
+// LevelReach of each other; only the spaces after G's data mark, the mark
+// it holds most often), the sender's error taken as above, and its edges
+// allowed Margin more. Match is only worked out where no other reading
+// fits; a frame the search cannot follow whole is taken as fitting another.
 struct TSampledReadings {
     bool Match = false;
     bool Other = false;

@@ -235,7 +235,7 @@ unsigned tableSeed() {
 // next as much short, such frames can fit the other reading as well as a
 // frame sent exactly, and the rules name a few wrongly: no more than 2 and
 // 2.45 per thousand, the second as many as the rules before the sampled
-// ones named wrongly (over seeds 1-200, these rules 0.93 and 2.2, those
+// ones named wrongly (over seeds 1-200, these rules 1.0 and 2.3, those
 // 1.1 and 3.0; rules that did not weigh a sender's error named 2.9 and 7.4
 // per thousand of the whole table wrongly; rules that weighed no space long
 // with the next short, 4.4 per thousand of the second).

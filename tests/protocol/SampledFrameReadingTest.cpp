@@ -117,3 +117,33 @@ TEST(SampledFrameReading, ListsOfAnotherShapeAreNoReading) {
     EXPECT_FALSE(SampledReadings(spaceFirst, spaceFirst, FourLevelSymbols, m).Match);
     EXPECT_FALSE(SampledReadings(g, g, FourLevelSymbols, model(0)).Match);
 }
+
+// Forty marks, each stretched a little more than the one before, keep more
+// sides of the receiver's unknowns than a search holds: it cannot tell
+// which readings it dropped, so it takes the frame as fitting another.
+TEST(SampledFrameReading, UnknownsTooManySidedToKeepAreNeverAFrameAlone) {
+    const UserStrArray symbols{1670, -4440};
+    UserStrArray g;
+    for (int k = 0; k < 40; ++k) {
+        g.push_back(1670);
+        g.push_back(-4440);
+    }
+    g.push_back(1670);
+    // Each edge where the frame puts it, plus twice the square of how many
+    // marks' stretch it carries.
+    std::vector<double> edges{0};
+    double at = 0;
+    for (size_t i = 0; i < g.size(); ++i) {
+        at += std::abs(g[i]);
+        const size_t e = i + 1;
+        const double b = e < g.size() && g[e] > 0 ? double(e / 2) : double((e - 1) / 2 + 1);
+        edges.push_back(at + 2 * b * b);
+    }
+    UserStrArray c;
+    for (size_t i = 0; i < g.size(); ++i) {
+        const int32_t v = int32_t(std::lround(edges[i + 1]) - std::lround(edges[i]));
+        c.push_back(g[i] > 0 ? v : -v);
+    }
+    const TSampledReadings r = SampledReadings(g, c, symbols, TSamplerModel{2000, 1, 110, 90, 0.1, 0.1, 2500});
+    EXPECT_TRUE(r.Other);
+}
