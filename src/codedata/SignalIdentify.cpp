@@ -12,6 +12,7 @@
 #include "protocol/OtherReadings.h"
 #include "protocol/PulseCompare.h"
 #include "protocol/PulseShape.h"
+#include "protocol/SampledFrameReading.h"
 
 namespace irt {
 
@@ -295,6 +296,41 @@ bool levelsSplitClearly(const TMatchSignal& signal, const UserStrArray& captured
 // them, or with every value clearly one symbol as well.
 enum class TFitting { None, Tolerated, Clear };
 
+// What a receiver's model says of a single sampled frame whose close levels
+// are spaces: that it holds the match's reading and no other, that another
+// reading explains it too, or nothing (it holds more jitter than a receiver
+// adds, and the rules below judge it).
+enum class TSampledSays { Nothing, OnlyThis, Another };
+
+TSampledSays sampledSays(const TMatchSignal& signal, const UserStrArray& captured, const TReceiverFit& fit,
+                         const std::vector<UserStrArray>& frames) {
+    const UserStrArray& g = signal.Generated;
+    if (fit.Resolution <= 0 || !frames.empty() || closeMarkLevels(signal.SymbolDurations))
+        return TSampledSays::Nothing;
+    size_t n = g.size();
+    while (n > 0 && std::llabs(int64_t(g[n - 1])) > FrameGapAbove) --n;
+    const auto gap = [](int32_t v) { return std::llabs(int64_t(v)) > FrameGapAbove; };
+    if (std::any_of(g.begin(), g.begin() + std::ptrdiff_t(n), gap)) return TSampledSays::Nothing;
+    size_t m = captured.size();
+    if (m == n + 1 && captured[n] < 0) m = n;
+    if (m != n) return TSampledSays::Nothing;
+    // A sender's clock lies near the protocol's; a reading that fits only
+    // under another is none the model weighs, and another reading is
+    // weighed under the protocol's clock as well.
+    if (fit.Scale < SenderClockRange[0] || fit.Scale > SenderClockRange[1]) return TSampledSays::Nothing;
+    TSamplerModel model{double(fit.Resolution), fit.Scale, IdentifySamplerWaver, IdentifySamplerMargin,
+                        IdentifySenderDrift, IdentifySenderBump,
+                        IdentifySamplerLevelReach * closeLevelStep(signal.SymbolDurations)};
+    const PulseSpan frame(g.data(), n), capture(captured.data(), n);
+    TSampledReadings readings = SampledReadings(frame, capture, signal.SymbolDurations, model);
+    if (!readings.Other && std::fabs(fit.Scale - 1) > IdentifySamplerClockStep) {
+        model.Scale = 1;
+        readings.Other = SampledReadings(frame, capture, signal.SymbolDurations, model).Other;
+    }
+    if (readings.Other) return TSampledSays::Another;
+    return readings.Match ? TSampledSays::OnlyThis : TSampledSays::Nothing;
+}
+
 // How the capture fits a match (the fit is filled in). Frames holds the
 // single frames where the capture is their average. Judged false, the
 // tolerances alone are checked (Tolerated at best).
@@ -307,6 +343,12 @@ TFitting fitting(const TMatchSignal& signal, const UserStrArray& captured, int32
     TStartBand startBand(g, captured);
     const bool close = closeLevels(signal.SymbolDurations);
     if (close) {
+        if (judged) switch (sampledSays(signal, captured, fit, frames)) {
+            case TSampledSays::OnlyThis: return TFitting::Clear;
+            case TSampledSays::Another:
+                return levelsWithinTolerance(signal, captured, frames) ? TFitting::Tolerated : TFitting::None;
+            case TSampledSays::Nothing: break;
+            }
         const std::vector<UserStrArray> splits =
             judged ? otherSplits(signal, captured, fit, signal.SymbolDurations) : std::vector<UserStrArray>{};
         // A sampled value may lie nearer another level than its own, which

@@ -267,6 +267,35 @@ inline constexpr double IdentifySenderBump = 0.1;
 // them names 3,908 of the 16,000 frames sent exactly above in place of
 // 4,134: 2,147, 1,262, 427 and 72.)
 inline constexpr double IdentifyTickMarkLimit = 1.25;
+// A single sampled frame whose close levels are spaces is judged first by a
+// receiver's model (see SampledReadings): named where its reading, as sent,
+// needs no edge moved by more than IdentifySamplerWaver (tenths of a
+// microsecond) on top of sampling, and no other reading, one of its
+// durations sent off by up to IdentifySenderDrift or the mark between two
+// spaces moved by up to IdentifySenderBump of the space, needs no more than
+// IdentifySamplerMargin more: a receiver moves an edge by up to 20 us, so
+// another reading that needs more is no capture of the frame. Not named
+// where another reading fits so; judged by the rules above where the frame
+// holds more jitter than the waver. Of the 16,000 Nokia32 frames sent
+// exactly above (seed 53) this names 5,351 (2,357, 1,610, 946 and 438 of
+// 4,000), the rules alone 3,690 and the rules before the sampled ones
+// 5,330; over seeds 1-200 (800 each), 53,729, 36,725 and 53,398. The
+// reading named is taken as sent, and the waver is held low, for senders
+// beyond the model: of frames sent one space 10-20 % long and the next as
+// much short, 2.3 per thousand are named wrongly over those seeds (the
+// rules before the sampled ones 3.0, the rules alone 1.65); with the
+// sender's error allowed the reading named, 6.2 per thousand of seed 53's
+// 20,000. A waver of 12 us names 53,976 and 2.45 per thousand wrongly, 11
+// us 53,429 and 2.2; other readings held to 21 us in place of 20 name about
+// a tenth fewer.
+inline constexpr double IdentifySamplerWaver = 115;
+inline constexpr double IdentifySamplerMargin = 85;
+// Levels of one code lie within this many steps of each other (Nokia32's
+// four, 167 us apart); the model reads a space as any of them. Where the
+// capture's clock lies further than IdentifySamplerClockStep from the
+// protocol's, other readings are weighed under the protocol's clock too.
+inline constexpr double IdentifySamplerLevelReach = 1.5;
+inline constexpr double IdentifySamplerClockStep = 0.002;
 inline constexpr double IdentifyGridDriftMargin = 0.1;
 inline constexpr double IdentifyGridStepDriftMargin = 0.1;
 

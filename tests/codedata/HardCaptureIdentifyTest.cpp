@@ -506,6 +506,19 @@ TEST(HardCaptureIdentify, ACaptureThatGoesOnOrFitsTwoReadingsIsTheFrameSentOrNoA
           -5361, 894, -5361, 894, -3574, 894, -7149, 894, -7149, 894, -8936, 894, -3574, 894, -3574, 894, -3574,
           894},
          "PID6667", {68, 173, 74, 192}, 10},
+        // The same under a receiver's wavering edges: the reading a level
+        // off starts the marks within what the rules admit, and the one
+        // sent, its error taken out, fits within the receiver's 20 us.
+        {"Nokia32 50 240 32 59, a space sent 7-10 % short, sampled every 59 us", 36000,
+         {3533, -3533, 1178, -2944, 1178, -8243, 1178, -3533, 1178, -6476, 1178, -8243, 1178, -8243, 1178, -3533,
+          1178, -3533, 589, -3533, 1178, -6476, 1178, -3533, 589, -3533, 1178, -3533, 589, -8832, 1178, -6476,
+          1178, -7065, 1766},
+         "PID6667", {50, 240, 32, 59}, 10},
+        {"Nokia32 241 213 159 65, one space 5-10 % long and the next as much short, sampled every 83 us", 36000,
+         {3329, -3329, 1665, -6658, 1665, -9155, 832, -3329, 1665, -4161, 1665, -8323, 832, -4994, 1665, -4161,
+          1665, -4994, 832, -6658, 1665, -4161, 1665, -8323, 832, -8323, 1665, -4161, 1665, -3329, 832, -3329,
+          1665, -4994, 832},
+         "PID6667", {241, 213, 159, 65}, 10},
     };
     expectSentOrNothing(rows);
 }
@@ -544,4 +557,26 @@ TEST(HardCaptureIdentify, AnotherGeneratorsFramesAreTheFrameSentOrNoAnswer) {
     UserStrArray rc6;
     for (int32_t v : rows[0].us) rc6.push_back(v * 10);
     expectFirst(rc6, rows[0].carrier, {"PID0047", {172, 42}, -1});
+}
+
+// Captures that two senders make edge for edge, within a receiver that
+// moves each edge by up to 20 us and samples it: a Nokia32 frame sent
+// exactly, and another reading of it with one space read a level off and
+// sent 9-10 % short (a 778 us space 71 us short, marks 9.5 us shorter, every
+// 55.42 us; a 611 us space 10 % short, marks 234.5 us longer, every 57.83
+// us). Either may have been sent, so neither is named.
+TEST(HardCaptureIdentify, ACaptureThatTwoSendersMakeEdgeForEdgeIsNoAnswer) {
+    const UserStrArray captures[] = {
+        {4434, -2771, 1108, -6096, 1663, -6651, 1108, -2771, 1663, -4434, 2217, -3880, 1663, -6651, 1663, -2771,
+         1663, -2771, 1663, -7759, 1663, -2771, 1663, -6096, 1663, -6096, 1663, -4434, 1663, -7759, 1663, -7759,
+         1663, -2771, 1663},
+        {6361, -2892, 4048, -2892, 4048, -7518, 4048, -8096, 4048, -7518, 4048, -2892, 4048, -4626, 4048, -8096,
+         4048, -4048, 4048, -2892, 4048, -8096, 4048, -2892, 4048, -7518, 4048, -8096, 4048, -4048, 4048, -8096,
+         4048, -2892, 4048},
+    };
+    for (const UserStrArray& capture : captures) {
+        TMyParamsListArr results;
+        IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
+        EXPECT_TRUE(results.empty()) << describe(results);
+    }
 }

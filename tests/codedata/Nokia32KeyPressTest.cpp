@@ -226,17 +226,19 @@ unsigned tableSeed() {
 } // namespace
 
 // A sender whose durations are off while the receiver samples: where one or
-// a few durations are off by up to 10 % (a space read nearer another level
-// than its own, the marks after it started wider than the reading sent puts
-// them), never a wrong answer; where a quarter of the spaces are off by
-// 10-20 %, or one space is long and the next as much short, such frames
-// can fit the other reading as well as a frame sent exactly, and the rules
-// that start the marks where a reading puts them name a few wrongly: no more
-// than 2 and 2.45 per thousand, the second as many as the rules before the
-// sampled ones named wrongly (rules that did not weigh a sender's error
-// named 2.9 and 7.4 per thousand of the whole table wrongly, and 3 and 5 of
-// the suite's thousand; rules that weighed no space long with the next
-// short, 4.4 per thousand of the second).
+// a few durations are off by up to 10 %, or one space is 5-10 % long and the
+// next as much short (a space read nearer another level than its own, the
+// marks after it started wider than the reading sent puts them), never a
+// wrong answer; two or three spaces 5-10 % off lie beyond the sender the
+// rules weigh, and 2 of 200,000 (seeds 1-200) were named wrongly. Where a
+// quarter of the spaces are off by 10-20 %, or one space is long and the
+// next as much short, such frames can fit the other reading as well as a
+// frame sent exactly, and the rules name a few wrongly: no more than 2 and
+// 2.45 per thousand, the second as many as the rules before the sampled
+// ones named wrongly (over seeds 1-200, these rules 1.0 and 2.3, those
+// 1.1 and 3.0; rules that did not weigh a sender's error named 2.9 and 7.4
+// per thousand of the whole table wrongly; rules that weighed no space long
+// with the next short, 4.4 per thousand of the second).
 // Each row is a test of its own, so that the rows run side by side.
 struct SenderRow {
     const char* Name;
@@ -282,16 +284,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SenderRow{"one space 7-10 % short", {1, 1, 0.07, 0.10, true, true}, 0},
                       SenderRow{"two or three durations off by up to 10 %", {2, 3, 0, 0.10}, 0},
                       SenderRow{"a quarter of the spaces off by 10-20 %", {4, 4, 0.10, 0.20, true}, 2},
+                      SenderRow{"one space 5-10 % long and the next as much short",
+                                {1, 1, 0.05, 0.10, true, false, true},
+                                0},
+                      SenderRow{"two or three spaces 5-10 % off", {2, 3, 0.05, 0.10, true}, 0.1},
                       SenderRow{"one space 10-20 % long and the next as much short",
                                 {1, 1, 0.10, 0.20, true, false, true},
                                 2.45}));
 
 // Frames sent exactly, a receiver's skew and wavering edges as above, sampled
-// by clocks of 50-90 us: never a wrong answer; how many are named, by the
-// clock's period, is printed (the figures in SignalIdentify.h's comments).
+// by clocks of 50-90 us: never a wrong answer, and at least as many named
+// as the rules before the sampled ones named (of the suite's 800 on seed
+// 53: 127, 97, 48 and 10 by the clock's period); how many are named is
+// printed (the figures in SignalIdentify.h's comments).
 TEST(Nokia32KeyPress, SentExactlyAndSampledAreNamedAsSentOrNotAtAll) {
     const int frames = senderFrames() / 5;
     std::mt19937 rng(tableSeed());
+    int all = 0;
     for (int from = 50; from < 90; from += 10) {
         int named = 0;
         for (int n = 0; n < frames; ++n) {
@@ -309,5 +318,9 @@ TEST(Nokia32KeyPress, SentExactlyAndSampledAreNamedAsSentOrNotAtAll) {
         }
         std::cout << "Nokia32 key presses sent exactly, sampled every " << from << "-" << from + 10 << " us: named "
                   << named << " of " << frames << "\n";
+        all += named;
+    }
+    if (frames == 200 && tableSeed() == 53) {
+        EXPECT_GE(all, 127 + 97 + 48 + 10);
     }
 }
