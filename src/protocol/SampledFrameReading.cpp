@@ -137,7 +137,8 @@ public:
         Region first;
         const Region* r = edge(all, 0, 0, 0, first);
         if (r) step(0, *r, 0, false, 0, 0, 0);
-        found.Match = found.Match || match_;
+        // G reached with a sender's error is no match: G is named as sent.
+        if (!drifts_) found.Match = found.Match || match_;
         found.Other = found.Other || other_;
     }
 
@@ -263,7 +264,6 @@ TSampledReadings SampledReadings(PulseSpan G, PulseSpan C, PulseSpan Symbols, co
     // beyond the model (of 20,000 Nokia32 frames sent one space 10-20 %
     // long and the next as much short, 124 were named a level off that way,
     // 46 as sent).
-    found.Match = false;
     for (bool stretch : {false, true}) {
         Search(G, C, Symbols, Model, stretch, false).run(found);
         if (found.Match || found.Other) return found;

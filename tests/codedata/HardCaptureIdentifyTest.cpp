@@ -59,6 +59,13 @@ void expectFirst(const UserStrArray& wave, int32_t carrier, const Expected& e) {
     }
 }
 
+// A capture that must give no answer at all.
+void expectNoAnswer(const UserStrArray& wave, int32_t carrier) {
+    TMyParamsListArr results;
+    IdentifySignalIn(ShippedLibrary(), wave, carrier, results);
+    EXPECT_TRUE(results.empty()) << describe(results);
+}
+
 // A capture (in microseconds, or in PerUs units of one) that must give the
 // frame sent or no answer.
 struct SentRow {
@@ -116,9 +123,7 @@ TEST(HardCaptureIdentify, WholeFramesRepeatedWhereTheProtocolHasADitto) {
     UserStrArray other = three;
     other[other.size() - 10] = other[other.size() - 10] < -10000 ? other[other.size() - 10] : -16920;
     other[other.size() - 12] = -5640;
-    TMyParamsListArr results;
-    IdentifySignalIn(ShippedLibrary(), other, 38000, results);
-    EXPECT_TRUE(results.empty()) << describe(results);
+    expectNoAnswer(other, 38000);
 }
 
 // A Sharp pair whose second half starts 30 ms after the first one's stop
@@ -170,9 +175,7 @@ TEST(HardCaptureIdentify, SonyMarksBetweenTheTwoWidthsAreNoAnswer) {
         UserStrArray c = clean;
         ASSERT_GT(c[row.mark], 0);
         c[row.mark] = row.value;
-        TMyParamsListArr results;
-        IdentifySignalIn(ShippedLibrary(), c, 40000, results);
-        EXPECT_TRUE(results.empty()) << describe(results);
+        expectNoAnswer(c, 40000);
         // Sent three times, as Sony remotes do, the other two frames tell.
         UserStrArray thrice = c;
         for (int k = 0; k < 2; ++k) {
@@ -574,9 +577,5 @@ TEST(HardCaptureIdentify, ACaptureThatTwoSendersMakeEdgeForEdgeIsNoAnswer) {
          4048, -4048, 4048, -2892, 4048, -8096, 4048, -2892, 4048, -7518, 4048, -8096, 4048, -4048, 4048, -8096,
          4048, -2892, 4048},
     };
-    for (const UserStrArray& capture : captures) {
-        TMyParamsListArr results;
-        IdentifySignalIn(ShippedLibrary(), capture, 36000, results);
-        EXPECT_TRUE(results.empty()) << describe(results);
-    }
+    for (const UserStrArray& capture : captures) expectNoAnswer(capture, 36000);
 }

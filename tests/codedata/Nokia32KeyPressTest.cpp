@@ -192,25 +192,6 @@ std::vector<double> sentWithErrors(const std::vector<int32_t>& us, const SenderE
     return sent;
 }
 
-// A receiver that moves marks by Skew (-100 to 250 us), and spaces the other
-// way by as much or not at all, wavers each edge by up to EdgeUs, and
-// samples every SampleUs.
-UserStrArray receivedSampled(const std::vector<double>& sent, double skewUs, bool spacesToo, double edgeUs,
-                             double sampleUs, std::mt19937& rng) {
-    std::uniform_real_distribution<double> edge(-edgeUs * 10, edgeUs * 10);
-    UserStrArray capture;
-    double late = 0;
-    for (double v : sent) {
-        double moved = std::fabs(v) + (v > 0 ? 10 * skewUs : spacesToo ? -10 * skewUs : 0);
-        const double end = edgeUs > 0 ? edge(rng) : 0;
-        moved = std::max(10.0, moved + end - late);
-        late = end;
-        const int32_t t = int32_t(std::lround(moved));
-        capture.push_back(v > 0 ? t : -t);
-    }
-    return SampledCapture(capture, sampleUs, rng);
-}
-
 // Frames per row of the sender tables: the default suite's, and a campaign's.
 int senderFrames() {
     const char* v = std::getenv("IRT_IDENTIFY_TABLE");
@@ -263,7 +244,7 @@ TEST_P(SenderDurationsOff, AreNamedAsSentOrNotAtAll) {
         const bool spacesToo = unit(rng) < 0.5;
         const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), row.Error, rng);
         std::string what;
-        switch (namingOf(receivedSampled(sent, skew, spacesToo, edge, sample, rng), bytes, what)) {
+        switch (namingOf(WaveringSampledCapture(sent, skew, spacesToo, edge, sample, rng), bytes, what)) {
         case Naming::None: break;
         case Naming::AsSent: ++named; break;
         case Naming::Wrong:
@@ -310,7 +291,7 @@ TEST(Nokia32KeyPress, SentExactlyAndSampledAreNamedAsSentOrNotAtAll) {
             const bool spacesToo = unit(rng) < 0.5;
             const std::vector<double> sent = sentWithErrors(nokia32Frame(bytes), {0, 0, 0, 0}, rng);
             std::string what;
-            switch (namingOf(receivedSampled(sent, skew, spacesToo, edge, sample, rng), bytes, what)) {
+            switch (namingOf(WaveringSampledCapture(sent, skew, spacesToo, edge, sample, rng), bytes, what)) {
             case Naming::None: break;
             case Naming::AsSent: ++named; break;
             case Naming::Wrong: ADD_FAILURE() << what; break;

@@ -31,17 +31,7 @@ UserStrArray captured(const UserStrArray& g, const Receiver& r, std::mt19937& rn
     std::vector<double> sent(g.begin(), g.end());
     const size_t off = 3 + 2 * (rng() % 16);
     sent[off] *= 1 + std::uniform_real_distribution<double>(-r.Drift, r.Drift)(rng);
-    std::uniform_real_distribution<double> edge(-r.Edge, r.Edge);
-    UserStrArray capture;
-    double late = 0;
-    for (double v : sent) {
-        const double end = edge(rng);
-        const double moved = std::fabs(v) + (v > 0 ? r.Skew : r.SpacesToo ? -r.Skew : 0) + end - late;
-        late = end;
-        const int32_t t = int32_t(std::lround(std::max(10.0, moved)));
-        capture.push_back(v > 0 ? t : -t);
-    }
-    return SampledCapture(capture, r.Period / 10, rng);
+    return WaveringSampledCapture(sent, r.Skew / 10, r.SpacesToo, r.Edge / 10, r.Period / 10, rng);
 }
 
 TSamplerModel model(double period) {
@@ -50,13 +40,13 @@ TSamplerModel model(double period) {
     return TSamplerModel{period, 1, 205, 0, 0.1, 0.1, 2500};
 }
 
-} // namespace
-
 // Seeds 1-40; IRT_SAMPLED_SEEDS runs that many.
 unsigned seeds() {
     const char* v = std::getenv("IRT_SAMPLED_SEEDS");
     return v && *v ? unsigned(std::strtoul(v, nullptr, 10)) : 40u;
 }
+
+} // namespace
 
 TEST(SampledFrameReading, TheFrameSentIsAReadingAndOneALevelOffNeverStandsAlone) {
     for (unsigned seed = 1; seed <= seeds(); ++seed) {

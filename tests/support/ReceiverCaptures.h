@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "protocol/IrTypes.h"
 #include "protocol/PulseShape.h"
@@ -56,6 +57,27 @@ inline UserStrArray SampledCapture(const UserStrArray& capture, double sampleUs,
         out.push_back(v > 0 ? d : -d);
     }
     return out;
+}
+
+// What a receiver whose demodulator wavers makes of Sent (tenths of a
+// microsecond, marks positive): marks longer by SkewUs, and spaces shorter
+// by as much where SpacesToo (else as they were); each edge then moved by up
+// to EdgeUs either way, each value at least a microsecond; then sampled
+// every SampleUs (see SampledCapture).
+inline UserStrArray WaveringSampledCapture(const std::vector<double>& sent, double skewUs, bool spacesToo,
+                                           double edgeUs, double sampleUs, std::mt19937& rng) {
+    std::uniform_real_distribution<double> edge(-edgeUs * 10, edgeUs * 10);
+    UserStrArray capture;
+    double late = 0;
+    for (double v : sent) {
+        double moved = std::fabs(v) + (v > 0 ? 10 * skewUs : spacesToo ? -10 * skewUs : 0);
+        const double end = edgeUs > 0 ? edge(rng) : 0;
+        moved = std::max(10.0, moved + end - late);
+        late = end;
+        const int32_t t = int32_t(std::lround(moved));
+        capture.push_back(v > 0 ? t : -t);
+    }
+    return SampledCapture(capture, sampleUs, rng);
 }
 
 } // namespace irt::test
